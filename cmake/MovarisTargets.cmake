@@ -18,6 +18,9 @@ function(movaris_add_test target label)
   add_executable(${target} ${ARG_SOURCES})
   movaris_strict(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Renders that tests keep for people to look at.
+  target_compile_definitions(${target} PRIVATE MOVARIS_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+                                               MOVARIS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60

@@ -1,0 +1,183 @@
+// Connecting and closing, and the three exports they use: movaris_stop,
+// movaris_disable_joystick and movaris_set_light.
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "call_lock.h"
+#include "exchange.h"
+#include "initial_parameters.h"
+#include "library_state.h"
+#include "movaris.h"
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/catalogue.h"
+#include "trace_log.h"
+
+namespace movaris::sdk {
+
+namespace {
+
+using protocol::pass_through_code;
+
+constexpr int kIdentityBytes = 36;
+constexpr int kMonitorBytes = kMonitorWords * 4;
+constexpr int kLightLevels = 43;
+constexpr int kCloseLightLevels = 165;
+constexpr int kJoystickOffPauseMs = 50;
+constexpr int kStopModeDecelerate = 0;
+constexpr int kStopModeImmediate = 1;
+
+// Monitor group 0 as the library asks for it: group, then 1.
+constexpr std::uint8_t kMonitorGroupZero[] = {0x00, 0x01};
+
+// P95 as the library plans with it: unread means 20, otherwise 3..200.
+std::int32_t clamp_p95(std::int32_t value) {
+  if (value == -1) return 20;
+  if (value < 3) return 3;
+  if (value > 200) return 200;
+  return value;
+}
+
+void set_info_registers(LibraryState& s, const LocalTime& now) {
+  s.info_registers[kRegVersion] = kLibraryVersion;
+  s.info_registers[kRegBuildDate] = kBuildDate;
+  s.info_registers[kRegPcDate] = now.year * 10000 + now.month * 100 + now.day;
+  s.info_registers[kRegPcTime] = now.hour * 10000 + now.minute * 100 + now.second;
+  for (int r = kRegFirstCleared; r <= kRegLastCleared; ++r) s.info_registers[static_cast<std::size_t>(r)] = 0;
+}
+
+int read_identity(LibraryState& s) {
+  std::uint8_t identity[kIdentityBytes] = {};
+  const int result =
+      movaris_super_command(pass_through_code(protocol::CMD_READ_IDENTITY), 0, kIdentityBytes, nullptr, identity);
+  if (result != 0) return result;
+  s.mdsp_version = static_cast<std::int32_t>(protocol::get_u32_be(identity));
+  s.fpga_version = static_cast<std::int32_t>(protocol::get_u32_be(identity + 4));
+  s.identity_word3 = static_cast<std::int32_t>(protocol::get_u32_be(identity + 8));
+  s.controller_type = static_cast<std::int32_t>(protocol::get_u32_be(identity + 12));
+  return 0;
+}
+
+bool read_parameters(LibraryState& s) {
+  for (const int number : kInitialParameters) {
+    std::uint8_t request[2];
+    std::uint8_t value[4] = {};
+    protocol::put_u16_be(static_cast<std::uint32_t>(number), request);
+    if (movaris_super_command(pass_through_code(protocol::CMD_READ_PARAM), 2, 4, request, value) != 0) return false;
+    s.ParamCache[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(protocol::get_u32_be(value));
+  }
+  return true;
+}
+
+float param_float(const LibraryState& s, int number) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(s.param(number)));
+}
+
+void set_speed_factors(LibraryState& s) {
+  for (int axis = 0; axis < 4; ++axis) {
+    const int block = 100 * (axis + 1);
+    const float max_speed = param_float(s, block + 6);
+    const float acceleration = param_float(s, block + 4);
+    const float accel_time = max_speed / acceleration;  // single precision, as the planner expects
+    s.axis_accel_time[static_cast<std::size_t>(axis)] = accel_time;
+    s.axis_max_speed[static_cast<std::size_t>(axis)] = max_speed;
+  }
+}
+
+void read_monitor(LibraryState& s) {
+  std::uint8_t words[kMonitorBytes] = {};
+  if (movaris_super_command(pass_through_code(protocol::CMD_READ_MONITOR), sizeof kMonitorGroupZero, kMonitorBytes,
+                            kMonitorGroupZero, words) != 0)
+    return;  // a failed read keeps what an earlier one brought
+  for (int i = 0; i < kMonitorWords; ++i)
+    s.monitor_copy[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(protocol::get_u32_le(words + 4 * i));
+  s.rtc_date = s.monitor_copy[0].load();
+  s.rtc_time = s.monitor_copy[1].load();
+}
+
+void send_host_version() {
+  std::uint8_t payload[8];
+  protocol::put_u32_le(static_cast<std::uint32_t>(kBuildDate), payload);
+  protocol::put_f32_le(static_cast<float>(kLibraryVersionNumber), payload + 4);
+  movaris_super_command(pass_through_code(protocol::CMD_HOST_VERSION), sizeof payload, 0, payload, nullptr);
+}
+
+struct InitialisingScope {
+  explicit InitialisingScope(LibraryState& s) : s_(s) { s_.initialising = 1; }
+  ~InitialisingScope() { s_.initialising = 0; }
+  LibraryState& s_;
+};
+
+}  // namespace
+
+}  // namespace movaris::sdk
+
+using namespace movaris::sdk;
+namespace protocol = movaris::protocol;
+
+extern "C" int movaris_initial(void) {
+  LibraryState& s = state();
+  const LocalTime now = s.clock->local_time();
+  const InitialisingScope initialising(s);
+  s.call_lock_ready.store(true, std::memory_order_release);
+
+  set_info_registers(s, now);
+  for (auto& value : s.ParamCache) value = -1;
+  s.lCommunicationCount = 0;
+  s.connected = 1;
+
+  if (const int result = read_identity(s); result != 0) return result;
+  if (!read_parameters(s)) return 1;
+  set_speed_factors(s);
+  read_monitor(s);
+  send_host_version();
+  s.ParamCache[95] = clamp_p95(s.param(95));
+  for (int axis = 0; axis < 3; ++axis) movaris_stop(axis, kStopModeImmediate);
+  return 0;
+}
+
+extern "C" int movaris_close(void) {
+  if (movaris_stop(0, kStopModeDecelerate) == 0) {
+    for (int axis = 1; axis < 4; ++axis) movaris_stop(axis, kStopModeDecelerate);
+    movaris_disable_joystick();
+    const std::array<int, kCloseLightLevels> off{};
+    movaris_set_light(off.data());
+  }
+  state().connected = 0;
+  return 0;
+}
+
+extern "C" int movaris_stop(int axis, int mode) {
+  if (const int refused = begin_call(); refused != 0) return refused;
+  std::uint8_t* payload = start_request(protocol::CMD_STOP);
+  payload[0] = static_cast<std::uint8_t>(axis);
+  payload[1] = static_cast<std::uint8_t>(mode);
+  const int result = export_result(exchange_frame());
+  trace_call(result, "movaris_stop(axis=%d,mode=%d)", axis, mode);
+  return finish_call(result);
+}
+
+extern "C" int movaris_disable_joystick(void) {
+  if (const int refused = begin_call(); refused != 0) return refused;
+  start_request(protocol::CMD_JOYSTICK_OFF)[0] = 0;
+  const int result = export_result(exchange_frame());
+  trace_call(result, "movaris_disable_joystick()");
+  // The controller needs a moment before the next command reaches it.
+  pause_ms(kJoystickOffPauseMs);
+  return finish_call(result);
+}
+
+extern "C" int movaris_set_light(const int levels[]) {
+  if (levels == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
+  if (const int refused = begin_call(); refused != 0) return refused;
+  std::uint8_t* payload = start_request(protocol::CMD_SET_LIGHT);
+  for (int i = 0; i < kLightLevels; ++i) payload[i] = static_cast<std::uint8_t>(levels[i]);
+  state().reply[protocol::kResultByte] = 0;
+  const int result = export_result(exchange_frame());
+  trace_call(result,
+             "movaris_set_light(light[0]=%d,light[1]=%d,light[2]=%d,light[3]=%d,light[4]=%d,light[5]=%d,light[6]=%d,"
+             "light[7]=%d,light[40]=%d,light[41]=%d,light[42]=%d)",
+             levels[0], levels[1], levels[2], levels[3], levels[4], levels[5], levels[6], levels[7], levels[40],
+             levels[41], levels[42]);
+  return finish_call(result);
+}

@@ -1,0 +1,104 @@
+// movaris_super_command: raw controller commands by code, and the library's
+// own registers (info registers 230..249, parameter cache 250..2250).
+#include <algorithm>
+#include <cstring>
+
+#include "call_lock.h"
+#include "exchange.h"
+#include "library_state.h"
+#include "movaris.h"
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/catalogue.h"
+
+namespace movaris::sdk {
+
+namespace {
+
+using protocol::CodeRoute;
+using protocol::CodeTarget;
+using protocol::command_info;
+
+constexpr int kRegisterBytes = 4;
+constexpr int kNormalTimeoutMs = 200;
+constexpr int kLongTimeoutMs = 4000;
+
+bool waits_long(std::uint8_t command) {
+  return command == command_info(protocol::CMD_SET_ADMIN_PASSWORD).command ||
+         command == command_info(protocol::CMD_STORE_FLASH).command ||
+         command == command_info(protocol::CMD_UPDATE_SETTING).command;
+}
+
+// Lengths the frame and the caller's buffers can hold. A register value is
+// 4 bytes: a shorter declared buffer would be read or written past its end.
+bool arguments_fit(const CodeRoute& route, int in_len, int out_len, const std::uint8_t* in, const std::uint8_t* out) {
+  const int max_len = static_cast<int>(protocol::kMaxDeclaredRequestPayload);
+  if (in_len < 0 || out_len < 0 || in_len > max_len || out_len > max_len) return false;
+  if (in_len > 0 && in == nullptr) return false;
+  switch (route.target) {
+    case CodeTarget::info_register:
+      return out != nullptr && (in_len == 0 || in_len >= kRegisterBytes);
+    case CodeTarget::param_register:
+      return (in_len == 0 || in_len >= kRegisterBytes) &&
+             (out_len == 0 || (out_len >= kRegisterBytes && out != nullptr));
+    case CodeTarget::controller:
+      return out_len == 0 || out != nullptr;
+  }
+  return false;
+}
+
+int controller_command(const CodeRoute& route, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) {
+  LibraryState& s = state();
+  protocol::write_header(s.request.data(), route.type, route.command, static_cast<std::uint8_t>(in_len),
+                         static_cast<std::uint8_t>(out_len));
+  // Declared lengths up to 60 are allowed; only 58 bytes fit before the checksum.
+  const auto copied = std::min<std::size_t>(static_cast<std::size_t>(in_len), protocol::kRequestPayloadRoom);
+  if (copied > 0) std::memcpy(s.request.data() + protocol::kRequestPayload, in, copied);
+
+  if (route.command == command_info(protocol::CMD_RESTART).command) {
+    // The controller restarts without answering.
+    s.no_reply = 1;
+    exchange_frame();
+    s.no_reply = 0;
+    return std::max(in_len, 0);
+  }
+  const int timeout = waits_long(route.command) ? kLongTimeoutMs : kNormalTimeoutMs;
+  s.usb_timeout_ms = timeout;
+  s.net_timeout_ms = timeout;
+  s.no_reply = 0;
+  const int result = exchange_frame();
+  if (result != 0) return result;
+  if (s.reply[protocol::kStatusByte] != 0) return s.reply[protocol::kStatusByte];
+  if (out_len > 0) std::memcpy(out, s.reply.data() + protocol::kReplyPayload, static_cast<std::size_t>(out_len));
+  return s.reply[protocol::kResultByte];
+}
+
+}  // namespace
+
+}  // namespace movaris::sdk
+
+extern "C" int movaris_super_command(int code, int in_len, int out_len, const uint8_t* in, uint8_t* out) {
+  using namespace movaris::sdk;
+  namespace protocol = movaris::protocol;
+  const CodeRoute route = protocol::route_code(static_cast<std::uint32_t>(code));
+  if (!arguments_fit(route, in_len, out_len, in, out)) return MOVARIS_RC_INVALID_ARGUMENT;
+  if (const int refused = begin_call(LockResults::pass_through); refused != 0) return refused;
+
+  LibraryState& s = state();
+  switch (route.target) {
+    case CodeTarget::param_register: {
+      auto& slot = s.param_slot(route.index);
+      if (in_len > 0) slot.store(static_cast<std::int32_t>(protocol::get_u32_be(in)));
+      if (out_len > 0) protocol::put_u32_be(static_cast<std::uint32_t>(slot.load()), out);
+      return finish_call(0);
+    }
+    case CodeTarget::info_register: {
+      auto& slot = s.info_registers[static_cast<std::size_t>(route.index)];
+      if (in_len > 0) slot.store(static_cast<std::int32_t>(protocol::get_u32_le(in)));
+      protocol::put_u32_le(static_cast<std::uint32_t>(slot.load()), out);
+      return finish_call(0);
+    }
+    case CodeTarget::controller:
+      break;
+  }
+  return finish_call(controller_command(route, in_len, out_len, in, out));
+}

@@ -1,0 +1,80 @@
+// Parameters P0..P1999 of the simulated controller: the working copy that
+// commands read and write, the flash copy that survives a restart, and
+// parameter area 1 (which holds P16, the administrator password). Values are
+// raw 32-bit words: an int32 or the bits of a float.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace movaris::sim {
+
+inline constexpr int kParameterCount = 2000;
+using ParameterWords = std::array<std::uint32_t, kParameterCount>;
+
+// P98 value that asks for the factory defaults at the next restart.
+inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;
+// P99 value that makes the next restart enter the firmware update mode.
+inline constexpr std::uint32_t kUpdateRequest = 0x1234CDEF;
+inline constexpr int kDefaultsRequestParam = 98;
+inline constexpr int kUpdateRequestParam = 99;
+inline constexpr int kAdminPasswordParam = 16;
+
+// The parameter block of a sane four-axis machine (resolutions, speeds,
+// limits, joystick set-up, every feature of the function configuration).
+ParameterWords default_parameters();
+
+inline std::uint32_t float_bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+inline float as_float(std::uint32_t word) { return std::bit_cast<float>(word); }
+
+// Per-axis block: P(100 * (axis + 1) + offset).
+constexpr int axis_param(int axis, int offset) { return 100 * (axis + 1) + offset; }
+
+enum AxisOffset : int {
+  K_RESOLUTION = 0,
+  K_ACCELERATION = 4,
+  K_MAX_SPEED = 6,
+  K_SHORT_MOVE_FLOOR = 16,
+  K_INPOS_WINDOW = 23,
+  K_HOMING_SPEED = 32,
+  K_SOFT_LIMIT_POSITIVE = 36,
+  K_SOFT_LIMIT_NEGATIVE = 37,
+};
+
+class ParameterStore {
+ public:
+  explicit ParameterStore(std::uint32_t admin_password);
+
+  static constexpr bool valid(int number) { return number >= 0 && number < kParameterCount; }
+
+  // Through the selected area, as CMD_READ_PARAM and CMD_WRITE_PARAM do.
+  std::uint32_t read(int number) const;
+  void write(int number, std::uint32_t value);
+  int selected_area() const { return area_; }
+  void select_area(int area) { area_ = area; }
+
+  ParameterWords& working() { return working_; }
+  ParameterWords& flash() { return flash_; }
+  ParameterWords& area1() { return area1_; }
+  const ParameterWords& working() const { return working_; }
+  const ParameterWords& flash() const { return flash_; }
+  const ParameterWords& area1() const { return area1_; }
+
+  float working_float(int number) const { return as_float(working_[number]); }
+  std::int32_t working_int(int number) const { return static_cast<std::int32_t>(working_[number]); }
+
+  void store_to_flash() { flash_ = working_; }
+  // What a restart does with the parameters: area 0 selected, working copy
+  // from flash, factory defaults applied when flash P98 asks for them.
+  // Returns true when the defaults were loaded.
+  bool reload_at_restart();
+
+ private:
+  ParameterWords working_;
+  ParameterWords flash_;
+  ParameterWords area1_{};
+  int area_ = 0;
+};
+
+}  // namespace movaris::sim

@@ -1,0 +1,79 @@
+// movaris-sim: a simulated Movaris controller speaking the controller's side
+// of the 64-byte frame protocol over UDP on 127.0.0.1.
+//
+// Ownership: a Server owns its clock, its Model (the controller state), the
+// journal and the fault table, and one thread that receives frames, lets the
+// model handle them and sends the replies from the bound socket. Tests call
+// with_model / journal / inject from any thread; each takes the lock of what
+// it touches. Destroying the Server stops and joins its thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "movaris/sim/clock.h"
+#include "movaris/sim/fault.h"
+#include "movaris/sim/journal.h"
+#include "movaris/sim/model.h"
+
+namespace movaris::sim {
+
+struct ServerOptions {
+  std::uint16_t port = 0;  // 0: an ephemeral port, see Server::port()
+  double time_scale = 1.0;
+  std::string config_path;   // settings file with the FAE password and access code
+  std::string journal_path;  // one line per received frame, when set
+  std::uint64_t seed = 1;    // for faults that fire with a probability
+  // Silence after CMD_RESTART, in controller time.
+  std::chrono::milliseconds boot_time{1000};
+  // Start with the clock standing still (advance it with clock().advance).
+  bool virtual_time = false;
+  // Factory value of the administrator password (area-1 P16).
+  std::uint32_t admin_password = 123456;
+};
+
+class Server {
+ public:
+  // Binds 127.0.0.1 and starts serving. Throws std::system_error when the
+  // port cannot be bound, std::runtime_error for a bad settings file.
+  explicit Server(ServerOptions options = {});
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  std::uint16_t port() const;
+
+  // Runs fn(Model&) with the model locked; the server handles no frame
+  // meanwhile.
+  template <class F>
+  decltype(auto) with_model(F&& fn) {
+    std::lock_guard lock(model_mutex_);
+    return std::forward<F>(fn)(*model_);
+  }
+
+  SimClock& clock() { return *clock_; }
+
+  std::vector<JournalEntry> journal() const;
+  void clear_journal();
+  // Frames received so far (journal entries, including cleared ones).
+  std::size_t frames_received() const;
+
+  void inject(const Fault& fault);
+  void clear_faults();
+
+ private:
+  class Worker;
+  friend class Worker;
+
+  std::unique_ptr<SimClock> clock_;
+  std::mutex model_mutex_;
+  std::unique_ptr<Model> model_;
+  std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace movaris::sim

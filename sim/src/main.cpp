@@ -1,0 +1,89 @@
+// movaris-sim: the simulated controller as a program, for ./run and for
+// trying the library and the program without a machine.
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "movaris/sim/server.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: movaris-sim [--port N] [--journal FILE] [--time-scale X] [--config FILE]\n"
+    "  --port N        UDP port on 127.0.0.1 (default 9001, 0 = any free port)\n"
+    "  --journal FILE  write one line per received frame\n"
+    "  --time-scale X  controller time runs X times as fast as real time (default 1)\n"
+    "  --config FILE   settings file with [Controller] FaePassword and AccessCode\n";
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "movaris-sim: %s\n%s", message.c_str(), kUsage);
+  std::exit(2);
+}
+
+unsigned long parse_port(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || errno != 0 || value > 65535) usage_error(std::string("bad port: ") + text);
+  return value;
+}
+
+double parse_scale(const char* text) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);  // the C locale: this program never sets another
+  if (*text == '\0' || *end != '\0' || !(value > 0.0) || value > 1e6)
+    usage_error(std::string("bad time scale: ") + text);
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  movaris::sim::ServerOptions options;
+  options.port = 9001;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) usage_error("missing value after " + std::string(arg));
+    const char* value = argv[++i];
+    if (arg == "--port")
+      options.port = static_cast<std::uint16_t>(parse_port(value));
+    else if (arg == "--journal")
+      options.journal_path = value;
+    else if (arg == "--time-scale")
+      options.time_scale = parse_scale(value);
+    else if (arg == "--config")
+      options.config_path = value;
+    else
+      usage_error("unknown option " + std::string(arg));
+  }
+
+  // The server thread inherits this mask, so only sigwait below sees them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    movaris::sim::Server server(options);
+    std::printf("movaris-sim: listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "movaris-sim: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

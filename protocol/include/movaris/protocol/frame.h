@@ -83,7 +83,8 @@ inline Frame build_request(std::uint8_t type, std::uint8_t command, std::span<co
                            std::uint8_t back_len, std::uint8_t declared_out_len) {
   Frame frame{};
   write_header(frame.data(), type, command, declared_out_len, back_len);
-  std::memcpy(frame.data() + kRequestPayload, payload.data(), std::min(payload.size(), kRequestPayloadRoom));
+  // copy_n, not memcpy: an empty span may carry a null pointer.
+  std::copy_n(payload.data(), std::min(payload.size(), kRequestPayloadRoom), frame.data() + kRequestPayload);
   add_length_bias(frame.data());
   put_checksum(frame.data());
   return frame;
@@ -121,7 +122,7 @@ inline Frame build_reply(std::uint8_t result, std::uint8_t status, std::span<con
   Frame frame{};
   frame[kResultByte] = result;
   frame[kStatusByte] = status;
-  std::memcpy(frame.data() + kReplyPayload, payload.data(), std::min(payload.size(), kMaxReplyPayload));
+  std::copy_n(payload.data(), std::min(payload.size(), kMaxReplyPayload), frame.data() + kReplyPayload);
   put_checksum(frame.data());
   return frame;
 }

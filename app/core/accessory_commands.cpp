@@ -1,0 +1,177 @@
+#include "tunewright/accessory_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/catalogue.h"
+#include "tunewright/monitor_block.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+namespace {
+
+using Buffer = std::array<std::uint8_t, 64>;
+
+// Sub-functions of CMD_LIFT.
+constexpr std::uint8_t kLiftHome = 4;
+constexpr std::uint8_t kLiftJog = 5;
+constexpr std::uint8_t kLiftMove = 6;
+constexpr std::uint8_t kLiftStop = 7;
+constexpr std::uint8_t kLiftSleep = 30;
+
+constexpr std::uint32_t kLiftStatusBits = 0x401;
+
+int send_lift(const Buffer& request, int in_len, Controller& controller) {
+  Buffer reply{};
+  return controller.super_command(proto::pass_through_code(proto::CMD_LIFT), in_len, 1, request.data(), reply.data());
+}
+
+struct LightModel {
+  const char* name;
+  int max_speed;
+};
+
+constexpr std::array<LightModel, 5> kLightModels = {{
+    {"Zel_8blocks", 0},
+    {"Velunar", 0},
+    {"Castiva", 0},
+    {"Orlumen", 32000},
+    {"Solvane", 0},
+}};
+
+}  // namespace
+
+int lift_read_state(int* position, int* status, Controller& controller) {
+  Buffer request{};
+  Buffer reply{};
+  const int result =
+      controller.super_command(proto::pass_through_code(proto::CMD_LIFT_STATUS), 0, 7, request.data(), reply.data());
+  if (result != 0) {
+    *position = INT_MIN;
+    *status = 0;
+    return result;
+  }
+  *position = static_cast<std::int32_t>(proto::get_u32_be(reply.data()));
+  *status = static_cast<int>(proto::get_u16_be(reply.data() + 4) & kLiftStatusBits);
+  return result;
+}
+
+int lift_go_home(int speed, Controller& controller) {
+  Buffer request{};
+  request[0] = kLiftHome;
+  proto::put_u32_be(static_cast<std::uint32_t>(std::clamp(speed, kLiftSpeedMin, kLiftSpeedMax)), request.data() + 1);
+  return send_lift(request, 7, controller);
+}
+
+int lift_jog(int speed, Controller& controller) {
+  Buffer request{};
+  request[0] = kLiftJog;
+  proto::put_u32_be(static_cast<std::uint32_t>(std::clamp(speed, -kLiftSpeedMax, kLiftSpeedMax)), request.data() + 1);
+  return send_lift(request, 7, controller);
+}
+
+int lift_move_to(int speed, int target, Controller& controller) {
+  Buffer request{};
+  request[0] = kLiftMove;
+  proto::put_u32_be(static_cast<std::uint32_t>(target), request.data() + 1);
+  proto::put_u16_be(static_cast<std::uint32_t>(std::clamp(speed, kLiftSpeedMin, kLiftSpeedMax)), request.data() + 5);
+  return send_lift(request, 7, controller);
+}
+
+int lift_set_sleep(bool on, Controller& controller) {
+  Buffer request{};
+  request[0] = kLiftSleep;
+  request[1] = on ? 1 : 0;
+  return send_lift(request, 5, controller);
+}
+
+int lift_stop(bool flag, Controller& controller) {
+  Buffer request{};
+  request[0] = kLiftStop;
+  request[1] = flag ? 1 : 0;
+  return send_lift(request, 4, controller);
+}
+
+int light_read_identity(std::string* name, int* rings, int* blocks, int* colours, int* max_speed,
+                        Controller& controller) {
+  Buffer request{};
+  Buffer reply{};
+  const int result = controller.super_command(proto::pass_through_code(proto::CMD_LIGHT_IDENTITY), 0, 14,
+                                              request.data(), reply.data());
+  const std::uint8_t model = reply[6];
+  if (model < kLightModels.size()) {
+    *name = kLightModels[model].name;
+    *max_speed = kLightModels[model].max_speed;
+    *rings = reply[0];
+    *blocks = reply[1];
+    *colours = reply[2];
+  } else {
+    *name = "Undefined Lights";
+    *max_speed = 0;
+    *rings = 1;
+    *blocks = 1;
+    *colours = 1;
+  }
+  return result;
+}
+
+namespace {
+
+// Light-table packets: 45 bytes (40 channels, 3 trailer bytes, 2 spare) or
+// 60 bytes; spare bytes are zero.
+constexpr int kFirstPacketSize = 45;
+constexpr int kPacketSize = 60;
+
+int send_table_packet(int packet_index, const Buffer& packet, int length, Controller& controller) {
+  Buffer reply{};
+  return controller.super_command(proto::pass_through_code(proto::CMD_LIGHT_TABLE, packet_index), length, 1,
+                                  packet.data(), reply.data());
+}
+
+}  // namespace
+
+int light_send_table_96(std::span<const std::uint8_t, kLightTable96Size> record, Controller& controller) {
+  // Groups of 24 channels from last to first: 72..95, 48..71, 24..47, 0..23.
+  std::array<std::uint8_t, 96> reordered{};
+  for (int group = 0; group < 4; ++group)
+    std::memcpy(reordered.data() + 24 * group, record.data() + 24 * (3 - group), 24);
+
+  Buffer first{};
+  std::memcpy(first.data(), reordered.data(), 40);
+  std::memcpy(first.data() + 40, record.data() + 96, 3);
+  if (const int result = send_table_packet(0, first, kFirstPacketSize, controller); result != 0) return result;
+
+  Buffer second{};
+  std::memcpy(second.data(), reordered.data() + 40, 56);
+  return send_table_packet(1, second, kPacketSize, controller);
+}
+
+int light_send_table_160(std::span<const std::uint8_t, kLightTable160Size> record, Controller& controller) {
+  Buffer first{};
+  std::memcpy(first.data(), record.data(), 40);
+  std::memcpy(first.data() + 40, record.data() + 160, 3);
+  if (const int result = send_table_packet(1, first, kFirstPacketSize, controller); result != 0) return result;
+
+  Buffer second{};
+  std::memcpy(second.data(), record.data() + 40, 60);
+  if (const int result = send_table_packet(1, second, kPacketSize, controller); result != 0) return result;
+
+  Buffer third{};
+  std::memcpy(third.data(), record.data() + 100, 60);
+  return send_table_packet(2, third, kPacketSize, controller);
+}
+
+int read_info_words(std::string* text, Controller& controller) {
+  text->clear();
+  MonitorBlock block;
+  if (read_monitor_block(&block, controller) != 0) return 0;
+  *text = format_cpu_serial(block) + ";";
+  return 0;
+}
+
+}  // namespace tunewright

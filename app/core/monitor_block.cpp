@@ -1,0 +1,36 @@
+#include "tunewright/monitor_block.h"
+
+#include <cstdlib>
+
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/catalogue.h"
+#include "tunewright/number_text.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+int read_monitor_block(MonitorBlock* block, Controller& controller) {
+  std::array<std::uint8_t, 64> request{};
+  std::array<std::uint8_t, 64> reply{};
+  request[0] = 0;  // group 0
+  request[1] = 1;
+  const int result =
+      controller.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR), 2, 60, request.data(), reply.data());
+  block->words = {};
+  if (result != 0) return result;
+  for (std::size_t i = 0; i < block->words.size(); ++i)
+    block->words[i] = static_cast<std::int32_t>(proto::get_u32_be(reply.data() + 4 * i));
+  return result;
+}
+
+std::string format_cpu_serial(const MonitorBlock& block) {
+  std::string text;
+  for (std::size_t i = 2; i <= 5; ++i) {
+    if (i > 2) text += ',';
+    text += format_int(std::llabs(std::int64_t{block.words[i]}));
+  }
+  return text;
+}
+
+}  // namespace tunewright

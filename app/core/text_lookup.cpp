@@ -1,0 +1,100 @@
+#include "tunewright/text_lookup.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "tunewright/text_encoding.h"
+
+namespace tunewright {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::optional<std::string> read_profile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  if (is_valid_utf8(bytes)) return bytes;
+  if (auto converted = gbk_to_utf8(bytes)) return converted;
+  return bytes;  // neither: the ASCII keys still match
+}
+
+std::optional<std::string_view> find_value(std::string_view text, std::string_view section, std::string_view key) {
+  bool in_section = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      const auto close = line.find(']');
+      in_section = close != std::string_view::npos && same_name(trim(line.substr(1, close - 1)), section);
+      continue;
+    }
+    if (!in_section) continue;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (same_name(trim(line.substr(0, equals)), key)) return trim(line.substr(equals + 1));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string expand_line_breaks(std::string_view value) {
+  std::string result;
+  result.reserve(value.size());
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    const auto slash = value.find('\\', pos);
+    if (slash == std::string_view::npos) {
+      result.append(value.substr(pos));
+      break;
+    }
+    result.append(value.substr(pos, slash - pos));
+    result.append("\r\n");
+    // The backslash and the three characters after it, as far as the value
+    // goes; a character is a whole UTF-8 sequence, never a part of one.
+    pos = slash + 1;
+    for (int skipped = 0; skipped < 3 && pos < value.size(); ++skipped) {
+      ++pos;
+      while (pos < value.size() && (static_cast<unsigned char>(value[pos]) & 0xC0) == 0x80) ++pos;
+    }
+  }
+  return result;
+}
+
+std::string lookup_text_in(const std::filesystem::path& file, std::string_view section, std::string_view key) {
+  const auto text = read_profile(file);
+  if (!text) return std::string(kMissingText);
+  const auto value = find_value(*text, trim(section), trim(key));
+  if (!value) return std::string(kMissingText);
+  return expand_line_breaks(*value);
+}
+
+std::string lookup_text(std::string_view section, std::string_view key) {
+  return lookup_text_in("Language.ini", section, key);
+}
+
+}  // namespace tunewright

@@ -1,0 +1,31 @@
+// The library calls that the maintenance work makes, behind one small port.
+//
+// Production code talks to libmovaris through library_controller(); tests may
+// hand any sequence a scripted stand-in instead. The library serialises its
+// calls itself, so one Controller may be used from several threads at once.
+#pragma once
+
+#include <cstdint>
+
+namespace tunewright {
+
+class Controller {
+ public:
+  virtual ~Controller() = default;
+
+  // movaris_super_command: raw controller command or library register.
+  virtual int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) = 0;
+  // movaris_initial: (re)connects; 0 when connected.
+  virtual int initial() = 0;
+  // movaris_get_count_status: used as the connection probe (non-zero: no working link).
+  virtual int get_count_status(int* word) = 0;
+  // movaris_get_firmware: "Com:%d FPGA:%d MDSP:%d" into text (at least kFirmwareTextSize bytes).
+  virtual int get_firmware(char* text) = 0;
+};
+
+inline constexpr int kFirmwareTextSize = 64;
+
+// The process's libmovaris.
+Controller& library_controller();
+
+}  // namespace tunewright

@@ -1,0 +1,50 @@
+// Factory defaults: the default request P98 and three further parameters,
+// then the flash store. Every result is checked: a failed write stops before
+// the store, and a failure is reported, never success.
+//
+// The window probes the link and asks for confirmation on its own thread;
+// run() then goes on a worker beside the wait dialog.
+#pragma once
+
+#include <functional>
+
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+#include "tunewright/flash_save.h"
+#include "tunewright/notice.h"
+#include "tunewright/worker.h"
+
+namespace tunewright {
+
+// P98 := this asks the controller to load its factory defaults.
+inline constexpr std::int32_t kDefaultRequest = 0x15A55A5A;
+
+struct DefaultsOutcome {
+  int failed_number = -1;  // the parameter whose write failed, else -1
+  int result = 0;          // the first failing result, else 0
+  FlashSaveResult save;
+
+  bool ok() const { return result == 0; }
+};
+
+// The notices of the factory-defaults button, in the order they can appear.
+Notice defaults_no_link_notice(const std::string& window_title);
+Notice defaults_question();
+Notice defaults_notice(const DefaultsOutcome& outcome, const std::string& window_title);
+
+class FactoryDefaults {
+ public:
+  FactoryDefaults(Controller& controller, Clock& clock) : controller_(controller), clock_(clock) {}
+
+  // saving is called right before the flash store starts.
+  DefaultsOutcome run(const std::function<void()>& saving = {});
+  void start(std::function<void()> saving, std::function<void(const DefaultsOutcome&)> finished);
+  void wait() { worker_.join(); }
+
+ private:
+  Controller& controller_;
+  Clock& clock_;
+  Worker worker_;
+};
+
+}  // namespace tunewright

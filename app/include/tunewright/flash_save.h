@@ -1,0 +1,33 @@
+// Making the controller's parameters permanent: date stamp, long-operation
+// time, store to flash.
+//
+// Starters run flash_save_thread on a worker of their own and show the wait
+// dialog beside it; those that must report the outcome (import, factory
+// defaults) look at the results once it has returned.
+#pragma once
+
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+
+namespace tunewright {
+
+struct FlashSaveResult {
+  int date_result = 0;     // P25
+  int time_result = 0;     // P26
+  int long_op_result = 0;  // CMD_SET_LONG_OP_TIME
+  int store_result = 0;    // CMD_STORE_FLASH
+
+  bool ok() const { return date_result == 0 && time_result == 0 && long_op_result == 0 && store_result == 0; }
+  // The first non-zero result, else 0.
+  int first_failure() const;
+};
+
+// CMD_SET_LONG_OP_TIME with 2000 ms: sent right before the commands that
+// take long (store to flash, update setting, administrator password).
+int send_long_op_time(Controller& controller);
+
+// P25/P26 := now, then CMD_SET_LONG_OP_TIME 2000, then CMD_STORE_FLASH 1.
+// Every step runs whatever the one before returned.
+FlashSaveResult flash_save_thread(Controller& controller = library_controller(), Clock& clock = system_clock());
+
+}  // namespace tunewright

@@ -1,0 +1,24 @@
+// The controller's monitor block (command 39, group 0): fifteen big-endian
+// words; words 2..5 are the CPU serial number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tunewright/controller.h"
+
+namespace tunewright {
+
+struct MonitorBlock {
+  std::array<std::int32_t, 15> words{};
+};
+
+// The result of the pass-through call; the block is all zero when it failed.
+int read_monitor_block(MonitorBlock* block, Controller& controller = library_controller());
+
+// "%d,%d,%d,%d" with the absolute values of words 2..5 (2147483648 for the
+// most negative word).
+std::string format_cpu_serial(const MonitorBlock& block);
+
+}  // namespace tunewright

@@ -1,0 +1,28 @@
+// Numbers to and from text in the C locale, whatever locale the process runs
+// in: a German desktop must not write "0,5" into a backup file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tunewright {
+
+// printf "%d".
+std::string format_int(std::int64_t value);
+// printf "%.<decimals>f".
+std::string format_fixed(double value, int decimals);
+
+// The whole text as a decimal integer (optional sign); nothing on any other
+// character or on overflow.
+std::optional<std::int64_t> parse_int(std::string_view text);
+// The whole text as a decimal floating-point number; nothing on any other
+// character, on overflow or for inf/nan.
+std::optional<double> parse_double(std::string_view text);
+
+// Like atol: leading blanks and a sign, then digits up to the first other
+// character; 0 when there are none. Saturates instead of overflowing.
+std::int64_t leading_int(std::string_view text);
+
+}  // namespace tunewright

@@ -1,0 +1,32 @@
+// Reading and writing one controller parameter, and the date stamp P25/P26.
+//
+// Parameters are P0..P1999, each 32 bits: an int32 or the bits of a float32.
+// Results are those of movaris_super_command: 0 success, else a library
+// result code or the controller's status or result byte. Nothing here keeps
+// state or retries; any thread may call (the library serialises exchanges).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+
+namespace tunewright {
+
+// On a failed read *value is 0.
+int read_param_u32(int number, std::uint32_t* value, Controller& controller = library_controller());
+int read_param_i32(int number, std::int32_t* value, Controller& controller = library_controller());
+// A float parameter: the bits read with read_param_u32.
+int read_param_f32(int number, float* value, Controller& controller = library_controller());
+int write_param_f32(int number, float value, Controller& controller = library_controller());
+int write_param_i32(int number, std::int32_t value, Controller& controller = library_controller());
+
+// P25 := YYYYMMDD and P26 := HHMMSS of the PC's local time; the results of
+// the two writes, in that order.
+std::pair<int, int> stamp_date_time(Clock& clock, Controller& controller);
+// The same with the results ignored; always 0. The caller makes the values
+// permanent with the flash store.
+int write_date_time(Clock& clock = system_clock(), Controller& controller = library_controller());
+
+}  // namespace tunewright

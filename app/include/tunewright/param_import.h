@@ -1,0 +1,90 @@
+// Loading a backup file back into the controller.
+//
+// The whole file is read and checked first (first line, line rules, numbers
+// 0..1999, values, the resolution that mapping factors and soft limits are
+// converted with, ";End", at least 2005 lines); a file that fails writes
+// nothing and says why, with its line number. Then every parameter the file
+// may carry is written, the values are applied and stored to flash. Write
+// failures are counted; any failure means no flash store. Runs on a worker.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+#include "tunewright/flash_save.h"
+#include "tunewright/notice.h"
+#include "tunewright/worker.h"
+
+namespace tunewright {
+
+// Fewer lines than this before ";End" (first line included) is no backup.
+inline constexpr int kImportMinimumLines = 2005;
+// A backup of 2000 parameters is a few hundred kilobytes.
+inline constexpr std::uintmax_t kImportMaximumFileSize = 4 * 1024 * 1024;
+
+// True for the numbers the import never writes, whatever the file says.
+bool import_skips(unsigned n);
+
+struct ImportWrite {
+  int line = 0;  // 1-based line of the file
+  unsigned number = 0;
+  bool is_float = false;
+  float float_value = 0;
+  std::int32_t int_value = 0;
+};
+
+enum class ImportStatus {
+  imported,
+  cannot_read,   // the file cannot be opened or read
+  not_a_backup,  // wrong first line
+  file_error,    // a line, a value, the resolution, ";End" or the line count
+  write_failed,  // some parameter writes failed: nothing stored
+  apply_failed,  // CMD_APPLY_PARAMS failed: nothing stored
+  save_failed,   // the flash store failed
+};
+
+struct ImportOutcome {
+  ImportStatus status = ImportStatus::imported;
+  int line = 0;        // file_error: the offending line (0 for the whole file)
+  std::string detail;  // why, in words
+  int writes = 0;      // writes sent
+  int failed_writes = 0;
+  int first_failed_number = -1;
+  int result = 0;  // the first failing result
+  FlashSaveResult save;
+
+  bool ok() const { return status == ImportStatus::imported; }
+};
+
+// Checks the file's bytes and lists the writes; status imported when valid.
+ImportOutcome plan_import(std::string_view bytes, std::vector<ImportWrite>* writes);
+
+// Notices: the probe found no link at the click ...
+Notice import_no_link_notice();
+// ... and the end of an import.
+Notice import_notice(const ImportOutcome& outcome);
+
+class ParamImport {
+ public:
+  ParamImport(Controller& controller, Clock& clock) : controller_(controller), clock_(clock) {}
+
+  // saving is called right before the flash store starts (the window shows
+  // its wait dialog then); both callbacks run on the calling thread.
+  ImportOutcome run(const std::filesystem::path& path, const std::function<void()>& saving = {});
+  void start(std::filesystem::path path, std::function<void()> saving,
+             std::function<void(const ImportOutcome&)> finished);
+  void wait() { worker_.join(); }
+
+ private:
+  Controller& controller_;
+  Clock& clock_;
+  Worker worker_;
+};
+
+}  // namespace tunewright

@@ -1,0 +1,214 @@
+#include "tunewright/backup_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <sstream>
+
+#include "fake_controller.h"
+#include "movaris/protocol/byte_order.h"
+#include "temp_dir.h"
+#include "tunewright/param_dictionary.h"
+#include "tunewright/text_encoding.h"
+
+namespace tunewright {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeController;
+using testing::TempDir;
+
+// A controller whose monitor block carries a CPU serial number.
+void give_monitor_block(FakeController& controller, std::int32_t w2, std::int32_t w3, std::int32_t w4,
+                        std::int32_t w5) {
+  controller.reply = [=](const testing::Call& call, std::uint8_t* out) {
+    if (call.code != 39) return;
+    const std::int32_t words[] = {w2, w3, w4, w5};
+    for (int i = 0; i < 4; ++i) movaris::protocol::put_u32_be(static_cast<std::uint32_t>(words[i]), out + 8 + 4 * i);
+  };
+}
+
+struct LineCase {
+  unsigned n;
+  const char* expected;
+};
+
+class ParamLineFormat : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ParamLineFormat, PrintsTheValueInItsType) {
+  FakeController controller;
+  controller.set_float(100, 0.0001f);
+  controller.set_float(103, 2.0f);
+  controller.set_int(136, -200000);
+  controller.set_float(200, 0.0005f);
+  controller.set_int(237, 123457);
+  controller.set_int(6, 99);
+  controller.set_int(7, -5);
+  controller.set_int(121, 300);
+  controller.set_float(50, 1000.0f);
+  controller.set_float(1804, 2.5f);
+  controller.set_float(173, 0.25f);  // k73: float bits, printed as the integer
+  const ParamLine line = format_param_line(GetParam().n, controller);
+  EXPECT_EQ(line.result, 0);
+  EXPECT_EQ(line.text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParamLineFormat,
+                         ::testing::Values(LineCase{100, "P100=0.000100000\t;"}, LineCase{103, "P103=0.000200\t;"},
+                                           LineCase{136, "P136=-20.000000\t;"}, LineCase{237, "P237=61.728504\t;"},
+                                           LineCase{6, "P6=-1\t;"}, LineCase{1108, "P1108=-1\t;"},
+                                           LineCase{7, "P7=-5\t;"}, LineCase{121, "P121=300\t;"},
+                                           LineCase{50, "P50=1000.000000\t;"}, LineCase{1804, "P1804=2.500000\t;"},
+                                           LineCase{173, "P173=1048576000\t;"}, LineCase{1999, "P1999=0\t;"}));
+
+TEST(ParamLineFormat, SkippedNumbersAreNotRead) {
+  FakeController controller;
+  for (unsigned n : {6u, 10u, 13u, 22u, 24u, 27u, 30u, 39u, 40u, 95u, 99u, 1100u, 1104u, 1108u}) {
+    EXPECT_TRUE(backup_skips(n));
+    EXPECT_EQ(format_param_line(n, controller).text, "P" + std::to_string(n) + "=-1\t;");
+  }
+  EXPECT_TRUE(controller.calls.empty());
+  EXPECT_FALSE(backup_skips(7));
+  EXPECT_FALSE(backup_skips(121));
+}
+
+TEST(ParamLineFormat, NumbersStayInTheCLocaleWhateverTheProcessLocale) {
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  FakeController controller;
+  controller.set_float(104, 1234.5f);
+  EXPECT_EQ(format_param_line(104, controller).text, "P104=1234.500000\t;");
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(ParamLineFormat, AFailedReadNamesTheParameter) {
+  FakeController controller;
+  controller.fail = [](const testing::Call& call) { return call.param() == 300 ? 31 : 0; };
+  const ParamLine line = format_param_line(336, controller);
+  EXPECT_EQ(line.result, 31);
+  EXPECT_EQ(line.failed, 300) << "the resolution read failed";
+}
+
+class BackupFile : public ::testing::Test {
+ protected:
+  BackupFile() {
+    give_monitor_block(controller, -7, 8, -9, INT_MIN);
+    controller.set_int(1900, 1);
+    controller.set_int(1901, 2);
+    controller.set_int(1919, 1);
+    controller.set_float(100, 0.0001f);
+    controller.set_float(103, 2.0f);
+    clock.set(2025, 1, 31, 23, 59, 58);
+  }
+
+  std::string text() {
+    std::string out;
+    EXPECT_TRUE(build_backup_text(controller, clock, &out).ok());
+    return out;
+  }
+
+  FakeController controller;
+  FakeClock clock;
+  TempDir dir;
+};
+
+TEST_F(BackupFile, HeaderLinesDescribeTheController) {
+  std::istringstream lines(text());
+  std::string line;
+  std::vector<std::string> header;
+  for (int i = 0; i < 7 && std::getline(lines, line); ++i) header.push_back(line);
+  ASSERT_EQ(header.size(), 7u);
+  EXPECT_EQ(header[0], ";MovarisP Backup V1.1");
+  EXPECT_EQ(header[1], ";CPU SN:7,8,9,2147483648");
+  EXPECT_EQ(header[2], ";Controller Firmware:Com:1 FPGA:23 MDSP:45");
+  EXPECT_EQ(header[3], ";Hardware function config:.1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.1");
+  EXPECT_EQ(header[4], ";Backup time: 2025-01-31 23:59:58");
+  EXPECT_EQ(header[5], ";Parameter config: ");
+  EXPECT_EQ(header[6], "P0=0\t;未定义0\r");
+}
+
+TEST_F(BackupFile, FileHas4007TextLinesInGbkEndingWithEnd) {
+  ParameterBackup backup(controller, clock);
+  const auto path = dir / "MovarisPlus Param-7.ini";
+  ASSERT_TRUE(backup.run(path).ok());
+  const std::string bytes = testing::read_bytes(path);
+
+  EXPECT_TRUE(bytes.ends_with("\r\n;End"));
+  EXPECT_TRUE(bytes.starts_with(";MovarisP Backup V1.1\r\n;CPU SN:"));
+  // Each entry: value, description, CR CR LF CR LF.
+  const auto gbk_entry = utf8_to_gbk("P100=0.000100000\t;X轴光学尺分辨率\r\r\n\r\n");
+  ASSERT_TRUE(gbk_entry);
+  EXPECT_NE(bytes.find(*gbk_entry), std::string::npos);
+  EXPECT_NE(bytes.find("P103=0.000200\t;"), std::string::npos);
+
+  // Read back as text: CR LF ends a line.
+  int lines = 1;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 4007);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), lines - 1) << "no bare line feed";
+}
+
+TEST_F(BackupFile, FailedReadAbortsAndLeavesAnExistingFileAlone) {
+  const auto path = dir.write("good.ini", "a good older backup");
+  controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() == 1234 ? 100 : 0; };
+  ParameterBackup backup(controller, clock);
+  const BackupOutcome outcome = backup.run(path);
+  EXPECT_EQ(outcome.status, BackupOutcome::Status::read_failed);
+  EXPECT_EQ(outcome.result, 100);
+  EXPECT_EQ(outcome.what, "P1234");
+  EXPECT_EQ(testing::read_bytes(path), "a good older backup");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+  const Notice notice = backup_notice(outcome);
+  EXPECT_EQ(notice.icon, NoticeIcon::error);
+  EXPECT_NE(notice.text.find("P1234"), std::string::npos);
+}
+
+TEST_F(BackupFile, EveryKindOfReadFailureAborts) {
+  struct Case {
+    std::function<int(const testing::Call&)> fail;
+    const char* what;
+  };
+  for (const Case& c :
+       {Case{[](const testing::Call& call) { return call.code == 39 ? 31 : 0; }, "CPU SN"},
+        Case{[](const testing::Call& call) { return call.code == -1 ? 31 : 0; }, "Controller Firmware"},
+        Case{[](const testing::Call& call) { return call.param() == 1905 ? 31 : 0; }, "P1905"},
+        Case{[](const testing::Call& call) { return call.param() == 0 && call.code == 78 ? 197 : 0; }, "P0"}}) {
+    controller.fail = c.fail;
+    std::string out;
+    const BackupOutcome outcome = build_backup_text(controller, clock, &out);
+    EXPECT_EQ(outcome.status, BackupOutcome::Status::read_failed) << c.what;
+    EXPECT_EQ(outcome.what, c.what);
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST_F(BackupFile, UnwritableFolderReportsAFileFailure) {
+  ParameterBackup backup(controller, clock);
+  const BackupOutcome outcome = backup.run(dir / "missing-folder" / "backup.ini");
+  EXPECT_EQ(outcome.status, BackupOutcome::Status::file_failed);
+  EXPECT_EQ(backup_notice(outcome).icon, NoticeIcon::error);
+  EXPECT_FALSE(outcome.what.empty());
+}
+
+TEST_F(BackupFile, ReplacesAnExistingFileWhole) {
+  const auto path = dir.write("backup.ini", std::string(1'000'000, 'x'));
+  ParameterBackup backup(controller, clock);
+  std::optional<BackupOutcome> finished;
+  backup.start(path, [&](const BackupOutcome& outcome) { finished = outcome; });
+  backup.wait();
+  ASSERT_TRUE(finished && finished->ok());
+  const std::string bytes = testing::read_bytes(path);
+  EXPECT_TRUE(bytes.starts_with(";MovarisP"));
+  EXPECT_TRUE(bytes.ends_with(";End"));
+  EXPECT_EQ(backup_notice(*finished), (Notice{"操作成功.", "参数备份", NoticeIcon::information}));
+}
+
+TEST(BackupFileName, DependsOnTheControllerKind) {
+  EXPECT_EQ(default_backup_file_name(1, -7), "Kestrin Param--7.ini");
+  EXPECT_EQ(default_backup_file_name(0, 1234), "MovarisPlus Param-1234.ini");
+  EXPECT_EQ(default_backup_file_name(2, 0), "MovarisPlus Param-0.ini");
+}
+
+}  // namespace
+}  // namespace tunewright

@@ -1,0 +1,113 @@
+#include "tunewright/param_access.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_controller.h"
+#include "tunewright/flash_save.h"
+
+namespace tunewright {
+namespace {
+
+using testing::bytes;
+using testing::FakeClock;
+using testing::FakeController;
+
+struct PayloadCase {
+  const char* name;
+  std::function<int(Controller&)> call;
+  int code;
+  int in_len;
+  int out_len;
+  std::vector<std::uint8_t> payload;
+};
+
+class ParameterPayload : public ::testing::TestWithParam<PayloadCase> {};
+
+TEST_P(ParameterPayload, SendsTheNumberAndValueBigEndian) {
+  FakeController controller;
+  EXPECT_EQ(GetParam().call(controller), 0);
+  ASSERT_EQ(controller.calls.size(), 1u);
+  const auto& call = controller.calls[0];
+  EXPECT_EQ(call.code, GetParam().code);
+  EXPECT_EQ(call.in_len, GetParam().in_len);
+  EXPECT_EQ(call.out_len, GetParam().out_len);
+  EXPECT_EQ(call.in, GetParam().payload);
+}
+
+std::uint32_t u32_sink;
+std::int32_t i32_sink;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterPayload,
+    ::testing::Values(PayloadCase{"ReadP1900", [](Controller& c) { return read_param_u32(1900, &u32_sink, c); }, 78, 2,
+                                  4, bytes({0x07, 0x6C})},
+                      PayloadCase{"ReadP1919", [](Controller& c) { return read_param_i32(1919, &i32_sink, c); }, 78, 2,
+                                  4, bytes({0x07, 0x7F})},
+                      PayloadCase{"WriteFloat", [](Controller& c) { return write_param_f32(106, 50.0f, c); }, 77, 6, 0,
+                                  bytes({0x00, 0x6A, 0x42, 0x48, 0x00, 0x00})},
+                      PayloadCase{"WriteNegative", [](Controller& c) { return write_param_i32(1999, -2, c); }, 77, 6, 0,
+                                  bytes({0x07, 0xCF, 0xFF, 0xFF, 0xFF, 0xFE})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParameterAccess, ReadsTheReplyBigEndianAndReportsFailures) {
+  FakeController controller;
+  controller.params[7] = 0xFFFFFF85;  // -123
+  controller.set_float(100, 0.0005f);
+  std::int32_t value = 0;
+  EXPECT_EQ(read_param_i32(7, &value, controller), 0);
+  EXPECT_EQ(value, -123);
+  float resolution = 0;
+  EXPECT_EQ(read_param_f32(100, &resolution, controller), 0);
+  EXPECT_EQ(resolution, 0.0005f);
+
+  controller.fail = [](const testing::Call&) { return 31; };
+  value = 55;
+  EXPECT_EQ(read_param_i32(7, &value, controller), 31);
+  EXPECT_EQ(value, 0) << "a failed read leaves a defined value";
+}
+
+TEST(ParameterAccess, DateStampUsesTheInjectedLocalTime) {
+  FakeController controller;
+  FakeClock clock;
+  clock.set(2024, 3, 4, 9, 8, 7);
+  EXPECT_EQ(write_date_time(clock, controller), 0);
+  EXPECT_EQ(controller.get_int(25), 20240304);
+  EXPECT_EQ(controller.get_int(26), 90807);
+  ASSERT_EQ(controller.calls.size(), 2u);
+  EXPECT_EQ(controller.calls[0].param(), 25) << "date first, then time";
+
+  controller.fail = [](const testing::Call& call) { return call.param() == 26 ? 5 : 0; };
+  EXPECT_EQ(write_date_time(clock, controller), 0) << "results ignored";
+  EXPECT_EQ(stamp_date_time(clock, controller), std::make_pair(0, 5));
+}
+
+TEST(FlashSave, StampsTimeThenLongOperationThenStore) {
+  FakeController controller;
+  FakeClock clock;
+  const FlashSaveResult result = flash_save_thread(controller, clock);
+  EXPECT_TRUE(result.ok());
+  ASSERT_EQ(controller.calls.size(), 4u);
+  EXPECT_EQ(controller.calls[0].param(), 25);
+  EXPECT_EQ(controller.calls[1].param(), 26);
+  EXPECT_EQ(controller.calls[2].code, 101);
+  EXPECT_EQ(controller.calls[2].in, bytes({0x00, 0x00, 0x07, 0xD0}));
+  EXPECT_EQ(controller.calls[2].out_len, 1);
+  EXPECT_EQ(controller.calls[3].code, 91);
+  EXPECT_EQ(controller.calls[3].in, bytes({1}));
+  EXPECT_EQ(controller.calls[3].out_len, 1);
+}
+
+TEST(FlashSave, EveryStepRunsAndEveryResultIsReported) {
+  FakeController controller;
+  FakeClock clock;
+  controller.fail = [](const testing::Call& call) { return call.code == 101 ? 7 : call.code == 91 ? 9 : 0; };
+  const FlashSaveResult result = flash_save_thread(controller, clock);
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.long_op_result, 7);
+  EXPECT_EQ(result.store_result, 9);
+  EXPECT_EQ(result.first_failure(), 7);
+  EXPECT_EQ(controller.calls_with(91).size(), 1u) << "a failed step does not stop the next";
+}
+
+}  // namespace
+}  // namespace tunewright

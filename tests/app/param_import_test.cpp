@@ -1,0 +1,299 @@
+#include "tunewright/param_import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "fake_controller.h"
+#include "temp_dir.h"
+#include "tunewright/backup_file.h"
+#include "tunewright/param_dictionary.h"
+
+namespace tunewright {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeController;
+using testing::TempDir;
+
+// A file the backup would write, with the given parameter lines after the
+// header; padded with comment lines to lines_before_end counted lines.
+std::string backup_like(const std::vector<std::string>& parameter_lines, int lines_before_end = 4006,
+                        bool with_end = true) {
+  std::string text = ";MovarisP Backup V1.1\r\n;CPU SN:1,2,3,4\r\n";
+  int lines = 2;
+  for (const auto& line : parameter_lines) {
+    text += line + "\r\n";
+    ++lines;
+  }
+  for (; lines < lines_before_end; ++lines) text += "\r\n";
+  if (with_end) text += ";End";
+  return text;
+}
+
+ImportOutcome plan(std::string_view bytes, std::vector<ImportWrite>* writes = nullptr) {
+  std::vector<ImportWrite> scratch;
+  return plan_import(bytes, writes ? writes : &scratch);
+}
+
+TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
+  FakeController source;
+  std::mt19937 random(7);
+  for (int n = 0; n < 2000; ++n) {
+    if (param_is_integer(n))
+      source.set_int(n, static_cast<std::int32_t>(random()));
+    else
+      source.set_float(n, static_cast<float>(random() % 100000) / 64.0f);
+  }
+  for (int axis = 1; axis <= 4; ++axis) {
+    source.set_float(axis * 100, axis == 2 ? 0.0001f : 0.0005f);
+    source.set_float(axis * 100 + 3, static_cast<float>(axis));
+    source.set_int(axis * 100 + 36, 4000000 / axis);
+    source.set_int(axis * 100 + 37, -123457 * axis);
+  }
+  FakeClock clock;
+  std::string text;
+  ASSERT_TRUE(build_backup_text(source, clock, &text).ok());
+  std::vector<ImportWrite> writes;
+  const ImportOutcome outcome = plan(backup_file_bytes(text), &writes);
+  ASSERT_TRUE(outcome.ok()) << outcome.detail << " line " << outcome.line;
+
+  int floats = 0;
+  for (const ImportWrite& write : writes) {
+    SCOPED_TRACE("P" + std::to_string(write.number));
+    EXPECT_FALSE(import_skips(write.number));
+    if (write.is_float) {
+      ++floats;
+      EXPECT_EQ(write.float_value, source.get_float(static_cast<int>(write.number)));
+    } else if (param_is_integer(write.number) && write.number % 100 != 36 && write.number % 100 != 37) {
+      EXPECT_EQ(write.int_value, source.get_int(static_cast<int>(write.number)));
+    } else {
+      EXPECT_EQ(write.int_value, source.get_int(static_cast<int>(write.number))) << "soft limit in counts";
+    }
+  }
+  int expected = 0;
+  for (unsigned n = 0; n < 2000; ++n) expected += import_skips(n) || backup_skips(n) ? 0 : 1;
+  EXPECT_EQ(writes.size(), static_cast<std::size_t>(expected));
+  EXPECT_GT(floats, 100);
+}
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  ImportStatus status;
+  int line;  // -1: not checked
+};
+
+class ImportValidation : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ImportValidation, AcceptsOrRefusesTheWholeFile) {
+  std::vector<ImportWrite> writes;
+  const ImportOutcome outcome = plan(GetParam().bytes, &writes);
+  EXPECT_EQ(outcome.status, GetParam().status) << outcome.detail;
+  if (GetParam().line >= 0) {
+    EXPECT_EQ(outcome.line, GetParam().line) << outcome.detail;
+  }
+  if (!outcome.ok()) {
+    EXPECT_TRUE(writes.empty());
+  }
+}
+
+std::string garbage(std::size_t size) {
+  std::mt19937 random(3);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportValidation,
+    ::testing::Values(
+        FileCase{"Empty", "", ImportStatus::file_error, 0},
+        FileCase{"HeaderWithTrailingBlanks", backup_like({"P7=1"}).replace(21, 0, "  \t\r"), ImportStatus::imported,
+                 -1},
+        FileCase{"HeaderLowerCase", ";movarisP Backup V1.1" + backup_like({}).substr(21), ImportStatus::not_a_backup,
+                 -1},
+        FileCase{"HeaderWithLeadingBlank", " " + backup_like({}), ImportStatus::not_a_backup, -1},
+        FileCase{"LineFeedsOnly", ";MovarisP Backup V1.1\n" + std::string(2004, '\n') + ";End", ImportStatus::imported,
+                 -1},
+        FileCase{"Lines2004", backup_like({"P7=1"}, 2004), ImportStatus::file_error, 0},
+        FileCase{"Lines2005", backup_like({"P7=1"}, 2005), ImportStatus::imported, -1},
+        FileCase{"LinesAfterEndIgnored", backup_like({"P7=1"}) + "\r\nP7=junk", ImportStatus::imported, -1},
+        FileCase{"Truncated", backup_like({"P7=1"}, 4006, false), ImportStatus::file_error, 0},
+        FileCase{"LowerCaseP", backup_like({"p100=0.0001"}), ImportStatus::imported, -1},
+        FileCase{"BadValue", backup_like({"P7=1", "P8=abc\t;x"}), ImportStatus::file_error, 4},
+        FileCase{"FractionForInteger", backup_like({"P8=1.5"}), ImportStatus::file_error, 3},
+        FileCase{"EmptyValue", backup_like({"P8=\t;x"}), ImportStatus::file_error, 3},
+        FileCase{"TextAfterValue", backup_like({"P8=12 34"}), ImportStatus::file_error, 3},
+        FileCase{"NoEquals", backup_like({"P8"}), ImportStatus::file_error, 3},
+        FileCase{"NumberOutOfRange", backup_like({"P2005=1"}), ImportStatus::file_error, 3},
+        FileCase{"NegativeNumber", backup_like({"P-1=1"}), ImportStatus::file_error, 3},
+        FileCase{"NumberNotDigits", backup_like({"Pabc=1"}), ImportStatus::file_error, 3},
+        FileCase{"HugeInteger", backup_like({"P8=99999999999"}), ImportStatus::file_error, 3},
+        FileCase{"HugeFloat", backup_like({"P104=1e60"}), ImportStatus::file_error, 3},
+        FileCase{"InfinityFloat", backup_like({"P104=inf"}), ImportStatus::file_error, 3},
+        FileCase{"SkippedNumberStillChecked", backup_like({"P6=oops"}), ImportStatus::file_error, 3},
+        FileCase{"MappingBeforeResolution", backup_like({"P203=0.0002", "P200=0.0001"}), ImportStatus::file_error, 3},
+        FileCase{"SoftLimitWithZeroResolution", backup_like({"P100=0", "P136=5.0"}), ImportStatus::file_error, 4},
+        FileCase{"SoftLimitBeyondInt32", backup_like({"P100=0.0001", "P136=1e9"}), ImportStatus::file_error, 4},
+        FileCase{"BinaryGarbage", garbage(100000), ImportStatus::not_a_backup, -1},
+        FileCase{"GarbageAfterHeader", ";MovarisP Backup V1.1\r\n" + garbage(100000), ImportStatus::file_error, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportPlan, ChoosesTheWriteByNumber) {
+  std::vector<ImportWrite> writes;
+  const ImportOutcome outcome =
+      plan(backup_like({"P6=-1\t;x", "P47=5", "P121=500", "P221=500\t;Y轴允许最大行程", "P1900=1", "P1930=7",
+                        "P300=0.0005", "P303=0.001000", "P336=-20.000000", "P337=0.0007", "P306=12.5", "P99=-1"}),
+           &writes);
+  ASSERT_TRUE(outcome.ok()) << outcome.detail;
+  ASSERT_EQ(writes.size(), 7u);
+  EXPECT_EQ(writes[0].number, 221u);
+  EXPECT_FALSE(writes[0].is_float);
+  EXPECT_EQ(writes[0].int_value, 500);
+  EXPECT_EQ(writes[1].number, 1930u);
+  EXPECT_FALSE(writes[1].is_float);
+  EXPECT_EQ(writes[1].int_value, 7);
+  EXPECT_EQ(writes[2].number, 300u);
+  EXPECT_EQ(writes[2].float_value, 0.0005f);
+  EXPECT_EQ(writes[3].number, 303u);
+  EXPECT_TRUE(writes[3].is_float);
+  EXPECT_EQ(writes[3].float_value, 2.0f) << "millimetres back to the factor";
+  EXPECT_EQ(writes[4].number, 336u);
+  EXPECT_FALSE(writes[4].is_float);
+  EXPECT_EQ(writes[4].int_value, -40000);
+  EXPECT_EQ(writes[5].int_value, 1) << "0.0007 mm is 1.4 counts: rounds to nearest";
+  EXPECT_EQ(writes[6].number, 306u);
+  EXPECT_EQ(writes[6].float_value, 12.5f);
+  EXPECT_EQ(writes[6].line, 13);
+}
+
+TEST(ImportPlan, RoundsSoftLimitsToNearestCount) {
+  struct Case {
+    const char* millimetres;
+    std::int32_t counts;
+  };
+  for (const Case c : {Case{"-19.999999", -200000}, Case{"12.345678", 123457}, Case{"0.000250", 3},
+                       Case{"-0.000250", -3}, Case{"0.000249", 2}}) {
+    std::vector<ImportWrite> writes;
+    ASSERT_TRUE(plan(backup_like({"P200=0.0001", std::string("P236=") + c.millimetres}), &writes).ok());
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1].int_value, c.counts) << c.millimetres;
+  }
+}
+
+TEST(ImportPlan, MappingFactorKeepsFractionsTheFileCanShow) {
+  struct Case {
+    const char* resolution;
+    const char* millimetres;
+    float factor;
+  };
+  for (const Case c : {Case{"0.000100000", "0.000200", 2.0f}, Case{"0.000500000", "0.000750", 1.5f},
+                       Case{"0.000100000", "0.000100", 1.0f}, Case{"0.000001000", "0.000003", 3.0f}}) {
+    std::vector<ImportWrite> writes;
+    ASSERT_TRUE(
+        plan(backup_like({std::string("P400=") + c.resolution, std::string("P403=") + c.millimetres}), &writes).ok());
+    if (c.factor == std::floor(c.factor)) {
+      EXPECT_EQ(writes.at(1).float_value, c.factor) << "whole factors come back exactly: " << c.millimetres;
+    } else {
+      EXPECT_FLOAT_EQ(writes.at(1).float_value, c.factor) << c.millimetres;
+    }
+  }
+}
+
+class ImportRun : public ::testing::Test {
+ protected:
+  ImportOutcome run(const std::string& bytes) {
+    ParamImport import(controller, clock);
+    return import.run(dir.write("backup.ini", bytes), [&] { ++saving_calls; });
+  }
+
+  FakeController controller;
+  FakeClock clock;
+  TempDir dir;
+  int saving_calls = 0;
+};
+
+TEST_F(ImportRun, WritesAppliesAndStores) {
+  const ImportOutcome outcome = run(backup_like({"P100=0.0001", "P103=0.000300", "P7=-3", "P121=9"}));
+  ASSERT_TRUE(outcome.ok()) << outcome.detail;
+  EXPECT_EQ(outcome.writes, 3);
+  EXPECT_EQ(controller.get_float(103), 3.0f);
+  EXPECT_EQ(controller.get_int(7), -3);
+  EXPECT_EQ(controller.params.count(121), 0u);
+  ASSERT_EQ(controller.calls_with(31).size(), 1u);
+  EXPECT_EQ(controller.calls_with(31)[0].in_len, 1);
+  EXPECT_EQ(controller.calls_with(91).size(), 1u);
+  EXPECT_EQ(saving_calls, 1);
+  EXPECT_EQ(import_notice(outcome).caption, "提示");
+  EXPECT_EQ(import_notice(outcome).icon, NoticeIcon::exclamation);
+}
+
+TEST_F(ImportRun, FailedWritesAreCountedAndNothingIsStored) {
+  // Two failures whose results would sum to 0 if they were added up.
+  controller.fail = [](const testing::Call& call) {
+    if (call.code != 77) return 0;
+    return call.param() == 7 ? 1 : call.param() == 8 ? -1 : 0;
+  };
+  const ImportOutcome outcome = run(backup_like({"P7=1", "P8=2", "P11=3"}));
+  EXPECT_EQ(outcome.status, ImportStatus::write_failed);
+  EXPECT_EQ(outcome.writes, 3);
+  EXPECT_EQ(outcome.failed_writes, 2);
+  EXPECT_EQ(outcome.first_failed_number, 7);
+  EXPECT_EQ(controller.get_int(11), 3) << "the remaining writes still go out";
+  EXPECT_TRUE(controller.calls_with(31).empty());
+  EXPECT_TRUE(controller.calls_with(91).empty());
+  EXPECT_EQ(saving_calls, 0);
+}
+
+TEST_F(ImportRun, RefusedFileWritesNothingAndSaysWhy) {
+  const ImportOutcome outcome = run(backup_like({"P7=1", "P8=2", "P9000=3"}));
+  EXPECT_EQ(outcome.status, ImportStatus::file_error);
+  EXPECT_TRUE(controller.calls.empty());
+  const Notice notice = import_notice(outcome);
+  EXPECT_EQ(notice.caption, "参数导入");
+  EXPECT_NE(notice.text.find("Line 5"), std::string::npos) << notice.text;
+}
+
+TEST_F(ImportRun, FailedFlashStoreIsNoSuccess) {
+  controller.fail = [](const testing::Call& call) { return call.code == 91 ? 3 : 0; };
+  const ImportOutcome outcome = run(backup_like({"P7=1"}));
+  EXPECT_EQ(outcome.status, ImportStatus::save_failed);
+  EXPECT_EQ(outcome.result, 3);
+  EXPECT_EQ(import_notice(outcome).icon, NoticeIcon::error);
+}
+
+TEST_F(ImportRun, TenMegabytesOfTextAreRefusedUnread) {
+  std::string big = ";MovarisP Backup V1.1\r\n";
+  while (big.size() < 10 * 1024 * 1024) big += "P7=1\t;some text that repeats\r\n";
+  const ImportOutcome outcome = run(big);
+  EXPECT_EQ(outcome.status, ImportStatus::file_error);
+  EXPECT_TRUE(controller.calls.empty());
+}
+
+TEST_F(ImportRun, MissingFileCannotBeRead) {
+  ParamImport import(controller, clock);
+  const ImportOutcome outcome = import.run(dir / "none.ini");
+  EXPECT_EQ(outcome.status, ImportStatus::cannot_read);
+  EXPECT_TRUE(controller.calls.empty());
+}
+
+TEST_F(ImportRun, WrongFirstLineGivesTheFixedText) {
+  const ImportOutcome outcome = run("[Start Page]\r\nBackup=x\r\n");
+  EXPECT_EQ(import_notice(outcome),
+            (Notice{"File not be matched. Import failed!\n文件不匹配,参数导入失败!", "参数导入", NoticeIcon::error}));
+}
+
+TEST_F(ImportRun, RunsOnItsWorker) {
+  ParamImport import(controller, clock);
+  std::optional<ImportOutcome> finished;
+  import.start(dir.write("b.ini", backup_like({"P7=12"})), {}, [&](const ImportOutcome& o) { finished = o;
+});
+import.wait();
+ASSERT_TRUE(finished && finished->ok());
+EXPECT_EQ(controller.get_int(7), 12);
+}  // namespace
+
+}  // namespace tunewright
+}  // namespace tunewright

@@ -68,7 +68,7 @@ Reply Model::jog_stop(const Request&) {
 Reply Model::go_home(const Request& r) {
   const int axis = u8(r.payload, 0);
   double speed = 0.0;
-  if (!valid_axis(axis) || !to_counts(axis, f32_le(r.payload, 1), speed) || !usable_speed(std::fabs(speed)))
+  if (!valid_axis(axis) || !usable_speed(f32_le(r.payload, 1)) || !to_counts(axis, f32_le(r.payload, 1), speed))
     return Reply::with_status(STATUS_BAD_ARGUMENT);
   // The reference mark sits at scale count 0.
   Axis& a = axes[axis];
@@ -82,11 +82,11 @@ Reply Model::go_home(const Request& r) {
 Reply Model::move_axis(const Request& r) {
   const int axis = u8(r.payload, 0);
   double speed = 0.0, target = 0.0;
-  if (!valid_axis(axis) || !to_counts(axis, f32_le(r.payload, 1), speed) || !usable_speed(std::fabs(speed)) ||
+  if (!valid_axis(axis) || !usable_speed(f32_le(r.payload, 1)) || !to_counts(axis, f32_le(r.payload, 1), speed) ||
       !to_counts(axis, f32_le(r.payload, 5), target))
     return Reply::with_status(STATUS_BAD_ARGUMENT);
   Axis& a = axes[axis];
-  a.motion.move_at_speed(now(), std::round(target), std::fabs(speed));
+  a.motion.move_at_speed(now(), target, std::fabs(speed));
   a.homing = false;
   a.jogging = false;
   return {};
@@ -99,12 +99,11 @@ Reply Model::start_linear(std::uint8_t mask, float speed, const float* targets_m
   for (int a = 0; a < 3; ++a) {
     if (!(mask & (1 << a))) continue;
     if (!to_counts(a, targets_mm[a], targets[a])) return Reply::with_status(STATUS_BAD_ARGUMENT);
-    targets[a] = std::round(targets[a]);
     const double d = targets_mm[a] - position_mm(a);
     length_sq += d * d;
   }
   const SimTime t = now();
-  const SimTime duration = from_seconds(std::sqrt(length_sq) / speed);
+  const SimTime duration = travel_time(std::sqrt(length_sq) / speed);
   for (int a = 0; a < 3; ++a) {
     if (!(mask & (1 << a))) continue;
     axes[a].motion.move_to(t, targets[a], duration);

@@ -134,7 +134,7 @@ void Model::restart(std::uint8_t mode) {
 
   const bool was_updating = firmware.update_mode;
   firmware.update_mode = parameters.flash()[kUpdateRequestParam] == kUpdateRequest;
-  if (firmware.update_mode && !was_updating) {
+  if (firmware.update_mode) {  // a new erase comes first, also after an interrupted update
     firmware.erased = false;
     firmware.image.clear();
     firmware.announced_length = 0;

@@ -1,11 +1,18 @@
 #include "movaris/sim/motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace movaris::sim {
 
 namespace {
 constexpr SimTime kForever = SimTime::max() / 4;
+}
+
+SimTime travel_time(double s) {
+  constexpr double kLimit = 1e9;  // saturate far beyond any real move
+  const double micros = std::round(std::min(std::fabs(s), kLimit) * 1e6);
+  return std::chrono::microseconds(static_cast<std::int64_t>(micros));
 }
 
 double LinearMotion::position(SimTime now) const {
@@ -34,7 +41,7 @@ void LinearMotion::move_to(SimTime now, double target, SimTime duration) {
 }
 
 void LinearMotion::move_at_speed(SimTime now, double target, double speed) {
-  move_to(now, target, from_seconds(std::fabs(target - position(now)) / speed));
+  move_to(now, target, travel_time(std::fabs(target - position(now)) / speed));
 }
 
 void LinearMotion::run(SimTime now, double velocity) {

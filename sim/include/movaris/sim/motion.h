@@ -9,6 +9,10 @@
 
 namespace movaris::sim {
 
+// Travel time of a move, in whole microseconds: float resolutions must not
+// leave a move a few nanoseconds short of or past its nominal end.
+SimTime travel_time(double seconds);
+
 class LinearMotion {
  public:
   // Position in the mover's own units (scale counts for axes).

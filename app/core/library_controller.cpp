@@ -17,6 +17,11 @@ class LibraryController final : public Controller {
 
 }  // namespace
 
+bool link_is_working(Controller& controller) {
+  int word = 0;
+  return controller.get_count_status(&word) == 0;
+}
+
 Controller& library_controller() {
   static LibraryController controller;
   return controller;

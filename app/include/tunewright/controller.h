@@ -28,4 +28,8 @@ inline constexpr int kFirmwareTextSize = 64;
 // The process's libmovaris.
 Controller& library_controller();
 
+// The probe the maintenance buttons run first: movaris_get_count_status
+// succeeding means a working link.
+bool link_is_working(Controller& controller = library_controller());
+
 }  // namespace tunewright

@@ -1,0 +1,51 @@
+// A series drawn as a polyline through its points, or as a smooth curve,
+// with an optional shadow.
+#pragma once
+
+#include <QPen>
+#include <QPointF>
+#include <QPolygon>
+#include <vector>
+
+#include "movaris/chart/xy_serie.h"
+
+namespace movaris::chart {
+
+class CChartLineSerie : public CChartXYSerie {
+ public:
+  explicit CChartLineSerie(CChartWindow* chart) : CChartXYSerie(chart) {}
+
+  void set_pen_width(int width);
+  // 0 solid; other values are dash styles (see series_pen) and make every
+  // pen of the series, the legend sample's too, draw that style.
+  void set_pen_style(int style);
+  void set_smooth(bool smooth);
+  int pen_width() const { return pen_width_; }
+  int pen_style() const { return pen_style_; }
+  bool is_smooth() const { return smooth_; }
+
+  // A square tolerance of 3 pixels around each segment; a hit within 5
+  // pixels of a segment's end reports that point, the later end winning.
+  bool hit_test(const QPoint& point, unsigned* index) const override;
+  void draw_legend_sample(QPainter& painter, const ChartRect& area) override;
+  void draw_new_points(QPainter& painter) override;
+  void draw_all(QPainter& painter) override;
+
+  // The unsmoothed curve as it is drawn: pixels of the visible points plus
+  // one on each side, a pixel kept only when it differs from the one kept
+  // before it. A point with a non-finite coordinate breaks the line.
+  std::vector<QPolygon> visible_polylines() const;
+  // The smoothed curve through all points, as P0, C1[0], C2[0], P1, ... Pm
+  // for each unbroken run of at least two points.
+  std::vector<std::vector<QPointF>> bezier_runs() const;
+
+ private:
+  QPen pen(COLORREF colour) const;
+  std::vector<QPolygon> polylines(unsigned first, unsigned last) const;
+
+  int pen_width_ = 1;
+  int pen_style_ = 0;
+  bool smooth_ = false;
+};
+
+}  // namespace movaris::chart

@@ -1,0 +1,86 @@
+// Tick arithmetic and value <-> pixel conversion of a linear axis, as pure
+// functions of numbers. The axis classes keep their state and call these;
+// tests call them directly.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace movaris::chart {
+
+// Where an axis lies and which values it shows. Start is the pixel of the
+// minimum and end the pixel of the maximum while the axis is not inverted:
+// plot left and right for a horizontal axis, plot bottom and top for a
+// vertical one.
+struct AxisScale {
+  double minimum = 0.0;
+  double maximum = 0.0;
+  int start = 0;
+  int end = 0;
+  bool horizontal = true;
+  bool inverted = false;
+};
+
+// Pixels are clamped to this many pixels either side of the origin before
+// they become ints: far enough out that a clamped line still leaves the
+// plot at the right slope, near enough that neither int nor the raster
+// engine overflows.
+inline constexpr double kPixelLimit = 1'000'000.0;
+
+// Tick enumeration stops after this many values whatever the step says.
+inline constexpr std::size_t kMaxTickCount = 1000;
+
+// Ticks stand at least this many pixels apart when the step is automatic.
+inline constexpr int kHorizontalTickSpacing = 30;
+inline constexpr int kVerticalTickSpacing = 20;
+
+int axis_length(const AxisScale& scale);
+// Start plus (horizontal) or minus (vertical) half the length, the half truncated.
+int axis_middle(const AxisScale& scale);
+bool has_span(const AxisScale& scale);
+// True when the pixel lies between start and end, both included.
+bool on_axis(const AxisScale& scale, int pixel);
+
+// The pixel of a value. A zero span, a non-finite value or a non-finite
+// range gives the middle of the axis; far-off values clamp to kPixelLimit.
+int value_to_screen(const AxisScale& scale, double value);
+// The value at a pixel; the minimum when the span or the length is zero.
+double screen_to_value(const AxisScale& scale, int pixel);
+
+struct TickStep {
+  double step = 1.0;
+  int decimals = 0;  // digits after the point in the labels
+  bool operator==(const TickStep&) const = default;
+};
+
+// The automatic step: the first of 1, 2 and 5 times a power of ten that
+// keeps ticks kHorizontalTickSpacing (kVerticalTickSpacing) pixels apart.
+// A zero or non-finite span gives step 0; an axis too short for one tick
+// spacing keeps `current`.
+TickStep automatic_tick_step(const AxisScale& scale, TickStep current);
+// A step chosen by the caller, with its decimals; nothing for a step that
+// is zero, negative or not finite.
+std::optional<TickStep> manual_tick_step(double step);
+// The smallest multiple of the step at or above the minimum; the minimum
+// itself when the step is 0 or the multiple cannot be represented.
+double first_tick(double minimum, double step);
+// first, first + step, first + 2 step ... up to the maximum, never more than
+// kMaxTickCount values. The first value is always present.
+std::vector<double> tick_values(double first, double step, double maximum);
+// The middle of the tick interval that holds the value.
+double between_ticks_value(double value, double step);
+// Fixed notation with exactly `decimals` digits after the point, C locale;
+// a value that rounds to zero never shows a minus sign.
+std::string tick_label(double value, int decimals);
+
+// One scroll step is a tenth of the visible span.
+struct ScrollMetrics {
+  int steps = 1;
+  int position = 1;
+  bool operator==(const ScrollMetrics&) const = default;
+};
+ScrollMetrics scroll_metrics(double minimum, double maximum, double full_minimum, double full_maximum);
+
+}  // namespace movaris::chart

@@ -1,0 +1,129 @@
+// A series over a typed point store: point count and positions, extents,
+// the visible index range, point labels and the mouse listener. The series
+// kinds derive from it and add their drawing and hit test.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "movaris/chart/chart_axis.h"
+#include "movaris/chart/chart_serie.h"
+#include "movaris/chart/point_store.h"
+
+namespace movaris::chart {
+
+template <class T>
+class CChartSerieBase : public CChartSerie {
+  using Traits = ChartPointTraits<T>;
+
+ public:
+  explicit CChartSerieBase(CChartWindow* chart) : CChartSerie(chart) {}
+
+  unsigned point_count() const override { return store_.count(); }
+
+  QPoint point_screen_position(unsigned index) const override {
+    const T& p = store_[index];
+    return value_to_screen(Traits::horizontal_key(p), Traits::vertical_key(p));
+  }
+
+  bool vertical_extent(double* minimum, double* maximum) const override {
+    return is_visible() && store_.vertical_extent(minimum, maximum);
+  }
+
+  bool horizontal_extent(double* minimum, double* maximum) const override {
+    return is_visible() && store_.horizontal_extent(minimum, maximum);
+  }
+
+  // Only for a store ordered by the vertical key: the horizontal extent of
+  // the points that are visible on the vertical axis.
+  bool visible_horizontal_extent(double* minimum, double* maximum) const override {
+    if (!is_visible() || store_.order() != kOrderByVertical) return false;
+    return visible_extent(Traits::horizontal_low, Traits::horizontal_high, minimum, maximum);
+  }
+
+  // Only for a store ordered by the horizontal key: the vertical extent of
+  // the points that are visible on the horizontal axis.
+  bool visible_vertical_extent(double* minimum, double* maximum) const override {
+    if (!is_visible() || store_.order() != kOrderByHorizontal) return false;
+    return visible_extent(Traits::vertical_low, Traits::vertical_high, minimum, maximum);
+  }
+
+  bool visible_index_range(unsigned* first, unsigned* last) const override {
+    const CChartAxis* axis = nullptr;
+    if (store_.order() == kOrderByHorizontal) axis = horizontal_axis();
+    if (store_.order() == kOrderByVertical) axis = vertical_axis();
+    if (store_.order() != kNoOrder && axis == nullptr) return false;
+    const double minimum = axis != nullptr ? axis->minimum() : 0.0;
+    const double maximum = axis != nullptr ? axis->maximum() : 0.0;
+    return store_.visible_range(minimum, maximum, first, last);
+  }
+
+  void draw_point_labels(QPainter& painter) override {
+    for (auto& [index, label] : labels_) label->draw(painter, index);
+  }
+
+  bool on_mouse_event(int event, const QPoint& point) override {
+    if (listener_ == nullptr) return false;
+    if (event == kMouseMove ? !notify_on_move() : !notify_on_click()) return false;
+    unsigned index = kNoPoint;
+    if (!hit_test(point, &index)) return false;
+    listener_->on_series_mouse_event(event, point, this, index);
+    return true;
+  }
+
+  // Re-sorts the points by the new order; no redraw.
+  virtual void set_point_order(int order) {
+    store_.set_order(order);
+    store_.sort();
+  }
+
+  // Empties the series (capacity back to one growth step) and updates the axes with a redraw.
+  void clear_points() {
+    store_.reset();
+    labels_.clear();
+    last_drawn_index_ = 0;
+    update_axes(true);
+  }
+
+  void set_mouse_listener(CChartSeriesMouseListener* listener) { listener_ = listener; }
+  void set_point_label(unsigned index, std::unique_ptr<CChartPointLabel> label) { labels_[index] = std::move(label); }
+
+  const CChartPointStore<T>& store() const { return store_; }
+  unsigned last_drawn_index() const { return last_drawn_index_; }
+
+ protected:
+  // The visible index range widened by one point on each side where there is one.
+  bool widened_visible_range(unsigned* first, unsigned* last) const {
+    if (!visible_index_range(first, last)) return false;
+    if (*first > 0) --*first;
+    if (*last + 1 < store_.count()) ++*last;
+    return true;
+  }
+
+  CChartPointStore<T> store_;
+  unsigned last_drawn_index_ = 0;
+
+ private:
+  template <class Low, class High>
+  bool visible_extent(Low low, High high, double* minimum, double* maximum) const {
+    unsigned first = 0;
+    unsigned last = 0;
+    if (!visible_index_range(&first, &last)) return false;
+    // Points first .. last - 1; with first >= last only point first.
+    const unsigned end = std::max(first + 1, last);
+    bool found = false;
+    for (unsigned i = first; i < end; ++i) {
+      const T& p = store_[i];
+      if (!Traits::is_finite(p)) continue;
+      *minimum = found ? std::min(*minimum, low(p)) : low(p);
+      *maximum = found ? std::max(*maximum, high(p)) : high(p);
+      found = true;
+    }
+    return found;
+  }
+
+  std::map<unsigned, std::unique_ptr<CChartPointLabel>> labels_;
+  CChartSeriesMouseListener* listener_ = nullptr;
+};
+
+}  // namespace movaris::chart

@@ -1,0 +1,89 @@
+#include "movaris/chart/drawing.h"
+
+#include <QFontMetrics>
+#include <QString>
+#include <algorithm>
+
+namespace movaris::chart {
+
+namespace {
+int sign(int v) { return (v > 0) - (v < 0); }
+}  // namespace
+
+QSize FontMetricsMeasurer::text_extent(const QFont& font, const std::string& text) const {
+  const QFontMetrics metrics(font);
+  return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.ascent() + metrics.descent()};
+}
+
+QPen thin_pen(COLORREF colour) {
+  QPen pen(to_qcolor(colour));
+  pen.setWidth(0);
+  return pen;
+}
+
+QPen series_pen(COLORREF colour, int width, int style, bool geometric) {
+  QPen pen(to_qcolor(colour));
+  pen.setWidth(std::max(width, 1));
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  if (!geometric) return pen;
+  switch (style) {
+    case 1:
+      pen.setStyle(Qt::DashLine);
+      break;
+    case 2:
+      pen.setStyle(Qt::DotLine);
+      break;
+    case 3:
+      pen.setStyle(Qt::DashDotLine);
+      break;
+    case 4:
+      pen.setStyle(Qt::DashDotDotLine);
+      break;
+    case 5:
+      pen.setStyle(Qt::NoPen);
+      break;
+    default:
+      pen.setStyle(Qt::SolidLine);
+      break;
+  }
+  if (pen.style() != Qt::SolidLine) pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+void draw_segment(QPainter& painter, int x1, int y1, int x2, int y2) {
+  if (x1 == x2 && y1 == y2) return;
+  if (x1 == x2) {
+    y2 -= sign(y2 - y1);
+  } else if (y1 == y2) {
+    x2 -= sign(x2 - x1);
+  }
+  if (x1 == x2 && y1 == y2) {
+    painter.drawPoint(x1, y1);
+  } else {
+    painter.drawLine(x1, y1, x2, y2);
+  }
+}
+
+void draw_frame(QPainter& painter, const ChartRect& rect) {
+  const QPoint corners[] = {{rect.left, rect.top},
+                            {rect.right, rect.top},
+                            {rect.right, rect.bottom},
+                            {rect.left, rect.bottom},
+                            {rect.left, rect.top}};
+  painter.drawPolyline(corners, 5);
+}
+
+void draw_text_top_left(QPainter& painter, int x, int y, const std::string& text) {
+  painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), QString::fromStdString(text));
+}
+
+void draw_text_upwards(QPainter& painter, int x, int y, const std::string& text) {
+  painter.save();
+  painter.translate(x, y);
+  painter.rotate(-90);
+  painter.drawText(QPoint(0, painter.fontMetrics().ascent()), QString::fromStdString(text));
+  painter.restore();
+}
+
+}  // namespace movaris::chart

@@ -1,0 +1,61 @@
+#include "chart_test_support.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QString>
+#include <QTest>
+
+namespace chart_test {
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "chart_tests";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+QSize FixedExtents::text_extent(const QFont&, const std::string& text) const {
+  const auto it = extents_.find(text);
+  if (it != extents_.end()) return it->second;
+  return {6 * static_cast<int>(QString::fromStdString(text).size()), 12};
+}
+
+void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std::map<std::string, QSize> extents) {
+  chart.set_text_measurer(std::make_unique<FixedExtents>(std::move(extents)));
+  chart.resize(width, height);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+}
+
+movaris::chart::COLORREF pixel(const QImage& image, int x, int y) {
+  return movaris::chart::from_qcolor(image.pixelColor(x, y));
+}
+
+bool colour_near(const QImage& image, QPoint at, movaris::chart::COLORREF colour, int radius) {
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const QPoint p = at + QPoint(dx, dy);
+      if (image.rect().contains(p) && pixel(image, p.x(), p.y()) == colour) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace chart_test

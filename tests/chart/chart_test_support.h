@@ -1,0 +1,40 @@
+// Helpers for the chart tests: the Qt application, text extents that do not
+// depend on fonts, a chart that counts its full redraws, pixel access.
+#pragma once
+
+#include <QImage>
+#include <map>
+#include <string>
+
+#include "movaris/chart/chart_window.h"
+
+namespace chart_test {
+
+// Every character is 6 x 12 pixels unless a text has an extent of its own.
+class FixedExtents : public movaris::chart::TextMeasurer {
+ public:
+  explicit FixedExtents(std::map<std::string, QSize> extents = {}) : extents_(std::move(extents)) {}
+  QSize text_extent(const QFont& font, const std::string& text) const override;
+
+ private:
+  std::map<std::string, QSize> extents_;
+};
+
+// A chart whose full redraws can be counted.
+class CountingChart : public movaris::chart::CChartWindow {
+ public:
+  void draw_chart(QPainter& painter, movaris::chart::ChartRect area) override {
+    ++full_redraws;
+    CChartWindow::draw_chart(painter, area);
+  }
+  int full_redraws = 0;
+};
+
+// A shown chart of the given size with fixed text extents.
+void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std::map<std::string, QSize> extents = {});
+
+movaris::chart::COLORREF pixel(const QImage& image, int x, int y);
+// True when a pixel within `radius` of (x, y) has the colour.
+bool colour_near(const QImage& image, QPoint at, movaris::chart::COLORREF colour, int radius = 1);
+
+}  // namespace chart_test

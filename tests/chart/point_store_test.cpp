@@ -1,0 +1,203 @@
+// The point store: insertion order, capacity arithmetic, bisection, visible
+// range and cached extents.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "movaris/chart/point_store.h"
+
+namespace mc = movaris::chart;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using XYStore = mc::CChartPointStore<mc::SChartXYPoint>;
+
+// Points with the given X values, tagged by their position in the input.
+XYStore store_of(const std::vector<double>& xs, int order = mc::kOrderByHorizontal) {
+  XYStore store;
+  store.set_order(order);
+  for (int i = 0; i < static_cast<int>(xs.size()); ++i) store.add_point({xs[i], 10.0 * i, i});
+  return store;
+}
+
+std::vector<int> tags(const XYStore& store) {
+  std::vector<int> result;
+  for (unsigned i = 0; i < store.count(); ++i) result.push_back(store[i].tag);
+  return result;
+}
+
+TEST(PointStoreOrder, ByXKeepsEqualKeysInInsertionOrder) {
+  const XYStore store = store_of({1, 3, 2, 3});
+  EXPECT_EQ(tags(store), (std::vector<int>{0, 2, 1, 3}));  // X 1, 2, 3, 3: the last added 3 after the first
+}
+
+TEST(PointStoreOrder, TableOfOrders) {
+  const struct {
+    const char* name;
+    std::vector<double> xs;
+    int order;
+    std::vector<int> tags;
+  } cases[] = {
+      {"no order keeps insertion order", {5, 1, 3}, mc::kNoOrder, {0, 1, 2}},
+      {"ascending input appends", {1, 2, 3}, mc::kOrderByHorizontal, {0, 1, 2}},
+      {"smaller than all goes first", {2, 3, 1}, mc::kOrderByHorizontal, {2, 0, 1}},
+      {"equal to the first goes after it", {2, 3, 2}, mc::kOrderByHorizontal, {0, 2, 1}},
+      {"NaN keys go last, numbers before them", {1, kNaN, 0.5, 2}, mc::kOrderByHorizontal, {2, 0, 3, 1}},
+      // By Y: Y is 10 * input position, so the order is the insertion order.
+      {"by vertical key", {3, 2, 1}, mc::kOrderByVertical, {0, 1, 2}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tags(store_of(c.xs, c.order)), c.tags) << c.name;
+}
+
+TEST(PointStoreOrder, AddPointReportsWhereThePointWent) {
+  XYStore store = store_of({1, 2, 4});
+  EXPECT_EQ(store.add_point({5, 0, 0}), 3u);
+  EXPECT_EQ(store.add_point({3, 0, 0}), 2u);
+  const mc::SChartXYPoint batch[] = {{6, 0, 0}, {0, 0, 0}, {2.5, 0, 0}};
+  EXPECT_EQ(store.add_points(batch, 3), 0u);
+  const mc::SChartXYPoint appended[] = {{7, 0, 0}, {8, 0, 0}};
+  EXPECT_EQ(store.add_points(appended, 2), XYStore::kNoInsert);
+}
+
+TEST(PointStoreOrder, SetPointsSortsAndSetOrderPlusSortReorders) {
+  XYStore store;
+  const mc::SChartXYPoint points[] = {{3, 1, 0}, {1, 3, 1}, {2, 2, 2}};
+  store.set_points(points, 3);
+  EXPECT_EQ(tags(store), (std::vector<int>{1, 2, 0}));
+  store.set_order(mc::kOrderByVertical);
+  store.sort();
+  EXPECT_EQ(tags(store), (std::vector<int>{0, 2, 1}));
+}
+
+TEST(PointStoreCapacity, GrowsByTheGrowthStep) {
+  XYStore store;
+  EXPECT_EQ(store.capacity(), 1000u);
+  for (int i = 0; i < 1000; ++i) store.add_point({double(i), 0, 0});
+  EXPECT_EQ(store.capacity(), 1000u);
+  store.add_point({1000, 0, 0});
+  EXPECT_EQ(store.capacity(), 2000u);
+  EXPECT_EQ(store.count(), 1001u);
+}
+
+TEST(PointStoreCapacity, BulkAddReservesExactlyTheTotal) {
+  XYStore store;
+  std::vector<mc::SChartXYPoint> points(1000);
+  store.add_points(points.data(), 1000);
+  EXPECT_EQ(store.capacity(), 1000u);
+  std::vector<mc::SChartXYPoint> more(500);
+  store.add_points(more.data(), 500);
+  EXPECT_EQ(store.capacity(), 1500u);
+  EXPECT_EQ(store.count(), 1500u);
+  // With room to spare nothing changes.
+  XYStore roomy;
+  roomy.add_points(more.data(), 500);
+  EXPECT_EQ(roomy.capacity(), 1000u);
+}
+
+TEST(PointStoreCapacity, SetPointsGrowsToExactlyNAndResetReturnsToOneStep) {
+  XYStore store;
+  std::vector<mc::SChartXYPoint> points(2750);
+  store.set_points(points.data(), 2750);
+  EXPECT_EQ(store.capacity(), 2750u);
+  store.set_points(points.data(), 10);
+  EXPECT_EQ(store.capacity(), 2750u);
+  EXPECT_EQ(store.count(), 10u);
+  store.reset();
+  EXPECT_EQ(store.capacity(), 1000u);
+  EXPECT_EQ(store.count(), 0u);
+  double low = 0;
+  double high = 0;
+  EXPECT_FALSE(store.horizontal_extent(&low, &high));
+}
+
+TEST(PointStoreSearch, FindsTheFirstKeyAboveTheValue) {
+  const XYStore store = store_of({0, 1, 2, 3, 4});
+  const struct {
+    unsigned lo, hi;
+    double value;
+    unsigned index;
+  } cases[] = {{0, 4, 0.5, 1}, {1, 4, 2.5, 3}, {0, 4, 10, 4}, {4, 4, 20, 4},
+               {0, 4, -1, 0},  {0, 4, 0, 1},   {0, 4, 3, 4},  {2, 3, 0, 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(store.search(c.lo, c.hi, c.value), c.index) << c.lo << ".." << c.hi << " value " << c.value;
+  }
+  const XYStore repeated = store_of({1, 1, 1, 2});
+  EXPECT_EQ(repeated.search(0, 3, 1), 3u);
+}
+
+TEST(PointStoreVisibleRange, ByBisectionOnAnOrderedStore) {
+  const XYStore store = store_of({0, 1, 2, 3, 4});
+  const struct {
+    double minimum, maximum;
+    unsigned first, last;
+  } cases[] = {{0.5, 2.5, 1, 3}, {10, 20, 4, 4}, {-5, -1, 0, 0}, {0, 4, 1, 4}};
+  for (const auto& c : cases) {
+    unsigned first = 99;
+    unsigned last = 99;
+    ASSERT_TRUE(store.visible_range(c.minimum, c.maximum, &first, &last));
+    EXPECT_EQ(first, c.first) << c.minimum << ".." << c.maximum;
+    EXPECT_EQ(last, c.last) << c.minimum << ".." << c.maximum;
+  }
+}
+
+TEST(PointStoreVisibleRange, UnorderedStoreIsVisibleWholeAndEmptyStoreNot) {
+  const XYStore unordered = store_of({0, 1, 2, 3, 4}, mc::kNoOrder);
+  unsigned first = 99;
+  unsigned last = 99;
+  ASSERT_TRUE(unordered.visible_range(10, 20, &first, &last));
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(last, 4u);
+  EXPECT_FALSE(XYStore().visible_range(0, 1, &first, &last));
+  XYStore odd = store_of({1, 2});
+  odd.set_order(3);
+  EXPECT_FALSE(odd.visible_range(0, 1, &first, &last));
+}
+
+TEST(PointStoreExtents, WidenWithEveryFinitePointAndSkipNonFiniteOnes) {
+  XYStore store;
+  double low = 0;
+  double high = 0;
+  EXPECT_FALSE(store.horizontal_extent(&low, &high));
+  store.add_point({kNaN, 5, 0});
+  EXPECT_FALSE(store.vertical_extent(&low, &high)) << "a NaN point alone gives no extent";
+  store.add_point({2, -1, 0});
+  store.add_point({-3, std::numeric_limits<double>::infinity(), 0});
+  store.add_point({7, 4, 0});
+  ASSERT_TRUE(store.horizontal_extent(&low, &high));
+  EXPECT_EQ(low, 2);
+  EXPECT_EQ(high, 7);
+  ASSERT_TRUE(store.vertical_extent(&low, &high));
+  EXPECT_EQ(low, -1);
+  EXPECT_EQ(high, 4);
+  store[1].Y = 40;  // as set_point_y does before recomputing
+  store.recompute_extents();
+  ASSERT_TRUE(store.vertical_extent(&low, &high));
+  EXPECT_EQ(high, 40);
+}
+
+TEST(PointStoreKinds, CandlestickAndGanttKeysAndExtents) {
+  mc::CChartPointStore<mc::SChartCandlestickPoint> candles;
+  candles.add_point({1, 10, 20, 12, 15});
+  candles.add_point({2, 5, 25, 6, 7});
+  double low = 0;
+  double high = 0;
+  ASSERT_TRUE(candles.vertical_extent(&low, &high));
+  EXPECT_EQ(low, 5);
+  EXPECT_EQ(high, 25);
+  EXPECT_EQ(mc::ChartPointTraits<mc::SChartCandlestickPoint>::vertical_key(candles[0]), 15);
+
+  mc::CChartPointStore<mc::SChartGanttPoint> gantt;
+  gantt.add_point({100, 110, 3});
+  EXPECT_EQ(gantt.key(gantt[0]), 105);  // ordered by X, the key is the middle
+  gantt.add_point({50, 60, 1});
+  ASSERT_TRUE(gantt.horizontal_extent(&low, &high));
+  EXPECT_EQ(low, 50);
+  EXPECT_EQ(high, 110);
+  gantt.set_order(mc::kOrderByVertical);
+  gantt.sort();
+  EXPECT_EQ(gantt[0].Y, 1);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Tick arithmetic and value <-> pixel conversion, called with numbers.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "movaris/chart/scale_math.h"
+
+namespace mc = movaris::chart;
+
+namespace {
+
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Plot from x 50 to 450 and from y 20 (top) to 320 (bottom).
+mc::AxisScale horizontal(double minimum, double maximum, bool inverted = false) {
+  return {minimum, maximum, 50, 450, true, inverted};
+}
+mc::AxisScale vertical(double minimum, double maximum, bool inverted = false) {
+  return {minimum, maximum, 320, 20, false, inverted};
+}
+
+struct ConversionCase {
+  const char* name;
+  mc::AxisScale scale;
+  double value;
+  int pixel;
+};
+
+class ValueToScreen : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ValueToScreen, MapsValueToPixel) {
+  const ConversionCase& c = GetParam();
+  EXPECT_EQ(mc::value_to_screen(c.scale, c.value), c.pixel) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, ValueToScreen,
+    ::testing::Values(ConversionCase{"horizontal minimum at plot left", horizontal(0, 100), 0, 50},
+                      ConversionCase{"horizontal maximum at plot right", horizontal(0, 100), 100, 450},
+                      ConversionCase{"horizontal quarter", horizontal(0, 100), 25, 150},
+                      ConversionCase{"horizontal floors", horizontal(0, 100), 0.1, 50},
+                      ConversionCase{"horizontal floors below zero", horizontal(0, 100), -0.1, 49},
+                      ConversionCase{"horizontal inverted minimum at plot right", horizontal(0, 100, true), 0, 450},
+                      ConversionCase{"horizontal inverted quarter", horizontal(0, 100, true), 25, 350},
+                      ConversionCase{"vertical minimum at plot bottom", vertical(0, 100), 0, 320},
+                      ConversionCase{"vertical maximum at plot top", vertical(0, 100), 100, 20},
+                      ConversionCase{"vertical quarter", vertical(0, 100), 25, 245},
+                      ConversionCase{"vertical inverted minimum at plot top", vertical(0, 100, true), 0, 20},
+                      ConversionCase{"vertical inverted quarter", vertical(0, 100, true), 25, 95},
+                      ConversionCase{"negative range", horizontal(-200, -100), -150, 250}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(ZeroSpanUsesTheMiddle, ValueToScreen,
+                         ::testing::Values(ConversionCase{"horizontal", horizontal(5, 5), 5, 250},
+                                           ConversionCase{"horizontal, other value", horizontal(5, 5), 1e9, 250},
+                                           ConversionCase{"vertical", vertical(5, 5), 5, 170},
+                                           ConversionCase{"vertical inverted", vertical(5, 5, true), -3, 170}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    NeverOverflows, ValueToScreen,
+    ::testing::Values(ConversionCase{"huge value clamps", horizontal(0, 1), 1e300, 1'000'000},
+                      ConversionCase{"huge negative value clamps", horizontal(0, 1), -1e300, -1'000'000},
+                      ConversionCase{"infinity clamps", horizontal(0, 1), kInf, 1'000'000},
+                      ConversionCase{"infinity on a vertical axis clamps upwards", vertical(0, 1), kInf, -1'000'000},
+                      ConversionCase{"NaN goes to the middle", horizontal(0, 1), kNaN, 250},
+                      ConversionCase{"deep zoom far from the value", horizontal(1e9, 1e9 + 0.001), 0, -1'000'000},
+                      ConversionCase{"range over all doubles, middle", horizontal(-kMax, kMax), 0, 250},
+                      ConversionCase{"range over all doubles, top end", horizontal(-kMax, kMax), kMax, 450},
+                      ConversionCase{"NaN range goes to the middle", horizontal(kNaN, 1), 0.5, 250}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ScreenToValue, InvertsValueToScreenInEveryOrientation) {
+  for (const mc::AxisScale& s :
+       {horizontal(0, 100), horizontal(0, 100, true), vertical(0, 100), vertical(0, 100, true)}) {
+    for (const double v : {0.0, 25.0, 50.0, 100.0}) {
+      EXPECT_DOUBLE_EQ(mc::screen_to_value(s, mc::value_to_screen(s, v)), v)
+          << "horizontal " << s.horizontal << " inverted " << s.inverted;
+    }
+  }
+}
+
+TEST(ScreenToValue, ZeroSpanOrZeroLengthGivesTheMinimum) {
+  EXPECT_EQ(mc::screen_to_value(horizontal(5, 5), 300), 5);
+  const mc::AxisScale collapsed{0, 10, 50, 50, true, false};
+  EXPECT_EQ(mc::screen_to_value(collapsed, 80), 0);
+}
+
+TEST(ScreenToValue, StaysFiniteOnARangeOverAllDoubles) {
+  const double v = mc::screen_to_value(horizontal(-kMax, kMax), 450);
+  EXPECT_TRUE(std::isfinite(v));
+  EXPECT_DOUBLE_EQ(v, kMax);
+}
+
+struct StepCase {
+  const char* name;
+  mc::AxisScale scale;
+  mc::TickStep expected;
+};
+
+class AutomaticTickStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(AutomaticTickStep, ChoosesOneTwoOrFiveTimesAPowerOfTen) {
+  const StepCase& c = GetParam();
+  const mc::TickStep step = mc::automatic_tick_step(c.scale, {0.25, 7});
+  EXPECT_DOUBLE_EQ(step.step, c.expected.step) << c.name;
+  EXPECT_EQ(step.decimals, c.expected.decimals) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutomaticTickStep,
+    ::testing::Values(StepCase{"0..10 on 500 px horizontal: raw 0.625", {0, 10, 0, 500, true, false}, {1, 0}},
+                      StepCase{"0..0.35 on 300 px horizontal: raw 0.035", {0, 0.35, 0, 300, true, false}, {0.05, 2}},
+                      StepCase{"0..10 on 200 px vertical: raw 1", {0, 10, 200, 0, false, false}, {1, 0}},
+                      StepCase{"0..100 on 300 px horizontal: raw 10", {0, 100, 0, 300, true, false}, {10, 0}},
+                      StepCase{"0..0.012 on 200 px vertical: raw 0.0012", {0, 0.012, 200, 0, false, false}, {0.002, 3}},
+                      StepCase{"0..687.25 on 600 px horizontal", {0, 687.25, 0, 600, true, false}, {50, 0}},
+                      StepCase{"reversed range uses the size of the span", {10, 0, 0, 500, true, false}, {1, 0}},
+                      StepCase{"huge range", {-1e300, 1e300, 0, 600, true, false}, {1e299, 0}},
+                      StepCase{"range over all doubles", {-kMax, kMax, 0, 480, true, false}, {5e307, 0}},
+                      StepCase{"no representable step: no ticks", {-kMax, kMax, 0, 30, true, false}, {0, 7}},
+                      StepCase{"zero span: step 0, decimals kept", {5, 5, 0, 500, true, false}, {0, 7}},
+                      StepCase{"NaN end: no ticks", {0, kNaN, 0, 500, true, false}, {0, 7}},
+                      StepCase{"shorter than one spacing keeps the step", {0, 10, 0, 29, true, false}, {0.25, 7}},
+                      StepCase{
+                          "vertical shorter than one spacing keeps the step", {0, 10, 19, 0, false, false}, {0.25, 7}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ManualTickStep, TakesDecimalsFromThePowerOfTen) {
+  const struct {
+    double step;
+    int decimals;
+  } cases[] = {{0.05, 2}, {2, 0}, {0.001, 3}, {250, 0}, {0.5, 1}};
+  for (const auto& c : cases) {
+    const auto step = mc::manual_tick_step(c.step);
+    ASSERT_TRUE(step.has_value()) << c.step;
+    EXPECT_EQ(step->step, c.step);
+    EXPECT_EQ(step->decimals, c.decimals) << c.step;
+  }
+}
+
+TEST(ManualTickStep, RefusesZeroNegativeAndNonFiniteSteps) {
+  for (const double step : {0.0, -0.0, -1.0, kNaN, kInf, -kInf}) {
+    EXPECT_FALSE(mc::manual_tick_step(step).has_value()) << step;
+  }
+}
+
+TEST(FirstTick, IsTheSmallestMultipleAtOrAboveTheMinimum) {
+  const struct {
+    double minimum;
+    double step;
+    double first;
+  } cases[] = {{-7, 5, -5},
+               {7, 5, 10},
+               {5, 5, 5},
+               {0, 0.05, 0},
+               {3, 0, 3},
+               {0.1, 0.05, 0.1},
+               {-0.5, 0.2, -0.4},
+               {1e300, 1e-300, 1e300},
+               {-kMax, 5e307, -1.5e308}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(mc::first_tick(c.minimum, c.step), c.first) << c.minimum << " step " << c.step;
+  }
+}
+
+TEST(TickValues, RunFromTheFirstTickUpToTheMaximumIncluded) {
+  const std::vector<double> values = mc::tick_values(0, 0.05, 0.35);
+  ASSERT_EQ(values.size(), 8u);
+  EXPECT_EQ(mc::tick_label(values.front(), 2), "0.00");
+  EXPECT_EQ(mc::tick_label(values[1], 2), "0.05");
+  EXPECT_EQ(mc::tick_label(values.back(), 2), "0.35");
+}
+
+TEST(TickValues, AlwaysEndAndStayBounded) {
+  EXPECT_EQ(mc::tick_values(0, 1e-12, 1).size(), mc::kMaxTickCount);
+  EXPECT_EQ(mc::tick_values(3, 0, 10), std::vector<double>{3});
+  EXPECT_EQ(mc::tick_values(3, kNaN, 10), std::vector<double>{3});
+  // Steps below the spacing of doubles at this magnitude.
+  EXPECT_LT(mc::tick_values(1e16, 0.2, 1e16 + 2).size(), 20u);
+  for (const double v : mc::tick_values(-1.5e308, 5e307, kMax)) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(mc::tick_values(-1.5e308, 5e307, kMax).size(), 7u);
+  // The first value stands even when it lies above the maximum.
+  EXPECT_EQ(mc::tick_values(10, 5, 7), std::vector<double>{10});
+}
+
+TEST(TickLabel, FixedNotationWithTheAxisDecimals) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {{0.05, 2, "0.05"},    {10, 0, "10"},   {0.35000000000000003, 2, "0.35"},   {-5, 0, "-5"},
+               {-0.006, 2, "-0.01"}, {2.5, 1, "2.5"}, {1e20, 0, "100000000000000000000"}, {0.1, 3, "0.100"}};
+  for (const auto& c : cases) EXPECT_EQ(mc::tick_label(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(TickLabel, NeverShowsMinusZero) {
+  for (const double v : {-0.0, -1e-17, -0.004, -5.551115123125783e-17}) {
+    EXPECT_EQ(mc::tick_label(v, 2), "0.00") << v;
+  }
+  EXPECT_EQ(mc::tick_label(-0.4, 0), "0");
+}
+
+TEST(TickLabel, IgnoresTheProcessLocale) {
+  const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  if (german == nullptr) GTEST_SKIP() << "no German locale on this machine";
+  EXPECT_EQ(mc::tick_label(0.5, 1), "0.5");
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(BetweenTicks, IsTheMiddleOfTheIntervalHoldingTheValue) {
+  EXPECT_DOUBLE_EQ(mc::between_ticks_value(0, 1), 0.5);
+  EXPECT_DOUBLE_EQ(mc::between_ticks_value(2.999, 1), 2.5);
+  EXPECT_DOUBLE_EQ(mc::between_ticks_value(3, 1), 3.5);
+  EXPECT_DOUBLE_EQ(mc::between_ticks_value(-1, 1), -0.5);
+  EXPECT_DOUBLE_EQ(mc::between_ticks_value(7, 0), 7);
+}
+
+TEST(ScrollMetrics, OneStepIsATenthOfTheVisibleSpan) {
+  EXPECT_EQ(mc::scroll_metrics(0, 10, 0, 100), (mc::ScrollMetrics{100, 0}));
+  EXPECT_EQ(mc::scroll_metrics(50, 60, 0, 100), (mc::ScrollMetrics{100, 50}));
+  EXPECT_EQ(mc::scroll_metrics(5, 5, 0, 100), (mc::ScrollMetrics{1, 1}));
+  EXPECT_EQ(mc::scroll_metrics(0, 10, 3, 3), (mc::ScrollMetrics{1, 1}));
+  // A deep zoom into a wide range saturates instead of overflowing.
+  EXPECT_EQ(mc::scroll_metrics(0, 1e-12, 0, 1e6).steps, 1'000'000'000);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The movaris-sim program: its options, the line saying where it listens,
+// the journal file, and a clean end on SIGTERM and SIGINT.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "raw_client.h"
+
+extern char** environ;
+
+namespace {
+
+namespace mp = movaris::protocol;
+using movaris::testing::RawClient;
+
+// A running movaris-sim with its standard output on a pipe.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    args.insert(args.begin(), MOVARIS_SIM_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int error = posix_spawn(&pid_, MOVARIS_SIM_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    output_ = out[0];
+    if (error != 0) throw std::runtime_error("spawn");
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(output_);
+  }
+
+  // The first line printed, within the time-out.
+  std::string first_line() {
+    std::string line;
+    char c;
+    pollfd fd{output_, POLLIN, 0};
+    while (::poll(&fd, 1, 10000) > 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  // Exit status after a signal, or of a program that ends by itself.
+  int finish(int signal = 0) {
+    if (signal != 0) ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+};
+
+std::uint16_t port_from(const std::string& line) {
+  const std::string prefix = "movaris-sim: listening on 127.0.0.1:";
+  if (line.rfind(prefix, 0) != 0) return 0;
+  return static_cast<std::uint16_t>(std::stoi(line.substr(prefix.size())));
+}
+
+TEST(Program, ServesUntilTerminatedAndWritesItsJournal) {
+  const std::string journal = ::testing::TempDir() + "sim_program_" + std::to_string(::getpid()) + ".txt";
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Program program({"--port", "0", "--journal", journal, "--time-scale", "2.5", "--config",
+                     std::string(MOVARIS_SOURCE_DIR) + "/resources/Tunewright.conf"});
+    const std::string line = program.first_line();
+    const std::uint16_t port = port_from(line);
+    ASSERT_NE(port, 0) << line;
+    RawClient client(port);
+    const auto reply = client.call(mp::CMD_CHECK_PASSWORD, std::vector<std::uint8_t>{0, 0, 0x20, 0xD6});  // 8406
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[mp::kResultByte], 0);
+    EXPECT_EQ(program.finish(signal), 0);
+
+    std::ifstream in(journal);
+    std::string entry;
+    ASSERT_TRUE(std::getline(in, entry));
+    EXPECT_NE(entry.find("name=CMD_CHECK_PASSWORD"), std::string::npos) << entry;
+    EXPECT_FALSE(std::getline(in, entry)) << "one frame, one line";
+  }
+  std::remove(journal.c_str());
+}
+
+TEST(Program, BadOptionsEndWithUsage) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--port", "70000"},
+                                               {"--port", "x"},
+                                               {"--time-scale", "0"},
+                                               {"--time-scale", "1,5"},
+                                               {"--frobnicate", "1"},
+                                               {"--port"}}) {
+    SCOPED_TRACE(args.front());
+    Program program(args);
+    EXPECT_EQ(program.finish(), 2);
+  }
+  Program missing_config({"--port", "0", "--config", "/nonexistent.conf"});
+  EXPECT_EQ(missing_config.finish(), 1);
+}
+
+}  // namespace

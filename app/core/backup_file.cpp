@@ -15,6 +15,7 @@
 #include "tunewright/param_access.h"
 #include "tunewright/param_dictionary.h"
 #include "tunewright/text_encoding.h"
+#include "tunewright/text_join.h"
 
 namespace tunewright {
 
@@ -26,11 +27,9 @@ bool is_resolution(unsigned n) { return n == 100 || n == 200 || n == 300 || n ==
 bool is_axis_param(unsigned n, unsigned k) { return n >= 100 && n < 500 && n % 100 == k; }
 bool is_soft_limit(unsigned n) { return is_axis_param(n, 36) || is_axis_param(n, 37); }
 
-std::string value_line(unsigned n, std::string_view value) {
-  return "P" + format_int(n) + "=" + std::string(value) + "\t;";
-}
+std::string value_line(unsigned n, std::string_view value) { return join("P", format_int(n), "=", value, "\t;"); }
 
-std::string param_name(unsigned n) { return "P" + format_int(n); }
+std::string param_name(unsigned n) { return join("P", format_int(n)); }
 
 // Only printable ASCII of what the controller sends goes into the file.
 std::string printable(std::string_view text) {
@@ -111,12 +110,13 @@ BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::strin
 
   MonitorBlock block;
   if (const int r = read_monitor_block(&block, controller); r != 0) return read_failed(r, "CPU SN");
-  out += ";CPU SN:" + format_cpu_serial(block) + "\n";
+  out += join(";CPU SN:", format_cpu_serial(block), "\n");
 
   std::array<char, kFirmwareTextSize> firmware{};
   if (const int r = controller.get_firmware(firmware.data()); r != 0) return read_failed(r, "Controller Firmware");
   firmware.back() = '\0';
-  out += ";Controller Firmware:" + printable(std::string_view(firmware.data(), strnlen(firmware.data(), 50))) + "\n";
+  out +=
+      join(";Controller Firmware:", printable(std::string_view(firmware.data(), strnlen(firmware.data(), 50))), "\n");
 
   out += ";Hardware function config:";
   for (int n = 1900; n <= 1919; ++n) {
@@ -129,7 +129,7 @@ BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::strin
   const std::tm now = clock.local_time();
   std::array<char, 128> stamp{};
   if (const std::size_t length = std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d %H:%M:%S", &now); length > 0)
-    out += ";Backup time: " + std::string(stamp.data(), length) + "\n";
+    out += join(";Backup time: ", std::string_view(stamp.data(), length), "\n");
 
   out += ";Parameter config: \n";
   for (unsigned n = 0; n < kParameterCount; ++n) {
@@ -167,7 +167,7 @@ BackupOutcome write_file_replacing(const std::filesystem::path& path, std::strin
   };
 
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (folder / join(".", path.filename().string(), ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
@@ -201,12 +201,12 @@ Notice backup_notice(const BackupOutcome& outcome) {
     case BackupOutcome::Status::written:
       return {"操作成功.", std::string(kBackupCaption), NoticeIcon::information};
     case BackupOutcome::Status::read_failed:
-      return {"参数备份失败, 未写入文件: 读取 " + outcome.what + " 失败 (rtn=" + format_int(outcome.result) +
-                  ").\nBackup failed, no file written: reading " + outcome.what + " returned " +
-                  format_int(outcome.result) + ".",
+      return {join("参数备份失败, 未写入文件: 读取 ", outcome.what, " 失败 (rtn=", format_int(outcome.result),
+                   ").\nBackup failed, no file written: reading ", outcome.what, " returned ",
+                   format_int(outcome.result), "."),
               std::string(kBackupCaption), NoticeIcon::error};
     case BackupOutcome::Status::file_failed:
-      return {"参数备份失败: 文件无法写入.\nBackup failed: " + outcome.path.string() + ": " + outcome.what + ".",
+      return {join("参数备份失败: 文件无法写入.\nBackup failed: ", outcome.path.string(), ": ", outcome.what, "."),
               std::string(kBackupCaption), NoticeIcon::error};
   }
   return {};

@@ -5,6 +5,7 @@
 
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 
 namespace tunewright {
@@ -20,10 +21,10 @@ Notice defaults_question() {
 
 Notice defaults_notice(const DefaultsOutcome& outcome, const std::string& window_title) {
   if (outcome.ok()) return {lookup_text("Start Page", "Please turn the power back"), "", NoticeIcon::exclamation};
-  const std::string what = outcome.failed_number >= 0 ? "Writing P" + format_int(outcome.failed_number)
+  const std::string what = outcome.failed_number >= 0 ? join("Writing P", format_int(outcome.failed_number))
                                                       : std::string("Storing the parameters to flash");
-  return {lookup_text("Start Page", "Communication error") + "\r\n" + what +
-              " failed (rtn=" + format_int(outcome.result) + "). The factory defaults were not stored.",
+  return {join(lookup_text("Start Page", "Communication error"), "\r\n", what,
+               " failed (rtn=", format_int(outcome.result), "). The factory defaults were not stored."),
           window_title, NoticeIcon::error};
 }
 

@@ -13,6 +13,7 @@
 #include "tunewright/flash_save.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 
 namespace tunewright {
@@ -27,7 +28,7 @@ constexpr std::string_view kPrefix = "MovarisP_";
 constexpr int kKeepNetworkRegister = MOVARIS_DLL_REG_KEEP_NETWORK;
 constexpr std::array<std::uint8_t, 4> kKeepNetworkValue = {0x00, 0x00, 0x00, 0x5A};
 
-std::string percent(std::int64_t value) { return format_int(value) + "%"; }
+std::string percent(std::int64_t value) { return join(format_int(value), "%"); }
 
 std::int64_t tens_parity(std::int64_t version) { return (std::llabs(version) % 100) / 10 % 2; }
 
@@ -85,10 +86,10 @@ ImageLoad load_firmware_image(const std::filesystem::path& path, const std::stri
     return std::move(load);
   };
   std::ifstream in(path, std::ios::binary);
-  if (!in) return refuse("固件程序无法打开，请选择有效的固件程序！\n" + path.string() + ": " + std::strerror(errno));
+  if (!in) return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", std::strerror(errno)));
   std::vector<std::uint8_t> image(kFirmwareImageMax + 1);
   in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (in.bad()) return refuse("固件程序无法读取，请选择有效的固件程序！\n" + path.string());
+  if (in.bad()) return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string()));
   image.resize(static_cast<std::size_t>(in.gcount()));
   if (image.size() > kFirmwareImageMax) return refuse(lookup_text("Start page", "Firmware file too large"));
   if (image.empty()) return refuse("固件程序为空，请选择有效的固件程序！");
@@ -141,7 +142,7 @@ int FirmwareUpdate::command(int code, int in_len, int out_len, const std::uint8_
 bool FirmwareUpdate::reconnect(int attempts, const std::string& base, bool show_attempts) {
   for (int n = 1; n <= attempts; ++n) {
     if (controller_.initial() == 0) return true;
-    if (show_attempts) set_log(base + "启动中，请稍候...尝试次数" + format_int(n));
+    if (show_attempts) set_log(join(base, "启动中，请稍候...尝试次数", format_int(n)));
   }
   return false;
 }
@@ -197,7 +198,7 @@ UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::
   const std::int64_t step = total / 100;
   for (int i = 0; i < 100; ++i) {
     wait_ms(step);
-    set_log(erase_base + "擦除已完成 " + percent(i));
+    set_log(join(erase_base, "擦除已完成 ", percent(i)));
   }
   wait_ms(total - 100 * step);
 
@@ -217,7 +218,7 @@ UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::
       const auto p = static_cast<std::int64_t>(static_cast<double>(sent) * 100.0 / static_cast<double>(blocks));
       if (p != shown) {
         shown = p;
-        set_log(download_base + "下载固件：已完成 " + percent(p));
+        set_log(join(download_base, "下载固件：已完成 ", percent(p)));
       }
       wait_ms(5);
       if (result == 0) break;
@@ -247,7 +248,7 @@ UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::
   rx = {};
   command(proto::pass_through_code(proto::CMD_READ_IDENTITY), 0, 4, tx.data(), rx.data());
   *new_version = proto::get_u32_be(rx.data());
-  set_log("更新完毕! MDSP版本:" + format_int(static_cast<std::int32_t>(*new_version)) + "\r\n请重启软件.");
+  set_log(join("更新完毕! MDSP版本:", format_int(static_cast<std::int32_t>(*new_version)), "\r\n请重启软件."));
   return UpdateResult::completed;
 }
 

@@ -6,6 +6,7 @@
 
 #include "param_description_tables.h"
 #include "tunewright/number_text.h"
+#include "tunewright/text_join.h"
 
 namespace tunewright {
 
@@ -40,17 +41,17 @@ std::string description_text(unsigned n) {
 
   if (n < 100) {
     if (const auto* text = find_text(detail::kGlobalDescriptions, n)) return std::string(*text);
-    return "未定义" + format_int(n);
+    return join("未定义", format_int(n));
   }
   if (n < 500) {
     if (const auto* format = find_text(detail::kAxisFormats, n % 100)) return fill_axis(*format, prefix);
     return fill_axis("%s轴未定义", prefix);
   }
   if (n < 1100) return fill_axis("%s轴未定义", prefix);
-  if (n >= 1800 && n <= 1804) return "可编程电流放大器,增益" + format_int(std::int64_t{n} - 1799) + "倍数";
-  if (n >= 1805 && n <= 1840) return "错误代码屏蔽标记" + format_int(std::int64_t{n} - 1810);
+  if (n >= 1800 && n <= 1804) return join("可编程电流放大器,增益", format_int(std::int64_t{n} - 1799), "倍数");
+  if (n >= 1805 && n <= 1840) return join("错误代码屏蔽标记", format_int(std::int64_t{n} - 1810));
   if (const auto* text = find_text(detail::kOptionDescriptions, n)) return std::string(*text);
-  return "未定义参数" + format_int(n);
+  return join("未定义参数", format_int(n));
 }
 
 }  // namespace
@@ -60,6 +61,6 @@ bool param_is_integer(unsigned n) {
   return !std::binary_search(kFloatNumbers.begin(), kFloatNumbers.end(), folded);
 }
 
-std::string parameter_description(unsigned n) { return description_text(n) + "\r\n\n"; }
+std::string parameter_description(unsigned n) { return join(description_text(n), "\r\n\n"); }
 
 }  // namespace tunewright

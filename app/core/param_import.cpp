@@ -11,6 +11,7 @@
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/param_dictionary.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 
 namespace tunewright {
@@ -38,7 +39,7 @@ std::string quoted(std::string_view text) {
   std::string clean;
   for (const char c : text.substr(0, 40)) clean += c >= 0x20 && c <= 0x7E ? c : '?';
   if (text.size() > 40) clean += "...";
-  return "\"" + clean + "\"";
+  return join("\"", clean, "\"");
 }
 
 bool is_resolution(unsigned n) { return n == 100 || n == 200 || n == 300 || n == 400; }
@@ -85,8 +86,8 @@ class Planner {
       ++counted;
     }
     if (counted < kImportMinimumLines)
-      return file_error(0, "the file has " + format_int(counted) + " lines before \";End\"; a backup has at least " +
-                               format_int(kImportMinimumLines) + ".");
+      return file_error(0, join("the file has ", format_int(counted), " lines before \";End\"; a backup has at least ",
+                                format_int(kImportMinimumLines), "."));
     if (!ended) return file_error(0, "the file ends without \";End\": it is incomplete.");
     return outcome_;
   }
@@ -115,13 +116,13 @@ class Planner {
   bool parameter_line(int line, std::string_view rest) {
     rest = trim_right(rest);
     const auto equals = rest.find('=');
-    if (equals == std::string_view::npos) return fail(line, "P" + std::string(quoted(rest)) + " has no \"=\".");
+    if (equals == std::string_view::npos) return fail(line, join("P", quoted(rest), " has no \"=\"."));
     const std::string_view number_text = trim(rest.substr(0, equals));
     const auto number = parse_int(number_text);
     if (!number || *number < 0 || *number >= kParameterCount)
-      return fail(line, "P" + quoted(number_text) + ": the parameter number must be 0..1999.");
+      return fail(line, join("P", quoted(number_text), ": the parameter number must be 0..1999."));
     const auto n = static_cast<unsigned>(*number);
-    const std::string name = "P" + format_int(n);
+    const std::string name = join("P", format_int(n));
 
     // The value, then optionally a comment after ";".
     std::string_view value_text = rest.substr(equals + 1);
@@ -130,9 +131,9 @@ class Planner {
     const std::string_view after = trim(value_text.substr(value_end));
     value_text = value_text.substr(0, value_end);
     if (!after.empty() && after.front() != ';')
-      return fail(line, name + ": unexpected text after the value: " + quoted(after) + ".");
+      return fail(line, join(name, ": unexpected text after the value: ", quoted(after), "."));
     const auto value = parse_double(value_text);
-    if (!value) return fail(line, name + ": the value " + quoted(value_text) + " is not a number.");
+    if (!value) return fail(line, join(name, ": the value ", quoted(value_text), " is not a number."));
 
     if (import_skips(n)) return true;
     ImportWrite write;
@@ -140,7 +141,7 @@ class Planner {
     write.number = n;
     if (is_resolution(n) || is_axis_param(n, 3) || is_axis_param(n, 36) || is_axis_param(n, 37)) {
       const auto as_float = to_float(*value);
-      if (!as_float) return fail(line, name + ": the value " + quoted(value_text) + " is out of range.");
+      if (!as_float) return fail(line, join(name, ": the value ", quoted(value_text), " is out of range."));
       if (is_resolution(n)) {
         resolution_[n / 100 - 1] = *as_float;
         write.is_float = true;
@@ -149,9 +150,10 @@ class Planner {
         const unsigned resolution_number = n / 100 * 100;
         const auto resolution = resolution_[n / 100 - 1];
         if (!resolution)
-          return fail(line, name + " needs the resolution P" + format_int(resolution_number) + " on an earlier line.");
+          return fail(line,
+                      join(name, " needs the resolution P", format_int(resolution_number), " on an earlier line."));
         if (*resolution == 0.0f)
-          return fail(line, name + ": the resolution P" + format_int(resolution_number) + " is zero.");
+          return fail(line, join(name, ": the resolution P", format_int(resolution_number), " is zero."));
         if (is_axis_param(n, 3)) {
           const auto factor = to_float(mapping_factor(*value, *resolution));
           if (!factor) return fail(line, name + ": the value is out of range for its resolution.");
@@ -167,14 +169,14 @@ class Planner {
       }
     } else if (!param_is_integer(n)) {
       const auto as_float = to_float(*value);
-      if (!as_float) return fail(line, name + ": the value " + quoted(value_text) + " is out of range.");
+      if (!as_float) return fail(line, join(name, ": the value ", quoted(value_text), " is out of range."));
       write.is_float = true;
       write.float_value = *as_float;
     } else {
       const auto as_int = parse_int(value_text);
-      if (!as_int) return fail(line, name + ": the value " + quoted(value_text) + " is not a whole number.");
+      if (!as_int) return fail(line, join(name, ": the value ", quoted(value_text), " is not a whole number."));
       if (*as_int < std::numeric_limits<std::int32_t>::min() || *as_int > std::numeric_limits<std::int32_t>::max())
-        return fail(line, name + ": the value " + quoted(value_text) + " is out of range.");
+        return fail(line, join(name, ": the value ", quoted(value_text), " is out of range."));
       write.int_value = static_cast<std::int32_t>(*as_int);
     }
     writes_->push_back(write);
@@ -204,7 +206,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path, ImportOu
   if (bytes.size() > kImportMaximumFileSize) {
     outcome->status = ImportStatus::file_error;
     outcome->detail =
-        "the file is larger than any backup (more than " + format_int(kImportMaximumFileSize) + " bytes).";
+        join("the file is larger than any backup (more than ", format_int(kImportMaximumFileSize), " bytes).");
     return std::nullopt;
   }
   return bytes;
@@ -230,30 +232,30 @@ Notice import_no_link_notice() {
 Notice import_notice(const ImportOutcome& outcome) {
   const std::string caption(kImportCaption);
   auto communication = [&](std::string detail) {
-    return Notice{lookup_text("Start Page", "Communication error") + "\r\n" + detail, caption, NoticeIcon::error};
+    return Notice{join(lookup_text("Start Page", "Communication error"), "\r\n", detail), caption, NoticeIcon::error};
   };
   switch (outcome.status) {
     case ImportStatus::imported:
       return {lookup_text("Start Page", "Please turn the power back") + "...", "提示", NoticeIcon::exclamation};
     case ImportStatus::cannot_read:
-      return {"参数导入失败: 文件无法读取.\nImport failed: " + outcome.detail, caption, NoticeIcon::error};
+      return {join("参数导入失败: 文件无法读取.\nImport failed: ", outcome.detail), caption, NoticeIcon::error};
     case ImportStatus::not_a_backup:
       return {"File not be matched. Import failed!\n文件不匹配,参数导入失败!", caption, NoticeIcon::error};
     case ImportStatus::file_error: {
-      const std::string where = outcome.line > 0 ? "Line " + format_int(outcome.line) + ": " : "";
-      return {lookup_text("Start Page", "File error") + "\r\n" + where + outcome.detail +
-                  "\r\nNothing was written to the controller.",
+      const std::string where = outcome.line > 0 ? join("Line ", format_int(outcome.line), ": ") : "";
+      return {join(lookup_text("Start Page", "File error"), "\r\n", where, outcome.detail,
+                   "\r\nNothing was written to the controller."),
               caption, NoticeIcon::error};
     }
     case ImportStatus::write_failed:
-      return communication(format_int(outcome.failed_writes) + " of " + format_int(outcome.writes) +
-                           " parameter writes failed (first P" + format_int(outcome.first_failed_number) +
-                           ", rtn=" + format_int(outcome.result) + "). Nothing was stored to flash.");
+      return communication(join(format_int(outcome.failed_writes), " of ", format_int(outcome.writes),
+                                " parameter writes failed (first P", format_int(outcome.first_failed_number),
+                                ", rtn=", format_int(outcome.result), "). Nothing was stored to flash."));
     case ImportStatus::apply_failed:
-      return communication("Applying the parameters failed (rtn=" + format_int(outcome.result) +
-                           "). Nothing was stored to flash.");
+      return communication(
+          join("Applying the parameters failed (rtn=", format_int(outcome.result), "). Nothing was stored to flash."));
     case ImportStatus::save_failed:
-      return communication("Storing the parameters to flash failed (rtn=" + format_int(outcome.result) + ").");
+      return communication(join("Storing the parameters to flash failed (rtn=", format_int(outcome.result), ")."));
   }
   return {};
 }

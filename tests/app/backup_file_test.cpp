@@ -11,6 +11,7 @@
 #include "temp_dir.h"
 #include "tunewright/param_dictionary.h"
 #include "tunewright/text_encoding.h"
+#include "tunewright/text_join.h"
 
 namespace tunewright {
 namespace {
@@ -66,7 +67,7 @@ TEST(ParamLineFormat, SkippedNumbersAreNotRead) {
   FakeController controller;
   for (unsigned n : {6u, 10u, 13u, 22u, 24u, 27u, 30u, 39u, 40u, 95u, 99u, 1100u, 1104u, 1108u}) {
     EXPECT_TRUE(backup_skips(n));
-    EXPECT_EQ(format_param_line(n, controller).text, "P" + std::to_string(n) + "=-1\t;");
+    EXPECT_EQ(format_param_line(n, controller).text, join("P", std::to_string(n), "=-1\t;"));
   }
   EXPECT_TRUE(controller.calls.empty());
   EXPECT_FALSE(backup_skips(7));

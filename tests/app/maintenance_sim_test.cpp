@@ -15,6 +15,7 @@
 #include "tunewright/firmware_update.h"
 #include "tunewright/param_dictionary.h"
 #include "tunewright/param_import.h"
+#include "tunewright/text_join.h"
 
 namespace tunewright {
 namespace {
@@ -168,7 +169,7 @@ TEST_F(MaintenanceOnSimulator, BadFilesWriteNothing) {
   std::string huge = backup_bytes;
   huge.replace(huge.find("P7="), 3, "P7=99999999999999999999");
   std::string ten_megabytes = ";MovarisP Backup V1.1\r\n";
-  while (ten_megabytes.size() < 10 * 1024 * 1024) ten_megabytes += ";" + std::string(200, 'x') + "\r\n";
+  while (ten_megabytes.size() < 10 * 1024 * 1024) ten_megabytes += join(";", std::string(200, 'x'), "\r\n");
 
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 #include "temp_dir.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/param_dictionary.h"
+#include "tunewright/text_join.h"
 
 namespace tunewright {
 namespace {
@@ -61,7 +62,7 @@ TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
 
   int floats = 0;
   for (const ImportWrite& write : writes) {
-    SCOPED_TRACE("P" + std::to_string(write.number));
+    SCOPED_TRACE(join("P", std::to_string(write.number)));
     EXPECT_FALSE(import_skips(write.number));
     if (write.is_float) {
       ++floats;
@@ -112,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Empty", "", ImportStatus::file_error, 0},
         FileCase{"HeaderWithTrailingBlanks", backup_like({"P7=1"}).replace(21, 0, "  \t\r"), ImportStatus::imported,
                  -1},
-        FileCase{"HeaderLowerCase", ";movarisP Backup V1.1" + backup_like({}).substr(21), ImportStatus::not_a_backup,
-                 -1},
-        FileCase{"HeaderWithLeadingBlank", " " + backup_like({}), ImportStatus::not_a_backup, -1},
-        FileCase{"LineFeedsOnly", ";MovarisP Backup V1.1\n" + std::string(2004, '\n') + ";End", ImportStatus::imported,
-                 -1},
+        FileCase{"HeaderLowerCase", join(";movarisP Backup V1.1", backup_like({}).substr(21)),
+                 ImportStatus::not_a_backup, -1},
+        FileCase{"HeaderWithLeadingBlank", join(" ", backup_like({})), ImportStatus::not_a_backup, -1},
+        FileCase{"LineFeedsOnly", join(";MovarisP Backup V1.1\n", std::string(2004, '\n'), ";End"),
+                 ImportStatus::imported, -1},
         FileCase{"Lines2004", backup_like({"P7=1"}, 2004), ImportStatus::file_error, 0},
         FileCase{"Lines2005", backup_like({"P7=1"}, 2005), ImportStatus::imported, -1},
         FileCase{"LinesAfterEndIgnored", backup_like({"P7=1"}) + "\r\nP7=junk", ImportStatus::imported, -1},
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"SoftLimitWithZeroResolution", backup_like({"P100=0", "P136=5.0"}), ImportStatus::file_error, 4},
         FileCase{"SoftLimitBeyondInt32", backup_like({"P100=0.0001", "P136=1e9"}), ImportStatus::file_error, 4},
         FileCase{"BinaryGarbage", garbage(100000), ImportStatus::not_a_backup, -1},
-        FileCase{"GarbageAfterHeader", ";MovarisP Backup V1.1\r\n" + garbage(100000), ImportStatus::file_error, -1}),
+        FileCase{"GarbageAfterHeader", join(";MovarisP Backup V1.1\r\n", garbage(100000)), ImportStatus::file_error,
+                 -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportPlan, ChoosesTheWriteByNumber) {

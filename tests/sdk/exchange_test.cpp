@@ -86,6 +86,27 @@ TEST_F(ExchangeTest, LaterExchangesMakeFiveAttemptsThenDeclareTheLinkLost) {
   EXPECT_EQ(read_param(33, value), 0);
 }
 
+// Exchanges since movaris_initial before this one -> attempts it makes.
+struct AttemptCase {
+  int exchanges_before;
+  std::size_t attempts;
+};
+
+class AttemptCountTest : public ExchangeTest, public ::testing::WithParamInterface<AttemptCase> {};
+
+TEST_P(AttemptCountTest, FirstTwoExchangesAfterInitialMakeTwoAttemptsLaterOnesFive) {
+  shorten_time_outs();
+  sdk::state().lCommunicationCount = GetParam().exchanges_before;
+  sim().inject(Fault::drop(protocol::CMD_READ_PARAM).always());
+  std::int32_t value = 0;
+  EXPECT_EQ(read_param(33, value), MOVARIS_RC_EXCHANGE_FAILED);
+  EXPECT_EQ(count_of(protocol::CMD_READ_PARAM), GetParam().attempts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, AttemptCountTest,
+                         ::testing::Values(AttemptCase{0, 2}, AttemptCase{1, 2}, AttemptCase{2, 5},
+                                           AttemptCase{500, 5}));
+
 TEST_F(ExchangeTest, OneLostReplyIsRetriedWithTheSameFrame) {
   shorten_time_outs();
   set_controller_param(1000, 0xCAFE);

@@ -160,6 +160,15 @@ TEST_F(InitialTest, FailedParameterReadReturns1AndSkipsTheRest) {
   EXPECT_EQ(sdk::state().initialising.load(), 0);
 }
 
+TEST_F(InitialTest, SilentParameterReadGetsTwoAttemptsAndSwitchesTheNetworkOff) {
+  sdk::state().time_scale = 0.25;
+  sim().inject(Fault::drop(protocol::CMD_READ_PARAM).always());
+  EXPECT_EQ(movaris_initial(), 1);
+  EXPECT_EQ(count_of(protocol::CMD_READ_PARAM), 2u);  // the second exchange after movaris_initial
+  EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NONE);
+  EXPECT_EQ(sdk::state().connected.load(), 1);  // failures while initialising keep the link
+}
+
 TEST_F(InitialTest, SecondInitialRefreshesTheCacheAndKeepsTheTransport) {
   ASSERT_EQ(movaris_initial(), 0);
   set_controller_param(33, 1234);

@@ -2,6 +2,7 @@
 // are kept in channel order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -35,10 +36,11 @@ TEST_F(LightTable, NinetySixChannelsAreUnshuffledFromTheirGroupsOfTwentyFour) {
   std::vector<std::uint8_t> reordered;
   for (int group = 3; group >= 0; --group)
     for (int c = 0; c < 24; ++c) reordered.push_back(static_cast<std::uint8_t>(group * 24 + c));
-  std::vector<std::uint8_t> first(reordered.begin(), reordered.begin() + 40);
-  first.insert(first.end(), {201, 202, 203, 0xAA, 0xAA});  // trailer, 2 unset bytes
-  std::vector<std::uint8_t> second(reordered.begin() + 40, reordered.end());
-  second.insert(second.end(), 4, 0xBB);
+  std::vector<std::uint8_t> first(45, 0xAA);  // 40 channels, trailer, 2 unset bytes
+  std::copy_n(reordered.begin(), 40, first.begin());
+  first[40] = 201, first[41] = 202, first[42] = 203;
+  std::vector<std::uint8_t> second(60, 0xBB);  // 56 channels, 4 bytes beyond the table
+  std::copy(reordered.begin() + 40, reordered.end(), second.begin());
   ASSERT_EQ(first.size(), 45u);
   ASSERT_EQ(second.size(), 60u);
 
@@ -56,9 +58,9 @@ TEST_F(LightTable, NinetySixChannelsAreUnshuffledFromTheirGroupsOfTwentyFour) {
 TEST_F(LightTable, OneHundredSixtyChannelsInChannelOrder) {
   std::vector<std::uint8_t> record(163);
   std::iota(record.begin(), record.end(), 0);
-  std::vector<std::uint8_t> first(record.begin(), record.begin() + 40);
-  first.insert(first.end(), record.begin() + 160, record.end());
-  first.insert(first.end(), {0, 0});
+  std::vector<std::uint8_t> first(45, 0);  // 40 channels, trailer, 2 unset bytes
+  std::copy_n(record.begin(), 40, first.begin());
+  std::copy_n(record.begin() + 160, 3, first.begin() + 40);
   mp::Frame second_frame{}, third_frame{};
   EXPECT_EQ(send_packet(11, first), 0);
   EXPECT_EQ(send_packet(11, {record.begin() + 40, record.begin() + 100}, &second_frame), 0);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "movaris/protocol/frame.h"
+#include "timed_lock.h"
 
 namespace movaris::sdk {
 
@@ -77,7 +78,7 @@ struct TraceState {
 
 struct LibraryState {
   // ---- lock: created (made usable) by the first movaris_initial, never closed.
-  std::timed_mutex call_lock;
+  TimedLock call_lock;
   std::atomic<bool> call_lock_ready{false};
 
   // ---- link (Part of the exchange; used under the call lock unless atomic).

@@ -10,11 +10,7 @@
 #include "movaris/sim/parameters.h"
 #include "sim_fixture.h"
 #include "temp_dir.h"
-#include "tunewright/backup_file.h"
-#include "tunewright/factory_defaults.h"
-#include "tunewright/firmware_update.h"
-#include "tunewright/param_dictionary.h"
-#include "tunewright/param_import.h"
+#include "tunewright/core.h"
 #include "tunewright/text_join.h"
 
 namespace tunewright {

@@ -110,10 +110,13 @@ MOVARIS_API int movaris_close(void);
  * Register codes take exactly 4 bytes (in_len / out_len 0 or 4..60).
  * in may be null only when in_len is 0; out only when nothing is written to it.
  * Anything else: MOVARIS_RC_INVALID_ARGUMENT, no frame, no register touched.
- * Command 87 (restart) is sent without awaiting a reply and returns in_len
- * (0 when not positive). Commands 18, 91, 97 wait up to 4000 ms for the
- * reply; that time-out then stays in force for the exchanges of the other
- * exports until the next movaris_super_command chooses again (200 ms). */
+ * Command 87 (restart) is sent without awaiting a reply and returns in_len.
+ * Commands 18, 91, 97 wait up to 4000 ms for the reply; that time-out then
+ * stays in force for the exchanges of the other exports until the next
+ * movaris_super_command chooses again (200 ms). Over the network a controller
+ * that stays silent to 18, 91 or 97 (it may be busy storing) keeps the link;
+ * the result is then the untouched pending status 0x11 (17) and out is not
+ * written. */
 MOVARIS_API int movaris_super_command(int code, int in_len, int out_len, const uint8_t* in, uint8_t* out);
 
 /* ---- Motion (locked) ---------------------------------------------------- */

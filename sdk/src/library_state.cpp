@@ -39,7 +39,9 @@ Clock& system_clock() {
 }
 
 LibraryState& state() {
-  static LibraryState record;
+  // Never destroyed: threads of the program may still call in while the
+  // process runs its exit handlers.
+  static LibraryState& record = *new LibraryState;
   return record;
 }
 

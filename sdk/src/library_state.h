@@ -81,7 +81,7 @@ struct LibraryState {
   TimedLock call_lock;
   std::atomic<bool> call_lock_ready{false};
 
-  // ---- link (Part of the exchange; used under the call lock unless atomic).
+  // ---- link: the exchange's; used under the call lock unless atomic.
   std::atomic<int> connected{0};
   std::atomic<int> initialising{0};
   std::atomic<int> lCommunicationCount{0};

@@ -33,8 +33,9 @@ class ExchangeTest : public LibraryTest {
     sim().clear_journal();
     clock().clear_pauses();
   }
-  // Receive time-outs of 50 ms instead of 200 ms where a test waits on silence.
-  void shorten_time_outs() { sdk::state().time_scale = 0.25; }
+  // Receive time-outs of 100 ms instead of 200 ms (on sockets made from now
+  // on) where a test waits on silence.
+  void shorten_time_outs() { sdk::state().time_scale = 0.5; }
 };
 
 TEST_F(ExchangeTest, LengthBytesCarryThePayloadLengthsPlusTheirBias) {

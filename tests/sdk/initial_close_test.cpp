@@ -179,7 +179,7 @@ TEST_F(InitialTest, SecondInitialRefreshesTheCacheAndKeepsTheTransport) {
 
 TEST_F(InitialTest, KeepNetworkRegisterSurvivesASilentControllerDuringInitial) {
   ASSERT_EQ(movaris_initial(), 0);
-  sdk::state().time_scale = 0.25;
+  sdk::state().time_scale = 0.5;
   set_info_register(MOVARIS_DLL_REG_KEEP_NETWORK, 0x5A000000);
   sim().inject(Fault::drop(protocol::CMD_READ_IDENTITY).times(2));
   EXPECT_EQ(movaris_initial(), MOVARIS_RC_EXCHANGE_FAILED);

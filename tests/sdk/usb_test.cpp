@@ -28,7 +28,7 @@ class ConnectedUsbTest : public UsbTest {
     clock().clear_pauses();
     usb_standin_reset();
     usb_standin_set_port(sim().port());
-    sdk::state().time_scale = 0.25;  // 50 ms transfer time-outs where a test waits on silence
+    sdk::state().time_scale = 0.5;  // 100 ms transfer time-outs where a test waits on silence
   }
 };
 

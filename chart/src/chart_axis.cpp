@@ -60,6 +60,10 @@ std::vector<double> CChartAxis::tick_values() const {
   return values;
 }
 
+void CChartAxis::values_to_pixels(const double* values, std::size_t n, int* pixels) const {
+  for (std::size_t i = 0; i < n; ++i) pixels[i] = value_to_pixel(values[i]);
+}
+
 void CChartAxis::set_range(double minimum, double maximum) {
   minimum_ = saved_minimum_ = minimum;
   maximum_ = saved_maximum_ = maximum;

@@ -3,6 +3,7 @@
 #include <QLine>
 #include <QPainterPath>
 #include <cmath>
+#include <memory>
 
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
@@ -30,30 +31,63 @@ void CChartLineSerie::set_smooth(bool smooth) {
 
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
-std::vector<QPolygon> CChartLineSerie::polylines(unsigned first, unsigned last) const {
-  std::vector<QPolygon> runs;
-  QPolygon run;
-  run.reserve(static_cast<int>(std::min<unsigned>(last - first + 1, 1u << 16)));
-  for (unsigned i = first; i <= last; ++i) {
-    const SChartXYPoint& p = store_[i];
-    if (!XYTraits::is_finite(p)) {
-      if (!run.isEmpty()) runs.push_back(std::move(run));
-      run = QPolygon();
-      continue;
+CChartLineSerie::Runs CChartLineSerie::polylines(unsigned first, unsigned last) const {
+  Runs runs;
+  if (horizontal_axis() == nullptr || vertical_axis() == nullptr) return runs;
+  // Converted in blocks: one call per axis and block instead of one per point.
+  const unsigned block = std::min(4096u, last - first + 1);
+  const auto xs = std::make_unique_for_overwrite<double[]>(block);
+  const auto ys = std::make_unique_for_overwrite<double[]>(block);
+  const auto px = std::make_unique_for_overwrite<int[]>(block);
+  const auto py = std::make_unique_for_overwrite<int[]>(block);
+  bool in_run = false;
+  for (unsigned begin = first; begin <= last; begin += block) {
+    const unsigned n = std::min(block, last - begin + 1);
+    for (unsigned i = 0; i < n; ++i) {
+      xs[i] = store_[begin + i].X;
+      ys[i] = store_[begin + i].Y;
     }
-    const QPoint pixel = value_to_screen(p.X, p.Y);
-    // The first pixel of a run is always kept, wherever it lies.
-    if (run.isEmpty() || pixel != run.constLast()) run.append(pixel);
+    horizontal_axis()->values_to_pixels(xs.get(), n, px.get());
+    vertical_axis()->values_to_pixels(ys.get(), n, py.get());
+    for (unsigned i = 0; i < n; ++i) {
+      if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
+        in_run = false;
+        continue;
+      }
+      const QPoint pixel(px[i], py[i]);
+      // The first pixel of a run is always kept, wherever it lies.
+      if (!in_run) {
+        runs.starts.push_back(runs.vertices.size());
+        runs.vertices.push_back(pixel);
+        in_run = true;
+      } else if (pixel != runs.vertices.back()) {
+        runs.vertices.push_back(pixel);
+      }
+    }
+    if (last - begin < block) break;  // also ends when last is the largest index
   }
-  if (!run.isEmpty()) runs.push_back(std::move(run));
   return runs;
+}
+
+void CChartLineSerie::draw_runs(QPainter& painter, const Runs& runs) {
+  for (std::size_t k = 0; k < runs.starts.size(); ++k) {
+    const std::size_t end = k + 1 < runs.starts.size() ? runs.starts[k + 1] : runs.vertices.size();
+    painter.drawPolyline(runs.vertices.data() + runs.starts[k], static_cast<int>(end - runs.starts[k]));
+  }
 }
 
 std::vector<QPolygon> CChartLineSerie::visible_polylines() const {
   unsigned first = 0;
   unsigned last = 0;
   if (!widened_visible_range(&first, &last)) return {};
-  return polylines(first, last);
+  const Runs runs = polylines(first, last);
+  std::vector<QPolygon> result;
+  for (std::size_t k = 0; k < runs.starts.size(); ++k) {
+    const std::size_t end = k + 1 < runs.starts.size() ? runs.starts[k + 1] : runs.vertices.size();
+    result.emplace_back(QList<QPoint>(runs.vertices.begin() + static_cast<long>(runs.starts[k]),
+                                      runs.vertices.begin() + static_cast<long>(end)));
+  }
+  return result;
 }
 
 std::vector<std::vector<QPointF>> CChartLineSerie::bezier_runs() const {
@@ -93,18 +127,20 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   const QPen series = pen(colour());
   const QPen shadow = pen(shadow_colour());
   const int depth = shadow_depth();
-  painter.save();
+  const QPen previous_pen = painter.pen();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
   if (!smooth_) {
-    const std::vector<QPolygon> runs = polylines(first, last);
+    const Runs runs = polylines(first, last);
     last_drawn_index_ = last;
     if (has_shadow()) {
+      Runs moved = runs;
+      for (QPoint& p : moved.vertices) p += QPoint(depth, depth);
       painter.setPen(shadow);
-      for (const QPolygon& run : runs) painter.drawPolyline(run.translated(depth, depth));
+      draw_runs(painter, moved);
     }
     painter.setPen(series);
-    for (const QPolygon& run : runs) painter.drawPolyline(run);
+    draw_runs(painter, runs);
   } else {
     QPainterPath path;
     for (const std::vector<QPointF>& sequence : bezier_runs()) {
@@ -113,6 +149,7 @@ void CChartLineSerie::draw_all(QPainter& painter) {
         path.cubicTo(sequence[i], sequence[i + 1], sequence[i + 2]);
       }
     }
+    const QBrush previous_brush = painter.brush();
     painter.setBrush(Qt::NoBrush);
     if (has_shadow()) {
       painter.setPen(shadow);
@@ -120,8 +157,10 @@ void CChartLineSerie::draw_all(QPainter& painter) {
     }
     painter.setPen(series);
     painter.drawPath(path);
+    painter.setBrush(previous_brush);
   }
-  painter.restore();
+  painter.setClipping(false);
+  painter.setPen(previous_pen);
 }
 
 void CChartLineSerie::draw_new_points(QPainter& painter) {

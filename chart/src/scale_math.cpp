@@ -7,19 +7,21 @@
 
 namespace movaris::chart {
 
-namespace {
-
-int clamp_pixel(double pixel) { return static_cast<int>(std::clamp(pixel, -kPixelLimit, kPixelLimit)); }
-
-// (value - minimum) / (maximum - minimum) without overflowing on ranges
-// near the limits of double.
-double fraction_of_span(double value, double minimum, double maximum) {
-  const double span = maximum - minimum;
-  if (std::isfinite(span)) return (value - minimum) / span;
-  return (value / 2 - minimum / 2) / (maximum / 2 - minimum / 2);
+LinearPixelMap::LinearPixelMap(const AxisScale& scale)
+    : has_span_(has_span(scale)),
+      halved_(!std::isfinite(scale.maximum - scale.minimum)),
+      minimum_(halved_ ? scale.minimum / 2 : scale.minimum),
+      span_(halved_ ? scale.maximum / 2 - scale.minimum / 2 : scale.maximum - scale.minimum),
+      length_(axis_length(scale)),
+      middle_(axis_middle(scale)) {
+  if (scale.horizontal) {
+    origin_ = scale.inverted ? scale.end : scale.start;
+    direction_ = scale.inverted ? -1.0 : 1.0;
+  } else {
+    origin_ = scale.inverted ? scale.end : scale.start;
+    direction_ = scale.inverted ? 1.0 : -1.0;
+  }
 }
-
-}  // namespace
 
 int axis_length(const AxisScale& scale) { return std::abs(scale.end - scale.start); }
 
@@ -32,19 +34,6 @@ bool has_span(const AxisScale& scale) { return scale.minimum != scale.maximum; }
 
 bool on_axis(const AxisScale& scale, int pixel) {
   return pixel >= std::min(scale.start, scale.end) && pixel <= std::max(scale.start, scale.end);
-}
-
-int value_to_screen(const AxisScale& scale, double value) {
-  if (!has_span(scale)) return axis_middle(scale);
-  const double d = std::floor(axis_length(scale) * fraction_of_span(value, scale.minimum, scale.maximum));
-  if (std::isnan(d)) return axis_middle(scale);
-  double pixel;
-  if (scale.horizontal) {
-    pixel = scale.inverted ? scale.end - d : scale.start + d;
-  } else {
-    pixel = scale.inverted ? scale.end + d : scale.start - d;
-  }
-  return clamp_pixel(pixel);
 }
 
 double screen_to_value(const AxisScale& scale, int pixel) {

@@ -54,6 +54,8 @@ void CChartScrollBar::refresh() {
 }
 
 void CChartScrollBar::on_action(int action) {
+  // Moving the slider below reports itself as an action of its own.
+  if (moving_) return;
   ScrollCode code;
   switch (action) {
     case SliderSingleStepSub:
@@ -115,7 +117,9 @@ void CChartScrollBar::on_scroll(ScrollCode code, int thumb_position) {
     case ScrollCode::end_scroll:
       return;
   }
+  moving_ = true;
   setSliderPosition(position);
+  moving_ = false;
   // The bar stops at its last page; the view moves as far as the bar did.
   axis_->scroll_by_steps(old, sliderPosition(), runs_against_values());
 }

@@ -30,6 +30,15 @@ std::vector<double> CChartStandardAxis::tick_values() const {
   return chart::tick_values(first_tick_value(), tick_.step, maximum());
 }
 
+void CChartStandardAxis::values_to_pixels(const double* values, std::size_t n, int* pixels) const {
+  if (labels_between_ticks()) {
+    CChartAxis::values_to_pixels(values, n, pixels);
+    return;
+  }
+  // The same map value_to_screen() uses, set up once.
+  LinearPixelMap(scale()).map(values, n, pixels);
+}
+
 bool CChartStandardAxis::set_tick_increment(bool automatic, double step) {
   if (automatic) {
     set_automatic_tick_step(true);

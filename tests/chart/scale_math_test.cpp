@@ -74,6 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"NaN range goes to the middle", horizontal(kNaN, 1), 0.5, 250}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(LinearPixelMap, ConvertsManyValuesAsValueToScreenDoesOneByOne) {
+  const std::vector<double> values = {0, 0.35, 25, -0.1, 1e300, -kInf, kNaN, 99.999999, 50.0000001, -3e6};
+  for (const mc::AxisScale& s : {horizontal(0, 100), vertical(0, 100, true), horizontal(0, 0.35), horizontal(7, 7),
+                                 horizontal(-kMax, kMax), vertical(1e9, 1e9 + 0.001)}) {
+    std::vector<int> pixels(values.size());
+    mc::LinearPixelMap(s).map(values.data(), values.size(), pixels.data());
+    for (std::size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(pixels[i], mc::value_to_screen(s, values[i])) << values[i];
+  }
+  // The maximum of a range lands on the end of the axis.
+  EXPECT_EQ(mc::value_to_screen({0, 0.35, 0, 300, true, false}, 0.35), 300);
+}
+
 TEST(ScreenToValue, InvertsValueToScreenInEveryOrientation) {
   for (const mc::AxisScale& s :
        {horizontal(0, 100), horizontal(0, 100, true), vertical(0, 100), vertical(0, 100, true)}) {

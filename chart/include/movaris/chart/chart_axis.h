@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSize>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ class CChartAxis {
   // Every tick value from first_tick_value() on, at most kMaxTickCount of
   // them; stops where next_tick_value() ends or stops advancing.
   virtual std::vector<double> tick_values() const;
+  // value_to_pixel() of many values at once, for drawing long series. An
+  // axis kind whose conversion can be done in bulk overrides this; one that
+  // changes value_to_screen() without overriding it stays correct.
+  virtual void values_to_pixels(const double* values, std::size_t n, int* pixels) const;
 
   void set_range(double minimum, double maximum);
   void set_auto_range(bool automatic);

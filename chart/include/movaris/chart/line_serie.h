@@ -40,8 +40,14 @@ class CChartLineSerie : public CChartXYSerie {
   std::vector<std::vector<QPointF>> bezier_runs() const;
 
  private:
+  // Consecutive runs of vertices; run k starts at starts[k].
+  struct Runs {
+    std::vector<QPoint> vertices;
+    std::vector<std::size_t> starts;
+  };
   QPen pen(COLORREF colour) const;
-  std::vector<QPolygon> polylines(unsigned first, unsigned last) const;
+  Runs polylines(unsigned first, unsigned last) const;
+  static void draw_runs(QPainter& painter, const Runs& runs);
 
   int pen_width_ = 1;
   int pen_style_ = 0;

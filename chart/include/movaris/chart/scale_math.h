@@ -3,6 +3,8 @@
 // tests call them directly.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -43,9 +45,49 @@ bool has_span(const AxisScale& scale);
 // True when the pixel lies between start and end, both included.
 bool on_axis(const AxisScale& scale, int pixel);
 
-// The pixel of a value. A zero span, a non-finite value or a non-finite
-// range gives the middle of the axis; far-off values clamp to kPixelLimit.
-int value_to_screen(const AxisScale& scale, double value);
+// The pixel of a value: floor(length x (value - minimum) / span) from the
+// minimum's end of the axis. A zero span, a NaN value or a NaN range gives
+// the middle of the axis; far-off and infinite values clamp to kPixelLimit.
+// The map is set up once per axis and then converts many values cheaply.
+class LinearPixelMap {
+ public:
+  explicit LinearPixelMap(const AxisScale& scale);
+
+  int operator()(double value) const {
+    int pixel;
+    map(&value, 1, &pixel);
+    return pixel;
+  }
+
+  void map(const double* values, std::size_t n, int* pixels) const {
+    for (std::size_t i = 0; i < n; ++i) pixels[i] = pixel_of(values[i]);
+  }
+
+ private:
+  int pixel_of(double value) const {
+    if (!has_span_) return middle_;
+    double d = halved_ ? length_ * ((value / 2 - minimum_) / span_) : length_ * (value - minimum_) / span_;
+    if (d != d) return middle_;
+    // Far enough out to clamp to the same side as the exact result would.
+    constexpr double kReach = 4 * kPixelLimit;
+    d = std::clamp(d, -kReach, kReach);
+    double steps = static_cast<double>(static_cast<int>(d));
+    if (steps > d) steps -= 1;  // floor
+    return static_cast<int>(std::clamp(origin_ + direction_ * steps, -kPixelLimit, kPixelLimit));
+  }
+
+  bool has_span_;
+  // A span too wide for a double is taken in halves.
+  bool halved_;
+  double minimum_;
+  double span_;
+  double length_;
+  double origin_;
+  double direction_;
+  int middle_;
+};
+
+inline int value_to_screen(const AxisScale& scale, double value) { return LinearPixelMap(scale)(value); }
 // The value at a pixel; the minimum when the span or the length is zero.
 double screen_to_value(const AxisScale& scale, int pixel);
 

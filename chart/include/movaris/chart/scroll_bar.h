@@ -46,6 +46,7 @@ class CChartScrollBar : public QScrollBar {
   bool enabled_ = false;
   bool auto_hide_ = true;
   int steps_ = 1;
+  bool moving_ = false;
 };
 
 }  // namespace movaris::chart

@@ -20,6 +20,7 @@ class CChartStandardAxis : public CChartAxis {
   void compute_first_tick() override;
   // Tick i is first + i * step, so the count is bounded whatever the values.
   std::vector<double> tick_values() const override;
+  void values_to_pixels(const double* values, std::size_t n, int* pixels) const override;
 
   // A manual step that is zero, negative or not finite is refused: nothing
   // changes and the result is false.

@@ -1,0 +1,196 @@
+// Chart drawing costs. A line series drawn in full is compared with the same
+// points drawn by one bare QPainter::drawPolyline on an image of the same
+// size in the same run; the PID page's chart is redrawn in full; one point
+// is appended to a small and to a large series with a manual range.
+// Run a Release build; the ratios are printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movaris/chart/chart_window.h"
+
+namespace mc = movaris::chart;
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 400;
+
+enum Shape { kSmooth = 0, kNoise = 1 };
+
+// A captured curve (three periods of a sine) or noise that jumps across
+// the plot at every sample (nothing to merge).
+std::vector<double> curve(int n, Shape shape) {
+  std::vector<double> y(n);
+  std::uint32_t state = 12345;
+  for (int i = 0; i < n; ++i) {
+    if (shape == kSmooth) {
+      y[i] = std::sin(2 * M_PI * 3 * i / n);
+    } else {
+      state = state * 1664525u + 1013904223u;
+      y[i] = (state >> 8) / double(1u << 24) * 2 - 1;
+    }
+  }
+  return y;
+}
+
+struct LineChart {
+  explicit LineChart(int n, Shape shape) : chart(std::make_unique<mc::CChartWindow>()) {
+    chart->resize(kWidth, kHeight);
+    chart->enable_redraw(false);
+    chart->add_standard_axis(mc::kBottomAxis)->set_range(0, n);
+    chart->add_standard_axis(mc::kLeftAxis)->set_range(-1.1, 1.1);
+    series = chart->add_line_series(false, false);
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) x[i] = i;
+    const std::vector<double> y = curve(n, shape);
+    series->set_points(x.data(), y.data(), n);
+    chart->enable_redraw(true);
+  }
+  std::unique_ptr<mc::CChartWindow> chart;
+  mc::CChartLineSerie* series = nullptr;
+};
+
+void BM_LineSeriesFullDraw(benchmark::State& state) {
+  LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  for (auto _ : state) line.series->draw_all(painter);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BarePolyline(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LineChart line(n, static_cast<Shape>(state.range(1)));
+  QPolygon pixels(n);
+  for (int i = 0; i < n; ++i) pixels[i] = line.series->point_screen_position(i);
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  painter.setClipRect(line.chart->plotting_rect().to_qrect());
+  painter.setPen(mc::series_pen(line.series->colour(), 1, 0, false));
+  for (auto _ : state) painter.drawPolyline(pixels);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void line_sizes(benchmark::internal::Benchmark* b) {
+  for (const int shape : {kSmooth, kNoise}) {
+    for (const int n : {1'000, 10'000, 100'000, 1'000'000}) b->Args({n, shape});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes);
+BENCHMARK(BM_BarePolyline)->Apply(line_sizes);
+
+// The PID page: title, three axes, two line series of 2,750 points with
+// automatic ranges, redrawn in full.
+void BM_PidChartRedraw(benchmark::State& state) {
+  constexpr int n = 2750;
+  mc::CChartWindow chart;
+  chart.resize(760, 380);
+  chart.enable_redraw(false);
+  chart.title->add_line("参数优化曲线");
+  chart.title->set_colour(0xFFFFFF);
+  for (const int position : {mc::kBottomAxis, mc::kLeftAxis, mc::kRightAxis}) chart.add_standard_axis(position);
+  chart.background_colour = 0;
+  chart.edge_type = 0;
+  mc::CChartLineSerie* blue = chart.add_line_series(false, false);
+  mc::CChartLineSerie* red = chart.add_line_series(false, true);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = static_cast<float>(i * 0.25f);
+  const std::vector<double> speed = curve(n, kSmooth);
+  const std::vector<double> error = curve(n, kNoise);
+  blue->set_point_order(mc::kNoOrder);
+  red->set_point_order(mc::kNoOrder);
+  blue->add_points(x.data(), speed.data(), n);
+  red->add_points(x.data(), error.data(), n);
+  for (mc::CChartAxis* axis : {chart.left_axis(), chart.bottom_axis(), chart.right_axis()}) axis->set_auto_range(true);
+  chart.enable_redraw(true);
+  for (auto _ : state) chart.redraw();
+  state.counters["percent_of_100ms"] =
+      benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PidChartRedraw)->Unit(benchmark::kMicrosecond);
+
+// One point appended to a series of n points on a manual range: only the
+// new segment is drawn. The series is put back to n points every 1000
+// appends, outside the timing.
+void BM_AppendPoint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  constexpr int kBatch = 1000;
+  LineChart line(n, kSmooth);
+  line.chart->bottom_axis()->set_range(0, n + kBatch);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = i;
+  const std::vector<double> y = curve(n, kSmooth);
+  int added = 0;
+  for (auto _ : state) {
+    line.series->add_point(n + added, 0.5);
+    if (++added == kBatch) {
+      state.PauseTiming();
+      line.series->set_points(x.data(), y.data(), n);
+      added = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_AppendPoint)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// Prints the table as usual and keeps each run's time for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+  }
+  void print_ratios() const {
+    std::printf("\nFull draw of a line series / bare drawPolyline of the same points (target <= 1.5):\n");
+    for (const char* shape : {"0", "1"}) {
+      for (const char* n : {"1000", "10000", "100000", "1000000"}) {
+        const std::string suffix = std::string("/") + n + "/" + shape;
+        const auto series = times_.find("BM_LineSeriesFullDraw" + suffix);
+        const auto bare = times_.find("BM_BarePolyline" + suffix);
+        if (series == times_.end() || bare == times_.end()) continue;
+        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", shape[0] == '0' ? "smooth" : "noise", n,
+                    series->second, bare->second, series->second / bare->second);
+      }
+    }
+    const auto pid = times_.find("BM_PidChartRedraw");
+    if (pid != times_.end()) {
+      std::printf("PID chart full redraw: %.0f us = %.2f %% of the 100 ms timer period (target < 5 %%)\n", pid->second,
+                  pid->second / 1000.0);
+    }
+    const auto small = times_.find("BM_AppendPoint/1000");
+    const auto large = times_.find("BM_AppendPoint/100000");
+    if (small != times_.end() && large != times_.end()) {
+      std::printf("Append one point: %.2f us at 1e3 points, %.2f us at 1e5 points (ratio %.2f)\n", small->second,
+                  large->second, large->second / small->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

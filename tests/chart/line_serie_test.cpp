@@ -1,0 +1,292 @@
+// The line series: vertex reduction, smoothing, hit test, incremental and
+// full drawing, pens and shadow.
+#include <gtest/gtest.h>
+
+#include <QPolygon>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "chart_test_support.h"
+#include "movaris/chart/chart_window.h"
+
+namespace mc = movaris::chart;
+using chart_test::pixel;
+
+namespace {
+
+// A chart held from redrawing with both axes laid out along a fixed plot,
+// so points land on known pixels.
+class PinnedChart : public ::testing::Test {
+ protected:
+  void pin(const mc::ChartRect& plot, double x_min, double x_max, double y_min, double y_max) {
+    chart.enable_redraw(false);
+    bottom = chart.add_standard_axis(mc::kBottomAxis);
+    left = chart.add_standard_axis(mc::kLeftAxis);
+    bottom->set_range(x_min, x_max);
+    left->set_range(y_min, y_max);
+    const mc::ChartRect area{0, 0, plot.right + 100, plot.bottom + 100};
+    bottom->set_axis_rect(area, plot);
+    left->set_axis_rect(area, plot);
+    series = chart.add_line_series(false, false);
+  }
+  void add(std::vector<double> xs, std::vector<double> ys) {
+    series->add_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+  }
+  mc::CChartWindow chart;
+  mc::CChartStandardAxis* bottom = nullptr;
+  mc::CChartStandardAxis* left = nullptr;
+  mc::CChartLineSerie* series = nullptr;
+};
+
+TEST_F(PinnedChart, VisiblePointsPlusOneOnEachSideMakeThePolyline) {
+  pin({0, 0, 200, 100}, 0, 2, 0, 1);
+  add({0, 1, 2}, {0, 1, 0});
+  std::vector<QPolygon> runs = series->visible_polylines();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100)}));
+  add({3}, {1});  // outside the range, still the one point after it
+  runs = series->visible_polylines();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].size(), 4);
+  EXPECT_EQ(runs[0].last(), QPoint(300, 0));
+}
+
+TEST_F(PinnedChart, PointsFarOutsideTheRangeAreNotConverted) {
+  pin({0, 0, 200, 100}, 4, 6, 0, 1);
+  add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+  // Visible by bisection: the first X above 4 (5) up to the first above 6
+  // (7), widened by one on each side.
+  const std::vector<QPolygon> runs = series->visible_polylines();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100)}));
+}
+
+TEST_F(PinnedChart, PointsOnOnePixelBecomeOneVertex) {
+  pin({0, 0, 200, 100}, 0, 1e6, 0, 1);
+  std::vector<double> xs(10000);
+  std::vector<double> ys(10000, 0.5);
+  for (int i = 0; i < 10000; ++i) xs[i] = i * 1e-4;
+  add(xs, ys);
+  const std::vector<QPolygon> runs = series->visible_polylines();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].size(), 1);
+}
+
+TEST_F(PinnedChart, FirstVertexIsKeptAlsoAtTheOrigin) {
+  pin({0, 0, 200, 100}, 0, 2, 0, 1);
+  add({0, 1, 2}, {1, 1, 0});  // the first point maps to pixel (0, 0)
+  const std::vector<QPolygon> runs = series->visible_polylines();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(200, 100)}));
+}
+
+TEST_F(PinnedChart, NonFinitePointsBreakTheLine) {
+  pin({0, 0, 200, 100}, 0, 4, 0, 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  add({0, 1, 2, 3, 4}, {0, 1, nan, 1, 0});
+  const std::vector<QPolygon> runs = series->visible_polylines();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].size(), 2);
+  EXPECT_EQ(runs[1].size(), 2);
+  unsigned index = 0;
+  EXPECT_FALSE(series->hit_test({100, 50}, &index)) << "no segment runs through the gap";
+}
+
+TEST_F(PinnedChart, SmoothCurveHasThreeVerticesPerSegmentAndEndsOnTheLastPoint) {
+  pin({0, 0, 400, 100}, 0, 4, 0, 1);
+  series->set_smooth(true);
+  add({0, 1, 2, 3, 4}, {0, 1, 0, 1, 0});
+  const auto runs = series->bezier_runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].size(), 3u * 4 + 1);
+  EXPECT_EQ(runs[0].front(), QPointF(0, 100));
+  EXPECT_EQ(runs[0].back(), QPointF(400, 100));
+  EXPECT_EQ(runs[0][3], QPointF(100, 0));  // every third vertex is a point of the series
+}
+
+TEST(BezierControls, EvenlySpacedPointsOnALineGiveThirds) {
+  const struct {
+    std::vector<QPointF> points;
+    std::vector<QPointF> first;
+    std::vector<QPointF> second;
+  } cases[] = {
+      {{{0, 0}, {3, 6}}, {{1, 2}}, {{2, 4}}},
+      {{{0, 0}, {3, 3}, {6, 6}}, {{1, 1}, {4, 4}}, {{2, 2}, {5, 5}}},
+      {{{0, 0}, {3, 3}, {6, 6}, {9, 9}}, {{1, 1}, {4, 4}, {7, 7}}, {{2, 2}, {5, 5}, {8, 8}}},
+  };
+  for (const auto& c : cases) {
+    const auto controls = mc::CChartXYSerie::bezier_controls(c.points);
+    ASSERT_EQ(controls.first.size(), c.first.size());
+    for (std::size_t i = 0; i < c.first.size(); ++i) {
+      EXPECT_NEAR(controls.first[i].x(), c.first[i].x(), 1e-9) << c.points.size() << " points, " << i;
+      EXPECT_NEAR(controls.first[i].y(), c.first[i].y(), 1e-9);
+      EXPECT_NEAR(controls.second[i].x(), c.second[i].x(), 1e-9);
+      EXPECT_NEAR(controls.second[i].y(), c.second[i].y(), 1e-9);
+    }
+  }
+  EXPECT_TRUE(mc::CChartXYSerie::bezier_controls({{5, 5}}).first.empty());
+}
+
+TEST(BezierControls, MoveWithThePoints) {
+  // The curve's shape must not depend on where the points lie on the screen.
+  const std::vector<QPointF> base = {{0, 0}, {10, 40}, {20, -5}, {35, 10}, {50, 0}};
+  const QPointF shift(300, 120);
+  for (std::size_t n = 2; n <= base.size(); ++n) {
+    std::vector<QPointF> points(base.begin(), base.begin() + static_cast<long>(n));
+    std::vector<QPointF> moved = points;
+    for (QPointF& p : moved) p += shift;
+    const auto a = mc::CChartXYSerie::bezier_controls(points);
+    const auto b = mc::CChartXYSerie::bezier_controls(moved);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      EXPECT_NEAR(b.first[i].x() - a.first[i].x(), shift.x(), 1e-9) << n << " points";
+      EXPECT_NEAR(b.second[i].y() - a.second[i].y(), shift.y(), 1e-9) << n << " points";
+    }
+  }
+}
+
+TEST_F(PinnedChart, HitTestUsesASquareToleranceAndReportsNearbyPoints) {
+  // Points at pixels (100, 50), (200, 50), (200, 50) again, (300, 0).
+  pin({0, 0, 400, 100}, 0, 4, 0, 1);
+  series->set_point_order(mc::kNoOrder);
+  add({1, 2, 2, 3}, {0.5, 0.5, 0.5, 1});
+  const struct {
+    QPoint click;
+    bool hit;
+    unsigned index;
+  } cases[] = {
+      {{150, 48}, true, mc::kNoPoint},  // 2 pixels above the middle of a 100-pixel segment
+      {{150, 53}, true, mc::kNoPoint},
+      {{150, 54}, false, mc::kNoPoint},  // 4 pixels off
+      {{100, 50}, true, 0},              // on a vertex
+      {{104, 52}, true, 0},
+      {{197, 50}, true, 1},             // the later end of the first segment wins
+      {{97, 50}, false, mc::kNoPoint},  // before the first point
+      {{250, 25}, true, mc::kNoPoint},
+      {{300, 0}, true, 3},
+  };
+  for (const auto& c : cases) {
+    unsigned index = 12345;
+    EXPECT_EQ(series->hit_test(c.click, &index), c.hit) << c.click.x() << "," << c.click.y();
+    EXPECT_EQ(index, c.index) << c.click.x() << "," << c.click.y();
+  }
+  series->set_visible(false);
+  unsigned index = 0;
+  EXPECT_FALSE(series->hit_test({100, 50}, &index));
+}
+
+// A shown chart with a black background and manual ranges.
+class DrawnChart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chart.background_colour = 0x000000;
+    chart.edge_type = 0;
+    chart_test::show_chart(chart, 400, 300);
+    bottom = chart.add_standard_axis(mc::kBottomAxis);
+    left = chart.add_standard_axis(mc::kLeftAxis);
+    bottom->set_range(0, 10);
+    left->set_range(0, 10);
+    bottom->grid()->set_visible(false);
+    left->grid()->set_visible(false);
+    series = chart.add_line_series(false, false);
+  }
+  QPoint at(double x, double y) const { return series->value_to_screen(x, y); }
+  const QImage& image() { return *chart.memory_dc(); }
+  chart_test::CountingChart chart;
+  mc::CChartStandardAxis* bottom = nullptr;
+  mc::CChartStandardAxis* left = nullptr;
+  mc::CChartLineSerie* series = nullptr;
+};
+
+TEST_F(DrawnChart, AppendedPointsAreDrawnWithoutAFullRedraw) {
+  series->add_point(1, 5);
+  series->add_point(3, 5);
+  const int redraws = chart.full_redraws;
+  series->add_point(5, 5);
+  series->add_point(7, 8);
+  EXPECT_EQ(chart.full_redraws, redraws);
+  EXPECT_EQ(series->last_drawn_index(), 3u);
+  EXPECT_EQ(pixel(image(), at(4, 5).x(), at(4, 5).y()), series->colour());
+  EXPECT_TRUE(chart_test::colour_near(image(), at(6, 6.5), series->colour()));
+}
+
+TEST_F(DrawnChart, InsertBeforeTheLastDrawnPointRedrawsInFull) {
+  series->add_point(1, 5);
+  series->add_point(5, 5);
+  series->add_point(9, 5);
+  const int redraws = chart.full_redraws;
+  series->add_point(3, 9);  // goes in at index 1
+  EXPECT_EQ(chart.full_redraws, redraws + 1);
+  // The old straight segment from 1 to 5 is gone, the new corner is there.
+  EXPECT_NE(pixel(image(), at(3, 5).x(), at(3, 5).y()), series->colour());
+  EXPECT_EQ(pixel(image(), at(3, 9).x(), at(3, 9).y()), series->colour());
+  const int after = chart.full_redraws;
+  series->add_point(10, 5);  // appended again: incremental
+  EXPECT_EQ(chart.full_redraws, after);
+}
+
+TEST_F(DrawnChart, AddingNoPointsDrawsNothing) {
+  const QImage before = image().copy();
+  const int redraws = chart.full_redraws;
+  series->add_points(static_cast<const double*>(nullptr), nullptr, 0);
+  EXPECT_EQ(chart.full_redraws, redraws);
+  EXPECT_EQ(image(), before);
+}
+
+TEST_F(DrawnChart, DashedStyleReachesTheLineAndTheLegendSample) {
+  const auto coloured_run = [this](int x0, int x1, int y) {
+    int coloured = 0;
+    for (int x = x0; x < x1; ++x) coloured += pixel(image(), x, y) == series->colour() ? 1 : 0;
+    return coloured;
+  };
+  const double xs[] = {1, 9};
+  const double ys[] = {5, 5};
+  series->set_points(xs, ys, 2);
+  series->set_name("speed");
+  chart.legend->set_visible(true);
+  const int y = at(5, 5).y();
+  const int solid = coloured_run(at(2, 5).x(), at(8, 5).x(), y);
+  EXPECT_EQ(solid, at(8, 5).x() - at(2, 5).x());
+  series->set_pen_style(1);
+  const int dashed = coloured_run(at(2, 5).x(), at(8, 5).x(), at(5, 5).y());
+  EXPECT_GT(dashed, 0);
+  EXPECT_LT(dashed, solid * 9 / 10);
+  // Sample: a line through the middle of (left + 2, top + 5) .. (left + 18, top + 22).
+  const mc::ChartRect r = chart.legend->rect();
+  const int sample_y = (r.top + 5 + r.top + 22) / 2;
+  EXPECT_LT(coloured_run(r.left + 2, r.left + 18, sample_y), 16);
+  EXPECT_GT(coloured_run(r.left + 2, r.left + 18, sample_y), 0);
+}
+
+TEST_F(DrawnChart, ShadowIsDrawnBelowAndRightOfTheLine) {
+  const double xs[] = {1, 9};
+  const double ys[] = {5, 5};
+  series->set_points(xs, ys, 2);
+  series->set_shadow(true);
+  const QPoint p = at(5, 5);
+  EXPECT_EQ(pixel(image(), p.x(), p.y()), series->colour());
+  EXPECT_EQ(pixel(image(), p.x() + 2, p.y() + 2), series->shadow_colour());
+}
+
+TEST_F(DrawnChart, SmoothCurvePassesThroughThePoints) {
+  series->set_smooth(true);
+  const double xs[] = {1, 3, 5, 7, 9};
+  const double ys[] = {2, 8, 2, 8, 2};
+  series->set_points(xs, ys, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(chart_test::colour_near(image(), at(xs[i], ys[i]), series->colour())) << i;
+  // Between two points the curve leaves the straight line towards the peak.
+  EXPECT_FALSE(chart_test::colour_near(image(), at(2, 5), series->colour(), 0));
+}
+
+TEST_F(DrawnChart, NothingIsDrawnOutsideThePlot) {
+  const double xs[] = {-5, 15};
+  const double ys[] = {-5, 15};
+  series->set_points(xs, ys, 2);
+  const mc::ChartRect plot = chart.plotting_rect();
+  for (int x = 0; x < 400; ++x) {
+    EXPECT_NE(pixel(image(), x, plot.bottom + 3), series->colour()) << x;
+    EXPECT_NE(pixel(image(), x, plot.top - 3), series->colour()) << x;
+  }
+}
+
+}  // namespace

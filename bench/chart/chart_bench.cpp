@@ -92,35 +92,59 @@ void line_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes);
 BENCHMARK(BM_BarePolyline)->Apply(line_sizes);
 
-// The PID page: title, three axes, two line series of 2,750 points with
-// automatic ranges, redrawn in full.
-void BM_PidChartRedraw(benchmark::State& state) {
-  constexpr int n = 2750;
+// The PID page's chart: title, three axes, two line series on the bottom
+// axis and the left or right axis, 2,750 points each.
+struct PidChart {
+  static constexpr int kPoints = 2750;
+  PidChart() : x(kPoints), speed(curve(kPoints, kSmooth)), error(curve(kPoints, kNoise)) {
+    chart.resize(760, 380);
+    chart.enable_redraw(false);
+    chart.title->add_line("参数优化曲线");
+    chart.title->set_colour(0xFFFFFF);
+    for (const int position : {mc::kBottomAxis, mc::kLeftAxis, mc::kRightAxis}) {
+      chart.add_standard_axis(position)->set_range(0, 10);
+    }
+    chart.background_colour = 0;
+    chart.edge_type = 0;
+    blue = chart.add_line_series(false, false);
+    red = chart.add_line_series(false, true);
+    blue->set_point_order(mc::kNoOrder);
+    red->set_point_order(mc::kNoOrder);
+    for (int i = 0; i < kPoints; ++i) x[i] = static_cast<float>(i * 0.25f);
+    chart.enable_redraw(true);
+    plot_capture();
+  }
+  // As the page plots a capture: one redraw at the end of the hold.
+  void plot_capture() {
+    chart.enable_redraw(false);
+    blue->clear_points();
+    red->clear_points();
+    blue->add_points(x.data(), speed.data(), kPoints);
+    red->add_points(x.data(), error.data(), kPoints);
+    for (mc::CChartAxis* axis : {chart.left_axis(), chart.bottom_axis(), chart.right_axis()}) {
+      axis->set_auto_range(true);
+    }
+    chart.enable_redraw(true);
+  }
   mc::CChartWindow chart;
-  chart.resize(760, 380);
-  chart.enable_redraw(false);
-  chart.title->add_line("参数优化曲线");
-  chart.title->set_colour(0xFFFFFF);
-  for (const int position : {mc::kBottomAxis, mc::kLeftAxis, mc::kRightAxis}) chart.add_standard_axis(position);
-  chart.background_colour = 0;
-  chart.edge_type = 0;
-  mc::CChartLineSerie* blue = chart.add_line_series(false, false);
-  mc::CChartLineSerie* red = chart.add_line_series(false, true);
-  std::vector<double> x(n);
-  for (int i = 0; i < n; ++i) x[i] = static_cast<float>(i * 0.25f);
-  const std::vector<double> speed = curve(n, kSmooth);
-  const std::vector<double> error = curve(n, kNoise);
-  blue->set_point_order(mc::kNoOrder);
-  red->set_point_order(mc::kNoOrder);
-  blue->add_points(x.data(), speed.data(), n);
-  red->add_points(x.data(), error.data(), n);
-  for (mc::CChartAxis* axis : {chart.left_axis(), chart.bottom_axis(), chart.right_axis()}) axis->set_auto_range(true);
-  chart.enable_redraw(true);
-  for (auto _ : state) chart.redraw();
-  state.counters["percent_of_100ms"] =
-      benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  mc::CChartLineSerie* blue = nullptr;
+  mc::CChartLineSerie* red = nullptr;
+  std::vector<double> x;
+  std::vector<double> speed;
+  std::vector<double> error;
+};
+
+void BM_PidChartRedraw(benchmark::State& state) {
+  PidChart pid;
+  for (auto _ : state) pid.chart.redraw();
 }
 BENCHMARK(BM_PidChartRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_PidPlotCapture(benchmark::State& state) {
+  PidChart pid;
+  for (auto _ : state) pid.plot_capture();
+}
+BENCHMARK(BM_PidPlotCapture)->Unit(benchmark::kMicrosecond);
 
 // One point appended to a series of n points on a manual range: only the
 // new segment is drawn. The series is put back to n points every 1000
@@ -165,10 +189,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     series->second, bare->second, series->second / bare->second);
       }
     }
-    const auto pid = times_.find("BM_PidChartRedraw");
-    if (pid != times_.end()) {
-      std::printf("PID chart full redraw: %.0f us = %.2f %% of the 100 ms timer period (target < 5 %%)\n", pid->second,
-                  pid->second / 1000.0);
+    for (const char* name : {"BM_PidChartRedraw", "BM_PidPlotCapture"}) {
+      const auto pid = times_.find(name);
+      if (pid == times_.end()) continue;
+      std::printf("%s: %.0f us = %.2f %% of the 100 ms timer period (target < 5 %%)\n",
+                  pid->first == "BM_PidChartRedraw" ? "PID chart full redraw"
+                                                    : "PID capture plotted (clear, add, auto range, redraw)",
+                  pid->second, pid->second / 1000.0);
     }
     const auto small = times_.find("BM_AppendPoint/1000");
     const auto large = times_.find("BM_AppendPoint/100000");

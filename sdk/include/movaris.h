@@ -178,9 +178,11 @@ MOVARIS_API int movaris_super_command(int code, int in_len, int out_len, const u
  *
  * Speed planning. A move of distance d on axis a (X, Y, Z) is given at most
  *   L = max(min(d / T x 0.66, V), F x V / 100)
- * with T = max speed / acceleration (at least 0.01 s), V the maximum speed and
- * F the short-move floor in percent (P(100(a+1)+16)), all cached at
- * movaris_initial. U moves at the requested speed.
+ * with T = max speed / acceleration (at least 0.01 s, as at movaris_initial),
+ * V the maximum speed and F the short-move floor in percent, both read from
+ * the parameter cache (P(100(a+1)+6), P(100(a+1)+16); a write to cache
+ * register 356 + 100a takes effect with the next move). U moves at the
+ * requested speed.
  * movaris_XY_move_to and movaris_XYZ_move_to cap the speed at 2000 mm/s and
  * shrink it by 0.9 until each axis's share fits max(1, its L); the first of
  * them after any movaris_go_home runs axis by axis instead (X, Y, Z, 50 ms

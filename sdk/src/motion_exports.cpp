@@ -33,13 +33,15 @@ constexpr std::uint8_t kMaskX = 1;
 constexpr std::uint8_t kMaskY = 2;
 constexpr std::uint8_t kMaskXYZ = 7;
 
-// L(a, d) with the planning factors of the record; a T below the minimum is
-// raised there and stays raised until the next movaris_initial.
+// L(a, d). T comes from movaris_initial; a T below the minimum is raised in
+// the record and stays raised until the next movaris_initial. V is read from
+// the parameter cache each time: the program writes a new maximum speed into
+// the cache (register 356 + 100a) so that planning follows it at once.
 double axis_limit(int axis, double distance) {
   LibraryState& s = state();
   auto& accel_time = s.axis_accel_time[static_cast<std::size_t>(axis)];
   accel_time = effective_accel_time(accel_time.load());
-  const AxisProfile profile{accel_time.load(), s.axis_max_speed[static_cast<std::size_t>(axis)].load(),
+  const AxisProfile profile{accel_time.load(), cached_float(axis_param(axis, K_MAX_SPEED)),
                             s.param(axis_param(axis, K_SHORT_MOVE_FLOOR))};
   return axis_speed_limit(profile, distance);
 }

@@ -88,6 +88,15 @@ TEST_F(MotionTest, AccelerationTimeBelowTheMinimumIsRaisedAndKept) {
   EXPECT_EQ(sdk::state().axis_accel_time[0].load(), 0.01);
 }
 
+TEST_F(MotionTest, MaximumSpeedWrittenIntoTheCacheLimitsTheNextMove) {
+  set_cache_register(306, static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(40.0f)));  // Z
+  EXPECT_EQ(movaris_single_move_to(2, 80.0, 100.0), 0);
+  EXPECT_EQ(f32_at(payloads_of(CMD_MOVE_AXIS).at(0), 1), 40.0f);
+  double speed[4] = {};
+  EXPECT_EQ(movaris_get_max_speed(speed), 0);
+  EXPECT_EQ(speed[2], 40.0);
+}
+
 TEST_F(MotionTest, XYMoveWithOneMovingAxisIsSentAsTwoSingleMoves) {
   place_mm(0, 1.0);
   const double target[2] = {1.005, 5.0};  // X moves less than 0.01 mm

@@ -55,10 +55,10 @@ const double kHigh[3] = {10, 20, 30};
 const int kCounts[4] = {1, -2, 3, 4};
 const double kWindow[4] = {0.01, 0.02, 0.03, 0.04};
 
-using sim::Fault;
 using protocol::CMD_GO_HOME;
 using protocol::CMD_SET_OUTPUT;
 using protocol::CMD_SET_PROBE;
+using sim::Fault;
 
 INSTANTIATE_TEST_SUITE_P(
     Exports, TraceLineTest,

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "axis_units.h"
 #include "call_lock.h"
 #include "exchange.h"
 #include "initial_parameters.h"
@@ -148,6 +149,7 @@ extern "C" int movaris_close(void) {
 }
 
 extern "C" int movaris_stop(int axis, int mode) {
+  if (!valid_axis(axis)) return MOVARIS_RC_INVALID_ARGUMENT;
   if (const int refused = begin_call(); refused != 0) return refused;
   std::uint8_t* payload = start_request(protocol::CMD_STOP);
   payload[0] = static_cast<std::uint8_t>(axis);

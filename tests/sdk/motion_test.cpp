@@ -289,6 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCall{"touch radius NaN", [] { return movaris_touch_move(1.0, 1.0, kNaN, kGood3); }},
                       RefusedCall{"touch null target", [] { return movaris_touch_move(1.0, 1.0, 1.0, nullptr); }},
                       RefusedCall{"clear axis 4", [] { return movaris_clear_status(4); }},
+                      RefusedCall{"stop axis 4", [] { return movaris_stop(4, 0); }},
+                      RefusedCall{"stop axis -1", [] { return movaris_stop(-1, 1); }},
                       RefusedCall{"max speed null", [] { return movaris_get_max_speed(nullptr); }},
                       RefusedCall{"profile null",
                                   [] {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,27 +26,6 @@ using Seconds = std::chrono::duration<double>;
 
 constexpr int kRoundTrips = 2000;
 
-// The library's exports; the firmware text is built from the same exchange
-// movaris_get_firmware makes.
-class LibraryCalls final : public tunewright::Controller {
- public:
-  int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
-    return movaris_super_command(code, in_len, out_len, in, out);
-  }
-  int initial() override { return movaris_initial(); }
-  int get_count_status(int* word) override {
-    *word = 0;
-    return 0;
-  }
-  int get_firmware(char* text) override {
-    std::array<std::uint8_t, 8> reply{};
-    const int result =
-        movaris_super_command(proto::pass_through_code(proto::CMD_READ_FIRMWARE), 0, 8, reply.data(), reply.data());
-    std::snprintf(text, tunewright::kFirmwareTextSize, "Com:%u FPGA:0 MDSP:0", proto::get_u32_be(reply.data()));
-    return result;
-  }
-};
-
 class FixedClock final : public tunewright::Clock {
  public:
   std::tm local_time() override { return std::tm{}; }
@@ -61,7 +39,7 @@ struct Setup {
     return options;
   }()};
   movaris::testing::RawClient raw{server.port()};
-  LibraryCalls controller;
+  tunewright::Controller& controller = tunewright::library_controller();
   FixedClock clock;
   std::filesystem::path file = std::filesystem::temp_directory_path() / "maintenance_bench_backup.ini";
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 
 #include "movaris.h"
@@ -41,33 +40,10 @@ class FastClock : public Clock {
   void sleep_for(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration / 20); }
 };
 
-// The library's raw command and connection exports; the firmware text comes
-// from the identity the simulator holds.
-class LibraryRawCalls : public Controller {
- public:
-  movaris::sim::Server* server = nullptr;
-
-  int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
-    return movaris_super_command(code, in_len, out_len, in, out);
-  }
-  int initial() override { return movaris_initial(); }
-  int get_count_status(int* word) override {
-    *word = 0;
-    return 0;
-  }
-  int get_firmware(char* text) override {
-    const auto identity = server->with_model([](Model& m) { return m.identity; });
-    std::snprintf(text, kFirmwareTextSize, "Com:%u FPGA:%u MDSP:%u", identity.comm_firmware, identity.fpga_version,
-                  identity.mdsp_version);
-    return 0;
-  }
-};
-
 class MaintenanceOnSimulator : public movaris::testing::SimulatorTest {
  protected:
   void SetUp() override {
     SimulatorTest::SetUp();
-    raw_calls.server = &sim();
     ASSERT_EQ(movaris_initial(), 0);
   }
   void TearDown() override {
@@ -87,8 +63,7 @@ class MaintenanceOnSimulator : public movaris::testing::SimulatorTest {
         std::count_if(journal.begin(), journal.end(), [&](const auto& entry) { return entry.name == name; }));
   }
 
-  LibraryRawCalls raw_calls;
-  Controller& controller = raw_calls;
+  Controller& controller = library_controller();
   FastClock clock;
   TempDir dir;
 };
@@ -138,6 +113,36 @@ TEST_F(MaintenanceOnSimulator, ImportOfABackupRestoresEveryImportedParameter) {
   const ParameterWords stored = flash();
   EXPECT_EQ(stored, restored) << "stored to flash";
   EXPECT_EQ(sim().with_model([](Model& m) { return m.host.apply_count; }), 1);
+}
+
+TEST_F(MaintenanceOnSimulator, BackupHeaderComesFromTheController) {
+  sim().with_model([](Model& m) {
+    m.monitor[0][2] = 0xFFFFFFF9;  // -7
+    m.monitor[0][5] = 10;
+    m.parameters.working()[1900] = 1;
+    m.parameters.working()[1901] = 2;
+  });
+  const auto file = dir / "backup.ini";
+  ASSERT_TRUE(ParameterBackup(controller, clock).run(file).ok());
+  const std::string bytes = testing::read_bytes(file);
+  const auto identity = sim().with_model([](Model& m) { return m.identity; });
+  const std::string firmware =
+      join(";Controller Firmware:Com:", std::to_string(identity.comm_firmware),
+           " FPGA:", std::to_string(identity.fpga_version), " MDSP:", std::to_string(identity.mdsp_version), "\r\n");
+  EXPECT_NE(bytes.find(firmware), std::string::npos) << bytes.substr(0, 200);
+  EXPECT_NE(bytes.find(";Hardware function config:.1.0"), std::string::npos);
+  const std::size_t serial = bytes.find(";CPU SN:7,");
+  ASSERT_NE(serial, std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.find("\r\n", serial) - 3, 3), ",10");
+}
+
+TEST_F(MaintenanceOnSimulator, LinkProbeFollowsTheConnection) {
+  EXPECT_TRUE(link_is_working(controller));
+  movaris_close();
+  EXPECT_FALSE(link_is_working(controller));
+  const auto file = dir / "backup.ini";
+  EXPECT_EQ(ParameterBackup(controller, clock).run(file).status, BackupOutcome::Status::read_failed);
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(MaintenanceOnSimulator, FailingWriteDuringImportLeavesNoFlashStore) {

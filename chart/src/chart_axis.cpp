@@ -1,6 +1,7 @@
 #include "movaris/chart/chart_axis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "movaris/chart/chart_serie.h"
@@ -63,6 +64,8 @@ std::vector<double> CChartAxis::tick_values() const {
 void CChartAxis::values_to_pixels(const double* values, std::size_t n, int* pixels) const {
   for (std::size_t i = 0; i < n; ++i) pixels[i] = value_to_pixel(values[i]);
 }
+
+bool CChartAxis::shows_value(double value) const { return std::isfinite(value); }
 
 void CChartAxis::set_range(double minimum, double maximum) {
   minimum_ = saved_minimum_ = minimum;

@@ -1,6 +1,7 @@
 #include "movaris/chart/chart_serie.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "movaris/chart/chart_axis.h"
 #include "movaris/chart/chart_window.h"
@@ -67,6 +68,12 @@ void CChartSerie::update_axes(bool redraw) {
 QPoint CChartSerie::value_to_screen(double x, double y) const {
   return {horizontal_axis_ != nullptr ? horizontal_axis_->value_to_pixel(x) : 0,
           vertical_axis_ != nullptr ? vertical_axis_->value_to_pixel(y) : 0};
+}
+
+bool CChartSerie::shows_point(double x, double y) const {
+  const bool x_shown = horizontal_axis_ != nullptr ? horizontal_axis_->shows_value(x) : std::isfinite(x);
+  const bool y_shown = vertical_axis_ != nullptr ? vertical_axis_->shows_value(y) : std::isfinite(y);
+  return x_shown && y_shown;
 }
 
 double CChartSerie::screen_to_horizontal_value(int pixel) const {

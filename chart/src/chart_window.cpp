@@ -355,10 +355,10 @@ void CChartWindow::on_left_button_up(QPoint point) {
       update();
     }
   }
-  if (plotting_rect_.contains(point)) {
-    for (auto& entry : cursors_) entry.second->on_button_up(point);
-    update();
-  }
+  // A release outside the plotting rectangle still ends a cursor's drag,
+  // or the line would follow the mouse with no button held.
+  for (auto& entry : cursors_) entry.second->on_button_up(point);
+  if (plotting_rect_.contains(point)) update();
   dispatch_mouse_event(kLeftButtonUp, point);
 }
 

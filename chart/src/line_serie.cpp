@@ -10,10 +10,6 @@
 
 namespace movaris::chart {
 
-namespace {
-using XYTraits = ChartPointTraits<SChartXYPoint>;
-}  // namespace
-
 void CChartLineSerie::set_pen_width(int width) {
   pen_width_ = width;
   request_redraw();
@@ -50,7 +46,7 @@ CChartLineSerie::Runs CChartLineSerie::polylines(unsigned first, unsigned last) 
     horizontal_axis()->values_to_pixels(xs.get(), n, px.get());
     vertical_axis()->values_to_pixels(ys.get(), n, py.get());
     for (unsigned i = 0; i < n; ++i) {
-      if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
+      if (!shows_point(xs[i], ys[i])) {
         in_run = false;
         continue;
       }
@@ -108,7 +104,7 @@ std::vector<std::vector<QPointF>> CChartLineSerie::bezier_runs() const {
   };
   for (unsigned i = 0; i < store_.count(); ++i) {
     const SChartXYPoint& p = store_[i];
-    if (!XYTraits::is_finite(p)) {
+    if (!shows_point(p.X, p.Y)) {
       flush();
       continue;
     }
@@ -174,7 +170,7 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   while (last_drawn_index_ + 1 < store_.count()) {
     const SChartXYPoint& a = store_[last_drawn_index_];
     const SChartXYPoint& b = store_[last_drawn_index_ + 1];
-    if (XYTraits::is_finite(a) && XYTraits::is_finite(b)) {
+    if (shows_point(a.X, a.Y) && shows_point(b.X, b.Y)) {
       segments.emplace_back(value_to_screen(a.X, a.Y), value_to_screen(b.X, b.Y));
     }
     ++last_drawn_index_;
@@ -207,7 +203,7 @@ bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
   for (unsigned i = first; i < last; ++i) {
     const SChartXYPoint& pa = store_[i];
     const SChartXYPoint& pb = store_[i + 1];
-    if (!XYTraits::is_finite(pa) || !XYTraits::is_finite(pb)) continue;
+    if (!shows_point(pa.X, pa.Y) || !shows_point(pb.X, pb.Y)) continue;
     const QPoint a = value_to_screen(pa.X, pa.Y);
     const QPoint b = value_to_screen(pb.X, pb.Y);
     const double dx = b.x() - a.x();

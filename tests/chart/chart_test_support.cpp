@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QString>
 #include <QTest>
+#include <cstdlib>
 
 namespace chart_test {
 
@@ -44,8 +46,22 @@ void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std:
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
 }
 
+void save_screenshot(const QImage& image, const std::string& name) {
+  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
+  const QString path = QString(MOVARIS_SCREENSHOT_DIR "/") + QString::fromStdString(name);
+  EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
 movaris::chart::COLORREF pixel(const QImage& image, int x, int y) {
   return movaris::chart::from_qcolor(image.pixelColor(x, y));
+}
+
+bool colour_close(movaris::chart::COLORREF a, movaris::chart::COLORREF b, int tolerance) {
+  using movaris::chart::blue_of;
+  using movaris::chart::green_of;
+  using movaris::chart::red_of;
+  return std::abs(red_of(a) - red_of(b)) <= tolerance && std::abs(green_of(a) - green_of(b)) <= tolerance &&
+         std::abs(blue_of(a) - blue_of(b)) <= tolerance;
 }
 
 bool colour_near(const QImage& image, QPoint at, movaris::chart::COLORREF colour, int radius) {

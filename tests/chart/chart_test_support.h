@@ -4,9 +4,17 @@
 
 #include <QImage>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "movaris/chart/chart_window.h"
+
+namespace movaris::chart {
+// Rectangles in test failures.
+inline void PrintTo(const ChartRect& r, std::ostream* os) {
+  *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+}  // namespace movaris::chart
 
 namespace chart_test {
 
@@ -34,6 +42,13 @@ class CountingChart : public movaris::chart::CChartWindow {
 void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std::map<std::string, QSize> extents = {});
 
 movaris::chart::COLORREF pixel(const QImage& image, int x, int y);
+// Saves a render for people to look at under MOVARIS_SCREENSHOT_DIR.
+void save_screenshot(const QImage& image, const std::string& name);
+
+// True when every channel of the two colours differs by at most `tolerance`
+// (gradients and smoothed edges).
+bool colour_close(movaris::chart::COLORREF a, movaris::chart::COLORREF b, int tolerance = 24);
+
 // True when a pixel within `radius` of (x, y) has the colour.
 bool colour_near(const QImage& image, QPoint at, movaris::chart::COLORREF colour, int radius = 1);
 

@@ -65,6 +65,9 @@ class CChartAxis {
   // axis kind whose conversion can be done in bulk overrides this; one that
   // changes value_to_screen() without overriding it stays correct.
   virtual void values_to_pixels(const double* values, std::size_t n, int* pixels) const;
+  // Whether the value has a place on this axis (any finite value, unless an
+  // axis kind says otherwise); series leave out points whose values have none.
+  virtual bool shows_value(double value) const;
 
   void set_range(double minimum, double maximum);
   void set_auto_range(bool automatic);

@@ -40,6 +40,9 @@ class CChartCursor {
   void set_colour(COLORREF colour);
   // Listeners are not owned and are told in the order they were added.
   void add_listener(CChartCursorSink* listener) { listeners_.push_back(listener); }
+  // Every entry of the listener; a listener that ends before the cursor
+  // removes itself first.
+  void remove_listener(CChartCursorSink* listener) { std::erase(listeners_, listener); }
 
   unsigned id() const { return id_; }
   COLORREF colour() const { return colour_; }

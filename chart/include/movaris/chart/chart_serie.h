@@ -82,6 +82,9 @@ class CChartSerie {
   // A point's pixel through both axes.
   QPoint value_to_screen(double x, double y) const;
   double screen_to_horizontal_value(int pixel) const;
+  // Whether both axes have a place for these values (finite values, and
+  // positive ones on a logarithmic axis); points without one are not drawn.
+  bool shows_point(double x, double y) const;
   double screen_to_vertical_value(int pixel) const;
 
   unsigned id() const { return id_; }

@@ -1,5 +1,7 @@
-// The chart widget: axes, line series, grid, legend and title drawn into a
-// back buffer, used to show captured curves.
+// The chart widget: axes (standard, logarithmic, date-time), series (line,
+// points, bar, surface, candlestick, Gantt), grid, legend, title and cursors
+// drawn into a back buffer, used to show captured curves; the chart can be
+// printed and saved as an image.
 //
 // Ownership: the window owns everything it shows. Up to four axes (0 left,
 // 1 bottom, 2 right, 3 top), the series (keyed by their ids, which are also
@@ -28,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "movaris/chart/bar_serie.h"
+#include "movaris/chart/candlestick_serie.h"
 #include "movaris/chart/chart_axis.h"
 #include "movaris/chart/chart_cursor.h"
 #include "movaris/chart/chart_legend.h"
@@ -35,11 +39,21 @@
 #include "movaris/chart/chart_serie.h"
 #include "movaris/chart/chart_title.h"
 #include "movaris/chart/colour.h"
+#include "movaris/chart/cross_hair_cursor.h"
+#include "movaris/chart/date_time_axis.h"
+#include "movaris/chart/drag_line_cursor.h"
 #include "movaris/chart/drawing.h"
+#include "movaris/chart/gantt_serie.h"
 #include "movaris/chart/gradient.h"
 #include "movaris/chart/line_serie.h"
+#include "movaris/chart/logarithmic_axis.h"
 #include "movaris/chart/mouse_sink.h"
+#include "movaris/chart/points_serie.h"
 #include "movaris/chart/standard_axis.h"
+#include "movaris/chart/surface_serie.h"
+
+class QPrintDialog;
+class QPrinter;
 
 namespace movaris::chart {
 
@@ -54,6 +68,8 @@ class CChartWindow : public QWidget {
 
   // Axes. A position outside 0..3 makes no axis.
   CChartStandardAxis* add_standard_axis(int position);
+  CChartLogarithmicAxis* add_logarithmic_axis(int position);
+  CChartDateTimeAxis* add_date_time_axis(int position);
   // Takes the axis and puts it at the position; an axis already there is
   // deleted after its series and cursors moved to the new one.
   CChartAxis* attach_axis(std::unique_ptr<CChartAxis> axis, int position);
@@ -67,6 +83,11 @@ class CChartWindow : public QWidget {
   // and on the right (secondary_vertical) or left axis; when that axis does
   // not exist the series is refused and the result is null.
   CChartLineSerie* add_line_series(bool secondary_horizontal, bool secondary_vertical);
+  CChartPointsSerie* add_points_series(bool secondary_horizontal, bool secondary_vertical);
+  CChartSurfaceSerie* add_surface_series(bool secondary_horizontal, bool secondary_vertical);
+  CChartBarSerie* add_bar_series(bool secondary_horizontal, bool secondary_vertical);
+  CChartCandlestickSerie* add_candlestick_series(bool secondary_horizontal, bool secondary_vertical);
+  CChartGanttSerie* add_gantt_series(bool secondary_horizontal, bool secondary_vertical);
   CChartSerie* attach_series(std::unique_ptr<CChartSerie> series, bool secondary_horizontal, bool secondary_vertical);
   CChartSerie* series_by_id(unsigned id) const;
   unsigned series_count() const { return static_cast<unsigned>(series_.size()); }
@@ -80,7 +101,10 @@ class CChartWindow : public QWidget {
   // The back buffer that series draw their new points into; null before the first redraw.
   QImage* memory_dc() { return back_buffer_.isNull() ? nullptr : &back_buffer_; }
 
-  // Cursors.
+  // Cursors. A cursor goes on existing axes as a series does; without them
+  // the result is null.
+  CChartCrossHairCursor* add_cross_hair_cursor(bool secondary_horizontal, bool secondary_vertical);
+  CChartDragLineCursor* add_drag_line_cursor(int position);
   CChartCursor* attach_cursor(std::unique_ptr<CChartCursor> cursor);
   CChartCursor* cursor_by_id(unsigned id) const;
   // Deletes the cursor; no redraw.
@@ -96,6 +120,24 @@ class CChartWindow : public QWidget {
   void undo_zoom();
   void refresh_screen_auto_axes();
   const ChartRect& plotting_rect() const { return plotting_rect_; }
+
+  // Printing: one page that the chart fills. Without a dialog the print
+  // dialog is shown first and a cancel ends there; with one, its printer
+  // and page range are used as they are. False when nothing was printed.
+  virtual bool print_chart(const std::string& document_name, QPrintDialog* dialog = nullptr);
+  // The chart is laid out on the page as on a screen three quarters of the
+  // page's size at the screen's resolution, then scaled to the page.
+  virtual void begin_print(QPrinter& printer);
+  virtual void print_page(QPainter* painter, QPrinter* printer);
+  virtual void end_print();
+  // The logical drawing area of the page begin_print() set up.
+  QSize printed_size() const { return printed_size_; }
+  // Draws the chart laid out in the area (the whole window for an empty
+  // one) into an image of that size with 1, 8, 16, 24 or 32 bits per pixel
+  // and saves it with the encoder of `format`, or of the file name's
+  // extension when it is null. False for another depth or a failed save.
+  bool save_as_image(const std::string& file_name, const ChartRect& area, int bits_per_pixel,
+                     const char* format = nullptr);
 
   // Mouse.
   void set_mouse_sink(CChartMouseSink* sink) { mouse_sink_ = sink; }
@@ -157,6 +199,9 @@ class CChartWindow : public QWidget {
   unsigned long long next_series_key_ = 0;
   std::unique_ptr<TextMeasurer> measurer_;
   EdgeColours edge_colours_;
+  QFont printer_font_;
+  QSize printed_size_;
+  QSize printer_resolution_;
 };
 
 }  // namespace movaris::chart

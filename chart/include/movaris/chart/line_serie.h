@@ -33,7 +33,8 @@ class CChartLineSerie : public CChartXYSerie {
 
   // The unsmoothed curve as it is drawn: pixels of the visible points plus
   // one on each side, a pixel kept only when it differs from the one kept
-  // before it. A point with a non-finite coordinate breaks the line.
+  // before it. A point that an axis has no place for (a non-finite
+  // coordinate, or one at or below zero on a logarithmic axis) breaks the line.
   std::vector<QPolygon> visible_polylines() const;
   // The smoothed curve through all points, as P0, C1[0], C2[0], P1, ... Pm
   // for each unbroken run of at least two points.

@@ -25,14 +25,8 @@ namespace {
 using protocol::Command;
 using sim::Fault;
 
-class ExchangeTest : public LibraryTest {
+class ExchangeTest : public ConnectedLibraryTest {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    ASSERT_EQ(movaris_initial(), 0);
-    sim().clear_journal();
-    clock().clear_pauses();
-  }
   // Receive time-outs of 100 ms instead of 200 ms (on sockets made from now
   // on) where a test waits on silence.
   void shorten_time_outs() { sdk::state().time_scale = 0.5; }

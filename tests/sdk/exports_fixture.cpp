@@ -11,14 +11,6 @@ sim::ServerOptions ConnectedExportTest::server_options() const {
   return options;
 }
 
-void ConnectedExportTest::SetUp() {
-  LibraryTest::SetUp();
-  configure_controller();
-  ASSERT_EQ(movaris_initial(), 0);
-  sim().clear_journal();
-  clock().clear_pauses();
-}
-
 void ConnectedExportTest::break_link() { set_info_register(MOVARIS_DLL_REG_TRANSPORT, sdk::TRANSPORT_NONE); }
 
 void ConnectedExportTest::place_axis(int axis, std::int32_t counts) {

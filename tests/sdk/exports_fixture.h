@@ -11,12 +11,9 @@
 
 namespace movaris::testing {
 
-class ConnectedExportTest : public LibraryTest {
+class ConnectedExportTest : public ConnectedLibraryTest {
  protected:
   sim::ServerOptions server_options() const override;
-  void SetUp() override;
-  // Runs before movaris_initial, to script the controller's parameters.
-  virtual void configure_controller() {}
 
   // Every later exchange fails at once with 31 (transport none), no I/O.
   void break_link();

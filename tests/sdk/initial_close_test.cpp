@@ -196,15 +196,7 @@ TEST(ExportsBeforeInitial, Answer31WithoutIo) {
   EXPECT_EQ(sdk::state().lCommunicationCount.load(), 0);
 }
 
-class ConnectedTest : public LibraryTest {
- protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    ASSERT_EQ(movaris_initial(), 0);
-    sim().clear_journal();
-    clock().clear_pauses();
-  }
-};
+class ConnectedTest : public ConnectedLibraryTest {};
 
 TEST_F(ConnectedTest, CloseStopsEveryAxisSwitchesJoystickAndLightsOffThenDropsTheLink) {
   EXPECT_EQ(movaris_close(), 0);

@@ -58,6 +58,14 @@ void LibraryTest::SetUp() {
   sdk::state().clock = &clock_;
 }
 
+void ConnectedLibraryTest::SetUp() {
+  LibraryTest::SetUp();
+  configure_controller();
+  ASSERT_EQ(movaris_initial(), 0);
+  sim().clear_journal();
+  clock().clear_pauses();
+}
+
 void LibraryTest::TearDown() {
   sdk::state().clock = &sdk::system_clock();
   SimulatorTest::TearDown();

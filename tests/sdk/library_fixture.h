@@ -72,6 +72,15 @@ class LibraryTest : public SimulatorTest {
   FakeClock clock_;
 };
 
+// A library connected to the simulator by movaris_initial, with the journal
+// and the recorded pauses cleared, so a test sees only its own frames.
+class ConnectedLibraryTest : public LibraryTest {
+ protected:
+  void SetUp() override;
+  // Runs before movaris_initial, to script the controller.
+  virtual void configure_controller() {}
+};
+
 // Makes a fresh temporary directory the current directory for the life of
 // the object (the trace log is written there).
 class ScopedWorkingDirectory {

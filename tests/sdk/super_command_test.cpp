@@ -13,15 +13,7 @@ namespace {
 
 using protocol::Command;
 
-class SuperCommandTest : public LibraryTest {
- protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    ASSERT_EQ(movaris_initial(), 0);
-    sim().clear_journal();
-    clock().clear_pauses();
-  }
-};
+class SuperCommandTest : public ConnectedLibraryTest {};
 
 TEST(SuperCommandBeforeInitial, Answers131AndSendsNothing) {
   std::uint8_t out[4] = {};

@@ -13,6 +13,7 @@ class LibraryController final : public Controller {
   int initial() override { return movaris_initial(); }
   int get_count_status(int* word) override { return movaris_get_count_status(word); }
   int get_firmware(char* text) override { return movaris_get_firmware(text); }
+  int get_function_describe(int config[20]) override { return movaris_get_function_describe(config); }
 };
 
 }  // namespace

@@ -21,9 +21,17 @@ class Controller {
   virtual int get_count_status(int* word) = 0;
   // movaris_get_firmware: "Com:%d FPGA:%d MDSP:%d" into text (at least kFirmwareTextSize bytes).
   virtual int get_firmware(char* text) = 0;
+  // movaris_get_function_describe: the hardware function configuration
+  // (P1900..P1919) from the library's cache. A stand-in that does not offer
+  // it reports all zero and no link.
+  virtual int get_function_describe(int config[20]) {
+    for (int i = 0; i < 20; ++i) config[i] = 0;
+    return 31;
+  }
 };
 
 inline constexpr int kFirmwareTextSize = 64;
+inline constexpr int kFunctionConfigSize = 20;
 
 // The process's libmovaris.
 Controller& library_controller();

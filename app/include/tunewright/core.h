@@ -2,7 +2,8 @@
 //
 // What is here: the one text lookup (Language.ini), reading and writing
 // controller parameters, the parameter dictionary, the raw accessory
-// commands, the flash store, and the long sequences: parameter backup,
+// commands, the flash store, the controller report, login and password
+// reset, the error-poll rules, and the long sequences: parameter backup,
 // import, factory defaults and firmware update.
 //
 // Ownership and threads: every function talks to the controller through a
@@ -19,9 +20,12 @@
 #include "tunewright/backup_file.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
+#include "tunewright/controller_report.h"
+#include "tunewright/error_poll.h"
 #include "tunewright/factory_defaults.h"
 #include "tunewright/firmware_update.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/login.h"
 #include "tunewright/monitor_block.h"
 #include "tunewright/notice.h"
 #include "tunewright/param_access.h"

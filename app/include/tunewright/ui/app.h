@@ -1,0 +1,60 @@
+// Tunewright, the commissioning program: its application object theApp.
+//
+// theApp is built before main runs and lives until the program ends. It owns
+// the registry of open tool windows (each tool window sets its pointer when it
+// opens and the pointer clears itself when the window dies), the settings,
+// and the seams the windows go through: the prompt (message boxes and file
+// dialogs), the controller port, the clock of the maintenance sequences and
+// the durations of the windows' own waits. Tests replace the seams before
+// they open a window. Everything here is used on the user-interface thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+#include "tunewright/ui/prompt.h"
+#include "tunewright/ui/settings.h"
+
+namespace tunewright {
+
+struct UiTimings {
+  std::chrono::milliseconds poll_period{100};   // main window's error and joystick poll
+  std::chrono::milliseconds wait_dialog{3000};  // the save wait dialog's progress run
+  std::chrono::milliseconds progress_step{20};  // its progress updates
+  std::chrono::milliseconds close_pause{200};   // after the library is closed
+};
+
+class CTunewrightApp {
+ public:
+  // Registry of open tool windows.
+  QPointer<QWidget> m_pDemoDlg;
+  QPointer<QWidget> m_pGuideSheet;
+  QPointer<QWidget> m_pJoystickDlg;
+
+  Prompt* prompt = &qt_prompt();
+  Controller* controller = &library_controller();
+  Clock* clock = &system_clock();
+  UiTimings timings;
+
+  const ProgramSettings& settings() const { return settings_; }
+  // Also makes the default FAE password the initial g_login_password.
+  void apply_settings(const ProgramSettings& settings);
+
+  // Destroys the open demo window, guide sheet and joystick-box window, in
+  // this order, and clears their pointers.
+  void close_tool_windows();
+
+ private:
+  ProgramSettings settings_;
+};
+
+extern CTunewrightApp theApp;
+
+// The program: single-instance check, "data.txt", settings, the main window
+// run modally; returns the exit code.
+int run_tunewright(int argc, char** argv);
+
+}  // namespace tunewright

@@ -1,0 +1,17 @@
+// Every control of a window keeps its dialog-template number as the dynamic
+// property "controlId"; tests and the windows find controls by it.
+#pragma once
+
+#include <QWidget>
+
+namespace tunewright {
+
+// The first descendant of root whose controlId is id, or null.
+QWidget* find_control(const QWidget* root, int id);
+
+template <class T>
+T* control(const QWidget* root, int id) {
+  return qobject_cast<T*>(find_control(root, id));
+}
+
+}  // namespace tunewright

@@ -1,0 +1,57 @@
+// The wait dialog shown while the controller stores its parameters in flash
+// (template 156): a progress bar that runs for three seconds. It closes only
+// when that time has passed and the save worker has finished; Enter, Escape
+// and the window's close request do nothing.
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+#include "tunewright/flash_save.h"
+
+namespace Ui {
+class CDelayDialog;
+}
+
+namespace tunewright {
+
+class CDelayDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Duration and step default to theApp's timings.
+  explicit CDelayDialog(QWidget* parent);
+  CDelayDialog(QWidget* parent, std::chrono::milliseconds duration, std::chrono::milliseconds step);
+  ~CDelayDialog() override;
+
+  // The save worker has ended: the dialog closes once its time has passed.
+  void work_finished();
+  // The percentage shown now.
+  int shown_percent() const { return shown_percent_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;
+
+ private:
+  void tick();
+
+  std::unique_ptr<Ui::CDelayDialog> ui_;
+  std::chrono::milliseconds duration_;
+  QElapsedTimer elapsed_;
+  QTimer ticker_;
+  bool work_done_ = false;
+  bool finishing_ = false;
+  int shown_percent_ = 0;
+};
+
+// The save-to-flash starter: runs flash_save_thread on a worker of its own
+// and shows the wait dialog modally beside it until both have ended. The
+// caller reports a failed save (the results say which step failed).
+FlashSaveResult save_to_flash_with_wait_dialog(QWidget* parent);
+
+}  // namespace tunewright

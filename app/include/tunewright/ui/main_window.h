@@ -1,0 +1,118 @@
+// The main window (template 102): connects at start-up and shows the
+// controller report, polls the controller's last error and the raw joystick
+// every 100 ms, logs the FAE or administrator in, and starts the maintenance
+// work: password reset, backup, import, factory defaults, firmware update.
+//
+// Threads: the window and its slots run on the user-interface thread. The
+// backup, import, factory-defaults and firmware-update sequences run on
+// workers owned by the window (joined before it dies); their callbacks post
+// back to this thread. The update log is copied from the sequence under its
+// lock by the poll. Message boxes and file dialogs go through theApp.prompt.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tunewright/backup_file.h"
+#include "tunewright/error_poll.h"
+#include "tunewright/factory_defaults.h"
+#include "tunewright/firmware_update.h"
+#include "tunewright/monitor_block.h"
+#include "tunewright/param_import.h"
+
+namespace Ui {
+class CTunewrightDlg;
+}
+
+namespace tunewright {
+
+class CDelayDialog;
+
+// "Kestrin/Movaris Tunewright V<major>.<minor>.<patch>.<tweak>" of the product version.
+std::string program_title();
+
+class CTunewrightDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CTunewrightDlg(QWidget* parent = nullptr);
+  ~CTunewrightDlg() override;
+
+  // Start-up: title and captions, the state before login, the connection,
+  // the report, and the poll when connected.
+  void OnInitDialog();
+
+  const std::string& m_titleText() const { return title_; }
+  // The status text (edit 1005) as the program built it, with "\r\n".
+  const std::string& status_text() const { return status_; }
+  std::int32_t m_controllerKind() const { return controller_kind_; }
+  bool poll_running() const { return timer_.isActive(); }
+  bool update_running() const { return m_updateRunning; }
+
+  // One tick of the 100 ms poll.
+  void OnTimer();
+  // A later start asked for this window: restore, raise and activate it and
+  // its active modal dialog.
+  void bring_to_front();
+
+  // Button handlers.
+  void on_login();
+  void open_password_reset();
+  void on_backup();
+  void on_import();
+  void on_restore_defaults();
+  void start_firmware_update();
+
+ protected:
+  // Escape, the close box and every other close: the close sequence.
+  void reject() override;
+
+ private:
+  void set_title_and_captions();
+  void reset_ui();
+  void connect_and_report();
+  void set_status(std::string text);
+  void show_update_log(const std::string& log);
+  void update_buttons();
+  void report_error(int code);
+  void read_joystick();
+  bool confirm_close();
+
+  // A maintenance job (backup, import, defaults) has ended; report shows
+  // its outcome, after the wait dialog when one is open.
+  void end_job(std::function<void()> report);
+  // The job is about to store to flash: the wait dialog runs until it ends.
+  void show_wait_dialog();
+  void on_update_finished(const UpdateOutcome& outcome);
+
+  std::unique_ptr<Ui::CTunewrightDlg> ui_;
+  QTimer timer_;
+  std::string title_;
+  std::string status_;
+  std::int32_t controller_kind_ = 0;
+  MonitorBlock m_infoWords;
+  std::array<std::uint8_t, 64> m_rxBuffer{};  // the poll's joystick replies
+  ErrorPoll error_poll_;
+
+  bool logged_in_ = false;       // backup, import, defaults
+  bool reset_allowed_ = false;   // password reset
+  bool job_running_ = false;     // backup, import or defaults
+  bool m_updateRunning = false;  // firmware update
+  bool closing_ = false;
+  std::string shown_log_;
+
+  CDelayDialog* wait_dialog_ = nullptr;
+  std::function<void()> pending_report_;
+
+  // Last: the workers are joined before anything they report to goes.
+  ParameterBackup backup_;
+  ParamImport import_;
+  FactoryDefaults defaults_;
+  FirmwareUpdate update_;
+};
+
+}  // namespace tunewright

@@ -1,0 +1,86 @@
+#include "tunewright/ui/delay_dialog.h"
+
+#include <QKeyEvent>
+#include <atomic>
+#include <thread>
+
+#include "tunewright/ui/app.h"
+#include "ui_delay_dialog.h"
+
+namespace tunewright {
+
+CDelayDialog::CDelayDialog(QWidget* parent)
+    : CDelayDialog(parent, theApp.timings.wait_dialog, theApp.timings.progress_step) {}
+
+CDelayDialog::CDelayDialog(QWidget* parent, std::chrono::milliseconds duration, std::chrono::milliseconds step)
+    : QDialog(parent), ui_(std::make_unique<Ui::CDelayDialog>()), duration_(duration) {
+  ui_->setupUi(this);
+  // A caption but no close box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  ui_->progressBar->setRange(0, 100);
+  ticker_.setInterval(step);
+  connect(&ticker_, &QTimer::timeout, this, &CDelayDialog::tick);
+  elapsed_.start();
+  ticker_.start();
+}
+
+CDelayDialog::~CDelayDialog() = default;
+
+void CDelayDialog::work_finished() {
+  work_done_ = true;
+  tick();
+}
+
+void CDelayDialog::tick() {
+  const auto elapsed = elapsed_.elapsed();
+  if (elapsed < duration_.count()) {
+    // The bar never shows 100: the run ends once the time has passed.
+    const int percent = static_cast<int>(static_cast<double>(elapsed) / static_cast<double>(duration_.count()) * 100);
+    if (percent != shown_percent_ || ui_->progressBar->value() != percent) {
+      shown_percent_ = percent;
+      ui_->progressBar->setValue(percent);
+      ui_->percentLabel->setText(QString::number(percent) + QLatin1Char('%'));
+    }
+    return;
+  }
+  if (!work_done_ || finishing_) return;
+  finishing_ = true;
+  ticker_.stop();
+  done(QDialog::Rejected);
+}
+
+void CDelayDialog::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void CDelayDialog::reject() {
+  // Only the end of the run closes the dialog.
+  if (finishing_) QDialog::reject();
+}
+
+FlashSaveResult save_to_flash_with_wait_dialog(QWidget* parent) {
+  CDelayDialog dialog(parent);
+  FlashSaveResult result;
+  Controller& controller = *theApp.controller;
+  Clock& clock = *theApp.clock;
+  std::jthread worker([&] {
+    result = flash_save_thread(controller, clock);
+    QMetaObject::invokeMethod(
+        &dialog, [&dialog] { dialog.work_finished(); }, Qt::QueuedConnection);
+  });
+  // The dialog cannot end before the worker has posted its end, so it outlives
+  // that call.
+  dialog.exec();
+  worker.join();
+  return result;
+}
+
+}  // namespace tunewright

@@ -100,7 +100,11 @@ double add_date_time_steps(double date, const DateTimeStep& step, long long coun
   if (!is_valid_date_time_step(step) || !std::isfinite(date)) return std::nan("");
   if (step.unit == kMonthUnit) return add_months(date, count * step.multiplier);
   if (step.unit == kYearUnit) return add_months(date, count * step.multiplier * 12LL);
-  return date + static_cast<double>(count * step.multiplier * unit_seconds(step.unit)) / kSecondsPerDay;
+  const double moved = date + static_cast<double>(count * step.multiplier * unit_seconds(step.unit)) / kSecondsPerDay;
+  // Back on the whole second, so ticks reached by steps meet the dates
+  // made from calendar parts (a range ending at midnight shows its tick).
+  const std::optional<DateTimeParts> parts = ole_to_parts(moved);
+  return parts ? parts_to_ole(*parts).value_or(moved) : std::nan("");
 }
 
 double date_time_grid_tick(double value, double reference, const DateTimeStep& step) {

@@ -67,12 +67,17 @@ ScrollMetrics log_scroll_metrics(double minimum, double maximum, double full_min
       !positive(full_maximum) || !positive(maximum)) {
     return {1, 1};
   }
-  const double x = std::log10(std::pow(maximum / minimum, 0.1));
-  if (!(x > 0) || !std::isfinite(x)) return {1, 1};
+  // A step multiplies the range by a tenth of its ratio: log10 of that is a
+  // tenth of the visible decades. Counted as 10 x decades / visible decades,
+  // so whole decades give whole steps.
+  const double visible_decades = std::log10(maximum / minimum);
+  if (!(visible_decades > 0) || !std::isfinite(visible_decades)) return {1, 1};
   // Scroll ranges are ints; a deep zoom into a wide range saturates.
   constexpr double kLimit = 1e9;
-  const double steps = std::clamp(std::ceil(std::log10(full_maximum / full_minimum) / x), 1.0, kLimit);
-  const double position = std::clamp(std::trunc(std::log10(minimum / full_minimum) / x), -kLimit, kLimit);
+  const double steps =
+      std::clamp(std::ceil(10 * std::log10(full_maximum / full_minimum) / visible_decades), 1.0, kLimit);
+  const double position =
+      std::clamp(std::trunc(10 * std::log10(minimum / full_minimum) / visible_decades), -kLimit, kLimit);
   return {static_cast<int>(steps), static_cast<int>(position)};
 }
 

@@ -10,6 +10,7 @@
 
 #include "movaris/chart/chart_axis.h"
 #include "movaris/chart/date_time_scale.h"
+#include "movaris/chart/ole_date.h"
 
 namespace movaris::chart {
 

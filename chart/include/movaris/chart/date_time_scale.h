@@ -36,7 +36,8 @@ std::string automatic_date_time_format(int unit);
 
 // The date `count` steps after (before, for a negative count) the date:
 // whole seconds, minutes, hours and days are added to the day count,
-// months and years are calendar months. NaN for an invalid step or date.
+// months and years are calendar months; the result is a whole second. NaN
+// for an invalid step, or a date or result outside the accepted range.
 double add_date_time_steps(double date, const DateTimeStep& step, long long count);
 
 // The tick of the grid laid from the reference every step that belongs to

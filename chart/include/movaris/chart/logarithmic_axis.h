@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "movaris/chart/chart_axis.h"
+#include "movaris/chart/log_scale.h"
 
 namespace movaris::chart {
 

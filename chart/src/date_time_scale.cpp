@@ -98,9 +98,14 @@ std::string automatic_date_time_format(int unit) {
 
 double add_date_time_steps(double date, const DateTimeStep& step, long long count) {
   if (!is_valid_date_time_step(step) || !std::isfinite(date)) return std::nan("");
-  if (step.unit == kMonthUnit) return add_months(date, count * step.multiplier);
-  if (step.unit == kYearUnit) return add_months(date, count * step.multiplier * 12LL);
-  const double moved = date + static_cast<double>(count * step.multiplier * unit_seconds(step.unit)) / kSecondsPerDay;
+  // Counted in doubles: a step count beyond the accepted dates must not overflow on its way out.
+  const double units = static_cast<double>(count) * step.multiplier;
+  if (step.unit == kMonthUnit || step.unit == kYearUnit) {
+    const double months = step.unit == kYearUnit ? units * 12 : units;
+    if (std::fabs(months) > 12.0 * 10000) return std::nan("");
+    return add_months(date, static_cast<long long>(months));
+  }
+  const double moved = date + units * static_cast<double>(unit_seconds(step.unit)) / kSecondsPerDay;
   // Back on the whole second, so ticks reached by steps meet the dates
   // made from calendar parts (a range ending at midnight shows its tick).
   const std::optional<DateTimeParts> parts = ole_to_parts(moved);

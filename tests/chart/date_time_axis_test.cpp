@@ -195,6 +195,14 @@ TEST(DateTimeStep, AMultiplierAtOrBelowZeroIsRefused) {
     EXPECT_TRUE(std::isnan(mc::date_time_grid_tick(date(2000, 5, 5), date(2000, 1, 1), bad)));
     EXPECT_TRUE(std::isnan(mc::add_date_time_steps(date(2000, 5, 5), bad, 1)));
   }
+  // Counts that leave the accepted dates give no date rather than an overflow.
+  for (const int unit : {mc::kSecondUnit, mc::kDayUnit, mc::kMonthUnit, mc::kYearUnit}) {
+    for (const long long count : {std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()}) {
+      EXPECT_TRUE(std::isnan(mc::add_date_time_steps(date(2000, 1, 1), {unit, 1000}, count))) << unit;
+    }
+  }
+  EXPECT_EQ(iso(mc::add_date_time_steps(date(2000, 1, 1), {mc::kHourUnit, 5}, -3)), "1999-12-31 09:00:00");
+
   mc::CChartDateTimeAxis axis;
   ASSERT_TRUE(axis.set_tick_increment(false, mc::kHourUnit, 3));
   EXPECT_FALSE(axis.set_tick_increment(false, mc::kMinuteUnit, 0));

@@ -1,0 +1,281 @@
+// The maintenance buttons driven as an engineer does: backup, import,
+// factory defaults and firmware update, with the file dialogs and boxes
+// answered by the test.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "movaris/sim/parameters.h"
+#include "tunewright/backup_file.h"
+#include "tunewright/ui/delay_dialog.h"
+#include "tunewright/ui/program_state.h"
+#include "window_fixture.h"
+
+namespace tunewright::testing {
+namespace {
+
+using movaris::protocol::CMD_READ_STATUS;
+using movaris::protocol::CMD_SET_LONG_OP_TIME;
+using movaris::protocol::CMD_STORE_FLASH;
+using movaris::sim::Fault;
+using movaris::sim::Model;
+
+constexpr char kPowerCycle[] = "Switch the machine off and on again to use the new parameters";
+
+class Maintenance : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    window = open_window();
+    window->show();
+    log_in(*window);
+  }
+  void TearDown() override {
+    window.reset();
+    WindowTest::TearDown();
+  }
+  bool message_count_reaches(std::size_t n) {
+    return wait_until([&] { return prompt.messages.size() >= n; });
+  }
+  std::filesystem::path make_backup() {
+    const auto file = dir / "backup.ini";
+    ParameterBackup backup(*theApp.controller, clock);
+    EXPECT_TRUE(backup.run(file).ok());
+    return file;
+  }
+  std::uint32_t working(int n) {
+    return sim().with_model([n](Model& m) { return m.parameters.working()[static_cast<std::size_t>(n)]; });
+  }
+  std::uint32_t stored(int n) {
+    return sim().with_model([n](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(n)]; });
+  }
+
+  std::unique_ptr<CTunewrightDlg> window;
+};
+
+TEST_F(Maintenance, BackupWritesTheChosenFileAndReportsSuccess) {
+  const auto file = dir / "saved.ini";
+  prompt.files.push_back(file);
+  click(window.get(), 1003);
+  EXPECT_FALSE(enabled(window.get(), 1003)) << "disabled while the backup runs";
+  ASSERT_TRUE(message_count_reaches(1));
+  ASSERT_EQ(prompt.requests.size(), 1u);
+  EXPECT_EQ(prompt.requests[0].file_name.toStdString(), "MovarisPlus Param-169552957.ini");
+  EXPECT_EQ(prompt.requests[0].filter.toStdString(), "Text Files(*.ini)");
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{"操作成功.", "参数备份", NoticeIcon::information}));
+  EXPECT_TRUE(read_bytes(file).starts_with(";MovarisP Backup V1.1\r\n"));
+  EXPECT_TRUE(enabled(window.get(), 1003));
+}
+
+TEST_F(Maintenance, CancelledBackupWritesNothingAndSaysNothing) {
+  click(window.get(), 1003);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()) ||
+              !std::filesystem::exists(dir / "MovarisPlus Param-169552957.ini"));
+  EXPECT_TRUE(enabled(window.get(), 1003));
+}
+
+struct NoLinkCase {
+  const char* name;
+  int button;
+  std::string text;
+  std::string caption;  // empty: the window's title
+};
+
+class NoLink : public Maintenance, public ::testing::WithParamInterface<NoLinkCase> {};
+
+TEST_P(NoLink, TheProbeStopsTheButtonBeforeAnyDialog) {
+  sim().inject(Fault::drop(CMD_READ_STATUS).always());
+  click(window.get(), GetParam().button);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  const std::string caption = GetParam().caption.empty() ? window->m_titleText() : GetParam().caption;
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{GetParam().text, caption, NoticeIcon::error}));
+  EXPECT_TRUE(prompt.requests.empty()) << "no file dialog";
+  EXPECT_TRUE(enabled(window.get(), GetParam().button));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, NoLink,
+    ::testing::Values(NoLinkCase{"Backup", 1003, "请检查通讯连接！", "参数备份"},
+                      NoLinkCase{"Import", 1006, "Communication with the controller failed.", "Note"},
+                      NoLinkCase{"Defaults", 1002, "Communication with the controller failed.", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Watches the wait dialog from a timer, which also fires inside the
+// dialog's own event loop.
+struct WaitDialogWatch {
+  WaitDialogWatch() {
+    QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+    timer.start(2);
+  }
+
+  QTimer timer;
+  bool seen = false;
+  bool open = false;
+  std::chrono::steady_clock::time_point opened{};
+  std::chrono::milliseconds longest{0};
+
+  void look() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool now_open = std::any_of(windows.begin(), windows.end(),
+                                      [](QWidget* w) { return qobject_cast<CDelayDialog*>(w) && w->isVisible(); });
+    if (now_open && !open) opened = std::chrono::steady_clock::now();
+    if (now_open) {
+      seen = true;
+      longest = std::max(
+          longest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened));
+    }
+    open = now_open;
+  }
+};
+
+TEST_F(Maintenance, ImportWritesStoresAndAsksForAPowerCycleAfterTheWaitDialog) {
+  const auto file = make_backup();
+  sim().with_model([](Model& m) { m.parameters.working()[221] = 5; });
+  prompt.files.push_back(file);
+  WaitDialogWatch watch;
+  prompt.while_open = [&](const Notice&) { watch.look(); };
+  click(window.get(), 1006);
+  EXPECT_FALSE(enabled(window.get(), 1006));
+  ASSERT_TRUE(message_count_reaches(1));
+  EXPECT_TRUE(watch.seen);
+  EXPECT_FALSE(watch.open) << "the box comes after the wait dialog has closed";
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{std::string(kPowerCycle) + "...", "提示", NoticeIcon::exclamation}));
+  EXPECT_NE(working(221), 5u) << "P221 written back from the file";
+  EXPECT_EQ(stored(221), working(221)) << "stored to flash";
+  EXPECT_TRUE(enabled(window.get(), 1006));
+}
+
+TEST_F(Maintenance, WaitDialogStaysOpenUntilTheStoreHasEnded) {
+  const auto file = make_backup();
+  // The save takes far longer than the wait dialog's own run.
+  sim().inject(Fault::delayed(CMD_SET_LONG_OP_TIME, std::chrono::milliseconds(150)).once());
+  prompt.files.push_back(file);
+  WaitDialogWatch watch;
+  click(window.get(), 1006);
+  ASSERT_TRUE(message_count_reaches(1));
+  EXPECT_GE(watch.longest, std::chrono::milliseconds(140)) << "longer than its 60 ms run";
+  EXPECT_EQ(prompt.messages[0].notice.text, std::string(kPowerCycle) + "...");
+}
+
+TEST_F(Maintenance, AFailedStoreIsReportedInsteadOfSuccess) {
+  const auto file = make_backup();
+  sim().inject(Fault::status_byte(CMD_STORE_FLASH, 0xE6).always());
+  prompt.files.push_back(file);
+  click(window.get(), 1006);
+  ASSERT_TRUE(message_count_reaches(1));
+  const Notice& notice = prompt.messages[0].notice;
+  EXPECT_TRUE(notice.text.starts_with("Communication with the controller failed.")) << notice.text;
+  EXPECT_EQ(notice.icon, NoticeIcon::error);
+}
+
+TEST_F(Maintenance, ImportOfAFileThatIsNoBackupWritesNothing) {
+  prompt.files.push_back(dir.write("other.ini", ";movarisP Backup V1.1\r\nP221=5\r\n"));
+  sim().clear_journal();
+  click(window.get(), 1006);
+  ASSERT_TRUE(message_count_reaches(1));
+  EXPECT_EQ(prompt.messages[0].notice.text, "File not be matched. Import failed!\n文件不匹配,参数导入失败!");
+  EXPECT_TRUE(frames("CMD_WRITE_PARAM").empty());
+}
+
+TEST_F(Maintenance, DefaultsAskFirstAndCancelWritesNothing) {
+  sim().clear_journal();
+  prompt.answers.push_back(PromptAnswer::cancel);
+  click(window.get(), 1002);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::ok_cancel);
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{"Load the factory defaults? All parameters of the controller will be "
+                                               "reset.",
+                                               "Warning", NoticeIcon::question}));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frames("CMD_WRITE_PARAM").empty());
+}
+
+TEST_F(Maintenance, DefaultsWriteTheRequestStoreAndAskForAPowerCycle) {
+  WaitDialogWatch watch;
+  click(window.get(), 1002);
+  ASSERT_TRUE(message_count_reaches(2));
+  EXPECT_TRUE(watch.seen);
+  EXPECT_EQ(prompt.messages[1].notice, (Notice{kPowerCycle, "", NoticeIcon::exclamation}));
+  EXPECT_EQ(stored(98), 0x15A55A5Au);
+  for (const int n : {116, 216, 316}) EXPECT_EQ(working(n), 50u) << n;
+  EXPECT_TRUE(enabled(window.get(), 1002));
+}
+
+class FirmwareUpdateButton : public Maintenance {
+ protected:
+  std::filesystem::path image(const std::string& name, std::size_t size) {
+    return dir.write(name, std::string(size, '\x5A'));
+  }
+};
+
+TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButtonOff) {
+  theApp.m_pDemoDlg = new QWidget;
+  prompt.files.push_back(image("MovarisP_20230906_main.bin", 113));
+  click(window.get(), 1540);
+  EXPECT_EQ(theApp.m_pDemoDlg, nullptr) << "tool windows closed first";
+  ASSERT_TRUE(window->update_running());
+  for (const int id : {1407, 1014, 1540, 1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id;
+
+  // Closing while it runs asks first; Cancel keeps the window.
+  prompt.answers.push_back(PromptAnswer::cancel);
+  window->close();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::ok_cancel);
+  EXPECT_TRUE(window->isVisible());
+
+  bool mirrored_progress = false;
+  ASSERT_TRUE(wait_until([&] {
+    mirrored_progress = mirrored_progress || window->status_text().find("擦除已完成") != std::string::npos;
+    return !window->update_running();
+  }));
+  EXPECT_TRUE(mirrored_progress) << "the poll mirrors the log while the update runs";
+  EXPECT_EQ(window->status_text(), "更新完毕! MDSP版本:20230907\r\n请重启软件.");
+  EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 1);
+  EXPECT_TRUE(enabled(window.get(), 1540));
+  EXPECT_TRUE(enabled(window.get(), 1407));
+  for (const int id : {1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id << ": a new login is needed";
+  EXPECT_EQ(prompt.messages.size(), 1u) << "the update shows no box of its own";
+}
+
+struct RefusedImage {
+  const char* name;
+  std::string file;  // empty: the file dialog is cancelled
+  std::size_t size;
+  std::string text;
+};
+
+class RefusedImages : public FirmwareUpdateButton, public ::testing::WithParamInterface<RefusedImage> {};
+
+TEST_P(RefusedImages, AreReportedAndNothingStarts) {
+  if (!GetParam().file.empty()) prompt.files.push_back(image(GetParam().file, GetParam().size));
+  sim().clear_journal();
+  click(window.get(), 1540);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice.text, GetParam().text);
+  EXPECT_EQ(prompt.messages[0].notice.caption, window->m_titleText());
+  EXPECT_FALSE(window->update_running());
+  EXPECT_TRUE(enabled(window.get(), 1540));
+  EXPECT_TRUE(frames("CMD_FLASH_ERASE").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedImages,
+    ::testing::Values(
+        RefusedImage{"Cancelled", "", 0, "Firmware update cancelled."},
+        RefusedImage{"NotBin", "MovarisP_20230906_main.hex", 10, "固件程序格式不匹配，请选择有效的固件程序！"},
+        RefusedImage{"OtherController", "Other_20230906_main.bin", 10,
+                     "固件程序与控制器类型不匹配，请选择有效的固件程序！"},
+        RefusedImage{"OlderVersion", "MovarisP_20200101_main.bin", 10,
+                     "固件程序与控制器版本不匹配，请选择有效的固件程序！"},
+        RefusedImage{"PrefixNotAtTheStart", "New_MovarisP_20230906_main.bin", 10,
+                     "This firmware does not fit the controller's FPGA version. Choose another firmware file."},
+        RefusedImage{"TensDigitOfOtherParity", "MovarisP_20230916_main.bin", 10,
+                     "This firmware does not fit the controller's FPGA version. Choose another firmware file."},
+        RefusedImage{"TooLarge", "MovarisP_20230906_main.bin", 1048577,
+                     "The firmware file is larger than 1 MiB. Choose a valid firmware file."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tunewright::testing

@@ -1,0 +1,133 @@
+// The main window's start-up: connection results, the report, the state of
+// the buttons and the poll, the emergency-stop box.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "movaris/protocol/byte_order.h"
+#include "tunewright/ui/display_text.h"
+#include "tunewright/ui/program_state.h"
+#include "window_fixture.h"
+
+namespace tunewright::testing {
+namespace {
+
+using movaris::protocol::CMD_READ_IDENTITY;
+using movaris::sim::Fault;
+using movaris::sim::Model;
+
+constexpr char kTryToConnect[] = "Connecting to the controller...\r\n";
+
+// Buttons that wait for a login (1001, 1000, 1004 wait for later work too).
+constexpr int kGuardedButtons[] = {1001, 1000, 1004, 1003, 1006, 1002, 1014};
+
+class StartUp : public WindowTest {};
+
+TEST_F(StartUp, ConnectedWindowShowsTheReportAndStartsThePoll) {
+  const auto window = open_window();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Kestrin/Movaris Tunewright V" TUNEWRIGHT_EXPECTED_VERSION);
+  EXPECT_EQ(window->m_titleText(), window->windowTitle().toStdString());
+
+  const std::string& status = window->status_text();
+  EXPECT_EQ(status.rfind(std::string(kTryToConnect) + "Connected.\r\nFirmware:Com:105 FPGA:202 MDSP:20230906\r\n", 0),
+            0u)
+      << status;
+  EXPECT_NE(status.find("CPU SN:169552957,20230906,4660,86\r\n\r\nFunctions:Zel12 "), std::string::npos) << status;
+  EXPECT_TRUE(status.ends_with("\r\nBattery: fitted")) << status;
+  EXPECT_EQ(ctl<QPlainTextEdit>(window.get(), 1005)->toPlainText(), to_display(status));
+  EXPECT_EQ(ctl<QLineEdit>(window.get(), 1416)->text(), "169552957,20230906,4660,86");
+
+  EXPECT_EQ(g_connected, 1);
+  EXPECT_EQ(g_firmware_version, 20230906);
+  EXPECT_EQ(g_fpga_version, 202);
+  EXPECT_EQ(g_cpu_serial_word, 169552957);
+  EXPECT_EQ(g_model_number, 12);
+  EXPECT_EQ(g_function_describe[0], 1) << "the current type keeps the configuration";
+  EXPECT_TRUE(window->poll_running());
+  for (const int id : kGuardedButtons) EXPECT_FALSE(enabled(window.get(), id)) << id;
+  EXPECT_TRUE(enabled(window.get(), 1407));
+  EXPECT_TRUE(enabled(window.get(), 1540));
+  EXPECT_TRUE(prompt.messages.empty());
+
+  // After the report: four decelerating stops and every light off.
+  const auto stops = frames("CMD_STOP");
+  ASSERT_GE(stops.size(), 4u);
+  for (int axis = 0; axis < 4; ++axis)
+    EXPECT_EQ(stops[stops.size() - 4 + static_cast<std::size_t>(axis)].payload,
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(axis), 0}));
+  const auto lights = frames("CMD_SET_LIGHT");
+  ASSERT_EQ(lights.size(), 1u);
+  EXPECT_EQ(lights[0].payload, std::vector<std::uint8_t>(lights[0].payload.size(), 0));
+}
+
+TEST_F(StartUp, OlderControllerTypeGetsTheOlderReport) {
+  sim().with_model([](Model& m) { m.parameters.working()[1918] = 1; });
+  const auto window = open_window();
+  EXPECT_EQ(window->m_controllerKind(), 1);
+  const std::string& status = window->status_text();
+  EXPECT_NE(status.find("MDSP:20230906\r\n\r\nCPU SN:"), std::string::npos) << status;
+  EXPECT_NE(status.find("Functions:Kestrin "), std::string::npos) << status;
+  EXPECT_NE(status.find("\r\nTravel range: "), std::string::npos) << status;
+  EXPECT_TRUE(status.ends_with("\r\n")) << status;
+  EXPECT_EQ(g_function_describe, FunctionConfig{}) << "the older type leaves the configuration zero";
+}
+
+struct ResultCase {
+  const char* name;
+  std::uint8_t result;
+  std::string text;
+};
+
+class ConnectionResults : public StartUp, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ConnectionResults, FailureTextNoPollNoLogin) {
+  sim().inject(Fault::result_byte(CMD_READ_IDENTITY, GetParam().result).always());
+  const auto window = open_window();
+  EXPECT_EQ(window->status_text(), kTryToConnect + GetParam().text);
+  EXPECT_FALSE(window->poll_running());
+  EXPECT_EQ(g_connected, 0);
+  for (const int id : kGuardedButtons) EXPECT_FALSE(enabled(window.get(), id)) << id;
+  EXPECT_TRUE(enabled(window.get(), 1407));
+  EXPECT_TRUE(enabled(window.get(), 1540));
+  EXPECT_TRUE(frames("CMD_SET_LIGHT").empty()) << "no start-up commands without a connection";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionResults,
+    ::testing::Values(
+        ResultCase{"NoLink", 31,
+                   "Cannot connect to the controller. Check the cable and the controller's power, then start the "
+                   "program again."},
+        ResultCase{"PowerFailure32", 32, "The controller reports a power failure. Check the machine's power supply."},
+        ResultCase{"PowerFailure64", 64, "The controller reports a power failure. Check the machine's power supply."},
+        ResultCase{"Other", 1, "Connection failed. movaris_initial(),rtn=1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartUp, WithoutAControllerTheWindowStaysUsableAndCloses) {
+  unplug_controller();
+  const auto window = open_window();
+  // Over the network an absent controller is an exchange that found no reply.
+  EXPECT_EQ(window->status_text(), std::string(kTryToConnect) + "Connection failed. movaris_initial(),rtn=1");
+  EXPECT_FALSE(window->poll_running());
+  for (const int id : kGuardedButtons) EXPECT_FALSE(enabled(window.get(), id)) << id;
+  window->show();
+  window->close();
+  EXPECT_FALSE(window->isVisible()) << "closing completes without a controller";
+}
+
+TEST_F(StartUp, EmergencyStopShowsOneExclamationBoxBeforeThePollStarts) {
+  sim().with_model([](Model& m) { m.status.motion_flags |= 0x400; });
+  bool polling_during_box = true;
+  prompt.while_open = [&](const Notice&) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* main = qobject_cast<CTunewrightDlg*>(top)) polling_during_box = main->poll_running();
+  };
+  const auto window = open_window();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{"The emergency stop is active. Release it before moving any axis.",
+                                               window->m_titleText(), NoticeIcon::exclamation}));
+  EXPECT_FALSE(polling_during_box);
+  EXPECT_TRUE(window->poll_running());
+}
+
+}  // namespace
+}  // namespace tunewright::testing

@@ -95,6 +95,16 @@ TEST_F(ChartOutput, APageRangeWithoutTheChartsPagePrintsNothing) {
   EXPECT_FALSE(chart.print_chart("Nothing", &dialog));
 }
 
+TEST_F(ChartOutput, ADocumentThatCannotStartPrintsNothing) {
+  const mc::ChartRect plot_before = chart.plotting_rect();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("missing/chart.pdf"));
+  QPrintDialog dialog(&printer);
+  EXPECT_FALSE(chart.print_chart("Nowhere", &dialog));
+  EXPECT_EQ(chart.plotting_rect(), plot_before);
+}
+
 TEST_F(ChartOutput, SavesImagesOfEachDepthAndFormat) {
   const struct {
     const char* name;

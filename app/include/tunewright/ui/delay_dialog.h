@@ -32,10 +32,11 @@ class CDelayDialog : public QDialog {
   void work_finished();
   // The percentage shown now.
   int shown_percent() const { return shown_percent_; }
+  // Ends the dialog only once its run is over.
+  void reject() override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void reject() override;
 
  private:
   void tick();

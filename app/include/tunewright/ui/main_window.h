@@ -67,7 +67,6 @@ class CTunewrightDlg : public QDialog {
   void on_restore_defaults();
   void start_firmware_update();
 
- protected:
   // Escape, the close box and every other close: the close sequence.
   void reject() override;
 

@@ -1,0 +1,155 @@
+// The wait dialog, the settings file, the rendered main window, and the
+// single running copy (the built program started twice).
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "movaris.h"
+#include "movaris/protocol/catalogue.h"
+#include "tunewright/ui/delay_dialog.h"
+#include "tunewright/ui/settings.h"
+#include "window_fixture.h"
+
+namespace tunewright::testing {
+namespace {
+
+using movaris::protocol::CMD_STORE_FLASH;
+using movaris::sim::Fault;
+using movaris::sim::Model;
+
+class WaitDialog : public WindowTest {
+ protected:
+  // Runs the dialog modally; at_start runs once it shows.
+  static std::chrono::milliseconds run(CDelayDialog& dialog, const std::function<void()>& at_start) {
+    QTimer::singleShot(0, &dialog, at_start);
+    const auto begin = std::chrono::steady_clock::now();
+    dialog.exec();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+  }
+};
+
+TEST_F(WaitDialog, RunsItsTimeThenClosesByItselfWithoutReaching100) {
+  CDelayDialog dialog(nullptr, std::chrono::milliseconds(150), std::chrono::milliseconds(5));
+  EXPECT_EQ(dialog.windowTitle(), "保存提示");
+  EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
+  int highest = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] { highest = std::max(highest, dialog.shown_percent()); });
+  watch.start(1);
+  const auto took = run(dialog, [&] { dialog.work_finished(); });
+  EXPECT_GE(took, std::chrono::milliseconds(150));
+  EXPECT_GT(highest, 50);
+  EXPECT_LE(highest, 99);
+  EXPECT_EQ(ctl<QLabel>(&dialog, 1537)->text(), QString::number(dialog.shown_percent()) + "%");
+  EXPECT_LE(ctl<QProgressBar>(&dialog, 1536)->value(), 99);
+}
+
+TEST_F(WaitDialog, EnterEscapeAndCloseRequestsDoNothing) {
+  CDelayDialog dialog(nullptr, std::chrono::milliseconds(10), std::chrono::milliseconds(2));
+  bool visible_after_keys = false;
+  run(dialog, [&] {
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    dialog.close();
+    dialog.reject();
+    QTest::qWait(30);  // past its run, but the work has not ended
+    visible_after_keys = dialog.isVisible();
+    dialog.work_finished();
+  });
+  EXPECT_TRUE(visible_after_keys);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(WaitDialog, SaveStarterStoresAndReturnsTheResults) {
+  ASSERT_EQ(movaris_initial(), 0);
+  sim().with_model([](Model& m) { m.parameters.working()[221] = 77; });
+  const FlashSaveResult saved = save_to_flash_with_wait_dialog(nullptr);
+  EXPECT_TRUE(saved.ok());
+  EXPECT_EQ(sim().with_model([](Model& m) { return m.parameters.flash()[221]; }), 77u);
+
+  sim().inject(Fault::status_byte(CMD_STORE_FLASH, 0xE6).always());
+  const FlashSaveResult refused = save_to_flash_with_wait_dialog(nullptr);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.store_result, 0xE6);
+}
+
+TEST(ProgramSettings, DefaultsComeFromTheProgramAndAUserFileOverridesValidValues) {
+  TempDir dir;
+  const ProgramSettings defaults = load_program_settings(QString());
+  EXPECT_EQ(defaults.fae_password, 8406);
+  EXPECT_EQ(defaults.access_code, (AccessCode{1297044050u, 1230131283u, 1414743362u, 538976307u}));
+
+  const auto file = dir.write("Tunewright.conf", "[Controller]\nFaePassword=1234\nAccessCode=1, 2, 3, 4294967295\n");
+  const ProgramSettings own = load_program_settings(QString::fromStdString(file.string()));
+  EXPECT_EQ(own.fae_password, 1234);
+  EXPECT_EQ(own.access_code, (AccessCode{1, 2, 3, 4294967295u}));
+
+  const auto bad = dir.write("Bad.conf", "[Controller]\nFaePassword=12ab\nAccessCode=1, 2, 3\n");
+  const ProgramSettings kept = load_program_settings(QString::fromStdString(bad.string()));
+  EXPECT_EQ(kept.fae_password, defaults.fae_password);
+  EXPECT_EQ(kept.access_code, defaults.access_code);
+}
+
+class MainWindowRender : public WindowTest {};
+
+TEST_F(MainWindowRender, ConnectedMainWindow) {
+  const auto window = open_window();
+  window->resize(540, 700);
+  window->show();
+  log_in(*window);
+  QCoreApplication::processEvents();
+  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
+  const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/main-window.png");
+  ASSERT_TRUE(window->grab().save(file));
+  EXPECT_GT(QImage(file).width(), 300);
+}
+
+// Starts the built program with its own instance name, from a folder that
+// holds Language.ini, against this test's simulator.
+class SecondStart : public WindowTest {
+ protected:
+  std::unique_ptr<QProcess> start_program() {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TUNEWRIGHT_INSTANCE", instance);
+    env.insert("TMPDIR", QString::fromStdString(dir.path().string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    process->setProgram(TUNEWRIGHT_PROGRAM);
+    process->start();
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+  }
+
+  QString instance = QStringLiteral("tunewright-test-%1").arg(QCoreApplication::applicationPid());
+};
+
+TEST_F(SecondStart, AsksTheFirstToShowItsWindowAndEnds) {
+  auto first = start_program();
+  const auto lock = dir / (instance.toStdString() + ".lock");
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(lock) && std::filesystem::exists(dir / "data.txt"); }));
+  ASSERT_TRUE(wait_until([&] { return !frames("CMD_READ_IDENTITY").empty(); })) << "the first copy connected";
+  std::ofstream(dir / "data.txt") << "burn-in cycle 1\n";
+
+  auto second = start_program();
+  ASSERT_TRUE(second->waitForFinished(20000));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_EQ(read_bytes(dir / "data.txt"), "burn-in cycle 1\n") << "the second copy leaves the log alone";
+  EXPECT_TRUE(wait_until(
+      [&] { return first->readAllStandardError().contains("Another start of the program asked for this window."); }));
+  EXPECT_EQ(first->state(), QProcess::Running);
+
+  first->terminate();
+  first->waitForFinished(10000);
+}
+
+}  // namespace
+}  // namespace tunewright::testing

@@ -187,18 +187,11 @@ void CChartBarSerie::draw_bars(QPainter& painter, unsigned first, unsigned end) 
 }
 
 void CChartBarSerie::draw_all(QPainter& painter) {
-  if (!is_visible() || !painter.isActive()) return;
-  unsigned first = 0;
-  unsigned last = 0;
-  if (!widened_visible_range(&first, &last)) return;
-  draw_bars(painter, first, last + 1);
-  last_drawn_index_ = last + 1;
+  draw_visible_points(painter, true, [&](unsigned first, unsigned end) { draw_bars(painter, first, end); });
 }
 
 void CChartBarSerie::draw_new_points(QPainter& painter) {
-  if (!is_visible() || !painter.isActive()) return;
-  draw_bars(painter, last_drawn_index_, store_.count());
-  last_drawn_index_ = store_.count();
+  draw_points_since_last(painter, [&](unsigned first, unsigned end) { draw_bars(painter, first, end); });
 }
 
 void CChartBarSerie::draw_legend_sample(QPainter& painter, const ChartRect& area) {

@@ -80,18 +80,11 @@ void CChartCandlestickSerie::draw_candles(QPainter& painter, unsigned first, uns
 }
 
 void CChartCandlestickSerie::draw_all(QPainter& painter) {
-  if (!is_visible() || !painter.isActive()) return;
-  unsigned first = 0;
-  unsigned last = 0;
-  if (!visible_index_range(&first, &last)) return;
-  draw_candles(painter, first, last + 1);
-  last_drawn_index_ = last + 1;
+  draw_visible_points(painter, false, [&](unsigned first, unsigned end) { draw_candles(painter, first, end); });
 }
 
 void CChartCandlestickSerie::draw_new_points(QPainter& painter) {
-  if (!is_visible() || !painter.isActive()) return;
-  draw_candles(painter, last_drawn_index_, store_.count());
-  last_drawn_index_ = store_.count();
+  draw_points_since_last(painter, [&](unsigned first, unsigned end) { draw_candles(painter, first, end); });
 }
 
 void CChartCandlestickSerie::draw_legend_sample(QPainter& painter, const ChartRect& area) {

@@ -100,6 +100,27 @@ class CChartSerieBase : public CChartSerie {
     return true;
   }
 
+  // Full redraw of a series drawn point by point: draw_range(first, end) over
+  // the visible points (widened by one on each side where asked); they then
+  // count as drawn.
+  template <class DrawRange>
+  void draw_visible_points(QPainter& painter, bool widened, DrawRange&& draw_range) {
+    if (!is_visible() || !painter.isActive()) return;
+    unsigned first = 0;
+    unsigned last = 0;
+    if (!(widened ? widened_visible_range(&first, &last) : visible_index_range(&first, &last))) return;
+    draw_range(first, last + 1);
+    last_drawn_index_ = last + 1;
+  }
+
+  // Incremental drawing of the same: the points added since the last drawing.
+  template <class DrawRange>
+  void draw_points_since_last(QPainter& painter, DrawRange&& draw_range) {
+    if (!is_visible() || !painter.isActive()) return;
+    draw_range(last_drawn_index_, store_.count());
+    last_drawn_index_ = store_.count();
+  }
+
   CChartPointStore<T> store_;
   unsigned last_drawn_index_ = 0;
 

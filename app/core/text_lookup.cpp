@@ -1,7 +1,10 @@
 #include "tunewright/text_lookup.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 
 #include "tunewright/text_encoding.h"
@@ -37,6 +40,37 @@ std::optional<std::string> read_profile(const std::filesystem::path& file) {
   if (auto converted = gbk_to_utf8(bytes)) return converted;
   return bytes;  // neither: the ASCII keys still match
 }
+
+// The last file read, kept while it is unchanged on disk: the windows look up
+// dozens of texts at once. Any change of the file's identity, size or times
+// reads it anew.
+struct FileStamp {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileStamp& o) const {
+    return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  if (error) return std::nullopt;
+  struct stat info {};
+  if (::stat(absolute.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{absolute.string(), info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+std::mutex cache_mutex;
+std::optional<FileStamp> cached_stamp;
+std::string cached_text;
 
 std::optional<std::string_view> find_value(std::string_view text, std::string_view section, std::string_view key) {
   bool in_section = false;
@@ -86,9 +120,16 @@ std::string expand_line_breaks(std::string_view value) {
 }
 
 std::string lookup_text_in(const std::filesystem::path& file, std::string_view section, std::string_view key) {
-  const auto text = read_profile(file);
-  if (!text) return std::string(kMissingText);
-  const auto value = find_value(*text, trim(section), trim(key));
+  const auto stamp = stamp_of(file);
+  if (!stamp) return std::string(kMissingText);
+  std::lock_guard lock(cache_mutex);
+  if (!cached_stamp || !(*cached_stamp == *stamp)) {
+    auto text = read_profile(file);
+    if (!text) return std::string(kMissingText);
+    cached_stamp = stamp;
+    cached_text = std::move(*text);
+  }
+  const auto value = find_value(cached_text, trim(section), trim(key));
   if (!value) return std::string(kMissingText);
   return expand_line_breaks(*value);
 }

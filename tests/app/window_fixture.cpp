@@ -91,6 +91,7 @@ void WindowTest::SetUp() {
   theApp.apply_settings(load_program_settings(QString()));
   theApp.prompt = &prompt;
   theApp.clock = &clock;
+  theApp.controller = &controller;
   theApp.timings.wait_dialog = std::chrono::milliseconds(60);
   theApp.timings.progress_step = std::chrono::milliseconds(5);
   theApp.timings.close_pause = std::chrono::milliseconds(0);
@@ -99,6 +100,7 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
   theApp.prompt = &qt_prompt();
   theApp.clock = &system_clock();
+  theApp.controller = &library_controller();
   theApp.timings = {};
   SimulatorTest::TearDown();
 }

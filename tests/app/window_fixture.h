@@ -56,6 +56,23 @@ class FastClock : public Clock {
   void sleep_for(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration / 20); }
 };
 
+// The library, with a pause before the raw commands a test picks (taken
+// outside the library's call lock, so other threads go on meanwhile).
+class PausingController : public Controller {
+ public:
+  int pause_code = -1;
+  std::chrono::milliseconds pause{0};
+
+  int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
+    if (code == pause_code) std::this_thread::sleep_for(pause);
+    return library_controller().super_command(code, in_len, out_len, in, out);
+  }
+  int initial() override { return library_controller().initial(); }
+  int get_count_status(int* word) override { return library_controller().get_count_status(word); }
+  int get_firmware(char* text) override { return library_controller().get_firmware(text); }
+  int get_function_describe(int config[20]) override { return library_controller().get_function_describe(config); }
+};
+
 class WindowTest : public movaris::testing::SimulatorTest {
  protected:
   void SetUp() override;
@@ -86,6 +103,7 @@ class WindowTest : public movaris::testing::SimulatorTest {
 
   ScriptedPrompt prompt;
   FastClock clock;
+  PausingController controller;
   TempDir dir;
 };
 

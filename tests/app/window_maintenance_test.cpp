@@ -15,7 +15,6 @@ namespace tunewright::testing {
 namespace {
 
 using movaris::protocol::CMD_READ_STATUS;
-using movaris::protocol::CMD_SET_LONG_OP_TIME;
 using movaris::protocol::CMD_STORE_FLASH;
 using movaris::sim::Fault;
 using movaris::sim::Model;
@@ -149,13 +148,14 @@ TEST_F(Maintenance, ImportWritesStoresAndAsksForAPowerCycleAfterTheWaitDialog) {
 
 TEST_F(Maintenance, WaitDialogStaysOpenUntilTheStoreHasEnded) {
   const auto file = make_backup();
-  // The save takes far longer than the wait dialog's own run.
-  sim().inject(Fault::delayed(CMD_SET_LONG_OP_TIME, std::chrono::milliseconds(150)).once());
+  // The store takes far longer than the wait dialog's own run.
+  controller.pause_code = 91;
+  controller.pause = std::chrono::milliseconds(400);
   prompt.files.push_back(file);
   WaitDialogWatch watch;
   click(window.get(), 1006);
   ASSERT_TRUE(message_count_reaches(1));
-  EXPECT_GE(watch.longest, std::chrono::milliseconds(140)) << "longer than its 60 ms run";
+  EXPECT_GE(watch.longest, std::chrono::milliseconds(300)) << "longer than its 60 ms run";
   EXPECT_EQ(prompt.messages[0].notice.text, std::string(kPowerCycle) + "...");
 }
 

@@ -4,9 +4,10 @@
 // case and with surrounding blanks trimmed, so "Start Page" and "Start page"
 // are one section and the key "Try to connect " matches the line
 // "Try to connect = ..."; lines starting with ';' are comments; the first
-// matching section that holds the key wins. The file is read anew on every
-// lookup, so edits take effect at once; it may be UTF-8 or GBK. Safe from any
-// thread: nothing is cached.
+// matching section that holds the key wins. The file is read again whenever
+// it changed on disk (identity, size or times), so edits take effect at once;
+// it may be UTF-8 or GBK. Safe from any thread (the last file read is kept
+// under a lock).
 #pragma once
 
 #include <filesystem>

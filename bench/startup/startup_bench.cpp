@@ -1,0 +1,100 @@
+// Start-up of the main window: construction, the connection, the controller
+// report and the start-up commands, until the status text shows the report.
+// Each iteration also times movaris_initial alone right beside it; the
+// counter "ratio" is window start-up / movaris_initial: the goal is at most 2.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "movaris.h"
+#include "movaris/sim/server.h"
+#include "tunewright/ui/app.h"
+#include "tunewright/ui/main_window.h"
+
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+struct Setup {
+  movaris::sim::Server server{[] {
+    movaris::sim::ServerOptions options;
+    options.port = 0;
+    return options;
+  }()};
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("startup_bench." + std::to_string(getpid()));
+
+  Setup() {
+    ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
+    ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini",
+                               folder / "Language.ini", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::current_path(folder);
+    tunewright::theApp.apply_settings(tunewright::load_program_settings(QString()));
+    tunewright::theApp.timings.close_pause = std::chrono::milliseconds(0);
+  }
+  ~Setup() {
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+void BM_MainWindowStartUp(benchmark::State& state) {
+  static Setup setup;
+  Seconds window_total{0};
+  Seconds initial_total{0};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto window = std::make_unique<tunewright::CTunewrightDlg>();
+    window->OnInitDialog();
+    const Seconds elapsed = std::chrono::steady_clock::now() - start;
+    if (window->status_text().find("CPU SN:") == std::string::npos) {
+      state.SkipWithError("the window did not connect");
+      return;
+    }
+    state.SetIterationTime(elapsed.count());
+    window_total += elapsed;
+    window->reject();
+    window.reset();
+
+    const auto initial_start = std::chrono::steady_clock::now();
+    if (movaris_initial() != 0) {
+      state.SkipWithError("movaris_initial failed");
+      return;
+    }
+    initial_total += std::chrono::steady_clock::now() - initial_start;
+    movaris_close();
+  }
+  state.counters["ratio"] = window_total / initial_total;
+  state.counters["initial_ms"] = 1000.0 * initial_total.count() / static_cast<double>(state.iterations());
+}
+
+void BM_WindowConstructionOnly(benchmark::State& state) {
+  static Setup setup;
+  for (auto _ : state) {
+    auto window = std::make_unique<tunewright::CTunewrightDlg>();
+    benchmark::DoNotOptimize(window.get());
+  }
+}
+BENCHMARK(BM_WindowConstructionOnly)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_MainWindowStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

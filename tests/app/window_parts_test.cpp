@@ -12,6 +12,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/settings.h"
+#include "tunewright/ui/single_instance.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {
@@ -106,6 +107,24 @@ TEST_F(MainWindowRender, ConnectedMainWindow) {
   const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/main-window.png");
   ASSERT_TRUE(window->grab().save(file));
   EXPECT_GT(QImage(file).width(), 300);
+}
+
+class SingleCopy : public WindowTest {};
+
+TEST_F(SingleCopy, ALaterStartRestoresAndRaisesTheMinimisedWindow) {
+  const QString name = QStringLiteral("tunewright-inprocess-%1").arg(QCoreApplication::applicationPid());
+  SingleInstance first(name);
+  ASSERT_TRUE(first.acquire());
+  const auto window = open_window();
+  QObject::connect(&first, &SingleInstance::showRequested, window.get(), &CTunewrightDlg::bring_to_front);
+  window->showMinimized();
+  ASSERT_TRUE(window->isMinimized());
+
+  SingleInstance second(name);
+  EXPECT_FALSE(second.acquire()) << "the name is taken";
+  EXPECT_TRUE(second.ask_first_to_show());
+  EXPECT_TRUE(wait_until([&] { return !window->isMinimized(); }));
+  EXPECT_TRUE(window->isVisible());
 }
 
 // Starts the built program with its own instance name, from a folder that

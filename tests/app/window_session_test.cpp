@@ -210,14 +210,19 @@ TEST_F(Login, AFailedAttemptAfterASuccessKeepsTheButtonsButChangesThePassword) {
   expect_logged_in(*window, true);
 }
 
-TEST_F(Login, WithoutAControllerTheResultIsShown) {
+TEST_F(Login, WithoutAControllerEitherRoleShowsTheResult) {
   unplug_controller();
   const auto window = open_window();
-  click(window.get(), 1407);
-  ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_TRUE(prompt.messages[0].notice.text.starts_with("rtn:")) << prompt.messages[0].notice.text;
-  EXPECT_NE(prompt.messages[0].notice.text, "rtn:0");
-  expect_logged_in(*window, false);
+  for (const int role : {0, 1}) {
+    prompt.messages.clear();
+    choose_role(*window, role);
+    type_password(*window, role == 0 ? "8406" : "0");
+    click(window.get(), 1407);
+    ASSERT_EQ(prompt.messages.size(), 1u) << role;
+    EXPECT_TRUE(prompt.messages[0].notice.text.starts_with("rtn:")) << prompt.messages[0].notice.text;
+    EXPECT_NE(prompt.messages[0].notice.text, "rtn:0");
+    expect_logged_in(*window, false);
+  }
 }
 
 class PasswordReset : public WindowTest {

@@ -23,7 +23,7 @@ CallOutcome CallMix::run(int worker, int n) const {
       protocol::put_u16_be(static_cast<std::uint32_t>(number), request);
       outcome.result = movaris_super_command(78, 2, 4, request, value);
       outcome.wrong_data = outcome.result == 0 && protocol::get_u32_be(value) != parameter_value(number);
-      outcome.what = "P" + std::to_string(number);
+      outcome.what = std::string("P").append(std::to_string(number));
       break;
     }
     case 1: {
@@ -35,7 +35,7 @@ CallOutcome CallMix::run(int worker, int n) const {
         if (protocol::get_u32_be(words + 4 * w) !=
             monitor_[static_cast<std::size_t>(group)][static_cast<std::size_t>(w)])
           outcome.wrong_data = true;
-      outcome.what = "monitor group " + std::to_string(group);
+      outcome.what = std::string("monitor group ").append(std::to_string(group));
       break;
     }
     case 2: {
@@ -47,7 +47,7 @@ CallOutcome CallMix::run(int worker, int n) const {
       outcome.result = movaris_super_command(code, 4, 0, in, nullptr);
       if (outcome.result == 0) outcome.result = movaris_super_command(code, 0, 4, nullptr, out);
       outcome.wrong_data = outcome.result == 0 && protocol::get_u32_be(out) != written;
-      outcome.what = "register " + std::to_string(code);
+      outcome.what = std::string("register ").append(std::to_string(code));
       break;
     }
     case 3:

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "movaris/protocol/axis_params.h"
 #include "tunewright/monitor_block.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -23,9 +24,16 @@ namespace {
 
 constexpr std::string_view kBackupCaption = "参数备份";
 
-bool is_resolution(unsigned n) { return n == 100 || n == 200 || n == 300 || n == 400; }
-bool is_axis_param(unsigned n, unsigned k) { return n >= 100 && n < 500 && n % 100 == k; }
-bool is_soft_limit(unsigned n) { return is_axis_param(n, 36) || is_axis_param(n, 37); }
+using movaris::protocol::K_MAPPING_FACTOR;
+using movaris::protocol::K_RESOLUTION;
+using movaris::protocol::K_SOFT_LIMIT_NEGATIVE;
+using movaris::protocol::K_SOFT_LIMIT_POSITIVE;
+
+bool is_axis_param(unsigned n, int k) { return movaris::protocol::is_axis_param(static_cast<int>(n), k); }
+bool is_resolution(unsigned n) { return is_axis_param(n, K_RESOLUTION); }
+bool is_soft_limit(unsigned n) {
+  return is_axis_param(n, K_SOFT_LIMIT_POSITIVE) || is_axis_param(n, K_SOFT_LIMIT_NEGATIVE);
+}
 
 std::string value_line(unsigned n, std::string_view value) { return join("P", format_int(n), "=", value, "\t;"); }
 
@@ -65,7 +73,7 @@ ParamLine format_param_line(unsigned n, Controller& controller) {
     return line;
   }
   const unsigned resolution_number = n / 100 * 100;
-  if (is_axis_param(n, 3) || is_soft_limit(n)) {
+  if (is_axis_param(n, K_MAPPING_FACTOR) || is_soft_limit(n)) {
     float resolution = 0;
     if (const int r = read_param_f32(static_cast<int>(resolution_number), &resolution, controller); r != 0)
       return failed(r, resolution_number);

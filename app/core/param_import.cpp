@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/number_text.h"
@@ -42,8 +43,13 @@ std::string quoted(std::string_view text) {
   return join("\"", clean, "\"");
 }
 
-bool is_resolution(unsigned n) { return n == 100 || n == 200 || n == 300 || n == 400; }
-bool is_axis_param(unsigned n, unsigned k) { return n >= 100 && n < 500 && n % 100 == k; }
+using movaris::protocol::K_MAPPING_FACTOR;
+using movaris::protocol::K_RESOLUTION;
+using movaris::protocol::K_SOFT_LIMIT_NEGATIVE;
+using movaris::protocol::K_SOFT_LIMIT_POSITIVE;
+
+bool is_axis_param(unsigned n, int k) { return movaris::protocol::is_axis_param(static_cast<int>(n), k); }
+bool is_resolution(unsigned n) { return is_axis_param(n, K_RESOLUTION); }
 
 std::optional<float> to_float(double value) {
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return std::nullopt;
@@ -139,7 +145,8 @@ class Planner {
     ImportWrite write;
     write.line = line;
     write.number = n;
-    if (is_resolution(n) || is_axis_param(n, 3) || is_axis_param(n, 36) || is_axis_param(n, 37)) {
+    if (is_resolution(n) || is_axis_param(n, K_MAPPING_FACTOR) || is_axis_param(n, K_SOFT_LIMIT_POSITIVE) ||
+        is_axis_param(n, K_SOFT_LIMIT_NEGATIVE)) {
       const auto as_float = to_float(*value);
       if (!as_float) return fail(line, join(name, ": the value ", quoted(value_text), " is out of range."));
       if (is_resolution(n)) {
@@ -154,7 +161,7 @@ class Planner {
                       join(name, " needs the resolution P", format_int(resolution_number), " on an earlier line."));
         if (*resolution == 0.0f)
           return fail(line, join(name, ": the resolution P", format_int(resolution_number), " is zero."));
-        if (is_axis_param(n, 3)) {
+        if (is_axis_param(n, K_MAPPING_FACTOR)) {
           const auto factor = to_float(mapping_factor(*value, *resolution));
           if (!factor) return fail(line, name + ": the value is out of range for its resolution.");
           write.is_float = true;

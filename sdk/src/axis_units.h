@@ -10,24 +10,21 @@
 #include <cstdint>
 
 #include "library_state.h"
+#include "movaris/protocol/axis_params.h"
 
 namespace movaris::sdk {
 
 inline constexpr int kAxisCount = 4;  // X, Y, Z, U
 inline constexpr int kPlannedAxisCount = 3;
 
-// Offsets within the parameter block of axis a, P(100(a+1)+k).
-enum AxisParamOffset : int {
-  K_RESOLUTION = 0,
-  K_ACCELERATION = 4,
-  K_MAX_SPEED = 6,
-  K_SHORT_MOVE_FLOOR = 16,
-  K_INPOS_WINDOW = 23,
-  K_SOFT_LIMIT_POSITIVE = 36,
-  K_SOFT_LIMIT_NEGATIVE = 37,
-};
-
-constexpr int axis_param(int axis, int offset) { return 100 * (axis + 1) + offset; }
+using protocol::axis_param;
+using protocol::K_ACCELERATION;
+using protocol::K_INPOS_WINDOW;
+using protocol::K_MAX_SPEED;
+using protocol::K_RESOLUTION;
+using protocol::K_SHORT_MOVE_FLOOR;
+using protocol::K_SOFT_LIMIT_NEGATIVE;
+using protocol::K_SOFT_LIMIT_POSITIVE;
 
 constexpr bool valid_axis(int axis, int count = kAxisCount) { return axis >= 0 && axis < count; }
 

@@ -76,9 +76,8 @@ float param_float(const LibraryState& s, int number) {
 
 void set_speed_factors(LibraryState& s) {
   for (int axis = 0; axis < 4; ++axis) {
-    const int block = 100 * (axis + 1);
-    const float max_speed = param_float(s, block + 6);
-    const float acceleration = param_float(s, block + 4);
+    const float max_speed = param_float(s, axis_param(axis, K_MAX_SPEED));
+    const float acceleration = param_float(s, axis_param(axis, K_ACCELERATION));
     const float accel_time = max_speed / acceleration;  // single precision, as the planner expects
     s.axis_accel_time[static_cast<std::size_t>(axis)] = accel_time;
     s.axis_max_speed[static_cast<std::size_t>(axis)] = max_speed;

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "movaris/protocol/axis_params.h"
+
 namespace movaris::sdk {
 
 inline constexpr int kInitialParameterCount = 96;
@@ -15,7 +17,9 @@ constexpr std::array<int, kInitialParameterCount> make_initial_parameters() {
   std::size_t n = 0;
   for (int p : {33, 50, 51, 52, 94, 95}) list[n++] = p;
   for (int block = 100; block < 1100; block += 100)
-    for (int k : {0, 4, 6, 16, 23, 36, 37}) list[n++] = block + k;
+    for (int k : {protocol::K_RESOLUTION, protocol::K_ACCELERATION, protocol::K_MAX_SPEED, protocol::K_SHORT_MOVE_FLOOR,
+                  protocol::K_INPOS_WINDOW, protocol::K_SOFT_LIMIT_POSITIVE, protocol::K_SOFT_LIMIT_NEGATIVE})
+      list[n++] = block + k;
   for (int p = 1900; p < 1920; ++p) list[n++] = p;
   return list;
 }

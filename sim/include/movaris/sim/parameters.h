@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "movaris/protocol/axis_params.h"
+
 namespace movaris::sim {
 
 inline constexpr int kParameterCount = 2000;
@@ -28,19 +30,15 @@ ParameterWords default_parameters();
 inline std::uint32_t float_bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 inline float as_float(std::uint32_t word) { return std::bit_cast<float>(word); }
 
-// Per-axis block: P(100 * (axis + 1) + offset).
-constexpr int axis_param(int axis, int offset) { return 100 * (axis + 1) + offset; }
-
-enum AxisOffset : int {
-  K_RESOLUTION = 0,
-  K_ACCELERATION = 4,
-  K_MAX_SPEED = 6,
-  K_SHORT_MOVE_FLOOR = 16,
-  K_INPOS_WINDOW = 23,
-  K_HOMING_SPEED = 32,
-  K_SOFT_LIMIT_POSITIVE = 36,
-  K_SOFT_LIMIT_NEGATIVE = 37,
-};
+using protocol::axis_param;
+using protocol::K_ACCELERATION;
+using protocol::K_HOMING_SPEED;
+using protocol::K_INPOS_WINDOW;
+using protocol::K_MAX_SPEED;
+using protocol::K_RESOLUTION;
+using protocol::K_SHORT_MOVE_FLOOR;
+using protocol::K_SOFT_LIMIT_NEGATIVE;
+using protocol::K_SOFT_LIMIT_POSITIVE;
 
 class ParameterStore {
  public:

@@ -5,18 +5,18 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
 
 namespace tunewright {
 
 namespace proto = movaris::protocol;
 
 int read_param_u32(int number, std::uint32_t* value, Controller& controller) {
-  std::array<std::uint8_t, 2> request{};
-  std::array<std::uint8_t, 4> reply{};
-  proto::put_u16_be(static_cast<std::uint32_t>(number), request.data());
-  const int result =
-      controller.super_command(proto::pass_through_code(proto::CMD_READ_PARAM), 2, 4, request.data(), reply.data());
-  *value = result == 0 ? proto::get_u32_be(reply.data()) : 0;
+  const auto request = proto::read_param_request(number);
+  std::array<std::uint8_t, proto::kParamValueSize> reply{};
+  const int result = controller.super_command(proto::pass_through_code(proto::CMD_READ_PARAM), request.size(),
+                                              reply.size(), request.data(), reply.data());
+  *value = result == 0 ? proto::param_value(reply.data()) : 0;
   return result;
 }
 
@@ -37,11 +37,9 @@ int read_param_f32(int number, float* value, Controller& controller) {
 namespace {
 
 int write_param_bits(int number, std::uint32_t bits, Controller& controller) {
-  std::array<std::uint8_t, 6> request{};
-  std::array<std::uint8_t, 4> scratch{};
-  proto::put_u16_be(static_cast<std::uint32_t>(number), request.data());
-  proto::put_u32_be(bits, request.data() + 2);
-  return controller.super_command(proto::pass_through_code(proto::CMD_WRITE_PARAM), 6, 0, request.data(),
+  const auto request = proto::write_param_request(number, bits);
+  std::array<std::uint8_t, proto::kParamValueSize> scratch{};
+  return controller.super_command(proto::pass_through_code(proto::CMD_WRITE_PARAM), request.size(), 0, request.data(),
                                   scratch.data());
 }
 
@@ -57,10 +55,10 @@ int write_param_i32(int number, std::int32_t value, Controller& controller) {
 
 std::pair<int, int> stamp_date_time(Clock& clock, Controller& controller) {
   const std::tm now = clock.local_time();
-  const std::int32_t date = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
-  const std::int32_t time = now.tm_hour * 10000 + now.tm_min * 100 + now.tm_sec;
-  const int date_result = write_param_i32(25, date, controller);
-  const int time_result = write_param_i32(26, time, controller);
+  const proto::DateTimeWords words =
+      proto::pack_date_time({now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec});
+  const int date_result = write_param_i32(proto::P_DATE_STAMP, words.date, controller);
+  const int time_result = write_param_i32(proto::P_TIME_STAMP, words.time, controller);
   return {date_result, time_result};
 }
 

@@ -25,6 +25,18 @@ QMessageBox::Icon box_icon(NoticeIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButtons box_buttons(PromptButtons buttons) {
+  switch (buttons) {
+    case PromptButtons::ok_cancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptButtons::yes_no:
+      return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::ok:
+      break;
+  }
+  return QMessageBox::Ok;
+}
+
 std::optional<std::filesystem::path> chosen(const QString& file) {
   if (file.isEmpty()) return std::nullopt;
   return std::filesystem::path(file.toStdString());
@@ -33,9 +45,18 @@ std::optional<std::filesystem::path> chosen(const QString& file) {
 class QtPrompt final : public Prompt {
  public:
   PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
-    QMessageBox box(box_icon(notice.icon), to_display(notice.caption), to_display(notice.text),
-                    buttons == PromptButtons::ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, parent);
-    return box.exec() == QMessageBox::Ok ? PromptAnswer::ok : PromptAnswer::cancel;
+    QMessageBox box(box_icon(notice.icon), to_display(notice.caption), to_display(notice.text), box_buttons(buttons),
+                    parent);
+    switch (box.exec()) {
+      case QMessageBox::Ok:
+        return PromptAnswer::ok;
+      case QMessageBox::Yes:
+        return PromptAnswer::yes;
+      case QMessageBox::No:
+        return PromptAnswer::no;
+      default:
+        return PromptAnswer::cancel;
+    }
   }
 
   std::optional<std::filesystem::path> save_file(QWidget* parent, const FileRequest& request) override {

@@ -14,8 +14,9 @@ class QWidget;
 
 namespace tunewright {
 
-enum class PromptButtons { ok, ok_cancel };
-enum class PromptAnswer { ok, cancel };
+enum class PromptButtons { ok, ok_cancel, yes_no };
+// yes_no boxes answer yes or no; the others ok or cancel.
+enum class PromptAnswer { ok, cancel, yes, no };
 
 struct FileRequest {
   QString filter;          // "Text Files(*.ini)"

@@ -1,0 +1,75 @@
+// Numbers the controller and its callers agree on outside the command
+// catalogue: the parameter space, the parameters with a fixed meaning, the
+// magic values that arm a restart, and the payloads of the two parameter
+// commands. The library, the simulator and the program take them from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "movaris/protocol/byte_order.h"
+
+namespace movaris::protocol {
+
+inline constexpr int kAxisCount = 4;          // X, Y, Z, U
+inline constexpr int kParameterCount = 2000;  // P0..P1999
+
+// Parameters with a fixed meaning.
+inline constexpr int P_ADMIN_PASSWORD = 16;  // in parameter area 1
+inline constexpr int P_DATE_STAMP = 25;      // YYYYMMDD of the last store
+inline constexpr int P_TIME_STAMP = 26;      // HHMMSS of the last store
+inline constexpr int P_FACTORY_FLAG = 98;    // kFactoryDefaultsRequest: load the factory set at restart
+inline constexpr int P_UPDATE_FLAG = 99;     // kUpdateRequest: enter the firmware update mode at restart
+inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;
+inline constexpr std::uint32_t kUpdateRequest = 0x1234CDEF;
+
+// The hardware function configuration, P1900..P1919.
+inline constexpr int kFunctionConfigFirst = 1900;
+inline constexpr int kFunctionConfigCount = 20;
+constexpr bool is_function_config(int number) {
+  return number >= kFunctionConfigFirst && number < kFunctionConfigFirst + kFunctionConfigCount;
+}
+
+// First word of CMD_ACCESS_CODE: the command the four code words unlock.
+inline constexpr std::uint32_t kAccessCodeWord = 101;
+
+// CMD_READ_PARAM: 2-byte big-endian number out, 4-byte big-endian value back.
+// CMD_WRITE_PARAM: number and value, 6 bytes.
+inline constexpr int kReadParamRequestSize = 2;
+inline constexpr int kParamValueSize = 4;
+inline constexpr int kWriteParamRequestSize = 6;
+
+inline std::array<std::uint8_t, kReadParamRequestSize> read_param_request(int number) {
+  std::array<std::uint8_t, kReadParamRequestSize> request{};
+  put_u16_be(static_cast<std::uint32_t>(number), request.data());
+  return request;
+}
+
+inline std::array<std::uint8_t, kWriteParamRequestSize> write_param_request(int number, std::uint32_t bits) {
+  std::array<std::uint8_t, kWriteParamRequestSize> request{};
+  put_u16_be(static_cast<std::uint32_t>(number), request.data());
+  put_u32_be(bits, request.data() + 2);
+  return request;
+}
+
+inline int param_request_number(const std::uint8_t* payload) { return get_u16_be(payload); }
+inline std::uint32_t param_value(const std::uint8_t* bytes) { return get_u32_be(bytes); }
+
+// The controller's date and time words: YYYYMMDD and HHMMSS.
+struct DateTimeWords {
+  std::int32_t date = 0;
+  std::int32_t time = 0;
+};
+struct DateTimeParts {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+constexpr DateTimeWords pack_date_time(const DateTimeParts& p) {
+  return {p.year * 10000 + p.month * 100 + p.day, p.hour * 10000 + p.minute * 100 + p.second};
+}
+
+constexpr DateTimeParts unpack_date_time(const DateTimeWords& w) {
+  return {w.date / 10000, w.date % 10000 / 100, w.date % 100, w.time / 10000, w.time % 10000 / 100, w.time % 100};
+}
+
+}  // namespace movaris::protocol

@@ -12,6 +12,8 @@ enum AxisParamOffset : int {
   K_MAX_SPEED = 6,             // mm/s (float)
   K_SHORT_MOVE_FLOOR = 16,     // short-move speed floor, percent of the maximum speed
   K_INPOS_WINDOW = 23,         // in-position window, mm (float)
+  K_JOYSTICK_HIGH_SPEED = 29,  // joystick high speed, mm/s (float)
+  K_JOYSTICK_LOW_SPEED = 30,   // joystick low speed, mm/s (float)
   K_HOMING_SPEED = 32,         // float
   K_SOFT_LIMIT_POSITIVE = 36,  // counts
   K_SOFT_LIMIT_NEGATIVE = 37,  // counts

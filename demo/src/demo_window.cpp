@@ -318,9 +318,8 @@ void Cdemo::set_up_input_list() {
   list->verticalHeader()->hide();
   list->setColumnCount(2);
   list->setHorizontalHeaderLabels({shown(demo_text("Item")), shown(demo_text("Value"))});
-  const int half = list->viewport()->width() / 2;
-  list->setColumnWidth(0, half);
-  list->setColumnWidth(1, half);
+  // Two columns, each half the list's width.
+  list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   const std::string input = demo_text("General purpose input");
   const std::string rows[kInputRows] = {demo_text("Emergency stop switch"), demo_text("Touch probe"), input + "1",
                                         input + "2", input + "3", demo_text("Collided signal")};

@@ -59,6 +59,26 @@ int RecordingController::stop(int axis, int mode) {
   return ForwardingController::stop(axis, mode);
 }
 
+int RecordingController::get_axis_status(int status[4]) {
+  if (const auto result = failure("movaris_get_axis_status", -1)) return *result;
+  return ForwardingController::get_axis_status(status);
+}
+
+int RecordingController::get_all_scale(double position[4]) {
+  if (const auto result = failure("movaris_get_all_scale", -1)) return *result;
+  return ForwardingController::get_all_scale(position);
+}
+
+int RecordingController::get_pulse_count(int count[4]) {
+  if (const auto result = failure("movaris_get_pulse_count", -1)) return *result;
+  return ForwardingController::get_pulse_count(count);
+}
+
+int RecordingController::get_motion_status(int* flags) {
+  if (const auto result = failure("movaris_get_motion_status", -1)) return *result;
+  return ForwardingController::get_motion_status(flags);
+}
+
 void DemoTest::SetUp() {
   TunewrightTest::SetUp();
   theApp.controller = &recorder;
@@ -113,6 +133,32 @@ std::vector<std::string> DemoTest::data_lines() const {
 Clock& DemoEngineTest::test_clock() {
   if (!sim_clock) sim_clock.emplace(sim().clock());
   return *sim_clock;
+}
+
+DemoEngines::DemoEngines(Controller& controller, Clock& clock, Beeper& beeper, const DemoTexts& texts)
+    : log(g_demo_log_stream),
+      runner(controller, clock, g_demo_log_stream, texts),
+      poll(controller, clock, beeper, texts, log, runner) {}
+
+void DemoEngineTest::SetUp() {
+  DemoTest::SetUp();
+  connect();
+  engines = std::make_unique<DemoEngines>(recorder, *theApp.clock, beeper, texts);
+  inputs.connected = true;
+  inputs.u_units = read_u_units(recorder);
+  inputs.max_speeds = read_max_speeds(recorder);
+  inputs.speed_ratio = 0.5;
+}
+
+void DemoEngineTest::fresh_engines() {
+  engines = std::make_unique<DemoEngines>(recorder, *theApp.clock, beeper, texts);
+  g_demo_log_stream.close();
+  g_demo_log_stream.open(dir / "data.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+}
+
+DemoView DemoEngineTest::tick() {
+  advance_tick();
+  return engines->poll.tick(inputs);
 }
 
 void DemoEngineTest::advance_tick() { sim().clock().advance(std::chrono::milliseconds(kDemoPollMs)); }

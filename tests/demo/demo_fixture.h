@@ -6,12 +6,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tunewright/demo/demo_texts.h"
+#include "tunewright/demo/status_poll.h"
 #include "tunewright/demo/demo_window.h"
 #include "tunewright_fixture.h"
 
@@ -40,6 +42,11 @@ class RecordingController : public ForwardingController {
   int jog_start(int axis, double max_speed) override;
   int change_speed(int axis, double speed) override;
   int stop(int axis, int mode) override;
+  // Reads fail under their export's name with axis -1.
+  int get_axis_status(int status[4]) override;
+  int get_all_scale(double position[4]) override;
+  int get_pulse_count(int count[4]) override;
+  int get_motion_status(int* flags) override;
 
  private:
   std::optional<int> failure(const std::string& name, int axis) const;
@@ -65,13 +72,30 @@ class DemoTest : public TunewrightTest {
   DemoTexts texts;
 };
 
+// The poll with the probe log and burn-in runner it feeds, as a window owns
+// them, writing to g_demo_log_stream.
+struct DemoEngines {
+  DemoEngines(Controller& controller, Clock& clock, Beeper& beeper, const DemoTexts& texts);
+  ProbeLog log;
+  BurnInRunner runner;
+  StatusPoll poll;
+};
+
+// The engines over the recording controller, connected, in virtual time.
 class DemoEngineTest : public DemoTest {
  protected:
+  void SetUp() override;
   Clock& test_clock() override;
   // One poll period of controller time.
   void advance_tick();
+  // Advances one period, then one poll tick.
+  DemoView tick();
+  // Engines as a newly opened window has them, and an empty "data.txt".
+  void fresh_engines();
 
   std::optional<SimulatorClock> sim_clock;
+  std::unique_ptr<DemoEngines> engines;
+  PollInputs inputs;
 };
 
 class DemoWindowTest : public DemoTest {

@@ -55,7 +55,8 @@ struct Setup {
     options.port = 0;
     return options;
   }()};
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("demo_poll_bench." + std::to_string(getpid()));
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("demo_poll_bench." + std::to_string(getpid()));
 
   Setup() {
     ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
@@ -92,9 +93,9 @@ void BM_PollTick(benchmark::State& state) {
   RawClient client(setup.server.port());
   const std::uint8_t group[2] = {0, 1};
   const proto::Frame raw[] = {
-      RawClient::request(proto::CMD_READ_AXIS_STATUS),  RawClient::request(proto::CMD_READ_STATUS),
-      RawClient::request(proto::CMD_READ_SCALE),        RawClient::request(proto::CMD_READ_PULSE_COUNT),
-      RawClient::request(proto::CMD_READ_STATUS),       RawClient::request(proto::CMD_READ_STATUS),
+      RawClient::request(proto::CMD_READ_AXIS_STATUS),    RawClient::request(proto::CMD_READ_STATUS),
+      RawClient::request(proto::CMD_READ_SCALE),          RawClient::request(proto::CMD_READ_PULSE_COUNT),
+      RawClient::request(proto::CMD_READ_STATUS),         RawClient::request(proto::CMD_READ_STATUS),
       RawClient::request(proto::CMD_READ_MONITOR, group),
   };
 

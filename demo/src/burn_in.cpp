@@ -55,8 +55,7 @@ std::string BurnInRunner::local_time_text() {
   return std::string(buffer.data(), length);
 }
 
-bool BurnInRunner::move_masked(const AxisValues& targets, const AxisValues& max_speeds, double ratio,
-                               DemoView& view) {
+bool BurnInRunner::move_masked(const AxisValues& targets, const AxisValues& max_speeds, double ratio, DemoView& view) {
   for (int axis = 0; axis < 4; ++axis) {
     if ((plan_.axis_mask & (1u << axis)) == 0) continue;
     const int result = controller_.single_move_to(axis, ratio * max_speeds[axis], targets[axis]);

@@ -8,7 +8,8 @@ namespace {
 
 template <class T>
 std::optional<T> last_for(const std::vector<std::pair<int, T>>& entries, int id) {
-  const auto found = std::find_if(entries.rbegin(), entries.rend(), [id](const auto& entry) { return entry.first == id; });
+  const auto found =
+      std::find_if(entries.rbegin(), entries.rend(), [id](const auto& entry) { return entry.first == id; });
   if (found == entries.rend()) return std::nullopt;
   return found->second;
 }

@@ -59,8 +59,8 @@ constexpr int kLiftSpeedField = 1014;
 constexpr int kHomingSpeedUParam = proto::axis_param(kAxisU, proto::K_HOMING_SPEED);
 
 // Controls a window without a controller locks.
-constexpr int kLockedWithoutLink[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215, 1275, 1030, 1339,
-                                      1006, 1016, 1277, 1250, 1251};
+constexpr int kLockedWithoutLink[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215,
+                                      1275, 1030, 1339, 1006, 1016, 1277, 1250, 1251};
 // The fourth axis's homing, point-move and jog buttons.
 constexpr int kFourthAxisControls[] = {1211, 1215, 1242, 1238, 1220, 1225};
 
@@ -321,8 +321,9 @@ void Cdemo::set_up_input_list() {
   // Two columns, each half the list's width.
   list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   const std::string input = demo_text("General purpose input");
-  const std::string rows[kInputRows] = {demo_text("Emergency stop switch"), demo_text("Touch probe"), input + "1",
-                                        input + "2", input + "3", demo_text("Collided signal")};
+  const std::string rows[kInputRows] = {
+      demo_text("Emergency stop switch"), demo_text("Touch probe"), input + "1", input + "2", input + "3",
+      demo_text("Collided signal")};
   list->setRowCount(kInputRows);
   for (int row = 0; row < kInputRows; ++row) {
     list->setItem(row, 0, new QTableWidgetItem(shown(rows[row])));
@@ -462,12 +463,11 @@ void Cdemo::linear_move_to(bool to_end) {
   selection.y = ctl<QAbstractButton>(kAxisChoices[1])->isChecked();
   selection.z = ctl<QAbstractButton>(kAxisChoices[2])->isChecked();
   if (!selection.any()) {
-    theApp.prompt->message(this, Notice{"至少勾选一个轴！\r\nPlease select at least one axis first.", "",
-                                        NoticeIcon::none});
+    theApp.prompt->message(this,
+                           Notice{"至少勾选一个轴！\r\nPlease select at least one axis first.", "", NoticeIcon::none});
     return;
   }
-  for (const CallResult& call :
-       coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_))
+  for (const CallResult& call : coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_))
     show_status(texts_.report(call.result, call.call));
 }
 
@@ -550,8 +550,7 @@ void Cdemo::toggle_joystick(bool ticked) {
   std::array<double, 3> low{};
   for (int axis = 0; axis < 3; ++axis) {
     low[axis] = ratio * high[axis];
-    write_param_f32(proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED), static_cast<float>(high[axis]),
-                    controller);
+    write_param_f32(proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED), static_cast<float>(high[axis]), controller);
     write_param_f32(proto::axis_param(axis, proto::K_JOYSTICK_LOW_SPEED), static_cast<float>(low[axis]), controller);
   }
   save_to_flash_with_wait_dialog(this);

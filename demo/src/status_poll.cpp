@@ -234,9 +234,9 @@ void StatusPoll::show_speeds(const AxisValues& positions, const std::array<int, 
 bool StatusPoll::show_monitor(const PollInputs& inputs, int input_word, DemoView& view) {
   std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
   const std::array<std::uint8_t, 2> request{static_cast<std::uint8_t>(inputs.monitor_group & 0xFF), 1};
-  const int result = controller_.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR),
-                                               static_cast<int>(request.size()), kMonitorReplyLength, request.data(),
-                                               reply.data());
+  const int result =
+      controller_.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR), static_cast<int>(request.size()),
+                                kMonitorReplyLength, request.data(), reply.data());
   if (result != 0) {
     stop_polling(view, result, "movaris_super_command");
     return false;

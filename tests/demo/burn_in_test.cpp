@@ -60,8 +60,7 @@ TEST_F(BurnIn, RunsItsCyclesAndWritesOneWholeRecordPerCycle) {
   BurnInStep last;
   for (int n = 0; n < 1000 && runner().running(); ++n) last = step();
   ASSERT_FALSE(runner().running());
-  const std::string record =
-      std::string("\t start:\t0.0000\t0.0000\t0.0000\t end:\t10.0000\t5.0000\t2.0000\t") + kTime;
+  const std::string record = std::string("\t start:\t0.0000\t0.0000\t0.0000\t end:\t10.0000\t5.0000\t2.0000\t") + kTime;
   EXPECT_EQ(data_text(), "0" + record + "\r\n1" + record + "\r\n2" + record + "\r\n");
   EXPECT_EQ(runner().actual_count(), 3);
   EXPECT_EQ(runner().phase(), 0);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tunewright/demo/demo_texts.h"
-#include "tunewright/demo/status_poll.h"
 #include "tunewright/demo/demo_window.h"
+#include "tunewright/demo/status_poll.h"
 #include "tunewright_fixture.h"
 
 namespace tunewright::testing {

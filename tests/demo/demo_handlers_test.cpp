@@ -136,9 +136,7 @@ TEST_F(DemoHandlers, StopReportsTheSumAndOkOnlyWhenEveryStopSucceeded) {
     bool ok;
   };
   const Case cases[] = {
-      {{}, 0, true},
-      {{{1, 4}, {3, 100}}, 104, false},
-      {{{0, 3}, {2, -3}}, 0, false},  // failures that add up to 0
+      {{}, 0, true}, {{{1, 4}, {3, 100}}, 104, false}, {{{0, 3}, {2, -3}}, 0, false},  // failures that add up to 0
   };
   for (const int button : {1250, 1251}) {
     for (const Case& c : cases) {

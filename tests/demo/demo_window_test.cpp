@@ -125,9 +125,8 @@ TEST_F(DemoWindow, CaptionsComeFromSectionDemo) {
 TEST_F(DemoWindow, WithoutAControllerTheMotionControlsAreLockedOut) {
   Cdemo* window = open_demo();
   EXPECT_EQ(prompt.texts(), std::vector<std::string>{"控制器连接失败,无法使用!"});
-  const int locked[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215, 1275, 1030, 1339, 1224, 1219, 1228,
-                        1241, 1223, 1218, 1227, 1240, 1222, 1217, 1226, 1239, 1225, 1220, 1238, 1242, 1006,
-                        1016, 1277, 1250, 1251};
+  const int locked[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215, 1275, 1030, 1339, 1224, 1219, 1228, 1241, 1223,
+                        1218, 1227, 1240, 1222, 1217, 1226, 1239, 1225, 1220, 1238, 1242, 1006, 1016, 1277, 1250, 1251};
   ASSERT_EQ(std::size(locked), 32u);
   for (const int id : locked) EXPECT_FALSE(enabled(window, id)) << id;
   // Lights, outputs and the rest stay usable.

@@ -29,28 +29,15 @@ struct JogButtonSpec {
 };
 
 // Per axis: slow +, fast +, slow -, fast -. Lift + is up.
+// clang-format off
 inline constexpr std::array<JogButtonSpec, 20> kJogButtons{{
-    {1224, -1, "Z + >", false},
-    {1219, 0, "Z + >>", false},
-    {1228, 1, "< - Z", false},
-    {1241, 2, "<< - Z", false},
-    {1223, 3, "Y + >", false},
-    {1218, 4, "Y + >>", false},
-    {1227, 5, "< - Y", false},
-    {1240, 6, "<< - Y", false},
-    {1222, 7, "X + >", false},
-    {1217, 8, "X + >>", false},
-    {1226, 9, "< - X", false},
-    {1239, 10, "<< - X", false},
-    {1225, 11, "W + >", false},
-    {1220, 12, "W + >>", false},
-    {1238, 13, "< - W", false},
-    {1242, 14, "<< - W", false},
-    {1232, 15, "Lift up slow", true},
-    {1231, 16, "Lift up fast", true},
-    {1243, 17, "Lift down slow", true},
-    {1244, 18, "Lift down fast", true},
+    {1224, -1, "Z + >", false},        {1219, 0, "Z + >>", false},       {1228, 1, "< - Z", false},           {1241, 2, "<< - Z", false},
+    {1223, 3, "Y + >", false},         {1218, 4, "Y + >>", false},       {1227, 5, "< - Y", false},           {1240, 6, "<< - Y", false},
+    {1222, 7, "X + >", false},         {1217, 8, "X + >>", false},       {1226, 9, "< - X", false},           {1239, 10, "<< - X", false},
+    {1225, 11, "W + >", false},        {1220, 12, "W + >>", false},      {1238, 13, "< - W", false},          {1242, 14, "<< - W", false},
+    {1232, 15, "Lift up slow", true},  {1231, 16, "Lift up fast", true}, {1243, 17, "Lift down slow", true}, {1244, 18, "Lift down fast", true},
 }};
+// clang-format on
 
 // What a press of a button of that mode sends.
 struct JogAction {
@@ -59,7 +46,7 @@ struct JogAction {
   int axis = 0;
   double start_speed = 0.0;  // axis jogs: v or v/10
   double speed = 0.0;        // axis jogs: +start_speed or -start_speed, the sign is the direction
-  int lift_speed = 0;  // lift jogs: signed
+  int lift_speed = 0;        // lift jogs: signed
 };
 
 // Modes -1..2 jog Z, 3..6 Y, 7..10 X, 11..14 U (slow uses a tenth of the

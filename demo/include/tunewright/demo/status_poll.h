@@ -37,9 +37,9 @@ struct PollInputs {
   bool connected = false;     // g_connected: gate the motion buttons
   bool u_axis_fitted = true;  // without a fourth axis its buttons stay disabled
   std::int32_t monitor_group = 0;
-  std::string light_model;    // as the last refresh read it
+  std::string light_model;  // as the last refresh read it
   UUnits u_units;
-  AxisValues max_speeds{};    // for the burn-in moves
+  AxisValues max_speeds{};  // for the burn-in moves
   double speed_ratio = 0.5;
 };
 
@@ -62,8 +62,7 @@ class StatusPoll {
   void stop_polling(DemoView& view, int result, std::string_view call);
   void show_lamps(int axis, DemoView& view) const;
   void gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted);
-  void show_speeds(const AxisValues& positions, const std::array<int, 4>& counts, const UUnits& units,
-                   DemoView& view);
+  void show_speeds(const AxisValues& positions, const std::array<int, 4>& counts, const UUnits& units, DemoView& view);
   bool show_monitor(const PollInputs& inputs, int input_word, DemoView& view);
 
   Controller& controller_;

@@ -11,22 +11,17 @@
 // field are written: the window's own part of a tick. Counter
 // "period_share" = its time / 80 ms; the goal is below 0.05.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <QApplication>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <streambuf>
-#include <string>
 
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
-#include "movaris/sim/server.h"
 #include "raw_client.h"
+#include "simulator_folder.h"
 #include "tunewright/demo/demo_window.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/program_state.h"
@@ -37,6 +32,11 @@ using Seconds = std::chrono::duration<double>;
 using movaris::protocol::Command;
 using movaris::testing::RawClient;
 namespace proto = movaris::protocol;
+
+movaris::bench::SimulatorFolder& surroundings() {
+  static movaris::bench::SimulatorFolder folder("demo_poll_bench");
+  return folder;
+}
 
 class SilentBeeper : public tunewright::Beeper {
  public:
@@ -49,32 +49,8 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return c; }
 };
 
-struct Setup {
-  movaris::sim::Server server{[] {
-    movaris::sim::ServerOptions options;
-    options.port = 0;
-    return options;
-  }()};
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("demo_poll_bench." + std::to_string(getpid()));
-
-  Setup() {
-    ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
-    ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini",
-                               folder / "Language.ini", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::current_path(folder);
-  }
-  ~Setup() {
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
-
 void BM_PollTick(benchmark::State& state) {
-  static Setup setup;
+  movaris::bench::SimulatorFolder& setup = surroundings();
   if (movaris_initial() != 0) {
     state.SkipWithError("movaris_initial failed");
     return;
@@ -90,7 +66,7 @@ void BM_PollTick(benchmark::State& state) {
   tunewright::PollInputs inputs;
   inputs.connected = true;
 
-  RawClient client(setup.server.port());
+  RawClient client(setup.server().port());
   const std::uint8_t group[2] = {0, 1};
   const proto::Frame raw[] = {
       RawClient::request(proto::CMD_READ_AXIS_STATUS),    RawClient::request(proto::CMD_READ_STATUS),
@@ -171,7 +147,7 @@ class CannedController : public tunewright::Controller {
 };
 
 void BM_WindowTickWithoutExchanges(benchmark::State& state) {
-  static Setup setup;
+  surroundings();
   CannedController canned;
   SilentBeeper beeper;
   tunewright::theApp.controller = &canned;
@@ -201,13 +177,3 @@ BENCHMARK(BM_PollTick)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(
 BENCHMARK(BM_WindowTickWithoutExchanges)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "movaris/chart/chart_serie.h"
 #include "movaris/chart/chart_window.h"
@@ -63,6 +64,12 @@ std::vector<double> CChartAxis::tick_values() const {
 
 void CChartAxis::values_to_pixels(const double* values, std::size_t n, int* pixels) const {
   for (std::size_t i = 0; i < n; ++i) pixels[i] = value_to_pixel(values[i]);
+}
+
+void CChartAxis::values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const {
+  for (std::size_t i = 0; i < n; ++i) {
+    pixels[i] = shows_value(values[i]) ? value_to_pixel(values[i]) : std::numeric_limits<double>::quiet_NaN();
+  }
 }
 
 bool CChartAxis::shows_value(double value) const { return std::isfinite(value); }

@@ -65,6 +65,11 @@ class CChartAxis {
   // axis kind whose conversion can be done in bulk overrides this; one that
   // changes value_to_screen() without overriding it stays correct.
   virtual void values_to_pixels(const double* values, std::size_t n, int* pixels) const;
+  // The pixels of many values as doubles, not clamped where the axis kind
+  // can do without (whole numbers equal to value_to_pixel() within
+  // kPixelLimit), and NaN for a value the axis does not show. Lines are
+  // clipped to the plot from these, so a deep zoom keeps their slopes.
+  virtual void values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const;
   // Whether the value has a place on this axis (any finite value, unless an
   // axis kind says otherwise); series leave out points whose values have none.
   virtual bool shows_value(double value) const;

@@ -3,6 +3,7 @@
 // kinds derive from it and add their drawing and hit test.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -119,6 +120,51 @@ class CChartSerieBase : public CChartSerie {
     if (!is_visible() || !painter.isActive()) return;
     draw_range(last_drawn_index_, store_.count());
     last_drawn_index_ = store_.count();
+  }
+
+  // On a store ordered by a key: the points [*begin, *end) whose key lies
+  // between the pixels low and high (both included) of the key's axis,
+  // found by bisection, as pixels follow the keys' order. False on an
+  // unordered store.
+  bool points_between_key_pixels(int low, int high, unsigned* begin, unsigned* end) const {
+    const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis()
+                             : store_.order() == kOrderByVertical ? vertical_axis()
+                                                                   : nullptr;
+    if (axis == nullptr) return false;
+    const bool increasing = axis->is_horizontal() != axis->is_inverted();
+    // Pixels along the store's order; a point without one goes to the end
+    // its key sorts it to.
+    const auto along = [&](unsigned i) {
+      const double key = store_.key(store_[i]);
+      double pixel = 0;
+      axis->values_to_exact_pixels(&key, 1, &pixel);
+      if (std::isnan(pixel)) return (std::isnan(key) || key > 0) ? HUGE_VAL : -HUGE_VAL;
+      return increasing ? pixel : -pixel;
+    };
+    const double from = increasing ? low : -static_cast<double>(high);
+    const double to = increasing ? high : -static_cast<double>(low);
+    unsigned lo = 0;
+    unsigned hi = store_.count();
+    while (lo < hi) {
+      const unsigned mid = lo + (hi - lo) / 2;
+      if (along(mid) < from) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    *begin = lo;
+    hi = store_.count();
+    while (lo < hi) {
+      const unsigned mid = lo + (hi - lo) / 2;
+      if (along(mid) <= to) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    *end = lo;
+    return true;
   }
 
   CChartPointStore<T> store_;

@@ -203,6 +203,30 @@ void CChartLineSerie::draw_legend_sample(QPainter& painter, const ChartRect& are
   painter.restore();
 }
 
+bool CChartLineSerie::visible_vertical_extent(double* minimum, double* maximum) const {
+  bool found = CChartXYSerie::visible_vertical_extent(minimum, maximum);
+  if (store_.order() != kOrderByHorizontal || !is_visible() || horizontal_axis() == nullptr) return found;
+  unsigned begin = 0;
+  unsigned end = 0;
+  const double left = horizontal_axis()->minimum();
+  const double right = horizontal_axis()->maximum();
+  store_.points_within(left, right, &begin, &end);
+  // The segment into the range and the one out of it, where they exist.
+  const std::pair<unsigned, double> crossings[] = {{begin, left}, {end, right}};
+  for (const auto& [after, x] : crossings) {
+    if (after == 0 || after >= store_.count()) continue;
+    const SChartXYPoint& a = store_[after - 1];
+    const SChartXYPoint& b = store_[after];
+    if (!shows_point(a.X, a.Y) || !shows_point(b.X, b.Y) || a.X == b.X) continue;
+    const double y = a.Y + (x - a.X) / (b.X - a.X) * (b.Y - a.Y);
+    if (!std::isfinite(y)) continue;
+    *minimum = found ? std::min(*minimum, y) : y;
+    *maximum = found ? std::max(*maximum, y) : y;
+    found = true;
+  }
+  return found;
+}
+
 bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
   *index = kNoPoint;
   unsigned first = 0;

@@ -59,7 +59,8 @@ TEST_F(PinnedChart, PointsFarOutsideTheRangeAreNotConverted) {
   // (7), widened by one on each side.
   const std::vector<QPolygon> runs = series->visible_polylines();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100)}));
+  EXPECT_EQ(runs[0],
+            QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100), QPoint(400, 100)}));
 }
 
 TEST_F(PinnedChart, PointsOnOnePixelBecomeOneVertex) {

@@ -28,6 +28,9 @@ class CChartLineSerie : public CChartXYSerie {
   // A square tolerance of 3 pixels around each segment; a hit within 5
   // pixels of a segment's end reports that point, the later end winning.
   bool hit_test(const QPoint& point, unsigned* index) const override;
+  // Also the values where the line crosses the horizontal axis's minimum
+  // and maximum, so a range fitted to it keeps the line inside the plot.
+  bool visible_vertical_extent(double* minimum, double* maximum) const override;
   void draw_legend_sample(QPainter& painter, const ChartRect& area) override;
   void draw_new_points(QPainter& painter) override;
   void draw_all(QPainter& painter) override;

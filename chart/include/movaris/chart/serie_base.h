@@ -43,7 +43,8 @@ class CChartSerieBase : public CChartSerie {
   }
 
   // Only for a store ordered by the horizontal key: the vertical extent of
-  // the points that are visible on the horizontal axis.
+  // the points that are visible on the horizontal axis (a series drawn as a
+  // line adds where it crosses the plot's edges).
   bool visible_vertical_extent(double* minimum, double* maximum) const override {
     if (!is_visible() || store_.order() != kOrderByHorizontal) return false;
     return visible_extent(Traits::vertical_low, Traits::vertical_high, minimum, maximum);
@@ -171,13 +172,20 @@ class CChartSerieBase : public CChartSerie {
   unsigned last_drawn_index_ = 0;
 
  private:
+  // Over the points whose key lies within the other axis's range, both
+  // ends included; when none does, the point after that range (or the last
+  // point), towards which the series runs.
   template <class Low, class High>
   bool visible_extent(Low low, High high, double* minimum, double* maximum) const {
+    const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis() : vertical_axis();
+    if (axis == nullptr || store_.count() == 0) return false;
     unsigned first = 0;
-    unsigned last = 0;
-    if (!visible_index_range(&first, &last)) return false;
-    // Points first .. last - 1; with first >= last only point first.
-    const unsigned end = std::max(first + 1, last);
+    unsigned end = 0;
+    store_.points_within(axis->minimum(), axis->maximum(), &first, &end);
+    if (first == end) {
+      first = std::min(first, store_.count() - 1);
+      end = first + 1;
+    }
     bool found = false;
     for (unsigned i = first; i < end; ++i) {
       const T& p = store_[i];

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "chart_test_support.h"
@@ -16,15 +18,6 @@ namespace {
 
 // Colour of the series in the renders below.
 constexpr mc::COLORREF kRed = 0x0000FF;
-
-bool has_colour_in(const QImage& image, const mc::ChartRect& area, mc::COLORREF colour) {
-  for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) {
-      if (pixel(image, x, y) == colour) return true;
-    }
-  }
-  return false;
-}
 
 // y = 2x sampled at whole x, seen through a window a thousandth of a unit
 // wide: only the two samples either side of x = 2 draw, far outside the plot.
@@ -62,14 +55,16 @@ TEST(DeepZoom, ALineSeenThroughATinyWindowKeepsItsSlope) {
   EXPECT_FALSE(chart_test::colour_near(image, {plot.left + 10, plot.top + 10}, kRed, 3)) << "not flattened";
 }
 
-// A ramp capture of 2750 samples 5.9375 ms apart on a chart 520 pixels wide:
-// ticks every 1000 ms, labels of five digits wider than the tick spacing.
+// A ramp capture of 2750 samples 5.9375 ms apart on a chart 560 pixels wide:
+// ticks every 1000 ms, about 31 pixels apart, and labels of five digits 35
+// pixels wide.
 TEST(CrowdedLabels, XLabelsThatWouldTouchTheirNeighbourAreLeftOut) {
   mc::CChartWindow chart;
   chart.background_colour = 0x000000;
   chart.edge_type = 0;
-  chart_test::show_chart(chart, 520, 300, {});
-  chart.set_text_measurer(std::make_unique<chart_test::FixedExtents>());
+  std::map<std::string, QSize> extents;
+  for (int ms = 10000; ms <= 16000; ms += 1000) extents[std::to_string(ms)] = {35, 12};
+  chart_test::show_chart(chart, 560, 300, extents);
   chart.enable_redraw(false);
   mc::CChartStandardAxis* bottom = chart.add_standard_axis(mc::kBottomAxis);
   mc::CChartStandardAxis* left = chart.add_standard_axis(mc::kLeftAxis);
@@ -93,8 +88,11 @@ TEST(CrowdedLabels, XLabelsThatWouldTouchTheirNeighbourAreLeftOut) {
   for (std::size_t i = 1; i < cells.size(); ++i) {
     EXPECT_LT(cells[i - 1].rect.right, cells[i].rect.left) << cells[i - 1].text << " runs into " << cells[i].text;
   }
-  EXPECT_EQ(cells.front().text, "0");
-  EXPECT_EQ(cells[1].text, "2000") << "every other label gives way";
+  std::vector<std::string> texts;
+  for (const auto& cell : cells) texts.push_back(cell.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0", "1000", "2000", "3000", "4000", "5000", "6000", "7000", "8000",
+                                              "9000", "11000", "13000", "15000"}))
+      << "the four-digit labels fit; a five-digit label closer than the gap to the one before gives way";
 
   // The same chart with the real fonts, for people to look at.
   chart.set_text_measurer(std::make_unique<mc::FontMetricsMeasurer>());
@@ -120,7 +118,7 @@ TEST(SqueezedPlot, HugeLabelsInATinyWindowGiveWayBeforeThePlotTurnsInsideOut) {
 
 TEST(SqueezedPlot, AZoomDragOnAPlotWithoutAreaDoesNothing) {
   mc::CChartWindow chart;
-  chart_test::show_chart(chart, 20, 20);
+  chart_test::show_chart(chart, 12, 12);
   chart.add_standard_axis(mc::kBottomAxis)->set_range(0, 10);
   chart.add_standard_axis(mc::kLeftAxis)->set_range(0, 10);
   ASSERT_TRUE(chart.plotting_rect().is_empty());

@@ -82,6 +82,12 @@ void PolylineBuilder::add_vertex(QPoint p) {
     return;
   }
   if (column_open_ && p.x() == column_x_) {
+    if (p.y() == last_y_) return;
+    if (!has_second_) {
+      second_y_ = p.y();
+      has_second_ = true;
+    }
+    before_last_y_ = last_y_;
     if (p.y() < smallest_y_) {
       smallest_y_ = p.y();
       smallest_came_first_ = false;
@@ -96,7 +102,8 @@ void PolylineBuilder::add_vertex(QPoint p) {
   flush_column();
   column_open_ = true;
   column_x_ = p.x();
-  first_y_ = last_y_ = smallest_y_ = largest_y_ = p.y();
+  first_y_ = last_y_ = before_last_y_ = smallest_y_ = largest_y_ = p.y();
+  has_second_ = false;
   smallest_came_first_ = true;
 }
 
@@ -104,11 +111,19 @@ void PolylineBuilder::flush_column() {
   if (!column_open_) return;
   column_open_ = false;
   push({column_x_, first_y_});
-  // Whichever extreme was reached last is visited second.
-  const int second = smallest_came_first_ ? smallest_y_ : largest_y_;
-  const int third = smallest_came_first_ ? largest_y_ : smallest_y_;
-  push({column_x_, second});
-  push({column_x_, third});
+  if (!has_second_) return;
+  // The first and the last step stay as they were: the raster engine's
+  // treatment of a polyline's ends depends on them. Between them, whichever
+  // extreme was reached last is visited last.
+  // An extreme that one of those steps visits anyway is left out, so the
+  // walk turns only where the line turned.
+  push({column_x_, second_y_});
+  const int extremes[] = {smallest_came_first_ ? smallest_y_ : largest_y_,
+                          smallest_came_first_ ? largest_y_ : smallest_y_};
+  for (const int y : extremes) {
+    if (y != first_y_ && y != second_y_ && y != before_last_y_ && y != last_y_) push({column_x_, y});
+  }
+  push({column_x_, before_last_y_});
   push({column_x_, last_y_});
 }
 

@@ -31,11 +31,11 @@ struct Polylines {
 class PolylineBuilder {
  public:
   // With reduce_columns, the vertices that fall into one pixel column one
-  // after another are reduced to the first, the topmost, the bottommost and the
-  // last of them, in their order: a polyline through these covers exactly
-  // the pixels of the polyline through them all, as the line is walked
-  // through the same column span and enters and leaves it at the same
-  // pixels.
+  // after another are reduced to the first two, the topmost, the
+  // bottommost and the last two of them, in their order: a polyline through
+  // these covers exactly the pixels of the polyline through them all, as it
+  // walks the same span of the column, enters and leaves it at the same
+  // pixels and begins and ends with the same steps.
   explicit PolylineBuilder(bool reduce_columns) : reduce_(reduce_columns) {}
 
   // The next point's pixel, NaN in either coordinate for a point that has
@@ -60,6 +60,9 @@ class PolylineBuilder {
   bool column_open_ = false;
   int column_x_ = 0;
   int first_y_ = 0;
+  int second_y_ = 0;
+  bool has_second_ = false;
+  int before_last_y_ = 0;
   int last_y_ = 0;
   int smallest_y_ = 0;
   int largest_y_ = 0;

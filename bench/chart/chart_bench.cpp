@@ -9,11 +9,11 @@
 // Run a Release build; the ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <qcustomplot.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
-#include <qcustomplot.h>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -272,7 +272,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* name : {"BM_AddMillionPoints", "BM_HitTestMillionPoints"}) {
       const auto run = times_.find(name);
       if (run == times_.end()) continue;
-      std::printf("%s: %.3f ms\n", name[3] == 'A' ? "add_points of 1e6 points (target <= 20 ms)" : "hit test on 1e6 points",
+      std::printf("%s: %.3f ms\n",
+                  name[3] == 'A' ? "add_points of 1e6 points (target <= 20 ms)" : "hit test on 1e6 points",
                   run->second / (name[3] == 'A' ? 1.0 : 1000.0));
     }
     for (const char* name : {"BM_PidChartRedraw", "BM_PidPlotCapture"}) {

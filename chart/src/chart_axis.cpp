@@ -447,10 +447,9 @@ std::vector<CChartAxis::LabelCell> CChartAxis::label_cells() const {
     if (!cells.empty()) {
       // Labels run along the axis either way; they must not come near in the direction they run.
       const ChartRect& previous = cells.back().rect;
-      const bool apart = horizontal_ ? (cell.rect.left >= previous.right + kLabelGap ||
-                                        cell.rect.right + kLabelGap <= previous.left)
-                                     : (cell.rect.top >= previous.bottom + kLabelGap ||
-                                        cell.rect.bottom + kLabelGap <= previous.top);
+      const bool apart =
+          horizontal_ ? (cell.rect.left >= previous.right + kLabelGap || cell.rect.right + kLabelGap <= previous.left)
+                      : (cell.rect.top >= previous.bottom + kLabelGap || cell.rect.bottom + kLabelGap <= previous.top);
       if (!apart) continue;
     }
     cells.push_back(std::move(cell));

@@ -45,10 +45,11 @@ void PolylineBuilder::add(double x, double y) {
     return;
   }
   const bool inside = inside_limit(x, y);
-  if (!has_previous_) {
-    if (inside) add_vertex(to_pixel(x, y));
-  } else if (previous_inside_ && inside) {
-    add_vertex(to_pixel(x, y));
+  if (inside && (!has_previous_ || previous_inside_)) {
+    // Pixels within the limit are whole numbers already.
+    add_vertex({static_cast<int>(x), static_cast<int>(y)});
+  } else if (!has_previous_) {
+    // Far off with nothing before it: the next segment decides.
   } else {
     const double dx = x - previous_x_;
     const double dy = y - previous_y_;

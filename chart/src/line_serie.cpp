@@ -69,8 +69,7 @@ bool CChartLineSerie::reduces(unsigned points, int columns) const {
   return pen(colour()).style() == Qt::SolidLine && points > static_cast<unsigned>(std::max(columns, 1));
 }
 
-void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour,
-                                     Dasher* dasher) const {
+void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const {
   QPen line_pen = pen(colour);
   if (line_pen.style() == Qt::NoPen) return;
   if (line_pen.style() == Qt::SolidLine) {

@@ -91,7 +91,7 @@ TEST(CrowdedLabels, XLabelsThatWouldTouchTheirNeighbourAreLeftOut) {
   std::vector<std::string> texts;
   for (const auto& cell : cells) texts.push_back(cell.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"0", "1000", "2000", "3000", "4000", "5000", "6000", "7000", "8000",
-                                              "9000", "11000", "13000", "15000"}))
+                                             "9000", "11000", "13000", "15000"}))
       << "the four-digit labels fit; a five-digit label closer than the gap to the one before gives way";
 
   // The same chart with the real fonts, for people to look at.
@@ -150,8 +150,8 @@ TEST(ZoomRectangle, ShowsOnLightAndDarkBackgrounds) {
           contrast = !chart_test::colour_close(pixel(shown, x, y), background, 100);
         }
       }
-      EXPECT_TRUE(contrast) << "background " << std::hex << background << ", edge at " << std::dec << edge.left
-                            << "," << edge.top;
+      EXPECT_TRUE(contrast) << "background " << std::hex << background << ", edge at " << std::dec << edge.left << ","
+                            << edge.top;
     }
     if (background == 0x808080u) chart_test::save_screenshot(shown, "chart-zoom-rectangle.png");
   }

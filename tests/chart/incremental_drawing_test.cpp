@@ -34,9 +34,7 @@ std::vector<SeriesKind> kinds() {
       {"bar", [](mc::CChartWindow& c) { return c.add_bar_series(false, false); }, xy, past_last},
       {"surface", [](mc::CChartWindow& c) { return c.add_surface_series(false, false); }, xy, past_last},
       {"candlestick", [](mc::CChartWindow& c) { return c.add_candlestick_series(false, false); },
-       [](mc::CChartSerie* s, double key) {
-         static_cast<mc::CChartCandlestickSerie*>(s)->add_point(key, 1, 9, 3, 7);
-       },
+       [](mc::CChartSerie* s, double key) { static_cast<mc::CChartCandlestickSerie*>(s)->add_point(key, 1, 9, 3, 7); },
        past_last},
       {"gantt", [](mc::CChartWindow& c) { return c.add_gantt_series(false, false); },
        [](mc::CChartSerie* s, double key) { static_cast<mc::CChartGanttSerie*>(s)->add_point(1, 5, key); }, past_last},

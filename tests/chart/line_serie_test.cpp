@@ -5,9 +5,9 @@
 
 #include <QPainter>
 #include <QPolygon>
-#include <utility>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "chart_test_support.h"
@@ -62,8 +62,7 @@ TEST_F(PinnedChart, PointsFarOutsideTheRangeAreNotConverted) {
   // (7), widened by one on each side.
   const std::vector<QPolygon> runs = series->visible_polylines();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0],
-            QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100), QPoint(400, 100)}));
+  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100), QPoint(400, 100)}));
 }
 
 TEST_F(PinnedChart, PointsOnOnePixelBecomeOneVertex) {
@@ -347,7 +346,8 @@ TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
     double (*y)(int i);
   } shapes[] = {
       {"sine", [](int i) { return std::sin(i * 0.003); }},
-      {"noise", [](int i) { return std::sin(i * 12.9898) * 43758.5453 - std::floor(std::sin(i * 12.9898) * 43758.5453); }},
+      {"noise",
+       [](int i) { return std::sin(i * 12.9898) * 43758.5453 - std::floor(std::sin(i * 12.9898) * 43758.5453); }},
       {"steps", [](int i) { return (i / 1500) % 2 == 0 ? -0.8 : 0.9; }},
       {"gaps", [](int i) { return i % 997 < 40 ? std::numeric_limits<double>::quiet_NaN() : std::cos(i * 0.01); }},
       {"beyond the range", [](int i) { return 3 * std::sin(i * 0.002); }},
@@ -384,8 +384,8 @@ TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
 TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlope) {
   mc::PolylineBuilder builder(false);
   builder.add(0, 0);
-  builder.add(4e9, 2e9);  // leaves the box at x = 1e6, y = 5e5
-  builder.add(8e9, -4e9);  // outside to outside, passing the box: nothing
+  builder.add(4e9, 2e9);           // leaves the box at x = 1e6, y = 5e5
+  builder.add(8e9, -4e9);          // outside to outside, passing the box: nothing
   builder.add(-3e6, -1.5e6 + 10);  // re-enters from far away
   builder.add(100, 60);
   const mc::Polylines lines = builder.finish();

@@ -130,7 +130,7 @@ class CChartSerieBase : public CChartSerie {
   bool points_between_key_pixels(int low, int high, unsigned* begin, unsigned* end) const {
     const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis()
                              : store_.order() == kOrderByVertical ? vertical_axis()
-                                                                   : nullptr;
+                                                                  : nullptr;
     if (axis == nullptr) return false;
     const bool increasing = axis->is_horizontal() != axis->is_inverted();
     // Pixels along the store's order; a point without one goes to the end

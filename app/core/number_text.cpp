@@ -23,6 +23,14 @@ std::string format_fixed(double value, int decimals) {
   return std::string(buffer.data(), end);
 }
 
+std::string format_general(double value, int digits) {
+  std::array<char, 64> buffer{};
+  const auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, digits);
+  if (ec != std::errc{}) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+  return std::string(buffer.data(), end);
+}
+
 std::optional<std::int64_t> parse_int(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;

@@ -4,6 +4,10 @@
 
 namespace tunewright {
 
+std::chrono::milliseconds Clock::tick_count() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 namespace {
 
 class SystemClock final : public Clock {

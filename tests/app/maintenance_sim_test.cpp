@@ -9,6 +9,7 @@
 #include "movaris/sim/parameters.h"
 #include "sim_fixture.h"
 #include "temp_dir.h"
+#include "test_clocks.h"
 #include "tunewright/core.h"
 #include "tunewright/text_join.h"
 
@@ -25,20 +26,6 @@ using movaris::sim::Fault;
 using movaris::sim::Model;
 using movaris::sim::ParameterWords;
 using testing::TempDir;
-
-// Waits pass twenty times faster than asked: the simulator's boot silence
-// after a restart (100 ms in tests) still lies inside the 4 s restart wait.
-class FastClock : public Clock {
- public:
-  std::tm local_time() override {
-    std::tm now{};
-    now.tm_year = 124;
-    now.tm_mon = 2;
-    now.tm_mday = 4;
-    return now;
-  }
-  void sleep_for(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration / 20); }
-};
 
 class MaintenanceOnSimulator : public movaris::testing::SimulatorTest {
  protected:
@@ -64,7 +51,9 @@ class MaintenanceOnSimulator : public movaris::testing::SimulatorTest {
   }
 
   Controller& controller = library_controller();
-  FastClock clock;
+  // Waits pass twenty times faster than asked: the simulator's boot silence
+  // after a restart (100 ms in tests) still lies inside the 4 s restart wait.
+  testing::FastClock clock;
   TempDir dir;
 };
 

@@ -1,5 +1,6 @@
 // The wait dialog, the settings file, the rendered main window, and the
 // single running copy (the built program started twice).
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>

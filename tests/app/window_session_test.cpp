@@ -1,5 +1,6 @@
 // The connected main window: the error and joystick poll, login, password
 // reset, and every way of closing it.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>

@@ -1,5 +1,6 @@
 // The main window's start-up: connection results, the report, the state of
 // the buttons and the poll, the emergency-stop box.
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 

@@ -13,6 +13,8 @@ namespace tunewright {
 std::string format_int(std::int64_t value);
 // printf "%.<decimals>f".
 std::string format_fixed(double value, int decimals);
+// printf "%.<digits>g": the general format with that many significant digits.
+std::string format_general(double value, int digits);
 
 // The whole text as a decimal integer (optional sign); nothing on any other
 // character or on overflow.

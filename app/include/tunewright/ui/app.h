@@ -4,8 +4,8 @@
 // the registry of open tool windows (each tool window sets its pointer when it
 // opens and the pointer clears itself when the window dies), the settings,
 // and the seams the windows go through: the prompt (message boxes and file
-// dialogs), the controller port, the clock of the maintenance sequences and
-// the durations of the windows' own waits. Tests replace the seams before
+// dialogs), the controller port, the clock of the sequences and the windows'
+// waits, the beeper, and the durations of the windows' own timers. Tests replace the seams before
 // they open a window. Everything here is used on the user-interface thread.
 #pragma once
 
@@ -13,8 +13,10 @@
 #include <QWidget>
 #include <chrono>
 
+#include "tunewright/beeper.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
+#include "tunewright/ui/desktop_beeper.h"
 #include "tunewright/ui/prompt.h"
 #include "tunewright/ui/settings.h"
 
@@ -37,6 +39,7 @@ class CTunewrightApp {
   Prompt* prompt = &qt_prompt();
   Controller* controller = &library_controller();
   Clock* clock = &system_clock();
+  Beeper* beeper = &desktop_beeper();
   UiTimings timings;
 
   const ProgramSettings& settings() const { return settings_; }
@@ -52,9 +55,5 @@ class CTunewrightApp {
 };
 
 extern CTunewrightApp theApp;
-
-// The program: single-instance check, "data.txt", settings, the main window
-// run modally; returns the exit code.
-int run_tunewright(int argc, char** argv);
 
 }  // namespace tunewright

@@ -1,0 +1,78 @@
+// Taking a window's values from its controls, and putting them back.
+//
+// One pass binds each edit to a member with an optional inclusive range:
+//
+//   DataExchange values(this);
+//   values.real(edit(2020), resolution_, RealRange{1e-9, 1})
+//         .integer(edit(2021), steps_, IntRange{1, 200000});
+//   if (!values.commit()) return;  // message shown, focus on the failing edit
+//
+// commit() assigns every member only when every value passed; otherwise it
+// shows the message of the first failure ("请输入一个数字。" and the others of
+// the dialog framework, bounds with 6 significant digits for float members
+// and 15 for double members), puts the focus on that edit, selects its text
+// and assigns nothing. An edit that the user cannot see (hidden itself or
+// inside a hidden part of the window) never blocks: its member keeps its
+// value when the text does not pass. User-interface thread only.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "tunewright/ui/prompt.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace tunewright {
+
+struct RealRange {
+  double min;
+  double max;
+};
+struct IntRange {
+  std::int64_t min;
+  std::int64_t max;
+};
+
+class DataExchange {
+ public:
+  // window: what the message box belongs to and what "visible" is measured
+  // against. prompt: theApp's when not given.
+  explicit DataExchange(QWidget* window, Prompt* prompt = nullptr);
+
+  DataExchange& real(QLineEdit* edit, float& value, std::optional<RealRange> range = std::nullopt);
+  DataExchange& real(QLineEdit* edit, double& value, std::optional<RealRange> range = std::nullopt);
+  DataExchange& integer(QLineEdit* edit, std::int32_t& value, std::optional<IntRange> range = std::nullopt);
+
+  // True (and every member assigned) when no visible edit failed.
+  bool commit();
+  // The failure message, empty while none (for tests and logs).
+  const QString& failure() const { return failure_text_; }
+
+ private:
+  enum class Kind { real, integer };
+  // Parsed value of the edit, or nothing when the edit failed or is skipped.
+  std::optional<double> take(QLineEdit* edit, Kind kind, const std::optional<RealRange>& range, int digits);
+  void fail(QLineEdit* edit, const QString& text);
+
+  QWidget* window_;
+  Prompt* prompt_;
+  std::vector<std::function<void()>> assignments_;
+  QLineEdit* failed_edit_ = nullptr;
+  QString failure_text_;
+};
+
+// Putting values into edits: the formats the windows show.
+// printf "%.<digits>g" (the data exchange writes floats with 6 digits and
+// doubles with 15).
+void show_general(QLineEdit* edit, double value, int digits = 6);
+// printf "%.<decimals>f".
+void show_fixed(QLineEdit* edit, double value, int decimals);
+// printf "%d".
+void show_int(QLineEdit* edit, std::int64_t value);
+
+}  // namespace tunewright

@@ -1,0 +1,39 @@
+#include "tunewright/ui/program.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "tunewright/ui/app.h"
+#include "tunewright/ui/main_window.h"
+#include "tunewright/ui/program_state.h"
+#include "tunewright/ui/resources.h"
+#include "tunewright/ui/settings.h"
+#include "tunewright/ui/single_instance.h"
+
+namespace tunewright {
+
+int run_tunewright(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tunewright"));
+  init_tunewright_resources();
+
+  SingleInstance instance(instance_name());
+  if (!instance.acquire()) {
+    instance.ask_first_to_show();
+    return 0;
+  }
+  // Only the one running copy writes its log.
+  g_demo_log_stream.open("data.txt", std::ios::out | std::ios::trunc);
+
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tunewright.png")));
+  theApp.apply_settings(load_program_settings());
+
+  CTunewrightDlg window;
+  QObject::connect(&instance, &SingleInstance::showRequested, &window, &CTunewrightDlg::bring_to_front);
+  window.show();
+  window.OnInitDialog();
+  window.exec();
+  return 0;
+}
+
+}  // namespace tunewright

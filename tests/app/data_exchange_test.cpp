@@ -1,0 +1,142 @@
+// Taking values from edits: parsing, inclusive ranges, the framework's
+// messages, focus on the failing edit, and nothing assigned after a failure.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "scripted_prompt.h"
+#include "tunewright/ui/data_exchange.h"
+#include "tunewright/ui/display_text.h"
+
+namespace tunewright::testing {
+
+namespace {
+
+struct Form {
+  QWidget window;
+  QLineEdit* first = new QLineEdit(&window);
+  QLineEdit* second = new QLineEdit(&window);
+  Form() {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+  }
+};
+
+struct Case {
+  const char* name;
+  const char* text;
+  enum { as_float, as_double, as_int } kind;
+  double min, max;
+  const char* message;  // empty: passes
+  double taken;
+};
+
+class DataExchangeCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DataExchangeCase, ParsesChecksAndReports) {
+  const Case& c = GetParam();
+  Form form;
+  ScriptedPrompt prompt;
+  form.first->setText(QString::fromUtf8(c.text));
+  float f = -7.0f;
+  double d = -7.0;
+  std::int32_t i = -7;
+  DataExchange values(&form.window, &prompt);
+  if (c.kind == Case::as_float) values.real(form.first, f, RealRange{c.min, c.max});
+  if (c.kind == Case::as_double) values.real(form.first, d, RealRange{c.min, c.max});
+  if (c.kind == Case::as_int)
+    values.integer(form.first, i, IntRange{static_cast<std::int64_t>(c.min), static_cast<std::int64_t>(c.max)});
+  const bool passed = values.commit();
+
+  const double taken = c.kind == Case::as_float ? f : c.kind == Case::as_double ? d : i;
+  if (*c.message == '\0') {
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_DOUBLE_EQ(taken, c.taken);
+  } else {
+    EXPECT_FALSE(passed);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].notice.text, c.message);
+    EXPECT_EQ(form.window.focusWidget(), form.first);
+    EXPECT_DOUBLE_EQ(taken, -7.0) << "nothing assigned";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DataExchangeCase,
+    ::testing::Values(
+        Case{"FloatInRange", " 0.0005 ", Case::as_float, 1e-9, 1, "", 0.0005f},
+        Case{"FloatAtUpperBound", "1", Case::as_float, 1e-9, 1, "", 1.0},
+        Case{"FloatNotANumber", "abc", Case::as_float, 1e-9, 1, "请输入一个数字。", 0},
+        Case{"FloatEmpty", "", Case::as_float, 1e-9, 1, "请输入一个数字。", 0},
+        Case{"FloatTrailingGarbage", "1.5mm", Case::as_float, 0, 10, "请输入一个数字。", 0},
+        Case{"FloatTooLargeForAFloat", "1e40", Case::as_float, -1e300, 1e300, "请输入一个数字。", 0},
+        Case{"FloatOutOfRangeSixDigits", "2", Case::as_float, 1e-9, 1, "请输入一个 1e-09 至 1 之间的数字。", 0},
+        Case{"FloatBoundsGeneralFormat", "0", Case::as_float, 0.0001, 10000, "请输入一个 0.0001 至 10000 之间的数字。",
+             0},
+        Case{"DoubleBoundsFifteenDigits", "0.05", Case::as_double, 0.1, 20000, "请输入一个 0.1 至 20000 之间的数字。",
+             0},
+        Case{"DoubleInRange", "5.123456789012", Case::as_double, 0.1, 20000, "", 5.123456789012},
+        Case{"IntegerInRange", "63", Case::as_int, 9, 63, "", 63},
+        Case{"IntegerOutOfRange", "64", Case::as_int, 9, 63, "请输入一个 9 至 63 之间的整数。", 0},
+        Case{"IntegerNotAnInteger", "1.5", Case::as_int, 9, 63, "请输入一个整数。", 0},
+        Case{"IntegerBeyondInt32", "4294967296", Case::as_int, -2147483648.0, 2147483647.0, "请输入一个整数。", 0}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(DataExchange, FirstFailureWinsAndEarlierValuesAreNotAssigned) {
+  Form form;
+  ScriptedPrompt prompt;
+  form.first->setText("3");
+  form.second->setText("x");
+  float first = 0, second = 0;
+  DataExchange values(&form.window, &prompt);
+  values.real(form.first, first, RealRange{0, 10}).real(form.second, second, RealRange{0, 10});
+  EXPECT_FALSE(values.commit());
+  EXPECT_EQ(first, 0.0f);
+  EXPECT_EQ(form.window.focusWidget(), form.second);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+}
+
+TEST(DataExchange, AHiddenEditNeverBlocksAndKeepsItsValueWhenItFails) {
+  Form form;
+  ScriptedPrompt prompt;
+  form.first->setText("garbage");
+  form.first->hide();
+  form.second->setText("4");
+  float hidden = 0.25f, shown = 0;
+  DataExchange values(&form.window, &prompt);
+  values.real(form.first, hidden, RealRange{0, 1}).real(form.second, shown, RealRange{0, 10});
+  EXPECT_TRUE(values.commit());
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(hidden, 0.25f);
+  EXPECT_EQ(shown, 4.0f);
+
+  // A hidden edit that holds a good value is still taken.
+  form.first->setText("0.5");
+  DataExchange again(&form.window, &prompt);
+  again.real(form.first, hidden, RealRange{0, 1});
+  EXPECT_TRUE(again.commit());
+  EXPECT_EQ(hidden, 0.5f);
+}
+
+TEST(DataExchange, ShownFormats) {
+  QLineEdit edit;
+  show_general(&edit, 0.1f, 6);
+  EXPECT_EQ(edit.text(), "0.1");
+  show_general(&edit, 5.0, 15);
+  EXPECT_EQ(edit.text(), "5");
+  show_general(&edit, 1234567.0, 6);
+  EXPECT_EQ(edit.text(), "1.23457e+06");
+  show_fixed(&edit, 0.000999, 9);
+  EXPECT_EQ(edit.text(), "0.000999000");
+  show_int(&edit, -42);
+  EXPECT_EQ(edit.text(), "-42");
+}
+
+}  // namespace
+
+}  // namespace tunewright::testing

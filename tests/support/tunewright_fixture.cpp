@@ -1,0 +1,78 @@
+#include "tunewright_fixture.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "tunewright/ui/app.h"
+#include "tunewright/ui/resources.h"
+#include "tunewright/ui/settings.h"
+
+namespace tunewright::testing {
+
+void TunewrightTest::SetUp() {
+  SimulatorTest::SetUp();
+  dir.enter();
+  std::ifstream shipped(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini", std::ios::binary);
+  std::string texts((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  dir.write("Language.ini", texts + extra_texts());
+
+  init_tunewright_resources();
+  theApp.apply_settings(load_program_settings(QString()));
+  theApp.prompt = &prompt;
+  theApp.clock = &test_clock();
+  theApp.controller = &controller;
+  theApp.beeper = &beeper;
+  theApp.timings.wait_dialog = std::chrono::milliseconds(60);
+  theApp.timings.progress_step = std::chrono::milliseconds(5);
+  theApp.timings.close_pause = std::chrono::milliseconds(0);
+}
+
+void TunewrightTest::TearDown() {
+  theApp.close_tool_windows();
+  theApp.prompt = &qt_prompt();
+  theApp.clock = &system_clock();
+  theApp.controller = &library_controller();
+  theApp.beeper = &desktop_beeper();
+  theApp.timings = {};
+  SimulatorTest::TearDown();
+}
+
+void TunewrightTest::connect_library() { ASSERT_EQ(library_controller().initial(), 0) << "movaris_initial"; }
+
+bool TunewrightTest::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::vector<movaris::sim::JournalEntry> TunewrightTest::frames(std::string_view name) {
+  std::vector<movaris::sim::JournalEntry> found;
+  for (auto& entry : sim().journal())
+    if (entry.name == name) found.push_back(std::move(entry));
+  return found;
+}
+
+void TunewrightTest::unplug_controller() {
+  // A port that was free a moment ago: nothing answers there.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  ::setenv("MOVARIS_NET_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
+}
+
+}  // namespace tunewright::testing

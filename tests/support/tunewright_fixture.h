@@ -1,0 +1,76 @@
+// Fixture of the program's window tests: a Qt application (offscreen, made
+// once per test program), the in-process simulator, a working directory
+// holding the shipped Language.ini, and theApp's seams replaced: a prompt that
+// answers by script, a clock, a controller that forwards to the library (a
+// test may override calls), a beeper that records, and short window timings.
+// Tool-window tests derive from it; so do the main window's.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "forwarding_controller.h"
+#include "scripted_prompt.h"
+#include "sim_fixture.h"
+#include "temp_dir.h"
+#include "test_clocks.h"
+#include "tunewright/beeper.h"
+#include "tunewright/ui/control_id.h"
+
+namespace tunewright::testing {
+
+class RecordingBeeper : public Beeper {
+ public:
+  std::vector<std::pair<int, std::chrono::milliseconds>> tones;
+  void beep(int frequency_hz, std::chrono::milliseconds duration) override {
+    tones.emplace_back(frequency_hz, duration);
+  }
+};
+
+class TunewrightTest : public movaris::testing::SimulatorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Appended to the shipped Language.ini in the working directory.
+  virtual std::string extra_texts() const { return {}; }
+  // theApp's clock during the test: FastClock unless a fixture picks another
+  // (a SimulatorClock for virtual time).
+  virtual Clock& test_clock() { return fast_clock; }
+
+  // Connects the library to this test's simulator (movaris_initial).
+  void connect_library();
+
+  // Processes events until done() holds; false after the timeout.
+  static bool wait_until(const std::function<bool()>& done,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  template <class T = QAbstractButton>
+  static T* ctl(const QWidget* window, int id) {
+    T* found = control<T>(window, id);
+    EXPECT_NE(found, nullptr) << "control " << id;
+    return found;
+  }
+  static bool enabled(const QWidget* window, int id) { return ctl<QWidget>(window, id)->isEnabled(); }
+  static void click(const QWidget* window, int id) { ctl(window, id)->click(); }
+
+  // Journal entries of one command, oldest first.
+  std::vector<movaris::sim::JournalEntry> frames(std::string_view name);
+  // Lets the library talk to a port where no controller answers.
+  void unplug_controller();
+
+  ScriptedPrompt prompt;
+  FastClock fast_clock;
+  ForwardingController controller;
+  RecordingBeeper beeper;
+  TempDir dir;
+};
+
+}  // namespace tunewright::testing

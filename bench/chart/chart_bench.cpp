@@ -16,6 +16,7 @@
 #include <QPolygon>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -247,28 +248,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
   }
   void print_ratios() const {
-    std::printf("\nFull draw of a line series / bare drawPolyline of the same points (target <= 1.5):\n");
-    for (const char* shape : {"0", "1"}) {
-      for (const char* n : {"1000", "10000", "100000", "1000000"}) {
-        const std::string suffix = std::string("/") + n + "/" + shape;
-        const auto series = times_.find("BM_LineSeriesFullDraw" + suffix);
-        const auto bare = times_.find("BM_BarePolyline" + suffix);
-        if (series == times_.end() || bare == times_.end()) continue;
-        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", shape[0] == '0' ? "smooth" : "noise", n,
-                    series->second, bare->second, series->second / bare->second);
-      }
-    }
-    std::printf("\nWhole chart redraw / QCustomPlot replot of the same points (target <= 1.0):\n");
-    for (const char* shape : {"0", "1"}) {
-      for (const char* n : {"100000", "1000000"}) {
-        const std::string suffix = std::string("/") + n + "/" + shape;
-        const auto ours = times_.find("BM_ChartRedraw" + suffix);
-        const auto peer = times_.find("BM_QCustomPlotReplot" + suffix);
-        if (ours == times_.end() || peer == times_.end()) continue;
-        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", shape[0] == '0' ? "smooth" : "noise", n,
-                    ours->second, peer->second, ours->second / peer->second);
-      }
-    }
+    print_pairs("Full draw of a line series / bare drawPolyline of the same points (target <= 1.5)",
+                "BM_LineSeriesFullDraw", "BM_BarePolyline", {"1000", "10000", "100000", "1000000"});
+    print_pairs("Whole chart redraw / QCustomPlot replot of the same points (target <= 1.0)", "BM_ChartRedraw",
+                "BM_QCustomPlotReplot", {"100000", "1000000"});
     for (const char* name : {"BM_AddMillionPoints", "BM_HitTestMillionPoints"}) {
       const auto run = times_.find(name);
       if (run == times_.end()) continue;
@@ -293,6 +276,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The ratio of two benchmarks run with the same point counts and shapes.
+  void print_pairs(const char* title, const std::string& ours, const std::string& theirs,
+                   std::initializer_list<const char*> counts) const {
+    std::printf("\n%s:\n", title);
+    for (const char* shape : {"0", "1"}) {
+      for (const char* n : counts) {
+        const std::string suffix = std::string("/") + n + "/" + shape;
+        const auto a = times_.find(ours + suffix);
+        const auto b = times_.find(theirs + suffix);
+        if (a == times_.end() || b == times_.end()) continue;
+        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", shape[0] == '0' ? "smooth" : "noise", n,
+                    a->second, b->second, a->second / b->second);
+      }
+    }
+  }
+
   std::map<std::string, double> times_;
 };
 

@@ -1,5 +1,7 @@
 #include "tunewright/demo/demo_texts.h"
 
+#include <utility>
+
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
@@ -9,20 +11,23 @@ namespace tunewright {
 std::string demo_text(std::string_view key) { return lookup_text(kDemoSection, key); }
 
 DemoTexts DemoTexts::load() {
+  static constexpr std::pair<std::string DemoTexts::*, std::string_view> kKeys[] = {
+      {&DemoTexts::excute_ok, "Excute OK"},
+      {&DemoTexts::excute_error, "Excute error"},
+      {&DemoTexts::motion_status, "Motion status"},
+      {&DemoTexts::counter_status, "Counter status"},
+      {&DemoTexts::hi_level, "Hi Level"},
+      {&DemoTexts::low_level, "Low Level"},
+      {&DemoTexts::switch_triggered, "Switch triggered"},
+      {&DemoTexts::switch_no_trigger, "Switch no trigger"},
+      {&DemoTexts::probe_not_in_place, "Probe not in place"},
+      {&DemoTexts::last_err_code, "Last err code"},
+      {&DemoTexts::not_collide, "Not collide"},
+      {&DemoTexts::collided, "Collided "},
+      {&DemoTexts::not_support, "Not support"},
+  };
   DemoTexts texts;
-  texts.excute_ok = demo_text("Excute OK");
-  texts.excute_error = demo_text("Excute error");
-  texts.motion_status = demo_text("Motion status");
-  texts.counter_status = demo_text("Counter status");
-  texts.hi_level = demo_text("Hi Level");
-  texts.low_level = demo_text("Low Level");
-  texts.switch_triggered = demo_text("Switch triggered");
-  texts.switch_no_trigger = demo_text("Switch no trigger");
-  texts.probe_not_in_place = demo_text("Probe not in place");
-  texts.last_err_code = demo_text("Last err code");
-  texts.not_collide = demo_text("Not collide");
-  texts.collided = demo_text("Collided ");
-  texts.not_support = demo_text("Not support");
+  for (const auto& [member, key] : kKeys) texts.*member = demo_text(key);
   return texts;
 }
 

@@ -59,29 +59,35 @@ TEST_F(DemoWindow, OpensWithTheControllersSettings) {
   EXPECT_TRUE(window->poll_timer_running());
   EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
 
-  // Homing speeds from P132..P332; U from P432 in pulses (P49 = 0): 5 / 0.001.
-  EXPECT_EQ(text(window, 1139), "20");
-  EXPECT_EQ(text(window, 1145), "10");
-  EXPECT_EQ(text(window, 1148), "5000");
-  // Jog speeds: half the maximum speeds (200, 200, 100, 50); U 25 mm/s in pulses.
-  EXPECT_EQ(text(window, 1170), "100");
-  EXPECT_EQ(text(window, 1172), "50");
-  EXPECT_EQ(text(window, 1173), "25000");
-  for (const int id : {1468, 1469, 1517}) EXPECT_EQ(text(window, id), "pul/s") << id;
-  // Joystick speeds: P129.. with "%.2f", low / high of X.
-  EXPECT_EQ(text(window, 1186), "50.00");
-  EXPECT_EQ(text(window, 1188), "20.00");
-  EXPECT_EQ(text(window, 1524), "0.10");
-  // Template defaults.
-  EXPECT_EQ(text(window, 1141), "10");
-  EXPECT_EQ(text(window, 1152), "200");
-  EXPECT_EQ(text(window, 1184), "10");
-  EXPECT_EQ(text(window, 1185), "0");
-  EXPECT_EQ(text(window, 1192), "500");
-  EXPECT_EQ(text(window, 1005), "0");
-  EXPECT_EQ(text(window, 1014), "25600");
-  EXPECT_EQ(text(window, 1015), "-3200");
-  EXPECT_EQ(text(window, 1324), "0.5000");
+  const std::pair<int, const char*> shown[] = {
+      // Homing speeds from P132..P332; U from P432 in pulses (P49 = 0): 5 / 0.001.
+      {1139, "20"},
+      {1145, "10"},
+      {1148, "5000"},
+      // Jog speeds: half the maximum speeds (200, 200, 100, 50); U 25 mm/s in pulses.
+      {1170, "100"},
+      {1172, "50"},
+      {1173, "25000"},
+      {1468, "pul/s"},
+      {1469, "pul/s"},
+      {1517, "pul/s"},
+      // Joystick speeds: P129.. with "%.2f", and low / high of X.
+      {1186, "50.00"},
+      {1188, "20.00"},
+      {1524, "0.10"},
+      // Template defaults.
+      {1141, "10"},
+      {1152, "200"},
+      {1184, "10"},
+      {1185, "0"},
+      {1192, "500"},
+      {1005, "0"},
+      {1014, "25600"},
+      {1015, "-3200"},
+      {1324, "0.5000"},
+      {1527, "0"},
+  };
+  for (const auto& [id, expected] : shown) EXPECT_EQ(text(window, id), expected) << id;
   for (const int id : {1350, 1351, 1352}) EXPECT_FALSE(ctl(window, id)->isChecked()) << id;
   EXPECT_EQ(window->output_word(), 0xFFFF);
 

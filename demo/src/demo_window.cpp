@@ -268,8 +268,7 @@ void Cdemo::OnInitDialog() {
   for (const int id : kOutputs) ctl<QAbstractButton>(id)->setChecked(false);
   output_word_ = 0xFFFF;
   for (int axis = 0; axis < 4; ++axis) {
-    ctl<QLabel>(demo_id::lamp(axis, 0))->setPixmap(lamp_dark_);
-    for (int k = 1; k < 4; ++k) ctl<QLabel>(demo_id::lamp(axis, k))->setPixmap(lamp_dark_);
+    for (int k = 0; k < 4; ++k) ctl<QLabel>(demo_id::lamp(axis, k))->setPixmap(lamp_dark_);
     ctl<QLabel>(demo_id::kFollowingErrorLamps[axis])->setPixmap(lamp_dark_);
   }
   refresh_from_controller();

@@ -231,8 +231,16 @@ TEST_F(Poll, SpeedsAreShownEverySixthTick) {
 }
 
 TEST_F(Poll, NoTimeBetweenComputationsShowsNoSpeed) {
-  for (int n = 1; n <= 6; ++n) {
-    const DemoView view = engines->poll.tick(inputs);  // the clock stands still
+  // A tick counter that stands still.
+  class StoppedClock : public FastClock {
+   public:
+    std::chrono::milliseconds tick_count() override { return std::chrono::milliseconds(1000); }
+  } stopped;
+  DemoEngines still(recorder, stopped, beeper, texts);
+  ASSERT_EQ(recorder.single_move_to(0, 20.0, 100.0), 0);
+  for (int n = 1; n <= 12; ++n) {
+    advance_tick();
+    const DemoView view = still.poll.tick(inputs);
     EXPECT_EQ(view.text_of(demo_id::kSpeeds[0]), std::nullopt) << "tick " << n;
   }
 }

@@ -1,10 +1,10 @@
 #include "tunewright/ui/delay_dialog.h"
 
-#include <QKeyEvent>
 #include <atomic>
 #include <thread>
 
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/window_buttons.h"
 #include "ui_delay_dialog.h"
 
 namespace tunewright {
@@ -13,10 +13,11 @@ CDelayDialog::CDelayDialog(QWidget* parent)
     : CDelayDialog(parent, theApp.timings.wait_dialog, theApp.timings.progress_step) {}
 
 CDelayDialog::CDelayDialog(QWidget* parent, std::chrono::milliseconds duration, std::chrono::milliseconds step)
-    : QDialog(parent), ui_(std::make_unique<Ui::CDelayDialog>()), duration_(duration) {
+    : KeyProofDialog(parent), ui_(std::make_unique<Ui::CDelayDialog>()), duration_(duration) {
   ui_->setupUi(this);
   // A caption but no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  hide_window_buttons(*this);
   ui_->progressBar->setRange(0, 100);
   ticker_.setInterval(step);
   connect(&ticker_, &QTimer::timeout, this, &CDelayDialog::tick);
@@ -47,18 +48,6 @@ void CDelayDialog::tick() {
   finishing_ = true;
   ticker_.stop();
   done(QDialog::Rejected);
-}
-
-void CDelayDialog::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
 }
 
 void CDelayDialog::reject() {

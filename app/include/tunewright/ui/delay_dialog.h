@@ -1,10 +1,10 @@
 // The wait dialog shown while the controller stores its parameters in flash
 // (template 156): a progress bar that runs for three seconds. It closes only
 // when that time has passed and the save worker has finished; Enter, Escape
-// and the window's close request do nothing.
+// and the window's close request do nothing, and under a window manager it
+// shows a caption without close, minimise or maximise buttons.
 #pragma once
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/ui/key_proof_dialog.h"
 
 namespace Ui {
 class CDelayDialog;
@@ -20,7 +21,7 @@ class CDelayDialog;
 
 namespace tunewright {
 
-class CDelayDialog : public QDialog {
+class CDelayDialog : public KeyProofDialog {
   Q_OBJECT
  public:
   // Duration and step default to theApp's timings.
@@ -34,9 +35,6 @@ class CDelayDialog : public QDialog {
   int shown_percent() const { return shown_percent_; }
   // Ends the dialog only once its run is over.
   void reject() override;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void tick();

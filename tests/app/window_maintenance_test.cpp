@@ -67,6 +67,29 @@ TEST_F(Maintenance, BackupWritesTheChosenFileAndReportsSuccess) {
   EXPECT_TRUE(enabled(window.get(), 1003));
 }
 
+TEST_F(Maintenance, ClosingDuringABackupWaitsForItWithoutBlockingTheWindow) {
+  controller.pause_code = 39;  // the backup's first read
+  controller.pause = std::chrono::milliseconds(300);
+  prompt.files.push_back(dir / "saved.ini");
+  click(window.get(), 1003);
+  sim().clear_journal();
+  const auto asked = std::chrono::steady_clock::now();
+  window->close();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(250)) << "close returns at once";
+  EXPECT_TRUE(window->isVisible()) << "the backup still runs";
+  for (const int id : {1407, 1540, 1003}) EXPECT_FALSE(enabled(window.get(), id)) << id;
+
+  ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }));
+  EXPECT_TRUE(prompt.messages.empty()) << "closing drops the backup's report";
+  EXPECT_TRUE(read_bytes(dir / "saved.ini").ends_with(";End")) << "the backup completed";
+  const auto journal = sim().journal();
+  const auto lock =
+      std::find_if(journal.begin(), journal.end(), [](const auto& entry) { return entry.name == "CMD_ACCESS_CODE"; });
+  ASSERT_NE(lock, journal.end());
+  EXPECT_TRUE(std::none_of(lock, journal.end(), [](const auto& entry) { return entry.name == "CMD_READ_PARAM"; }))
+      << "the controller is locked after the backup's last read";
+}
+
 TEST_F(Maintenance, CancelledBackupWritesNothingAndSaysNothing) {
   click(window.get(), 1003);
   QCoreApplication::processEvents();

@@ -42,15 +42,21 @@ ImportOutcome plan(std::string_view bytes, std::vector<ImportWrite>* writes = nu
   return plan_import(bytes, writes ? writes : &scratch);
 }
 
-TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
-  FakeController source;
-  std::mt19937 random(7);
+// Random values in every parameter: integers, and floats of the form
+// (random below range) / divisor.
+void fill_at_random(FakeController& controller, unsigned seed, std::uint32_t range, float divisor) {
+  std::mt19937 random(seed);
   for (int n = 0; n < 2000; ++n) {
     if (param_is_integer(n))
-      source.set_int(n, static_cast<std::int32_t>(random()));
+      controller.set_int(n, static_cast<std::int32_t>(random()));
     else
-      source.set_float(n, static_cast<float>(random() % 100000) / 64.0f);
+      controller.set_float(n, static_cast<float>(random() % range) / divisor);
   }
+}
+
+TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
+  FakeController source;
+  fill_at_random(source, 7, 100000, 64.0f);
   for (int axis = 1; axis <= 4; ++axis) {
     source.set_float(axis * 100, axis == 2 ? 0.0001f : 0.0005f);
     source.set_float(axis * 100 + 3, static_cast<float>(axis));
@@ -320,13 +326,7 @@ TEST_F(ImportRun, BackupImportBackupGivesTheSameFile) {
   // Values the file shows with fewer digits than the controller holds:
   // the import changes them, the next backup shows them the same.
   FakeController& source = controller;
-  std::mt19937 random(11);
-  for (int n = 0; n < 2000; ++n) {
-    if (param_is_integer(n))
-      source.set_int(n, static_cast<std::int32_t>(random()));
-    else
-      source.set_float(n, static_cast<float>(random() % 1000000) / 7.0f);
-  }
+  fill_at_random(source, 11, 1000000, 7.0f);
   constexpr float kResolutions[] = {0.00025f, 0.0005f, 0.0001f, 0.001f};
   for (int axis = 0; axis < 4; ++axis) {
     const int block = 100 * (axis + 1);

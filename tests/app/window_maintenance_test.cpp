@@ -133,31 +133,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Watches the wait dialog from a timer, which also fires inside the
-// dialog's own event loop.
-struct WaitDialogWatch {
-  WaitDialogWatch() {
-    QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
-    timer.start(2);
+// Watches the wait dialog through its show and hide events, and notes how
+// many flash stores the simulator had received when it closed.
+struct WaitDialogWatch : QObject {
+  explicit WaitDialogWatch(movaris::sim::Server& sim) : sim(sim) {
+    QCoreApplication::instance()->installEventFilter(this);
   }
+  ~WaitDialogWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
-  QTimer timer;
+  movaris::sim::Server& sim;
   bool seen = false;
   bool open = false;
-  std::chrono::steady_clock::time_point opened{};
-  std::chrono::milliseconds longest{0};
+  std::size_t stores_when_closed = 0;
 
-  void look() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    const bool now_open = std::any_of(windows.begin(), windows.end(),
-                                      [](QWidget* w) { return qobject_cast<CDelayDialog*>(w) && w->isVisible(); });
-    if (now_open && !open) opened = std::chrono::steady_clock::now();
-    if (now_open) {
-      seen = true;
-      longest = std::max(
-          longest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened));
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (qobject_cast<CDelayDialog*>(object) != nullptr) {
+      if (event->type() == QEvent::Show) seen = open = true;
+      if (event->type() == QEvent::Hide && open) {
+        open = false;
+        const auto journal = sim.journal();
+        stores_when_closed = static_cast<std::size_t>(std::count_if(
+            journal.begin(), journal.end(), [](const auto& entry) { return entry.name == "CMD_STORE_FLASH"; }));
+      }
     }
-    open = now_open;
+    return false;
   }
 };
 
@@ -165,8 +164,7 @@ TEST_F(Maintenance, ImportWritesStoresAndAsksForAPowerCycleAfterTheWaitDialog) {
   const auto file = make_backup();
   sim().with_model([](Model& m) { m.parameters.working()[221] = 5; });
   prompt.files.push_back(file);
-  WaitDialogWatch watch;
-  prompt.while_open = [&](const Notice&) { watch.look(); };
+  WaitDialogWatch watch(sim());
   click(window.get(), 1006);
   EXPECT_FALSE(enabled(window.get(), 1006));
   ASSERT_TRUE(message_count_reaches(1));
@@ -185,10 +183,11 @@ TEST_F(Maintenance, WaitDialogStaysOpenUntilTheStoreHasEnded) {
   controller.pause_code = 91;
   controller.pause = std::chrono::milliseconds(400);
   prompt.files.push_back(file);
-  WaitDialogWatch watch;
+  WaitDialogWatch watch(sim());
   click(window.get(), 1006);
   ASSERT_TRUE(message_count_reaches(1));
-  EXPECT_GE(watch.longest, std::chrono::milliseconds(300)) << "longer than its 60 ms run";
+  EXPECT_TRUE(watch.seen);
+  EXPECT_EQ(watch.stores_when_closed, 1u) << "closed only after the store, long past its 60 ms run";
   EXPECT_EQ(prompt.messages[0].notice.text, start_page("Please turn the power back") + "...");
 }
 
@@ -225,7 +224,7 @@ TEST_F(Maintenance, DefaultsAskFirstAndCancelWritesNothing) {
 }
 
 TEST_F(Maintenance, DefaultsWriteTheRequestStoreAndAskForAPowerCycle) {
-  WaitDialogWatch watch;
+  WaitDialogWatch watch(sim());
   click(window.get(), 1002);
   ASSERT_TRUE(message_count_reaches(2));
   EXPECT_TRUE(watch.seen);

@@ -37,20 +37,33 @@ class WaitDialog : public WindowTest {
   }
 };
 
+// A clock whose tick count the test sets.
+class SetClock : public FastClock {
+ public:
+  std::chrono::milliseconds now{1000};
+  std::chrono::milliseconds tick_count() override { return now; }
+};
+
 TEST_F(WaitDialog, RunsItsTimeThenClosesByItselfWithoutReaching100) {
-  CDelayDialog dialog(nullptr, std::chrono::milliseconds(150), std::chrono::milliseconds(5));
+  SetClock time;
+  CDelayDialog dialog(nullptr, std::chrono::milliseconds(150), std::chrono::milliseconds(1), &time);
   EXPECT_EQ(dialog.windowTitle(), "保存提示");
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
-  int highest = 0;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] { highest = std::max(highest, dialog.shown_percent()); });
-  watch.start(1);
-  const auto took = run(dialog, [&] { dialog.work_finished(); });
-  EXPECT_GE(took, std::chrono::milliseconds(150));
-  EXPECT_GT(highest, 50);
-  EXPECT_LE(highest, 99);
-  EXPECT_EQ(ctl<QLabel>(&dialog, 1537)->text(), QString::number(dialog.shown_percent()) + "%");
-  EXPECT_LE(ctl<QProgressBar>(&dialog, 1536)->value(), 99);
+  bool open_at_149 = false;
+  run(dialog, [&] {
+    dialog.work_finished();  // the work ends first: the time still runs out
+    time.now += std::chrono::milliseconds(90);
+    EXPECT_TRUE(wait_until([&] { return dialog.shown_percent() == 60; }));
+    time.now += std::chrono::milliseconds(59);
+    EXPECT_TRUE(wait_until([&] { return dialog.shown_percent() == 99; }));
+    open_at_149 = dialog.isVisible();
+    EXPECT_EQ(ctl<QLabel>(&dialog, 1537)->text(), "99%");
+    EXPECT_EQ(ctl<QProgressBar>(&dialog, 1536)->value(), 99);
+    time.now += std::chrono::milliseconds(1);
+  });
+  EXPECT_TRUE(open_at_149);
+  EXPECT_FALSE(dialog.isVisible()) << "closed by itself once 150 ms had passed";
+  EXPECT_EQ(ctl<QProgressBar>(&dialog, 1536)->value(), 99) << "never 100";
 }
 
 TEST_F(WaitDialog, EnterEscapeAndCloseRequestsDoNothing) {

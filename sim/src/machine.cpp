@@ -6,12 +6,14 @@ namespace movaris::sim {
 
 namespace {
 
+// Positions 0..travel usable, the switches a millimetre beyond, the stops
+// five millimetres beyond the switches.
 AxisMachine linear_axis(double travel, double reference_mark) {
   AxisMachine a;
-  a.hard_min = -5.0;
-  a.hard_max = travel + 5.0;
-  a.negative = {true, 0.0, SwitchType::normally_closed};
-  a.positive = {true, travel, SwitchType::normally_closed};
+  a.hard_min = -6.0;
+  a.hard_max = travel + 6.0;
+  a.negative = {true, -1.0, SwitchType::normally_closed};
+  a.positive = {true, travel + 1.0, SwitchType::normally_closed};
   a.reference_mark = reference_mark;
   a.start = travel / 2;
   return a;

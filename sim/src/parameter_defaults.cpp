@@ -22,8 +22,8 @@ struct AxisDefaults {
   float diagnosis_speed;
   float decel_distance;  // mm
   float inpos_window;    // mm
-  float travel;          // mm between the limit switches
-  float reference_mark;  // mm above the negative switch; the home preset puts the scale there
+  float travel;          // mm usable; the switches lie 1 mm beyond either end
+  float reference_mark;  // mm of the machine; the home preset makes the scale show it
   std::int32_t homing_signal;
   float joystick_high;  // mm/s
   float joystick_low;   // mm/s
@@ -39,7 +39,7 @@ constexpr AxisDefaults kAxes[4] = {
 };
 
 // Soft limits half a millimetre beyond the switches, as the diagnosis sets them.
-constexpr float kSoftLimitMargin = 0.5f;
+constexpr float kSoftLimitMargin = 1.5f;
 // Soft limits as open as the diagnosis leaves them while it searches.
 constexpr std::int32_t kOpenSoftLimit = 2000000000;
 

@@ -69,29 +69,29 @@ TEST_P(Wiring, AJogStopsOnTheSwitchItRunsInto) {
   EXPECT_GE(m.true_position(X), c.stop_from);
   EXPECT_LE(m.true_position(X), c.stop_to) << "braked within k35 = 1 mm of the switch";
   EXPECT_GT(m.scale_count(X) * c.scale_sign, 290000) << "about 150 mm counted";
-  EXPECT_NEAR(m.command_count(X), (c.jog > 0 ? 1 : -1) * 150500, 1500) << "pulses keep the commanded sign";
+  EXPECT_NEAR(m.command_count(X), (c.jog > 0 ? 1 : -1) * 151500, 1500) << "pulses keep the commanded sign";
   EXPECT_EQ(m.status.last_error, 0) << "a jog onto a switch is no error";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EightWirings, Wiring,
     ::testing::Values(
-        WiringCase{"AsDesignedUp", 1, 1, false, 20, kPositive, 1, 300, 301},
-        WiringCase{"AsDesignedDown", 1, 1, false, -20, kNegative, -1, -1, 0},
-        WiringCase{"SwappedSwitchesUp", 1, 1, true, 20, kNegative, 1, 300, 301},
-        WiringCase{"SwappedSwitchesDown", 1, 1, true, -20, kPositive, -1, -1, 0},
-        WiringCase{"ReversedScaleUp", 1, -1, false, 20, kPositive, -1, 300, 301},
-        WiringCase{"ReversedScaleDown", 1, -1, false, -20, kNegative, 1, -1, 0},
-        WiringCase{"ReversedScaleSwappedUp", 1, -1, true, 20, kNegative, -1, 300, 301},
-        WiringCase{"ReversedScaleSwappedDown", 1, -1, true, -20, kPositive, 1, -1, 0},
-        WiringCase{"ReversedMotorUp", -1, 1, false, 20, kNegative, -1, -1, 0},
-        WiringCase{"ReversedMotorDown", -1, 1, false, -20, kPositive, 1, 300, 301},
-        WiringCase{"ReversedMotorSwappedUp", -1, 1, true, 20, kPositive, -1, -1, 0},
-        WiringCase{"ReversedMotorSwappedDown", -1, 1, true, -20, kNegative, 1, 300, 301},
-        WiringCase{"AllReversedUp", -1, -1, false, 20, kNegative, 1, -1, 0},
-        WiringCase{"AllReversedDown", -1, -1, false, -20, kPositive, -1, 300, 301},
-        WiringCase{"AllReversedSwappedUp", -1, -1, true, 20, kPositive, 1, -1, 0},
-        WiringCase{"AllReversedSwappedDown", -1, -1, true, -20, kNegative, -1, 300, 301}),
+        WiringCase{"AsDesignedUp", 1, 1, false, 20, kPositive, 1, 301, 302},
+        WiringCase{"AsDesignedDown", 1, 1, false, -20, kNegative, -1, -2, -1},
+        WiringCase{"SwappedSwitchesUp", 1, 1, true, 20, kNegative, 1, 301, 302},
+        WiringCase{"SwappedSwitchesDown", 1, 1, true, -20, kPositive, -1, -2, -1},
+        WiringCase{"ReversedScaleUp", 1, -1, false, 20, kPositive, -1, 301, 302},
+        WiringCase{"ReversedScaleDown", 1, -1, false, -20, kNegative, 1, -2, -1},
+        WiringCase{"ReversedScaleSwappedUp", 1, -1, true, 20, kNegative, -1, 301, 302},
+        WiringCase{"ReversedScaleSwappedDown", 1, -1, true, -20, kPositive, 1, -2, -1},
+        WiringCase{"ReversedMotorUp", -1, 1, false, 20, kNegative, -1, -2, -1},
+        WiringCase{"ReversedMotorDown", -1, 1, false, -20, kPositive, 1, 301, 302},
+        WiringCase{"ReversedMotorSwappedUp", -1, 1, true, 20, kPositive, -1, -2, -1},
+        WiringCase{"ReversedMotorSwappedDown", -1, 1, true, -20, kNegative, 1, 301, 302},
+        WiringCase{"AllReversedUp", -1, -1, false, 20, kNegative, 1, -2, -1},
+        WiringCase{"AllReversedDown", -1, -1, false, -20, kPositive, -1, 301, 302},
+        WiringCase{"AllReversedSwappedUp", -1, -1, true, 20, kPositive, 1, -2, -1},
+        WiringCase{"AllReversedSwappedDown", -1, -1, true, -20, kNegative, -1, 301, 302}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Wiring, MotorDirectionParameterTurnsTheMotorFromTheNextStart) {
@@ -198,21 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
         HomingCase{"ReferenceMarkBehindSearchingDown", [](ms::Machine& m) { m.axes[X].reference_mark = 50.0; }, {}, X,
                    -15, true, 0, 50.0, 0.005, 580000, {}},
         HomingCase{"NoReferenceMarkTheSwitchEndsIt", [](ms::Machine& m) { m.axes[X].reference_mark.reset(); }, {}, X,
-                   15, false, ms::ERROR_HOMING_LIMIT + X, 300.3, 0.3, {}, {}},
+                   15, false, ms::ERROR_HOMING_LIMIT + X, 301.3, 0.3, {}, {}},
         HomingCase{"DeadScaleGivesNoIndex", [](ms::Machine& m) { m.axes[Y].scale = ms::ScaleKind::dead; },
                    [](ModelRig& r) { r.set_int(k(Y, mp::K_LOOP_MODE), 0); }, Y, 15, false, ms::ERROR_HOMING_LIMIT + Y,
-                   200.3, 0.3, 0, {}},
+                   201.3, 0.3, 0, {}},
         HomingCase{"SearchTimesOut", {}, [](ModelRig& r) { r.set_int(mp::P_HOMING_TIME_LIMIT, 1000); }, Z, 2, false,
                    ms::ERROR_HOMING_TIME_OUT + Z, 77.0, 0.05, {}, {}},
         HomingCase{"LimitSwitchModeHomesWhereTheSwitchLetsGo", {},
-                   [](ModelRig& r) { r.set_int(k(X, mp::K_HOMING_SIGNAL), 1); }, X, -10, true, 0, 0.0, 0.01, 580000,
+                   [](ModelRig& r) { r.set_int(k(X, mp::K_HOMING_SIGNAL), 1); }, X, -10, true, 0, -1.0, 0.01, 580000,
                    {}},
         HomingCase{"LimitSwitchModeStartingOnTheSwitch", {},
                    [](ModelRig& r) {
                      r.set_int(k(X, mp::K_HOMING_SIGNAL), 1);
-                     r.model().place(X, 300.2);
+                     r.model().place(X, 301.2);
                    },
-                   X, 10, true, 0, 300.0, 0.01, 580000, {}},
+                   X, 10, true, 0, 301.0, 0.01, 580000, {}},
         HomingCase{"UHomesOnItsSwitchAndZeroesItsCounter", {}, {}, U, 5, true, 0, 12.0, 0.01, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -273,10 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Closed loop waits for a scale that never counts: 1 mm behind after about 0.1 s.
         ServoCase{"DeadScaleClosedLoop", dead_scale, 1, 10, 1s, true, 150.5, 152.5, 0, 0, 500, 2500},
         // A stall: the stop holds the axis, the pulses go on.
-        ServoCase{"StallAtTheHardStopOpenLoop", as_built, 0, 20, 10s, false, 305.0, 305.0, 309999, 310000, 199000,
+        ServoCase{"StallAtTheHardStopOpenLoop", as_built, 0, 20, 10s, false, 306.0, 306.0, 311999, 312000, 199000,
                   200000},
-        ServoCase{"StallAtTheHardStopClosedLoop", as_built, 1, 20, 10s, true, 305.0, 305.0, 309999, 310000, 155000,
-                  157500},
+        ServoCase{"StallAtTheHardStopClosedLoop", as_built, 1, 20, 10s, true, 306.0, 306.0, 311999, 312000, 156000,
+                  158500},
         // The position loop drives a reversed motor away from its plan.
         ServoCase{"ReversedMotorClosedLoop", reversed_motor, 1, 10, 1s, true, 149.0, 150.0, -2000, 0, 0, 3000}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -349,13 +349,13 @@ TEST(Refusals, MotionIntoAnActiveLimitIsRefusedAndAwayIsAllowed) {
 
 TEST(Refusals, ASwitchHitDuringAMoveStopsItWithAnError) {
   ModelRig rig;
-  rig.ok(mp::CMD_MOVE_AXIS, move_to(X, 200.0, 50.0));  // 350 mm of the machine, beyond the switch at 300
+  rig.ok(mp::CMD_MOVE_AXIS, move_to(X, 200.0, 50.0));  // 350 mm of the machine, beyond the switch at 301
   EXPECT_EQ(rig.model().status.last_error, 0);
   ASSERT_TRUE(rig.run_until_at_rest(X));
   EXPECT_EQ(rig.status(X) & kPositive, kPositive);
   EXPECT_EQ(rig.model().status.last_error, ms::ERROR_LIMIT_HIT + X);
-  EXPECT_GE(rig.model().true_position(X), 300.0);
-  EXPECT_LE(rig.model().true_position(X), 301.0);
+  EXPECT_GE(rig.model().true_position(X), 301.0);
+  EXPECT_LE(rig.model().true_position(X), 302.0) << "within k35";
 }
 
 TEST(EmergencyStop, HaltsEveryAxisRefusesMotionAndStaysReportedUntilCleared) {

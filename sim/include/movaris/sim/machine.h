@@ -53,10 +53,11 @@ struct Machine {
   std::uint16_t joystick_supply = 900;  // converter value of the box's supply voltage
 };
 
-// A 300 x 200 x 150 mm machine with normally closed switches at both ends of
-// each travel, reference marks near the positive ends, scales and motors
-// wired the way the factory parameters expect; U a stepper zoom of 12 detent
-// steps between its switches, without a scale. Power-up in mid travel.
+// A 300 x 200 x 150 mm machine (0..travel usable, a normally closed switch
+// 1 mm beyond each end, the hard stops 5 mm further), reference marks 10 mm
+// below the positive ends, scales and motors wired the way the factory
+// parameters expect; U a stepper zoom of 12 detent steps between its
+// switches, without a scale. Power-up in mid travel.
 Machine default_machine();
 
 // Empty when the machine can be simulated, else the first problem, naming

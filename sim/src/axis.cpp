@@ -79,8 +79,7 @@ void Axis::power_up(SimTime t, const AxisSettings& s, const AxisMachine& m, bool
 
 Profile::State Axis::start_state(SimTime t, const AxisSettings& s) const {
   if (activity_ != Activity::idle) return plan_.at(t);
-  if (counter_based())
-    return {s.pulses_per_mm != 0.0 ? command_count_ / s.pulses_per_mm : plan_.at(t).position, 0.0};
+  if (counter_based()) return {s.pulses_per_mm != 0.0 ? command_count_ / s.pulses_per_mm : plan_.at(t).position, 0.0};
   return {feedback(s), 0.0};
 }
 
@@ -370,9 +369,9 @@ AxisEvent Axis::homing_step(SimTime t, const AxisSettings& s, const AxisMachine&
         h.latched_scale = scale_offset_ + scale_sign_ * mark;
         const double home_counts = static_cast<double>(h.latched_scale) + s.home_offset;
         const Profile::State now = plan_.at(t);
-        const double target = servo_active(s) ? home_counts * s.resolution
-                                              : now.position + (home_counts - static_cast<double>(scale_reading_)) *
-                                                                   s.resolution;
+        const double target = servo_active(s)
+                                  ? home_counts * s.resolution
+                                  : now.position + (home_counts - static_cast<double>(scale_reading_)) * s.resolution;
         plan_ = Profile::move(t, now, target, h.speed, s.acceleration);
         h.phase = Homing::to_home;
       }

@@ -39,7 +39,8 @@ Reply Model::clear_axis(const Request& r) {
   if (emergency_stop) status.last_error = ERROR_EMERGENCY_STOP;
   if (box_emergency_stop) status.last_error = ERROR_BOX_EMERGENCY_STOP;
   for (int other = 0; other < kAxisCount; ++other)
-    if (axes[static_cast<std::size_t>(other)].in_following_error()) status.last_error = axis_error(ERROR_FOLLOWING, other);
+    if (axes[static_cast<std::size_t>(other)].in_following_error())
+      status.last_error = axis_error(ERROR_FOLLOWING, other);
   return {};
 }
 
@@ -57,8 +58,10 @@ Reply Model::set_pulse_count(const Request& r) {
 Reply Model::set_soft_limit(const Request& r) {
   const int a = u8(r.payload, 0);
   if (!valid_axis(a)) return Reply::with_status(STATUS_BAD_ARGUMENT);
-  parameters.working()[axis_param(a, protocol::K_SOFT_LIMIT_POSITIVE)] = static_cast<std::uint32_t>(i32_le(r.payload, 1));
-  parameters.working()[axis_param(a, protocol::K_SOFT_LIMIT_NEGATIVE)] = static_cast<std::uint32_t>(i32_le(r.payload, 5));
+  parameters.working()[axis_param(a, protocol::K_SOFT_LIMIT_POSITIVE)] =
+      static_cast<std::uint32_t>(i32_le(r.payload, 1));
+  parameters.working()[axis_param(a, protocol::K_SOFT_LIMIT_NEGATIVE)] =
+      static_cast<std::uint32_t>(i32_le(r.payload, 5));
   refresh_settings();
   return {};
 }

@@ -62,7 +62,8 @@ std::string check_machine(const Machine& machine) {
     if (a.reference_mark && !finite(*a.reference_mark))
       return problem(i, "ReferenceMark", "must be a number within +-1000000, or none");
     if (!(a.drive_lag >= 0.0 && a.drive_lag <= 1.0)) return problem(i, "DriveLag", "must lie in 0..1");
-    if (!(a.start >= a.hard_min && a.start <= a.hard_max)) return problem(i, "Start", "must lie within HardMin..HardMax");
+    if (!(a.start >= a.hard_min && a.start <= a.hard_max))
+      return problem(i, "Start", "must lie within HardMin..HardMax");
   }
   if (machine.joystick_supply > 1023) return "[Machine] JoystickSupply: must lie in 0..1023";
   return {};

@@ -211,7 +211,8 @@ void Model::advance() {
 }
 
 void Model::park_all() {
-  for (int a = 0; a < kAxisCount; ++a) axis(a).place(physics_time_, settings(a), machine.axes[static_cast<std::size_t>(a)], true_position(a));
+  for (int a = 0; a < kAxisCount; ++a)
+    axis(a).place(physics_time_, settings(a), machine.axes[static_cast<std::size_t>(a)], true_position(a));
   touch_move_running_ = false;
 }
 

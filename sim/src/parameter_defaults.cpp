@@ -59,12 +59,12 @@ void global_defaults(ParameterWords& p) {
   set_i(p, 38, 100);
   set_i(p, 39, 1);
   set_i(p, 43, 0);
-  set_i(p, 44, 25);     // jog acceleration
+  set_i(p, 44, 25);  // jog acceleration
   set_i(p, 45, 20);
-  set_i(p, 46, 60000);  // joystick sleep time, ms
-  set_i(p, 47, 3);      // joystick non-linearity
-  set_i(p, 48, 12);     // U detent steps
-  set_i(p, 49, 1);      // U counted in detent steps
+  set_i(p, 46, 60000);    // joystick sleep time, ms
+  set_i(p, 47, 3);        // joystick non-linearity
+  set_i(p, 48, 12);       // U detent steps
+  set_i(p, 49, 1);        // U counted in detent steps
   set_f(p, 50, 1000.0f);  // interpolation frequency
   set_i(p, 51, 20000);    // PWM frequency
   set_f(p, 52, 0.2f);     // 3D in-position time

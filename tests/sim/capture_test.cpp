@@ -22,8 +22,8 @@ constexpr int X = 0, Y = 1;
 constexpr std::uint8_t kPlannedSpeedX = 28, kActualSpeedX = 52, kFollowingErrorX = 20, kPositionX = 0;
 
 // The PID page's table for v = 10 mm/s, acc = 5 mm/s^2, x = 30 mm.
-constexpr std::array<std::int32_t, 9> kThirtyMillimetres = {1000, 41000, 61000, 101000, 107000,
-                                                           107000, 107000, 107000, 107000};
+constexpr std::array<std::int32_t, 9> kThirtyMillimetres = {1000,   41000,  61000,  101000, 107000,
+                                                            107000, 107000, 107000, 107000};
 // And for v = 5, acc = 5, x = 1: too short to reach the speed, so time
 // point 2 comes before time point 1.
 constexpr std::array<std::int32_t, 9> kTooShort = {1000, 21000, 5000, 25000, 31000, 31000, 31000, 31000, 31000};
@@ -54,9 +54,9 @@ class RampTest : public ::testing::Test {
   std::vector<std::int32_t> read(int channel, std::int32_t first, std::int32_t count) {
     std::vector<std::int32_t> samples;
     for (std::int32_t block = first; block < first + count; block += 15) {
-      const ms::Reply reply =
-          rig.ok(mp::CMD_READ_CAPTURE, Payload().u8(0).u8(static_cast<std::uint32_t>(channel)).le32(
-                                           static_cast<std::uint32_t>(block)).le32(15));
+      const ms::Reply reply = rig.ok(
+          mp::CMD_READ_CAPTURE,
+          Payload().u8(0).u8(static_cast<std::uint32_t>(channel)).le32(static_cast<std::uint32_t>(block)).le32(15));
       for (int i = 0; i < 15; ++i)
         samples.push_back(static_cast<std::int32_t>(mp::get_u32_le(reply.payload.data() + 4 * i)));
     }

@@ -93,7 +93,11 @@ TEST_F(Commands, AnswersOfTheFactoryStateControllerByteForByte) {
       {"no ramp test yet", mp::CMD_TEST_PROGRESS, {}, 0, 0, {0, 0, 0, 0, 0}},
       {"no capture yet: zeros", mp::CMD_READ_CAPTURE, Payload().zeros(2).le32(0).le32(15), 0, 0,
        std::vector<std::uint8_t>(60, 0)},
-      {"joystick box: solution, connected, supply; little-endian", mp::CMD_READ_JOYBOX_STATUS, {}, 0, 0,
+      {"joystick box: solution, connected, supply; little-endian",
+       mp::CMD_READ_JOYBOX_STATUS,
+       {},
+       0,
+       0,
        {6, 0, 1, 0, 0, 0, 0x84, 0x03}},
   };
   for (const CommandCase& c : cases) {

@@ -33,13 +33,16 @@ class Library {
   std::int32_t pulses(int axis) { return frame(), rig_.model().command_count(axis); }
   void set_pulses(int axis, std::int32_t value) { send(mp::CMD_SET_PULSE_COUNT, counts_with(axis, value)); }
   void set_scale_mm(int axis, double mm) {
-    send(mp::CMD_SET_SCALE_AXIS, Payload().u8(axis).le32(static_cast<std::uint32_t>(static_cast<std::int32_t>(mm / resolution(axis)))));
+    send(mp::CMD_SET_SCALE_AXIS,
+         Payload().u8(axis).le32(static_cast<std::uint32_t>(static_cast<std::int32_t>(mm / resolution(axis)))));
   }
   void jog(int axis, double max_speed, double speed) {
     send(mp::CMD_JOG, Payload().u8(axis).f32(static_cast<float>(max_speed)).f32(static_cast<float>(speed)));
   }
   void jog_stop() { send(mp::CMD_JOG_STOP, {0}); }
-  void stop(int axis, int mode) { send(mp::CMD_STOP, {static_cast<std::uint8_t>(axis), static_cast<std::uint8_t>(mode)}); }
+  void stop(int axis, int mode) {
+    send(mp::CMD_STOP, {static_cast<std::uint8_t>(axis), static_cast<std::uint8_t>(mode)});
+  }
   void go_home(int axis, double speed) { send(mp::CMD_GO_HOME, Payload().u8(axis).f32(static_cast<float>(speed))); }
   void move_to(int axis, double speed, double target) {
     send(mp::CMD_MOVE_AXIS, Payload().u8(axis).f32(static_cast<float>(speed)).f32(static_cast<float>(target)));

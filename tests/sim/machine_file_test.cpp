@@ -114,8 +114,7 @@ TEST(MachineFile, AnUnknownKeyIsATypingError) {
 
 TEST(MachineFile, NamesAndValuesFollowTheProfileRules) {
   // Case-insensitive names, blanks around them, "none" in any case.
-  const ms::Machine m = ms::machine_from_ini(ms::parse_ini(
-      edited("X", "ReferenceMark", "  referencemark =  NONE ")));
+  const ms::Machine m = ms::machine_from_ini(ms::parse_ini(edited("X", "ReferenceMark", "  referencemark =  NONE ")));
   EXPECT_FALSE(m.axes[0].reference_mark.has_value());
   const ms::Machine n = ms::machine_from_ini(ms::parse_ini(edited("U", "NegativeSwitch", "NEGATIVESWITCH=none")));
   EXPECT_FALSE(n.axes[3].negative.fitted);

@@ -44,9 +44,9 @@ struct WiringCase {
   int motor;
   int scale;
   bool swapped;
-  float jog;                // commanded, mm/s
-  std::uint16_t limit_bit;  // the input that stops it
-  int scale_sign;           // which way the scale counted
+  float jog;                  // commanded, mm/s
+  std::uint16_t limit_bit;    // the input that stops it
+  int scale_sign;             // which way the scale counted
   double stop_from, stop_to;  // where the axis stands, mm of the machine
 };
 
@@ -75,23 +75,22 @@ TEST_P(Wiring, AJogStopsOnTheSwitchItRunsInto) {
 
 INSTANTIATE_TEST_SUITE_P(
     EightWirings, Wiring,
-    ::testing::Values(
-        WiringCase{"AsDesignedUp", 1, 1, false, 20, kPositive, 1, 301, 302},
-        WiringCase{"AsDesignedDown", 1, 1, false, -20, kNegative, -1, -2, -1},
-        WiringCase{"SwappedSwitchesUp", 1, 1, true, 20, kNegative, 1, 301, 302},
-        WiringCase{"SwappedSwitchesDown", 1, 1, true, -20, kPositive, -1, -2, -1},
-        WiringCase{"ReversedScaleUp", 1, -1, false, 20, kPositive, -1, 301, 302},
-        WiringCase{"ReversedScaleDown", 1, -1, false, -20, kNegative, 1, -2, -1},
-        WiringCase{"ReversedScaleSwappedUp", 1, -1, true, 20, kNegative, -1, 301, 302},
-        WiringCase{"ReversedScaleSwappedDown", 1, -1, true, -20, kPositive, 1, -2, -1},
-        WiringCase{"ReversedMotorUp", -1, 1, false, 20, kNegative, -1, -2, -1},
-        WiringCase{"ReversedMotorDown", -1, 1, false, -20, kPositive, 1, 301, 302},
-        WiringCase{"ReversedMotorSwappedUp", -1, 1, true, 20, kPositive, -1, -2, -1},
-        WiringCase{"ReversedMotorSwappedDown", -1, 1, true, -20, kNegative, 1, 301, 302},
-        WiringCase{"AllReversedUp", -1, -1, false, 20, kNegative, 1, -2, -1},
-        WiringCase{"AllReversedDown", -1, -1, false, -20, kPositive, -1, 301, 302},
-        WiringCase{"AllReversedSwappedUp", -1, -1, true, 20, kPositive, 1, -2, -1},
-        WiringCase{"AllReversedSwappedDown", -1, -1, true, -20, kNegative, -1, 301, 302}),
+    ::testing::Values(WiringCase{"AsDesignedUp", 1, 1, false, 20, kPositive, 1, 301, 302},
+                      WiringCase{"AsDesignedDown", 1, 1, false, -20, kNegative, -1, -2, -1},
+                      WiringCase{"SwappedSwitchesUp", 1, 1, true, 20, kNegative, 1, 301, 302},
+                      WiringCase{"SwappedSwitchesDown", 1, 1, true, -20, kPositive, -1, -2, -1},
+                      WiringCase{"ReversedScaleUp", 1, -1, false, 20, kPositive, -1, 301, 302},
+                      WiringCase{"ReversedScaleDown", 1, -1, false, -20, kNegative, 1, -2, -1},
+                      WiringCase{"ReversedScaleSwappedUp", 1, -1, true, 20, kNegative, -1, 301, 302},
+                      WiringCase{"ReversedScaleSwappedDown", 1, -1, true, -20, kPositive, 1, -2, -1},
+                      WiringCase{"ReversedMotorUp", -1, 1, false, 20, kNegative, -1, -2, -1},
+                      WiringCase{"ReversedMotorDown", -1, 1, false, -20, kPositive, 1, 301, 302},
+                      WiringCase{"ReversedMotorSwappedUp", -1, 1, true, 20, kPositive, -1, -2, -1},
+                      WiringCase{"ReversedMotorSwappedDown", -1, 1, true, -20, kNegative, 1, 301, 302},
+                      WiringCase{"AllReversedUp", -1, -1, false, 20, kNegative, 1, -2, -1},
+                      WiringCase{"AllReversedDown", -1, -1, false, -20, kPositive, -1, 301, 302},
+                      WiringCase{"AllReversedSwappedUp", -1, -1, true, 20, kPositive, 1, -2, -1},
+                      WiringCase{"AllReversedSwappedDown", -1, -1, true, -20, kNegative, -1, 301, 302}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Wiring, MotorDirectionParameterTurnsTheMotorFromTheNextStart) {
@@ -190,30 +189,88 @@ TEST_P(Homing, EndsWhereTheSignalSaysAndSetsHomedOnlyOnSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Homing,
-    ::testing::Values(
-        HomingCase{"ReferenceMarkAhead", {}, {}, X, 15, true, 0, 290.0, 0.005, 580000, {}},
-        HomingCase{"ReferenceMarkWithHomeOffset", {},
-                   [](ModelRig& r) { r.set_int(k(X, mp::K_HOME_OFFSET), 2000); }, X, 15, true, 0, 291.0, 0.005, 580000,
-                   {}},
-        HomingCase{"ReferenceMarkBehindSearchingDown", [](ms::Machine& m) { m.axes[X].reference_mark = 50.0; }, {}, X,
-                   -15, true, 0, 50.0, 0.005, 580000, {}},
-        HomingCase{"NoReferenceMarkTheSwitchEndsIt", [](ms::Machine& m) { m.axes[X].reference_mark.reset(); }, {}, X,
-                   15, false, ms::ERROR_HOMING_LIMIT + X, 301.3, 0.3, {}, {}},
-        HomingCase{"DeadScaleGivesNoIndex", [](ms::Machine& m) { m.axes[Y].scale = ms::ScaleKind::dead; },
-                   [](ModelRig& r) { r.set_int(k(Y, mp::K_LOOP_MODE), 0); }, Y, 15, false, ms::ERROR_HOMING_LIMIT + Y,
-                   201.3, 0.3, 0, {}},
-        HomingCase{"SearchTimesOut", {}, [](ModelRig& r) { r.set_int(mp::P_HOMING_TIME_LIMIT, 1000); }, Z, 2, false,
-                   ms::ERROR_HOMING_TIME_OUT + Z, 77.0, 0.05, {}, {}},
-        HomingCase{"LimitSwitchModeHomesWhereTheSwitchLetsGo", {},
-                   [](ModelRig& r) { r.set_int(k(X, mp::K_HOMING_SIGNAL), 1); }, X, -10, true, 0, -1.0, 0.01, 580000,
-                   {}},
-        HomingCase{"LimitSwitchModeStartingOnTheSwitch", {},
-                   [](ModelRig& r) {
-                     r.set_int(k(X, mp::K_HOMING_SIGNAL), 1);
-                     r.model().place(X, 301.2);
-                   },
-                   X, 10, true, 0, 301.0, 0.01, 580000, {}},
-        HomingCase{"UHomesOnItsSwitchAndZeroesItsCounter", {}, {}, U, 5, true, 0, 12.0, 0.01, {}, 0}),
+    ::testing::Values(HomingCase{"ReferenceMarkAhead", {}, {}, X, 15, true, 0, 290.0, 0.005, 580000, {}},
+                      HomingCase{"ReferenceMarkWithHomeOffset",
+                                 {},
+                                 [](ModelRig& r) { r.set_int(k(X, mp::K_HOME_OFFSET), 2000); },
+                                 X,
+                                 15,
+                                 true,
+                                 0,
+                                 291.0,
+                                 0.005,
+                                 580000,
+                                 {}},
+                      HomingCase{"ReferenceMarkBehindSearchingDown",
+                                 [](ms::Machine& m) { m.axes[X].reference_mark = 50.0; },
+                                 {},
+                                 X,
+                                 -15,
+                                 true,
+                                 0,
+                                 50.0,
+                                 0.005,
+                                 580000,
+                                 {}},
+                      HomingCase{"NoReferenceMarkTheSwitchEndsIt",
+                                 [](ms::Machine& m) { m.axes[X].reference_mark.reset(); },
+                                 {},
+                                 X,
+                                 15,
+                                 false,
+                                 ms::ERROR_HOMING_LIMIT + X,
+                                 301.3,
+                                 0.3,
+                                 {},
+                                 {}},
+                      HomingCase{"DeadScaleGivesNoIndex",
+                                 [](ms::Machine& m) { m.axes[Y].scale = ms::ScaleKind::dead; },
+                                 [](ModelRig& r) { r.set_int(k(Y, mp::K_LOOP_MODE), 0); },
+                                 Y,
+                                 15,
+                                 false,
+                                 ms::ERROR_HOMING_LIMIT + Y,
+                                 201.3,
+                                 0.3,
+                                 0,
+                                 {}},
+                      HomingCase{"SearchTimesOut",
+                                 {},
+                                 [](ModelRig& r) { r.set_int(mp::P_HOMING_TIME_LIMIT, 1000); },
+                                 Z,
+                                 2,
+                                 false,
+                                 ms::ERROR_HOMING_TIME_OUT + Z,
+                                 77.0,
+                                 0.05,
+                                 {},
+                                 {}},
+                      HomingCase{"LimitSwitchModeHomesWhereTheSwitchLetsGo",
+                                 {},
+                                 [](ModelRig& r) { r.set_int(k(X, mp::K_HOMING_SIGNAL), 1); },
+                                 X,
+                                 -10,
+                                 true,
+                                 0,
+                                 -1.0,
+                                 0.01,
+                                 580000,
+                                 {}},
+                      HomingCase{"LimitSwitchModeStartingOnTheSwitch",
+                                 {},
+                                 [](ModelRig& r) {
+                                   r.set_int(k(X, mp::K_HOMING_SIGNAL), 1);
+                                   r.model().place(X, 301.2);
+                                 },
+                                 X,
+                                 10,
+                                 true,
+                                 0,
+                                 301.0,
+                                 0.01,
+                                 580000,
+                                 {}},
+                      HomingCase{"UHomesOnItsSwitchAndZeroesItsCounter", {}, {}, U, 5, true, 0, 12.0, 0.01, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Dead scales, stalls and following errors.
@@ -306,7 +363,7 @@ TEST(SoftLimits, AfterHomingJogsStopAtThemAndMovesBeyondAreRefused) {
   ModelRig rig;
   rig.set_int(k(X, mp::K_SOFT_LIMIT_POSITIVE), 500000);  // 250 mm
   rig.set_int(k(X, mp::K_SOFT_LIMIT_NEGATIVE), 100000);  // 50 mm
-  rig.ok(mp::CMD_MOVE_AXIS, move_to(X, 120.0, 50.0));   // not homed yet: beyond is fine
+  rig.ok(mp::CMD_MOVE_AXIS, move_to(X, 120.0, 50.0));    // not homed yet: beyond is fine
   ASSERT_TRUE(rig.run_until_at_rest(X));
   EXPECT_NEAR(rig.model().true_position(X), 270.0, 0.01);
 

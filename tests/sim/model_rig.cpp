@@ -15,8 +15,7 @@ ModelRig::ModelRig(const sim::Machine& machine) {
 
 sim::Reply ModelRig::call(protocol::Command id, const Payload& payload) {
   const protocol::CommandInfo& row = protocol::command_info(id);
-  sim::Request request{&row, row.type, row.command, static_cast<int>(payload.bytes().size()), row.back,
-                       payload.span()};
+  sim::Request request{&row, row.type, row.command, static_cast<int>(payload.bytes().size()), row.back, payload.span()};
   return model_->handle(request);
 }
 
@@ -28,7 +27,8 @@ sim::Reply ModelRig::ok(protocol::Command id, const Payload& payload) {
 }
 
 void ModelRig::set_int(int number, std::int32_t value) {
-  ok(protocol::CMD_WRITE_PARAM, Payload().be16(static_cast<std::uint32_t>(number)).be32(static_cast<std::uint32_t>(value)));
+  ok(protocol::CMD_WRITE_PARAM,
+     Payload().be16(static_cast<std::uint32_t>(number)).be32(static_cast<std::uint32_t>(value)));
 }
 
 void ModelRig::set_float(int number, float value) {

@@ -164,14 +164,37 @@ TEST_F(Fuzz, ThousandsOfRandomFramesNeverCrashOrHangTheSimulator) {
 TEST_F(Fuzz, MotionNeverPushesAnAxisPastItsStops) {
   std::mt19937 random(20240612);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const float edges[] = {0.0f, 1.0f, -1.0f, 20.0f, -20.0f, 300.0f, -300.0f, 1e30f, -1e30f, 0.001f,
-                         std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  const float edges[] = {0.0f,
+                         1.0f,
+                         -1.0f,
+                         20.0f,
+                         -20.0f,
+                         300.0f,
+                         -300.0f,
+                         1e30f,
+                         -1e30f,
+                         0.001f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
   const auto value = [&] { return pick(3) == 0 ? static_cast<float>(pick(2000) - 1000) / 7.0f : edges[pick(12)]; };
-  const mp::Command motion[] = {mp::CMD_JOG,       mp::CMD_JOG,          mp::CMD_JOG_STOP,         mp::CMD_GO_HOME,
-                                mp::CMD_MOVE_AXIS, mp::CMD_MOVE_LINEAR,  mp::CMD_STOP,             mp::CMD_TOUCH_MOVE,
-                                mp::CMD_CLEAR_AXIS, mp::CMD_SET_SCALE_AXIS, mp::CMD_SET_PULSE_COUNT, mp::CMD_SET_SOFT_LIMIT,
-                                mp::CMD_TEST_TRAJECTORY, mp::CMD_TEST_PROGRESS, mp::CMD_READ_CAPTURE, mp::CMD_WRITE_PARAM,
-                                mp::CMD_WRITE_PARAM, mp::CMD_READ_AXIS_STATUS};
+  const mp::Command motion[] = {mp::CMD_JOG,
+                                mp::CMD_JOG,
+                                mp::CMD_JOG_STOP,
+                                mp::CMD_GO_HOME,
+                                mp::CMD_MOVE_AXIS,
+                                mp::CMD_MOVE_LINEAR,
+                                mp::CMD_STOP,
+                                mp::CMD_TOUCH_MOVE,
+                                mp::CMD_CLEAR_AXIS,
+                                mp::CMD_SET_SCALE_AXIS,
+                                mp::CMD_SET_PULSE_COUNT,
+                                mp::CMD_SET_SOFT_LIMIT,
+                                mp::CMD_TEST_TRAJECTORY,
+                                mp::CMD_TEST_PROGRESS,
+                                mp::CMD_READ_CAPTURE,
+                                mp::CMD_WRITE_PARAM,
+                                mp::CMD_WRITE_PARAM,
+                                mp::CMD_READ_AXIS_STATUS};
   sim().with_model([](ms::Model& m) { m.machine.probe_fitted = true; });
 
   constexpr int kFrames = 3000;

@@ -32,23 +32,23 @@ inline constexpr std::uint16_t AXIS_FOLLOWING_ERROR = 0x8000;
 // What the controller takes from the axis's parameters (nonsense values
 // replaced by harmless ones, so no parameter can make the model misbehave).
 struct AxisSettings {
-  double resolution = 0.0005;     // k0, mm per count
-  double pulses_per_mm = 1000.0;  // k3
-  double acceleration = 500.0;    // k4
-  bool closed_loop = false;       // k17 = 1
-  double kp = 20.0;               // k10, 1/s
-  double kvff = 1.0;              // k13
-  double following_error_limit = 1.0;  // k18, mm
-  double inpos_window = 0.002;    // k23, mm
-  double decel_distance = 1.0;    // k35, mm
-  std::uint32_t limit_polarity = 3;  // k34
-  bool scale_reversed = false;    // k1 != 1
-  bool motor_reversed = false;    // k9 = -1
-  bool limit_homing = false;      // k70 = 1, and always for U
-  std::int32_t home_offset = 0;   // k38
-  std::int32_t home_preset = 0;   // k39
-  std::int32_t soft_positive = 0;  // k36
-  std::int32_t soft_negative = 0;  // k37
+  double resolution = 0.0005;                            // k0, mm per count
+  double pulses_per_mm = 1000.0;                         // k3
+  double acceleration = 500.0;                           // k4
+  bool closed_loop = false;                              // k17 = 1
+  double kp = 20.0;                                      // k10, 1/s
+  double kvff = 1.0;                                     // k13
+  double following_error_limit = 1.0;                    // k18, mm
+  double inpos_window = 0.002;                           // k23, mm
+  double decel_distance = 1.0;                           // k35, mm
+  std::uint32_t limit_polarity = 3;                      // k34
+  bool scale_reversed = false;                           // k1 != 1
+  bool motor_reversed = false;                           // k9 = -1
+  bool limit_homing = false;                             // k70 = 1, and always for U
+  std::int32_t home_offset = 0;                          // k38
+  std::int32_t home_preset = 0;                          // k39
+  std::int32_t soft_positive = 0;                        // k36
+  std::int32_t soft_negative = 0;                        // k37
   SimTime homing_time_limit = std::chrono::seconds(60);  // P89
 
   static AxisSettings from(const ParameterWords& words, int axis);
@@ -143,8 +143,8 @@ class Axis {
 
   int index_;
   // Machine side.
-  double position_ = 0.0;  // mm
-  double velocity_ = 0.0;  // mm/s
+  double position_ = 0.0;       // mm
+  double velocity_ = 0.0;       // mm/s
   std::int64_t scale_raw_ = 0;  // counts of the scale itself
   std::int64_t scale_offset_ = 0;
   int scale_sign_ = 1;  // scale wiring times k1, as latched

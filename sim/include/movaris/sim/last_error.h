@@ -15,9 +15,9 @@ enum LastError : std::uint16_t {
   ERROR_BOX_EMERGENCY_STOP = 2,  // the emergency-stop key of the joystick box was pressed
   ERROR_FOLLOWING = 10,          // 10..13: following error beyond k18; the axis stopped
   ERROR_LIMIT_HIT = 20,          // 20..23: a limit switch stopped a move or a ramp test
-  ERROR_MOTION_REFUSED = 30,     // 30..33: a move beyond a soft limit, into an active limit or while stopped by an error
-  ERROR_HOMING_LIMIT = 40,       // 40..43: a limit switch came before the reference mark
-  ERROR_HOMING_TIME_OUT = 50,    // 50..53: the homing searched longer than P89
+  ERROR_MOTION_REFUSED = 30,   // 30..33: a move beyond a soft limit, into an active limit or while stopped by an error
+  ERROR_HOMING_LIMIT = 40,     // 40..43: a limit switch came before the reference mark
+  ERROR_HOMING_TIME_OUT = 50,  // 50..53: the homing searched longer than P89
 };
 
 constexpr std::uint16_t axis_error(LastError base, int axis) { return static_cast<std::uint16_t>(base + axis); }

@@ -1,29 +1,32 @@
 // The simulated controller and the machine behind it: the controller's state,
 // one handler per catalogue command, and a hidden machine per axis (axis.h,
 // machine.h) whose physics is advanced to the clock's present before every
-// reply. Commands no Part sends answer STATUS_NOT_AVAILABLE; adding one means
-// writing its handler and naming it in the dispatch table (model.cpp).
+// reply. A row without a handler would answer STATUS_NOT_AVAILABLE; adding
+// one means writing its handler and naming it in the dispatch table
+// (model.cpp).
 //
 // Threads: the server owns one Model and calls handle() on its own thread
 // with the model lock held; tests reach the same object through
 // Server::with_model, under the same lock and with the physics advanced to
-// the present first. Time comes from the server's SimClock.
+// the present first. Time comes from the server's SimClock; in virtual time
+// each frame the server receives costs ServerOptions::frame_cost of it, so a
+// status poll always ends.
 //
-// Scripting a test (under with_model; times are controller time, lengths mm):
-//   machine                          the hidden machine (machine.h); edits act from the next step
+// Scripting a test (under with_model; controller time, mm of the machine):
+//   machine                          the hidden machine; edits act from the next step
 //   place(a, mm)                     puts axis a physically there, at rest
 //   true_position(a), true_velocity(a), axes[a].activity(), axes[a].homed
 //   press_switch(a, Side, pressed), release_switch(a, Side)
-//                                    forces a limit switch, or gives it back to the position
+//                                    forces a limit switch / gives it back to the position
 //   emergency_stop, box_emergency_stop   pressed while true
 //   probe_contact(on, ijk)           the probe touches (a capture) or lets go
-//   script_probe_touch(at, length, ijk)  a touch at a later time
-//   joystick_script.add(frame) / .sweep(start, duration, axis, from, to)
+//   script_probe_touch(at, length, ijk)  a touch at a later time, for a while
+//   joystick_script.add(frame), .sweep(start, duration, axis, from, to)
 //   set_scale_count(a, n), set_command_count(a, n)   what the set commands do
-//   axis_status(a), scale_count(a), command_count(a), following_error(a),
-//   planned(a), settings(a), capture (the last ramp test), status.last_error
-// Ending a frame costs the controller ServerOptions::frame_cost of virtual
-// time, so status polls in virtual time always come to an end.
+//   parameters.working()[n]          any parameter (settings are read on every advance)
+// Reading: axis_status(a), scale_count(a), command_count(a), following_error(a),
+// planned(a), settings(a), motion_flags(), count_status(), capture (the last
+// ramp test), status.last_error (last_error.h).
 #pragma once
 
 #include <array>

@@ -6,10 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/sim/server.h"
@@ -78,31 +77,17 @@ constexpr int kRepetitions = 15;
 BENCHMARK(parameter_read_at_rest)->UseRealTime()->Repetitions(kRepetitions)->MinTime(0.2);
 BENCHMARK(status_read_while_moving)->UseRealTime()->Repetitions(kRepetitions)->MinTime(0.2);
 
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   ms::Server sim(options());
   g_sim = &sim;
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  movaris::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& m = reporter.medians;
-  const auto moving = m.find("status_read_while_moving"), resting = m.find("parameter_read_at_rest");
-  const double ratio =
-      moving != m.end() && resting != m.end() && resting->second > 0 ? moving->second / resting->second : 0.0;
-  std::printf("\nmedian reply with the physics advanced / plain parameter read: %.3f (target at most 1.2)\n", ratio);
+  std::printf("\nmedian reply with the physics advanced / plain parameter read: %.3f (target at most 1.2)\n",
+              reporter.ratio("status_read_while_moving", "parameter_read_at_rest"));
   return 0;
 }

@@ -34,7 +34,7 @@ using movaris::testing::RawClient;
 namespace proto = movaris::protocol;
 
 movaris::bench::SimulatorFolder& surroundings() {
-  static movaris::bench::SimulatorFolder folder("demo_poll_bench");
+  static movaris::bench::SimulatorFolder folder;
   return folder;
 }
 

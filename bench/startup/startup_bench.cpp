@@ -19,7 +19,7 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 
 struct Setup {
-  movaris::bench::SimulatorFolder folder{"startup_bench"};
+  movaris::bench::SimulatorFolder folder;
 
   Setup() {
     tunewright::theApp.apply_settings(tunewright::load_program_settings(QString()));

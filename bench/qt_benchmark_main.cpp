@@ -1,5 +1,5 @@
-// The main of the benchmarks that need a QApplication (offscreen unless the
-// caller chose a platform).
+// The main of the benchmark programs that need a QApplication (offscreen
+// unless the caller chose a platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -1,15 +1,50 @@
 // The burn-in runner against the simulator in virtual time: whole cycles and
 // their "data.txt" records, the dwell in poll ticks, a failed move that is
 // tried again, ending and resuming a run.
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "demo_fixture.h"
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/frame.h"
 #include "movaris/sim/model.h"
 
 namespace tunewright::testing {
 namespace {
 
-using movaris::sim::Model;
-
 constexpr char kTime[] = "2024-03-04 00:00:00";
+
+// A "data.txt" record: count, start half, end half, time.
+struct Record {
+  int count = -1;
+  std::array<double, 3> start{}, end{};
+  std::string time;
+};
+
+// Positions with four decimals, fields and labels as the file has them;
+// nothing when the line is not a whole record.
+std::optional<Record> parse_record(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    fields.push_back(line.substr(from, tab - from));
+  fields.push_back(line.substr(from));
+  if (fields.size() != 10 || fields[1] != " start:" || fields[5] != " end:") return std::nullopt;
+  Record record;
+  record.count = std::stoi(fields[0]);
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string* number : {&fields[2 + i], &fields[6 + i]})
+      if (number->size() < 6 || number->find('.') != number->size() - 5) return std::nullopt;
+    record.start[i] = std::stod(fields[2 + i]);
+    record.end[i] = std::stod(fields[6 + i]);
+  }
+  record.time = fields[9];
+  return record;
+}
+
+// Where a servo comes to rest: within its in-position window.
+constexpr double kSettled = 0.0025;
 
 class BurnIn : public DemoEngineTest {
  protected:
@@ -28,8 +63,16 @@ class BurnIn : public DemoEngineTest {
     advance_tick();
     return runner().step(inputs.max_speeds, inputs.speed_ratio);
   }
-  bool at_rest() {
-    return sim().with_model([](Model& m) { return m.all_at_rest(); });
+  // Whether the runner's own status read of its last step found X, Y and Z
+  // at rest (the first axis-status read of the step).
+  bool step_found_rest() {
+    for (const auto& entry : frames("CMD_READ_AXIS_STATUS")) {
+      const std::uint8_t* words = entry.reply->data() + movaris::protocol::kReplyPayload;
+      for (int axis = 0; axis < 3; ++axis)
+        if ((movaris::protocol::get_u16_le(words + 2 * axis) & 0x400) == 0) return false;
+      return true;
+    }
+    return false;
   }
   // Steps until the runner has moved on to the other half or stopped.
   int steps_until_phase_changes() {
@@ -60,8 +103,20 @@ TEST_F(BurnIn, RunsItsCyclesAndWritesOneWholeRecordPerCycle) {
   BurnInStep last;
   for (int n = 0; n < 1000 && runner().running(); ++n) last = step();
   ASSERT_FALSE(runner().running());
-  const std::string record = std::string("\t start:\t0.0000\t0.0000\t0.0000\t end:\t10.0000\t5.0000\t2.0000\t") + kTime;
-  EXPECT_EQ(data_text(), "0" + record + "\r\n1" + record + "\r\n2" + record + "\r\n");
+  const std::string text = data_text();
+  EXPECT_TRUE(text.ends_with("\r\n"));
+  const auto lines = data_lines();
+  ASSERT_EQ(lines.size(), 3u) << text;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    const auto record = parse_record(lines[cycle]);
+    ASSERT_TRUE(record) << lines[cycle];
+    EXPECT_EQ(record->count, cycle);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(record->start[axis], plan(3, 0).start[axis], kSettled) << lines[cycle];
+      EXPECT_NEAR(record->end[axis], plan(3, 0).end[axis], kSettled) << lines[cycle];
+    }
+    EXPECT_EQ(record->time, kTime);
+  }
   EXPECT_EQ(runner().actual_count(), 3);
   EXPECT_EQ(runner().phase(), 0);
   EXPECT_EQ(runner().dwell_ticks(), 8);
@@ -83,9 +138,9 @@ TEST_F(BurnIn, DwellIsCountedInWholePollTicks) {
     // The next half starts on the step after the dwell, once the axes rest.
     int resting_steps = 0;
     for (int n = 0; n < 1000 && runner().phase() == 1; ++n) {
-      advance_tick();
-      if (at_rest()) ++resting_steps;
-      runner().step(inputs.max_speeds, inputs.speed_ratio);
+      sim().clear_journal();
+      step();
+      if (step_found_rest()) ++resting_steps;
     }
     EXPECT_EQ(resting_steps, ticks + 1);
   }
@@ -108,7 +163,7 @@ TEST_F(BurnIn, AFailedMoveOfYKeepsTheHalfAndIsTriedAgain) {
     fresh_engines();
     runner().start(plan(1, 0));
     if (failing_phase == 1) steps_until_phase_changes();
-    while (!at_rest()) advance_tick();
+    while (!xyz_at_rest()) advance_tick();
 
     recorder.calls.clear();
     recorder.fail[{"single_move_to", 1}] = 31;
@@ -124,8 +179,10 @@ TEST_F(BurnIn, AFailedMoveOfYKeepsTheHalfAndIsTriedAgain) {
     for (int n = 0; n < 1000 && runner().running(); ++n) step();
     const auto lines = data_lines();
     ASSERT_EQ(lines.size(), 1u) << data_text();
-    EXPECT_TRUE(lines[0].starts_with("0\t start:\t")) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(kTime)) << lines[0];
+    const auto record = parse_record(lines[0]);
+    ASSERT_TRUE(record) << lines[0];
+    EXPECT_EQ(record->count, 0);
+    EXPECT_EQ(record->time, kTime);
     EXPECT_EQ(runner().actual_count(), 1);
   }
 }
@@ -146,7 +203,10 @@ TEST_F(BurnIn, AStoppedRunResumesWithTheHalfThatWasDue) {
   EXPECT_DOUBLE_EQ(moves().front().targets[0], 0.0) << "back to the start positions first";
   for (int n = 0; n < 1000 && runner().running(); ++n) step();
   ASSERT_EQ(data_lines().size(), 1u);
-  EXPECT_TRUE(data_lines()[0].starts_with("0\t start:\t0.0000\t0.0000\t0.0000\t end:\t10.0000")) << data_lines()[0];
+  const auto record = parse_record(data_lines()[0]);
+  ASSERT_TRUE(record) << data_lines()[0];
+  EXPECT_NEAR(record->start[0], 0.0, kSettled) << "the start half of the first run";
+  EXPECT_NEAR(record->end[0], 10.0, kSettled);
 }
 
 TEST_F(BurnIn, AFailedMotionReadReportsAndStopsPolling) {

@@ -109,6 +109,23 @@ void DemoTest::set_param_int(int number, std::int32_t value) {
   sim().with_model([&](movaris::sim::Model& m) { m.parameters.working()[number] = static_cast<std::uint32_t>(value); });
 }
 
+bool DemoTest::xyz_at_rest() {
+  return sim().with_model([](movaris::sim::Model& m) {
+    for (int axis = 0; axis < 3; ++axis)
+      if ((m.axis_status(axis) & movaris::sim::AXIS_MOTION_COMPLETE) == 0) return false;
+    return true;
+  });
+}
+
+bool DemoTest::jogging(int axis) {
+  return sim().with_model(
+      [axis](movaris::sim::Model& m) { return m.axes[axis].activity() == movaris::sim::Activity::jog; });
+}
+
+void DemoTest::shift(int axis, double mm) {
+  sim().with_model([&](movaris::sim::Model& m) { m.place(axis, m.true_position(axis) + mm); });
+}
+
 std::string DemoTest::data_text() const {
   g_demo_log_stream.flush();
   return read_bytes(dir / "data.txt");

@@ -63,6 +63,12 @@ class DemoTest : public TunewrightTest {
   // Simulator parameters (before connect for the ones the library caches).
   void set_param(int number, float value);
   void set_param_int(int number, std::int32_t value);
+  // X, Y and Z report motion completed.
+  bool xyz_at_rest();
+  // Axis a is jogging.
+  bool jogging(int axis);
+  // Moves axis a physically by mm from where it is, at rest.
+  void shift(int axis, double mm);
   // "data.txt" as lines (without their "\r\n"); the text after the last line
   // end, if any, is the last element.
   std::vector<std::string> data_lines() const;

@@ -366,10 +366,7 @@ TEST_F(DemoHandlers, BurnInNeedsAnAxisAndSwitchesTheJoystickOff) {
 }
 
 TEST_F(DemoHandlers, MaintenanceButtonsClearZeroAndCopy) {
-  sim().with_model([](Model& m) {
-    m.axes[0].motion.set_position(m.clock().now(), 2000);
-    m.axes[0].scripted_bits = 0x8000;
-  });
+  shift(0, 1.0);
   window->OnTimer();
   click(window, 1006);
   EXPECT_EQ(ctl<QLineEdit>(window, 1143)->text(), ctl<QLineEdit>(window, 1057)->text());
@@ -378,12 +375,13 @@ TEST_F(DemoHandlers, MaintenanceButtonsClearZeroAndCopy) {
   EXPECT_EQ(ctl<QLineEdit>(window, 1155)->text(), "200") << "U is not copied";
 
   click(window, 1013);
-  EXPECT_EQ(frames("CMD_CLEAR_AXIS").size(), 4u);
-  EXPECT_EQ(sim().with_model([](Model& m) { return m.axes[0].scripted_bits; }), 0);
+  const auto clears = frames("CMD_CLEAR_AXIS");
+  ASSERT_EQ(clears.size(), 4u);
+  for (int axis = 0; axis < 4; ++axis) EXPECT_EQ(clears[axis].payload[0], axis);
   click(window, 1040);
   EXPECT_EQ(frames("CMD_SET_SCALE_AXIS").size(), 4u);
   EXPECT_EQ(sim().with_model([](Model& m) { return m.scale_count(0); }), 0);
-  sim().with_model([](Model& m) { m.axes[1].command_offset = 500; });
+  sim().with_model([](Model& m) { m.set_command_count(1, 500); });
   click(window, 1042);
   EXPECT_EQ(frames("CMD_SET_PULSE_COUNT").size(), 1u);
   EXPECT_EQ(sim().with_model([](Model& m) { return m.command_count(1); }), 0);

@@ -60,20 +60,20 @@ TEST_F(DemoWindow, OpensWithTheControllersSettings) {
   EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
 
   const std::pair<int, const char*> shown[] = {
-      // Homing speeds from P132..P332; U from P432 in pulses (P49 = 0): 5 / 0.001.
+      // Homing speeds from P132..P432; U in steps (P49 = 1).
       {1139, "20"},
       {1145, "10"},
-      {1148, "5000"},
-      // Jog speeds: half the maximum speeds (200, 200, 100, 50); U 25 mm/s in pulses.
+      {1148, "5"},
+      // Jog speeds: half the maximum speeds (200, 200, 100, 50).
       {1170, "100"},
       {1172, "50"},
-      {1173, "25000"},
-      {1468, "pul/s"},
-      {1469, "pul/s"},
-      {1517, "pul/s"},
+      {1173, "25"},
+      {1468, "Step/s"},
+      {1469, "Step/s"},
+      {1517, "Step/s"},
       // Joystick speeds: P129.. with "%.2f", and low / high of X.
       {1186, "50.00"},
-      {1188, "20.00"},
+      {1188, "50.00"},
       {1524, "0.10"},
       // Template defaults.
       {1141, "10"},
@@ -157,8 +157,8 @@ TEST_F(DemoWindow, TheTickShowsTheControllersState) {
     m.status.motion_flags = 0x0008;
     m.status.input_word = 0x0001;
     m.monitor[0][0] = 1;
-    m.axes[1].motion.set_position(m.clock().now(), 2000);  // 1 mm
   });
+  shift(1, 1.0);
   window->OnTimer();
   EXPECT_EQ(ctl<QLabel>(window, 2003)->pixmap().cacheKey(), ctl<QLabel>(window, 2002)->pixmap().cacheKey())
       << "homed lit like motion completed";
@@ -167,7 +167,8 @@ TEST_F(DemoWindow, TheTickShowsTheControllersState) {
   EXPECT_EQ(ctl<QLabel>(window, 2009)->pixmap().cacheKey(), ctl<QLabel>(window, 2002)->pixmap().cacheKey())
       << "Z negative limit lit";
   EXPECT_EQ(text(window, 1058), "1.000000047") << "2000 counts of 0.0005f mm";
-  EXPECT_EQ(text(window, 1001), to_display(texts.motion_status + "0x0008 " + texts.counter_status + "0x0000"));
+  // The controller adds its own bit of homed X.
+  EXPECT_EQ(text(window, 1001), to_display(texts.motion_status + "0x0018 " + texts.counter_status + "0x0000"));
   EXPECT_TRUE(ctl(window, 1339)->isChecked()) << "the joystick is on";
   EXPECT_FALSE(enabled(window, 1087));
   EXPECT_EQ(list_value(window, kRowInput1), to_display(texts.hi_level));
@@ -220,6 +221,8 @@ TEST_F(DemoWindow, ClosingOrDestroyingStopsTheAxesTheJoystickAndThePoll) {
     SCOPED_TRACE(destroy ? "destroyed" : "closed");
     QPointer<Cdemo> window = open_demo();
     ASSERT_EQ(recorder.jog_start(0, 10.0), 0);
+    ASSERT_EQ(recorder.change_speed(0, 10.0), 0);
+    ASSERT_TRUE(jogging(0));
     sim().clear_journal();
     if (destroy)
       theApp.close_tool_windows();
@@ -233,7 +236,7 @@ TEST_F(DemoWindow, ClosingOrDestroyingStopsTheAxesTheJoystickAndThePoll) {
     for (int axis = 0; axis < 4; ++axis)
       EXPECT_EQ(stops[axis].payload, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(axis), 0}));
     EXPECT_EQ(frames("CMD_JOYSTICK_OFF").size(), 1u);
-    EXPECT_FALSE(sim().with_model([](Model& m) { return m.axes[0].jogging; }));
+    EXPECT_FALSE(jogging(0));
     // Nothing polls any more.
     const std::size_t received = sim().frames_received();
     QTest::qWait(3 * static_cast<int>(theApp.timings.demo_poll.count()));
@@ -277,6 +280,7 @@ TEST_F(DemoWindow, EachOpeningStartsAfresh) {
 TEST_F(DemoWindow, SettingsThatWouldDivideByZeroShowNoNonsense) {
   // U in pulses with a resolution of 0; a joystick high speed of 0 on X; U's
   // mapping factor 0 with U in steps for the speed display.
+  set_param_int(P_U_AXIS_UNITS, 0);
   set_param(axis_param(3, K_RESOLUTION), 0.0f);
   set_param(axis_param(0, K_JOYSTICK_HIGH_SPEED), 0.0f);
   connect();
@@ -319,18 +323,20 @@ TEST_F(DemoWindow, AMaximumSpeedOfFiftyGivesHalfOfIt) {
 
 TEST_F(DemoWindow, RenderConnectedAfterHoming) {
   connect();
-  sim().with_model([](Model& m) {
-    for (int axis = 0; axis < 3; ++axis) m.axes[axis].motion.set_position(m.clock().now(), 1000.0 * (axis + 1));
-  });
   Cdemo* window = open_demo();
+  // The machine homes twenty times as fast as it would.
+  sim().clock().set_time_scale(20.0);
   for (const int id : {1190, 1191, 1210}) click(window, id);
+  EXPECT_EQ(text(window, 1216), to_display(texts.report(0, "movaris_go_home")));
   ASSERT_TRUE(wait_until([&] {
     return sim().with_model([](Model& m) { return m.axes[0].homed && m.axes[1].homed && m.axes[2].homed; });
   }));
-  for (int n = 0; n < 6; ++n) window->OnTimer();
-  EXPECT_EQ(text(window, 1216), to_display(texts.report(0, "movaris_go_home")));
+  sim().clock().set_time_scale(1.0);
+  // Two speed computations: the second one over the axes at rest.
+  for (int n = 0; n < 12; ++n) window->OnTimer();
   EXPECT_EQ(ctl<QLabel>(window, 2011)->pixmap().cacheKey(), ctl<QLabel>(window, 2002)->pixmap().cacheKey())
       << "Z homed";
+  EXPECT_TRUE(enabled(window, 1087)) << "X, Y and Z homed: coordinated moves allowed";
   QCoreApplication::processEvents();
   QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
   const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/demo.png");

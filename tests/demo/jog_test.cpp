@@ -17,7 +17,6 @@ namespace {
 using movaris::protocol::get_f32_le;
 using movaris::protocol::get_u32_be;
 using movaris::sim::JournalEntry;
-using movaris::sim::Model;
 
 constexpr std::uint8_t kLiftJogFunction = 5;
 
@@ -134,16 +133,14 @@ class JogButtons : public DemoWindowTest {
   CMyButton* button(int id) { return ctl<CMyButton>(window, id); }
   void press(int id) { QTest::mousePress(button(id), Qt::LeftButton); }
   void release(int id) { QTest::mouseRelease(button(id), Qt::LeftButton); }
-  bool x_jogging() {
-    return sim().with_model([](Model& m) { return m.axes[0].jogging; });
-  }
+  bool x_jogging() { return jogging(0); }
 
   Cdemo* window = nullptr;
 };
 
 TEST_F(JogButtons, EachAxisButtonJogsItsAxisInItsDirection) {
   // The refresh gives X and Y half of 200 mm/s, Z half of 100 mm/s and U
-  // 25 mm/s in pulses (25000), of which the button takes a thousandth.
+  // half of 50 (in steps).
   struct Case {
     int id;
     int axis;

@@ -5,14 +5,11 @@
 #include <QTest>
 
 #include "demo_fixture.h"
-#include "movaris/sim/model.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
 
 namespace tunewright::testing {
 namespace {
-
-using movaris::sim::Model;
 
 class MainWindowDemo : public DemoTest {
  protected:
@@ -57,7 +54,7 @@ TEST_F(MainWindowDemo, TheFirmwareUpdateDestroysTheOpenDemoFirst) {
   QPointer<QWidget> demo = theApp.m_pDemoDlg;
   ASSERT_TRUE(demo);
   QTest::mousePress(ctl(demo, 1217), Qt::LeftButton);  // X + >> held
-  ASSERT_TRUE(sim().with_model([](Model& m) { return m.axes[0].jogging; }));
+  ASSERT_TRUE(jogging(0));
   sim().clear_journal();
 
   bool demo_gone_when_asked = false;
@@ -66,7 +63,7 @@ TEST_F(MainWindowDemo, TheFirmwareUpdateDestroysTheOpenDemoFirst) {
   EXPECT_TRUE(demo_gone_when_asked);
   EXPECT_FALSE(demo);
   EXPECT_FALSE(theApp.m_pDemoDlg);
-  EXPECT_FALSE(sim().with_model([](Model& m) { return m.axes[0].jogging; }));
+  EXPECT_FALSE(jogging(0));
   EXPECT_EQ(frames("CMD_STOP").size(), 4u);
   EXPECT_EQ(frames("CMD_JOG_STOP").size(), 1u);
 

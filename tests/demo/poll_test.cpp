@@ -201,41 +201,56 @@ TEST_F(Poll, TwoProbeCapturesGiveTwoNumberedLinesAndTwoRecords) {
   EXPECT_EQ(engines->log.count(), 2);
 }
 
+// A tick counter the test moves on.
+class SteppedClock : public FastClock {
+ public:
+  std::chrono::milliseconds now{1000};
+  std::chrono::milliseconds tick_count() override { return now; }
+};
+
 TEST_F(Poll, SpeedsAreShownEverySixthTick) {
-  // X at 20 mm/s; U at 5 mm/s, 5000 counts/s at its resolution of 0.001 mm.
-  ASSERT_EQ(recorder.single_move_to(0, 20.0, 100.0), 0);
-  ASSERT_EQ(recorder.single_move_to(3, 5.0, 50.0), 0);
+  // Every 80 ms X moves 1.6 mm (20 mm/s) and U gives 160 command pulses
+  // (2000 pulses/s) with 2 pulses per mm (P403).
+  set_param(axis_param(3, K_MAPPING_FACTOR), 2.0f);
+  inputs.u_units = read_u_units(recorder);
+  SteppedClock clock;
+  DemoEngines stepped(recorder, clock, beeper, texts);
+  int u_count = 0;
+  const auto next_tick = [&] {
+    clock.now += std::chrono::milliseconds(80);
+    shift(0, 1.6);
+    u_count += 160;
+    sim().with_model([&](Model& m) { m.set_command_count(3, u_count); });
+    return stepped.poll.tick(inputs);
+  };
   for (int n = 1; n <= 12; ++n) {
-    const DemoView view = tick();
+    const DemoView view = next_tick();
     if (n % 6 != 0) {
       EXPECT_EQ(view.text_of(demo_id::kSpeeds[0]), std::nullopt) << "tick " << n;
+      EXPECT_EQ(view.text_of(demo_id::kUSpeed), std::nullopt) << "tick " << n;
       continue;
     }
     EXPECT_EQ(view.text_of(demo_id::kSpeeds[0]), "20.00") << "tick " << n;
     EXPECT_EQ(view.text_of(demo_id::kSpeeds[1]), "0.00");
-    EXPECT_EQ(view.text_of(demo_id::kUSpeed), "5000.00") << "pulses: command counts per second";
+    EXPECT_EQ(view.text_of(demo_id::kUSpeed), "1000.00") << "in steps: pulses per second over P403";
   }
 
-  // In steps the counts are divided by the mapping factor, unless it is 0.
+  // In pulses the command pulses per second themselves; without P403 no U speed.
+  set_param_int(P_U_AXIS_UNITS, 0);
+  inputs.u_units = read_u_units(recorder);
+  for (int n = 0; n < 5; ++n) next_tick();
+  EXPECT_EQ(next_tick().text_of(demo_id::kUSpeed), "2000.00");
   set_param_int(P_U_AXIS_UNITS, 1);
-  set_param(axis_param(3, K_MAPPING_FACTOR), 2.0f);
-  inputs.u_units = read_u_units(recorder);
-  for (int n = 0; n < 5; ++n) tick();
-  EXPECT_EQ(tick().text_of(demo_id::kUSpeed), "2500.00");
-  set_param(axis_param(3, K_MAPPING_FACTOR), 0.0f);
-  inputs.u_units = read_u_units(recorder);
-  for (int n = 0; n < 5; ++n) tick();
-  const DemoView unmapped = tick();
+  inputs.u_units.mode = 1;
+  inputs.u_units.mapping = 0.0f;
+  for (int n = 0; n < 5; ++n) next_tick();
+  const DemoView unmapped = next_tick();
   EXPECT_EQ(unmapped.text_of(demo_id::kSpeeds[0]), "20.00");
   EXPECT_EQ(unmapped.text_of(demo_id::kUSpeed), std::nullopt) << "nothing to divide by";
 }
 
 TEST_F(Poll, NoTimeBetweenComputationsShowsNoSpeed) {
-  // A tick counter that stands still.
-  class StoppedClock : public FastClock {
-   public:
-    std::chrono::milliseconds tick_count() override { return std::chrono::milliseconds(1000); }
-  } stopped;
+  SteppedClock stopped;
   DemoEngines still(recorder, stopped, beeper, texts);
   ASSERT_EQ(recorder.single_move_to(0, 20.0, 100.0), 0);
   for (int n = 1; n <= 12; ++n) {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "tunewright/demo/demo_window.h"
+#include "tunewright/demo/joystick_dialog.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
@@ -26,6 +27,13 @@ namespace tunewright {
 namespace {
 
 std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
+
+// An open tool window, restored and in front.
+void bring_forward(QWidget& window) {
+  if (window.isMinimized()) window.showNormal();
+  window.raise();
+  window.activateWindow();
+}
 
 }  // namespace
 
@@ -55,6 +63,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->defaultsButton, &QPushButton::clicked, this, &CTunewrightDlg::on_restore_defaults);
   connect(ui_->firmwareUpdateButton, &QPushButton::clicked, this, &CTunewrightDlg::start_firmware_update);
   connect(ui_->demoButton, &QPushButton::clicked, this, &CTunewrightDlg::open_function_demo);
+  connect(ui_->joystickButton, &QPushButton::clicked, this, &CTunewrightDlg::open_joystick_dialog);
 }
 
 CTunewrightDlg::~CTunewrightDlg() {
@@ -146,9 +155,10 @@ void CTunewrightDlg::set_status(std::string text) {
 
 void CTunewrightDlg::update_buttons() {
   const bool free = !m_updateRunning && !job_running_ && !close_requested_;
-  ui_->demoButton->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
-  // The other tool windows come with later work.
-  for (QPushButton* tool : {ui_->guideButton, ui_->joystickButton}) tool->setEnabled(false);
+  for (QPushButton* tool : {ui_->demoButton, ui_->joystickButton})
+    tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
+  // The tuning guide comes with later work.
+  ui_->guideButton->setEnabled(false);
   ui_->backupButton->setEnabled(logged_in_ && free);
   ui_->importButton->setEnabled(logged_in_ && free);
   ui_->defaultsButton->setEnabled(logged_in_ && free);
@@ -247,12 +257,18 @@ void CTunewrightDlg::on_login() {
 
 void CTunewrightDlg::open_function_demo() {
   if (QWidget* open = theApp.m_pDemoDlg) {
-    if (open->isMinimized()) open->showNormal();
-    open->raise();
-    open->activateWindow();
+    bring_forward(*open);
     return;
   }
   new Cdemo(this);
+}
+
+void CTunewrightDlg::open_joystick_dialog() {
+  if (QWidget* open = theApp.m_pJoystickDlg) {
+    bring_forward(*open);
+    return;
+  }
+  new CJoystickDialog(this);
 }
 
 void CTunewrightDlg::open_password_reset() {

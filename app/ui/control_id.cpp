@@ -14,4 +14,14 @@ QWidget* find_control(const QWidget* root, int id) {
   return nullptr;
 }
 
+std::unordered_map<int, QWidget*> numbered_controls(const QWidget* root) {
+  std::unordered_map<int, QWidget*> controls;
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    bool numbered = false;
+    const int id = widget->property("controlId").toInt(&numbered);
+    if (numbered) controls.emplace(id, widget);
+  }
+  return controls;
+}
+
 }  // namespace tunewright

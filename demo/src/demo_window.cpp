@@ -20,6 +20,7 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -161,15 +162,6 @@ const std::vector<Caption>& captions() {
   return list;
 }
 
-void set_caption(QWidget* widget, const QString& text) {
-  if (auto* group = qobject_cast<QGroupBox*>(widget))
-    group->setTitle(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-    button->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(widget))
-    label->setText(text);
-}
-
 void set_control_text(QWidget* widget, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     if (edit->text() != text) edit->setText(text);
@@ -207,11 +199,7 @@ Cdemo::Cdemo(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  for (QWidget* widget : findChildren<QWidget*>()) {
-    bool numbered = false;
-    const int id = widget->property("controlId").toInt(&numbered);
-    if (numbered) controls_.emplace(id, widget);
-  }
+  controls_ = numbered_controls(this);
   for (const JogButtonSpec& spec : kJogButtons) jog_buttons_.push_back(ctl<CMyButton>(spec.id));
   timer_.setInterval(theApp.timings.demo_poll);
   connect(&timer_, &QTimer::timeout, this, &Cdemo::OnTimer);

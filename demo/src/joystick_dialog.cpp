@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -57,62 +58,55 @@ constexpr Caption kCaptions[] = {
     {1322, "Calibration help"},
 };
 
-void set_caption(QWidget* widget, const QString& text) {
-  if (auto* group = qobject_cast<QGroupBox*>(widget))
-    group->setTitle(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-    button->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(widget))
-    label->setText(text);
-}
-
 QString shown(const std::string& text) { return to_display(text); }
 
-// Key lamps: a round lamp, dark when off.
-QPixmap lamp_image(const QColor& colour) {
-  QPixmap pixmap(16, 16);
+// A transparent square image with what draw paints on it.
+template <class Draw>
+QPixmap drawn_image(int size, Draw&& draw) {
+  QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  QRadialGradient shine(QPointF(6, 6), 9);
-  shine.setColorAt(0, colour.lighter(170));
-  shine.setColorAt(1, colour);
-  painter.setPen(QPen(colour.darker(170), 1));
-  painter.setBrush(shine);
-  painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  draw(painter);
   return pixmap;
+}
+
+// Key lamps: a round lamp, dark when off.
+QPixmap lamp_image(const QColor& colour) {
+  return drawn_image(16, [&](QPainter& painter) {
+    QRadialGradient shine(QPointF(6, 6), 9);
+    shine.setColorAt(0, colour.lighter(170));
+    shine.setColorAt(1, colour);
+    painter.setPen(QPen(colour.darker(170), 1));
+    painter.setBrush(shine);
+    painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  });
 }
 
 // The XY marker: a ring with cross hairs.
 QPixmap xy_marker_image() {
-  QPixmap pixmap(kMarkerSize, kMarkerSize);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(0, 90, 200), 2));
-  painter.setBrush(QColor(0, 120, 255, 60));
-  painter.drawEllipse(QRectF(4, 4, 24, 24));
-  painter.drawLine(QPointF(16, 1), QPointF(16, 31));
-  painter.drawLine(QPointF(1, 16), QPointF(31, 16));
-  return pixmap;
+  return drawn_image(kMarkerSize, [](QPainter& painter) {
+    painter.setPen(QPen(QColor(0, 90, 200), 2));
+    painter.setBrush(QColor(0, 120, 255, 60));
+    painter.drawEllipse(QRectF(4, 4, 24, 24));
+    painter.drawLine(QPointF(16, 1), QPointF(16, 31));
+    painter.drawLine(QPointF(1, 16), QPointF(31, 16));
+  });
 }
 
 // The Z marker: a diamond that slides sideways.
 QPixmap z_marker_image() {
-  QPixmap pixmap(kMarkerSize, kMarkerSize);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath diamond;
-  diamond.moveTo(16, 3);
-  diamond.lineTo(29, 16);
-  diamond.lineTo(16, 29);
-  diamond.lineTo(3, 16);
-  diamond.closeSubpath();
-  painter.setPen(QPen(QColor(200, 100, 0), 2));
-  painter.setBrush(QColor(255, 150, 0, 90));
-  painter.drawPath(diamond);
-  return pixmap;
+  return drawn_image(kMarkerSize, [](QPainter& painter) {
+    QPainterPath diamond;
+    diamond.moveTo(16, 3);
+    diamond.lineTo(29, 16);
+    diamond.lineTo(16, 29);
+    diamond.lineTo(3, 16);
+    diamond.closeSubpath();
+    painter.setPen(QPen(QColor(200, 100, 0), 2));
+    painter.setBrush(QColor(255, 150, 0, 90));
+    painter.drawPath(diamond);
+  });
 }
 
 }  // namespace
@@ -126,11 +120,7 @@ CJoystickDialog::CJoystickDialog(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  for (QWidget* widget : findChildren<QWidget*>()) {
-    bool numbered = false;
-    const int number = widget->property("controlId").toInt(&numbered);
-    if (numbered) controls_.emplace(number, widget);
-  }
+  controls_ = numbered_controls(this);
   timer_.setInterval(theApp.timings.joystick_poll);
   connect(&timer_, &QTimer::timeout, this, &CJoystickDialog::OnTimer);
   connect_handlers();

@@ -44,9 +44,9 @@ TEST_F(JoystickWindow, OpensWithTheControllersSettings) {
   EXPECT_TRUE(window->display_running());
   EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
 
-  EXPECT_EQ(text_of(window, 1493), "45");
-  EXPECT_EQ(text_of(window, 1024), "12") << "the dead band of X";
-  EXPECT_EQ(text_of(window, 1025), "4");
+  EXPECT_EQ(text(window, 1493), "45");
+  EXPECT_EQ(text(window, 1024), "12") << "the dead band of X";
+  EXPECT_EQ(text(window, 1025), "4");
   EXPECT_TRUE(ticked(window, 1039)) << "P64 = 8";
   EXPECT_TRUE(ticked(window, 1006)) << "P55 = 1";
   EXPECT_TRUE(ticked(window, 997));
@@ -80,10 +80,10 @@ TEST_F(JoystickWindow, CaptionsComeFromSectionJoystick) {
       {1331, "Apply"},
       {1322, "Calibration help"},
   };
-  for (const auto& [id, key] : captions) EXPECT_EQ(text_of(window, id), joystick(key)) << id;
-  EXPECT_EQ(text_of(window, 997), "X " + joystick("Change dir"));
-  EXPECT_EQ(text_of(window, 999), "Z " + joystick("Change dir"));
-  EXPECT_EQ(text_of(window, 1040), "Pavik2") << "no key: the template's caption";
+  for (const auto& [id, key] : captions) EXPECT_EQ(text(window, id), joystick(key)) << id;
+  EXPECT_EQ(text(window, 997), "X " + joystick("Change dir"));
+  EXPECT_EQ(text(window, 999), "Z " + joystick("Change dir"));
+  EXPECT_EQ(text(window, 1040), "Pavik2") << "no key: the template's caption";
   EXPECT_EQ(window->windowTitle(), "操纵盒设置 原始数据 X:512 Y:512 Z:512") << "until the first tick";
 }
 
@@ -126,10 +126,10 @@ TEST_F(JoystickWindow, ATickShowsTheBoxsValues) {
   window->OnTimer();
 
   JoystickTexts texts = JoystickTexts::load();
-  EXPECT_EQ(text_of(window, 1318), to_display(texts.xy_offset) + "(420,-210)");
-  EXPECT_EQ(text_of(window, 1320), to_display(texts.z_offset) + "-420");
-  EXPECT_EQ(text_of(window, 1319), "KeyCode:0x   5");
-  EXPECT_EQ(text_of(window, 1516), joystick("joystick dir setting") + "(87)");
+  EXPECT_EQ(text(window, 1318), to_display(texts.xy_offset) + "(420,-210)");
+  EXPECT_EQ(text(window, 1320), to_display(texts.z_offset) + "-420");
+  EXPECT_EQ(text(window, 1319), "KeyCode:0x   5");
+  EXPECT_EQ(text(window, 1516), joystick("joystick dir setting") + "(87)");
   EXPECT_EQ(window->windowTitle(),
             to_display(texts.title + " " + texts.voltage_adc) + " X:   1023,Y:    256,Z:      0");
 
@@ -161,10 +161,10 @@ TEST_F(JoystickWindow, AFailedMessageReadFreezesTheDisplay) {
   CJoystickDialog* window = open_window();
   window->OnTimer();
   const QString title = window->windowTitle();
-  const QString keys = text_of(window, 1319);
+  const QString keys = text(window, 1319);
   box.message_failure = 31;
   window->OnTimer();
-  EXPECT_EQ(text_of(window, 1008), to_display(lookup_text("Start Page", "Communication error")));
+  EXPECT_EQ(text(window, 1008), to_display(lookup_text("Start Page", "Communication error")));
   EXPECT_FALSE(window->display_running());
 
   // Nothing reads or changes any more.
@@ -175,7 +175,7 @@ TEST_F(JoystickWindow, AFailedMessageReadFreezesTheDisplay) {
   QTest::qWait(4 * static_cast<int>(theApp.timings.joystick_poll.count()));
   EXPECT_TRUE(frames("CMD_READ_JOYSTICK").empty());
   EXPECT_EQ(window->windowTitle(), title);
-  EXPECT_EQ(text_of(window, 1319), keys);
+  EXPECT_EQ(text(window, 1319), keys);
   EXPECT_EQ(theApp.m_pJoystickDlg, window) << "the window stays open";
 }
 

@@ -1,9 +1,6 @@
 #include "joystick_fixture.h"
 
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <algorithm>
 
 #include "movaris/protocol/byte_order.h"
@@ -51,16 +48,6 @@ std::int32_t JoystickTest::working(int number) {
 
 std::int32_t JoystickTest::flash(int number) {
   return sim().with_model([&](Model& m) { return static_cast<std::int32_t>(m.parameters.flash()[number]); });
-}
-
-QString JoystickTest::text_of(const QWidget* window, int id) {
-  const QWidget* control = ctl<QWidget>(window, id);
-  if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
-  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
-  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
-  if (const auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
-  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control)) return plain->toPlainText();
-  return "(no text)";
 }
 
 void JoystickTest::type(const QWidget* window, int id, const QString& text) {

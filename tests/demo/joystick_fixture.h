@@ -41,8 +41,6 @@ class JoystickTest : public DemoTest {
   std::int32_t working(int number);
   std::int32_t flash(int number);
 
-  // Text of a label, button, group box or edit.
-  static QString text_of(const QWidget* window, int id);
   // Whether a radio or box is ticked.
   static bool ticked(const QWidget* window, int id) { return ctl(window, id)->isChecked(); }
   static void type(const QWidget* window, int id, const QString& text);

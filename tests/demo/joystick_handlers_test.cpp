@@ -241,7 +241,7 @@ TEST_F(JoystickHandlers, ShowCalibrationDataListsTheControllersRanges) {
                                "X" + max + "1000, X" + min + "24, X" + mid + "512, \r\n" +  //
                                "Y" + max + "990, Y" + min + "30, Y" + mid + "511, \r\n" +   //
                                "Z" + max + "1010, Z" + min + "12, Z" + mid + "513, ";
-  EXPECT_EQ(text_of(window, 1008), to_display(expected));
+  EXPECT_EQ(text(window, 1008), to_display(expected));
   EXPECT_TRUE(frame_names().empty());
 }
 
@@ -252,8 +252,8 @@ class JoystickCalibrationWindow : public JoystickSweepTest {
   CJoystickDialog* start_calibration() {
     CJoystickDialog* window = open_window();
     click(window, 1032);
-    EXPECT_EQ(text_of(window, 1032), joystick("End Calibration"));
-    EXPECT_EQ(text_of(window, 1008), joystick("Calibration Msg"));
+    EXPECT_EQ(text(window, 1032), joystick("End Calibration"));
+    EXPECT_EQ(text(window, 1008), joystick("Calibration Msg"));
     EXPECT_TRUE(window->calibration().running());
     return window;
   }
@@ -278,8 +278,8 @@ TEST_F(JoystickCalibrationWindow, AFullSweepIsWrittenAndStored) {
   click(window, 1032);
 
   EXPECT_TRUE(prompt.messages.empty());
-  EXPECT_EQ(text_of(window, 1032), joystick("Start Calibration"));
-  EXPECT_EQ(text_of(window, 1008), joystick("Calib success"));
+  EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
+  EXPECT_EQ(text(window, 1008), joystick("Calib success"));
   for (const int base : {124, 224, 324}) {
     EXPECT_EQ(flash(base), 1023) << base;
     EXPECT_EQ(flash(base + 1), 0) << base;
@@ -296,13 +296,13 @@ TEST_F(JoystickCalibrationWindow, ANarrowSweepShowsTheValuesAndResetsTheWindows)
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].notice,
             (Notice{"result:1\r\n0:1023,1:0,2:512\r\n3:1023,4:0,5:512\r\n6:800,7:0,8:512", "", NoticeIcon::none}));
-  EXPECT_EQ(text_of(window, 1008), joystick("Calib failure"));
-  EXPECT_EQ(text_of(window, 1032), joystick("Start Calibration"));
+  EXPECT_EQ(text(window, 1008), joystick("Calib failure"));
+  EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
   EXPECT_TRUE(written().empty());
   EXPECT_TRUE(frames("CMD_STORE_FLASH").empty());
 
   click(window, 1035);
-  EXPECT_TRUE(text_of(window, 1008)
+  EXPECT_TRUE(text(window, 1008)
                   .contains("X" + joystick("ADC Max") + "1023, X" + joystick("ADC Min") + "0, X" + joystick("ADC Mid") +
                             "512, "))
       << "the window's values reset";
@@ -327,9 +327,9 @@ TEST_F(JoystickCalibrationWindow, EveryWayOutOfACalibrationRestoresTheStartCapti
     sweep_and_tick(window, {{{0, 1023}, {1023, 0}, {0, 1023}}});
     sim().inject(c.fault);
     click(window, 1032);
-    EXPECT_EQ(text_of(window, 1032), joystick("Start Calibration"));
+    EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
     EXPECT_FALSE(window->calibration().running());
-    EXPECT_EQ(text_of(window, 1008), joystick(c.message));
+    EXPECT_EQ(text(window, 1008), joystick(c.message));
     if (*c.box == '\0') {
       EXPECT_TRUE(prompt.messages.empty());
       EXPECT_TRUE(written().empty()) << "nothing written after a failed read";
@@ -348,6 +348,12 @@ class MainWindowJoystick : public JoystickTest {
     auto window = std::make_unique<CTunewrightDlg>();
     window->OnInitDialog();
     return window;
+  }
+  // Logs in and opens the joystick-box window with button 1004.
+  static CJoystickDialog* log_in_and_open(CTunewrightDlg* main) {
+    click(main, 1407);
+    click(main, 1004);
+    return qobject_cast<CJoystickDialog*>(theApp.m_pJoystickDlg.data());
   }
 };
 
@@ -380,9 +386,7 @@ TEST_F(MainWindowJoystick, Button1004OpensOneWindowAfterLogin) {
 
 TEST_F(MainWindowJoystick, CalibrationFollowsTheMainWindowsRawReads) {
   const auto main = open_main_window();
-  click(main.get(), 1407);
-  click(main.get(), 1004);
-  auto* window = qobject_cast<CJoystickDialog*>(theApp.m_pJoystickDlg.data());
+  CJoystickDialog* window = log_in_and_open(main.get());
   ASSERT_NE(window, nullptr);
   click(window, 1032);
   sim().with_model([](Model& m) { m.joystick.converter = {1000, 10, 990}; });
@@ -395,9 +399,7 @@ TEST_F(MainWindowJoystick, CalibrationFollowsTheMainWindowsRawReads) {
 
 TEST_F(MainWindowJoystick, OkInTheRestartQuestionEndsTheProgram) {
   const auto main = open_main_window();
-  click(main.get(), 1407);
-  click(main.get(), 1004);
-  QPointer<QWidget> window = theApp.m_pJoystickDlg;
+  QPointer<CJoystickDialog> window = log_in_and_open(main.get());
   ASSERT_TRUE(window);
   prompt.answers = {PromptAnswer::ok};
   main->show();
@@ -411,9 +413,7 @@ TEST_F(MainWindowJoystick, OkInTheRestartQuestionEndsTheProgram) {
 
 TEST_F(MainWindowJoystick, TheFirmwareUpdateDestroysTheOpenWindowFirst) {
   const auto main = open_main_window();
-  click(main.get(), 1407);
-  click(main.get(), 1004);
-  QPointer<QWidget> window = theApp.m_pJoystickDlg;
+  QPointer<CJoystickDialog> window = log_in_and_open(main.get());
   ASSERT_TRUE(window);
 
   bool gone_when_asked = false;

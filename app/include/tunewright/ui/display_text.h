@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class QWidget;
+
 namespace tunewright {
 
 // "\r\n" and a lone "\r" become "\n".
@@ -14,5 +16,9 @@ QString to_display(std::string_view text);
 // One line for a single-line edit: line breaks dropped.
 QString to_single_line(std::string_view text);
 std::string to_utf8(const QString& text);
+
+// The caption of a group box (its title), a button or a label; other
+// controls keep theirs.
+void set_caption(QWidget* control, const QString& text);
 
 }  // namespace tunewright

@@ -18,13 +18,13 @@ using movaris::protocol::P_U_AXIS_UNITS;
 using movaris::sim::Fault;
 using movaris::sim::Model;
 
-class Poll : public DemoEngineTest {
+class DemoPoll : public DemoEngineTest {
  protected:
   void script(const std::function<void(Model&)>& change) { sim().with_model(change); }
   std::string flags_line(const DemoView& view) { return view.text_of(demo_id::kFlagsLine).value_or("(none)"); }
 };
 
-TEST_F(Poll, FlagsLineShowsAtLeastFourUpperCaseHexDigits) {
+TEST_F(DemoPoll, FlagsLineShowsAtLeastFourUpperCaseHexDigits) {
   struct Case {
     std::uint32_t flags;
     std::uint16_t count;
@@ -45,7 +45,7 @@ TEST_F(Poll, FlagsLineShowsAtLeastFourUpperCaseHexDigits) {
   }
 }
 
-TEST_F(Poll, InputListShowsSwitchesProbeAndInputs) {
+TEST_F(DemoPoll, InputListShowsSwitchesProbeAndInputs) {
   struct Case {
     std::uint32_t flags;
     std::uint16_t count;
@@ -78,7 +78,7 @@ TEST_F(Poll, InputListShowsSwitchesProbeAndInputs) {
   }
 }
 
-TEST_F(Poll, JoystickTickAndCoordinatedMoveButtonsFollowTheFlags) {
+TEST_F(DemoPoll, JoystickTickAndCoordinatedMoveButtonsFollowTheFlags) {
   script([](Model& m) { m.status.motion_flags = 0x09; });
   DemoView view = tick();
   EXPECT_EQ(view.tick_of(demo_id::kJoystickEnable), true);
@@ -91,7 +91,7 @@ TEST_F(Poll, JoystickTickAndCoordinatedMoveButtonsFollowTheFlags) {
   EXPECT_EQ(view.enabled_of(demo_id::kLinearToEnd), false);
 }
 
-TEST_F(Poll, LampsShowLimitsCompletionHomingAndFollowingError) {
+TEST_F(DemoPoll, LampsShowLimitsCompletionHomingAndFollowingError) {
   script([](Model& m) {
     m.axes[1].scripted_bits = 0x20 | 0x8000;
     m.axes[2].scripted_bits = 0x40;
@@ -105,7 +105,7 @@ TEST_F(Poll, LampsShowLimitsCompletionHomingAndFollowingError) {
     EXPECT_EQ(on, std::find(lit.begin(), lit.end(), id) != lit.end()) << "lamp " << id;
 }
 
-TEST_F(Poll, AStandingErrorSoundsOnFiveTicksOutOfSix) {
+TEST_F(DemoPoll, AStandingErrorSoundsOnFiveTicksOutOfSix) {
   script([](Model& m) {
     m.status.motion_flags = 0x02;
     m.status.last_error = 12;
@@ -125,7 +125,7 @@ TEST_F(Poll, AStandingErrorSoundsOnFiveTicksOutOfSix) {
   EXPECT_EQ(engines->runner.actual_count(), 5);
 }
 
-TEST_F(Poll, MonitorTextIsWrittenOnlyWhenItChanges) {
+TEST_F(DemoPoll, MonitorTextIsWrittenOnlyWhenItChanges) {
   inputs.monitor_group = 3;
   script([](Model& m) {
     for (int w = 0; w < 15; ++w) m.monitor[3][w] = static_cast<std::uint32_t>(100 + w);
@@ -149,7 +149,7 @@ TEST_F(Poll, MonitorTextIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(requests.back().back_len, 60);
 }
 
-TEST_F(Poll, CollisionRowFollowsMonitorWordZero) {
+TEST_F(DemoPoll, CollisionRowFollowsMonitorWordZero) {
   const std::pair<std::uint32_t, std::string> cases[] = {
       {0, texts.not_collide}, {1, texts.collided}, {2, texts.not_support}, {0xFFFFFFFF, texts.not_support}};
   for (const auto& [word, text] : cases) {
@@ -158,7 +158,7 @@ TEST_F(Poll, CollisionRowFollowsMonitorWordZero) {
   }
 }
 
-TEST_F(Poll, AFailedReadStopsPollingForGoodAndNamesTheRead) {
+TEST_F(DemoPoll, AFailedReadStopsPollingForGoodAndNamesTheRead) {
   for (const char* read : {"movaris_get_axis_status", "movaris_get_all_scale", "movaris_get_pulse_count"}) {
     SCOPED_TRACE(read);
     fresh_engines();
@@ -176,7 +176,7 @@ TEST_F(Poll, AFailedReadStopsPollingForGoodAndNamesTheRead) {
   }
 }
 
-TEST_F(Poll, ARefusedMonitorReadStopsPollingAndTheBurnIn) {
+TEST_F(DemoPoll, ARefusedMonitorReadStopsPollingAndTheBurnIn) {
   engines->runner.start(BurnInPlan{3, 0, 1, {}, {5.0, 0, 0, 0}});
   sim().inject(Fault::status_byte(CMD_READ_MONITOR, 0xE4).always());
   const DemoView failed = tick();
@@ -187,7 +187,7 @@ TEST_F(Poll, ARefusedMonitorReadStopsPollingAndTheBurnIn) {
   EXPECT_TRUE(frames("CMD_MOVE_AXIS").empty());
 }
 
-TEST_F(Poll, TwoProbeCapturesGiveTwoNumberedLinesAndTwoRecords) {
+TEST_F(DemoPoll, TwoProbeCapturesGiveTwoNumberedLinesAndTwoRecords) {
   script([](Model& m) { m.capture_probe({1000, -2000, 3000}, {0.25f, -0.5f, 1.0f}); });
   EXPECT_TRUE(tick().probe_log_grew);
   EXPECT_FALSE(tick().probe_log_grew) << "read once";
@@ -208,7 +208,7 @@ class SteppedClock : public FastClock {
   std::chrono::milliseconds tick_count() override { return now; }
 };
 
-TEST_F(Poll, SpeedsAreShownEverySixthTick) {
+TEST_F(DemoPoll, SpeedsAreShownEverySixthTick) {
   // Every 80 ms X moves 1.6 mm (20 mm/s) and U gives 160 command pulses
   // (2000 pulses/s) with 2 pulses per mm (P403).
   set_param(axis_param(3, K_MAPPING_FACTOR), 2.0f);
@@ -249,7 +249,7 @@ TEST_F(Poll, SpeedsAreShownEverySixthTick) {
   EXPECT_EQ(unmapped.text_of(demo_id::kUSpeed), std::nullopt) << "nothing to divide by";
 }
 
-TEST_F(Poll, NoTimeBetweenComputationsShowsNoSpeed) {
+TEST_F(DemoPoll, NoTimeBetweenComputationsShowsNoSpeed) {
   SteppedClock stopped;
   DemoEngines still(recorder, stopped, beeper, texts);
   ASSERT_EQ(recorder.single_move_to(0, 20.0, 100.0), 0);
@@ -260,7 +260,7 @@ TEST_F(Poll, NoTimeBetweenComputationsShowsNoSpeed) {
   }
 }
 
-TEST_F(Poll, MotionButtonsAreGatedByTheAxesMotion) {
+TEST_F(DemoPoll, MotionButtonsAreGatedByTheAxesMotion) {
   // At rest: the homing and point-move buttons once, and the burn-in and
   // joystick buttons while X, Y and Z are all enabled.
   DemoView view = tick();
@@ -288,7 +288,7 @@ TEST_F(Poll, MotionButtonsAreGatedByTheAxesMotion) {
   EXPECT_TRUE(view.enabled.size() == 2) << "only the coordinated-move buttons";
 }
 
-TEST_F(Poll, ABurnInKeepsTheButtonsOfRestingAxesDisabled) {
+TEST_F(DemoPoll, ABurnInKeepsTheButtonsOfRestingAxesDisabled) {
   ASSERT_EQ(recorder.single_move_to(0, 20.0, 10.0), 0);
   tick();  // X moving: disabled
   engines->runner.start(BurnInPlan{1, 0, 0x2, {}, {0, 1.0, 0, 0}});
@@ -299,7 +299,7 @@ TEST_F(Poll, ABurnInKeepsTheButtonsOfRestingAxesDisabled) {
   }
 }
 
-TEST_F(Poll, WithoutAFourthAxisItsButtonsStayDisabled) {
+TEST_F(DemoPoll, WithoutAFourthAxisItsButtonsStayDisabled) {
   inputs.u_axis_fitted = false;
   const DemoView view = tick();
   EXPECT_EQ(view.enabled_of(demo_id::kHomingButtons[3]), false);
@@ -307,7 +307,7 @@ TEST_F(Poll, WithoutAFourthAxisItsButtonsStayDisabled) {
   EXPECT_EQ(view.enabled_of(demo_id::kHomingButtons[2]), true);
 }
 
-TEST_F(Poll, LiftStateIsReadForTheOrlumenModelOnly) {
+TEST_F(DemoPoll, LiftStateIsReadForTheOrlumenModelOnly) {
   EXPECT_EQ(tick().text_of(demo_id::kLiftState), std::nullopt);
   EXPECT_TRUE(frames("CMD_LIFT_STATUS").empty());
   inputs.light_model = "Orlumen";

@@ -91,9 +91,9 @@ TEST_F(DemoWindow, OpensWithTheControllersSettings) {
   for (const int id : {1350, 1351, 1352}) EXPECT_FALSE(ctl(window, id)->isChecked()) << id;
   EXPECT_EQ(window->output_word(), 0xFFFF);
 
-  // Only what this window shows is visible.
-  for (const int id : {1470, 1477, 1458, 1012, 1151, 1155})
-    EXPECT_FALSE(ctl<QWidget>(window, id)->isVisibleTo(window)) << id;
+  // Only what this window shows is visible; the machine's light has a lift.
+  for (const int id : {1477, 1458, 1012, 1151, 1155}) EXPECT_FALSE(ctl<QWidget>(window, id)->isVisibleTo(window)) << id;
+  EXPECT_TRUE(ctl<QWidget>(window, 1470)->isVisibleTo(window));
 
   auto* list = ctl<QTableWidget>(window, 1008);
   ASSERT_EQ(list->rowCount(), 6);

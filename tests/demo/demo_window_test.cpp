@@ -2,7 +2,6 @@
 // settings or locked out without one, captions from Language.ini, the poll
 // applied to the controls, a pending refresh, closing, and a render.
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -337,11 +336,7 @@ TEST_F(DemoWindow, RenderConnectedAfterHoming) {
   EXPECT_EQ(ctl<QLabel>(window, 2011)->pixmap().cacheKey(), ctl<QLabel>(window, 2002)->pixmap().cacheKey())
       << "Z homed";
   EXPECT_TRUE(enabled(window, 1087)) << "X, Y and Z homed: coordinated moves allowed";
-  QCoreApplication::processEvents();
-  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
-  const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/demo.png");
-  ASSERT_TRUE(window->grab().save(file));
-  EXPECT_GT(QImage(file).width(), 800);
+  render(window, "demo.png");
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The demo window's light lift and external zoom against the simulator: when
 // the lift panel shows, what each lift and zoom control sends, the fields'
 // ranges that guard them, and a render of the window with its lights at work.
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -220,11 +218,7 @@ TEST_F(DemoLiftZoom, RenderWithTheLightsAtWork) {
   for (int n = 0; n < 6; ++n) window->OnTimer();
   EXPECT_EQ(ctl<QLineEdit>(window, 1003)->text(), "-3200");
   EXPECT_EQ(sim().with_model([](Model& m) { return m.lights.output.coaxial; }), 60);
-  QCoreApplication::processEvents();
-  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
-  const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/demo-lights.png");
-  ASSERT_TRUE(window->grab().save(file));
-  EXPECT_GT(QImage(file).width(), 800);
+  render(window, "demo-lights.png");
 }
 
 }  // namespace

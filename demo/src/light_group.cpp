@@ -117,7 +117,7 @@ std::string LightGroup::send_levels() {
   return texts_.report(controller_.set_light(levels_.data()), light_call_name(LightRoute::set_light));
 }
 
-std::optional<std::string> LightGroup::send_table(LightRoute route, const Table& table) {
+std::string LightGroup::send_table(LightRoute route, const Table& table) {
   int result = 0;
   if (route == LightRoute::table_160)
     result = light_send_table_160(std::span(table).first<kLightTable160Size>(), controller_);

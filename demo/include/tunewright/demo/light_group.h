@@ -9,9 +9,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tunewright/controller.h"
 #include "tunewright/demo/demo_texts.h"
@@ -85,7 +87,7 @@ class LightGroup {
 
  private:
   using Table = std::array<std::uint8_t, kLightLevelCount>;
-  std::optional<std::string> send_table(LightRoute route, const Table& table);
+  std::string send_table(LightRoute route, const Table& table);
   std::string send_levels();
 
   Controller& controller_;

@@ -22,6 +22,7 @@ inline constexpr int P_JOYSTICK_SLEEP = 46;          // ms without a stick move 
 inline constexpr int P_JOYSTICK_NON_LINEARITY = 47;  // stick response curve, 1..10
 inline constexpr int P_U_AXIS_UNITS = 49;            // 0: the U axis counts in pulses
 inline constexpr int P_JOYSTICK_POWER = 55;          // box power: 0 manual, 1 automatic, 2 automatic once
+inline constexpr int P_LIGHT_SOLUTION = 63;          // light controller fitted: 0..4
 inline constexpr int P_JOYSTICK_SOLUTION = 64;       // joystick box model 6..9, taken at the controller's restart
 inline constexpr int P_HOMING_TIME_LIMIT = 89;       // ms a homing may search before it gives up
 inline constexpr int P_FACTORY_FLAG = 98;            // kFactoryDefaultsRequest: load the factory set at restart

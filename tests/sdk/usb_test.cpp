@@ -5,6 +5,7 @@
 #include "call_mix.h"
 #include "library_fixture.h"
 #include "movaris.h"
+#include "net_link.h"
 #include "usb_standin.h"
 
 namespace movaris::testing {
@@ -41,7 +42,7 @@ TEST_F(UsbTest, InitialRunsOverUsbWithOneDeviceOpenAndTheInterfaceClaimedPerTran
   EXPECT_EQ(usb_standin_reads(), 102);
   EXPECT_EQ(usb_standin_claims(), 204);
   EXPECT_EQ(usb_standin_releases(), 204);
-  EXPECT_EQ(sdk::state().socket, -1);
+  EXPECT_EQ(sdk::net_link().socket(), -1);
   EXPECT_TRUE(clock().pauses().empty());
 }
 
@@ -70,7 +71,7 @@ TEST_F(ConnectedUsbTest, ChecksumFailingEveryTimeGives4AndLosesTheLinkButNotTheT
   EXPECT_EQ(movaris_stop(0, 0), MOVARIS_RC_LINK_LOST);
   EXPECT_EQ(usb_standin_writes(), 5);
   EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_USB);
-  EXPECT_EQ(sdk::state().socket, -1);
+  EXPECT_EQ(sdk::net_link().socket(), -1);
 }
 
 TEST_F(ConnectedUsbTest, FailedWriteIsCountedAndDrainedAndGives1) {

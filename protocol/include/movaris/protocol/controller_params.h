@@ -18,6 +18,7 @@ inline constexpr int kParameterCount = 2000;  // P0..P1999
 inline constexpr int P_ADMIN_PASSWORD = 16;  // in parameter area 1
 inline constexpr int P_DATE_STAMP = 25;      // YYYYMMDD of the last store
 inline constexpr int P_TIME_STAMP = 26;      // HHMMSS of the last store
+inline constexpr int P_TRACE_SWITCH = 94;    // 1: the library writes its trace log
 inline constexpr int P_FACTORY_FLAG = 98;    // kFactoryDefaultsRequest: load the factory set at restart
 inline constexpr int P_UPDATE_FLAG = 99;     // kUpdateRequest: enter the firmware update mode at restart
 inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;

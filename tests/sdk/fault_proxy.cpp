@@ -113,16 +113,23 @@ void FaultProxy::handle_request(const std::uint8_t* bytes, std::size_t size, con
   if (n < 0) return;
   reply.resize(static_cast<std::size_t>(n));
 
-  const bool tamper = options_.fault != ReplyFault::none && options_.times != 0 &&
-                      std::uniform_real_distribution<double>(0.0, 1.0)(random_) < options_.probability;
-  if (!tamper) {
+  ReplyFault fault = ReplyFault::none;
+  {
+    const std::lock_guard lock(mutex_);
+    const bool tamper = options_.fault != ReplyFault::none && options_.times != 0 &&
+                        std::uniform_real_distribution<double>(0.0, 1.0)(random_) < options_.probability;
+    if (tamper) {
+      fault = options_.fault;
+      if (options_.times > 0) --options_.times;
+    }
+  }
+  if (fault == ReplyFault::none) {
     send_to(reply, from);
     return;
   }
   ++tampered_;
-  if (options_.times > 0) --options_.times;
   const auto now = std::chrono::steady_clock::now();
-  switch (options_.fault) {
+  switch (fault) {
     case ReplyFault::none:
       break;
     case ReplyFault::duplicate: {
@@ -153,13 +160,20 @@ void FaultProxy::handle_request(const std::uint8_t* bytes, std::size_t size, con
         protocol::put_checksum(pending.data());
       }
       send_to(pending, from);
-      const auto after = options_.fault == ReplyFault::pending_first
+      const auto after = fault == ReplyFault::pending_first
                              ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(kPendingGap)
                              : std::chrono::duration_cast<std::chrono::steady_clock::duration>(options_.late_by);
       pending_.push_back({now + after, reply, from});
       break;
     }
   }
+}
+
+void FaultProxy::arm(ReplyFault fault, int times, double probability) {
+  const std::lock_guard lock(mutex_);
+  options_.fault = fault;
+  options_.times = times;
+  options_.probability = probability;
 }
 
 void FaultProxy::send_to(const std::vector<std::uint8_t>& bytes, const sockaddr_storage& to) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -57,6 +58,9 @@ class FaultProxy {
 
   // Where the library sends its requests (127.0.0.1).
   std::uint16_t port() const { return port_; }
+  // From now on: this fault for the next `times` replies (negative: no end),
+  // each at the given probability.
+  void arm(ReplyFault fault, int times, double probability = 1.0);
   int requests() const { return requests_.load(); }
   int tampered() const { return tampered_.load(); }
 
@@ -72,6 +76,7 @@ class FaultProxy {
   void send_to(const std::vector<std::uint8_t>& bytes, const sockaddr_storage& to);
   void send_due();
 
+  std::mutex mutex_;  // options_ (fault, times, probability)
   FaultProxyOptions options_;
   int downstream_ = -1;  // the library's side
   int upstream_ = -1;    // connected to the simulator

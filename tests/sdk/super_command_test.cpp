@@ -164,21 +164,30 @@ TEST_F(SuperCommandTest, NullBuffersAreFineWhereNothingIsReadOrWritten) {
   EXPECT_EQ(movaris_super_command(750, 0, 0, nullptr, nullptr), 0);
 }
 
-// The time-out a long command chose stays in force for the other exports
-// until the next pass-through chooses again.
-TEST_F(SuperCommandTest, LongCommandTimeOutCarriesOverToTheNextExports) {
-  auto& s = movaris::sdk::state();
+// A slow reply to a long command is waited for, one to a normal command is
+// not (the library asks again). Kept as specified: the long wait stays in
+// force for the other exports until the next pass-through chooses again.
+TEST_F(SuperCommandTest, SlowReplyIsWaitedForAfterALongCommandUntilTheNextPassThrough) {
+  movaris::sdk::state().time_scale = 0.5;  // waits of 2000 ms and 100 ms
+  constexpr std::chrono::milliseconds kSlow{1000};
   std::uint8_t one[1] = {1};
   std::uint8_t out[1] = {};
-  ASSERT_EQ(movaris_super_command(91, 1, 1, one, out), 0);
-  EXPECT_EQ(s.usb_timeout_ms, 4000);
-  EXPECT_EQ(s.net_timeout_ms, 4000);
-  ASSERT_EQ(movaris_stop(0, 0), 0);
-  EXPECT_EQ(s.usb_timeout_ms, 4000);
+  sim().inject(sim::Fault::delayed(protocol::CMD_STORE_FLASH, kSlow).once());
+  EXPECT_EQ(movaris_super_command(91, 1, 1, one, out), 0);
+  EXPECT_EQ(count_of(protocol::CMD_STORE_FLASH), 1u);
+
+  sim().inject(sim::Fault::delayed(protocol::CMD_STOP, kSlow).once());
+  EXPECT_EQ(movaris_stop(0, 0), 0);
+  EXPECT_EQ(count_of(protocol::CMD_STOP), 1u);
+
   std::int32_t value = 0;
-  ASSERT_EQ(read_param(33, value), 0);
-  EXPECT_EQ(s.usb_timeout_ms, 200);
-  EXPECT_EQ(s.net_timeout_ms, 200);
+  sim().inject(sim::Fault::delayed(protocol::CMD_READ_PARAM, kSlow).once());
+  EXPECT_EQ(read_param(33, value), 0);
+  EXPECT_EQ(count_of(protocol::CMD_READ_PARAM), 2u);
+
+  sim().inject(sim::Fault::delayed(protocol::CMD_STOP, kSlow).once());
+  EXPECT_EQ(movaris_stop(0, 0), 0);
+  EXPECT_EQ(count_of(protocol::CMD_STOP), 3u);
 }
 
 TEST_F(SuperCommandTest, BusyLockGivesUpWith197AndMinus3) {

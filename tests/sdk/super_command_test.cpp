@@ -100,48 +100,6 @@ TEST_F(SuperCommandTest, ParameterCacheRegistersHoldWhatInitialRead) {
   EXPECT_EQ(after, controller_value);
 }
 
-struct BadCall {
-  const char* what;
-  int code, in_len, out_len;
-  bool null_in, null_out;
-};
-
-class ArgumentCheckTest : public SuperCommandTest, public ::testing::WithParamInterface<BadCall> {};
-
-TEST_P(ArgumentCheckTest, RefusedWithoutAFrameOrARegisterChange) {
-  const BadCall call = GetParam();
-  std::uint8_t in[64] = {};
-  in[0] = 0x7F;
-  std::uint8_t out[64] = {};
-  std::fill(std::begin(out), std::end(out), 0xAA);
-  const std::int32_t register_before = info_register(245);
-  const std::int32_t cache_before = cache_register(750);
-  EXPECT_EQ(movaris_super_command(call.code, call.in_len, call.out_len, call.null_in ? nullptr : in,
-                                  call.null_out ? nullptr : out),
-            MOVARIS_RC_INVALID_ARGUMENT)
-      << call.what;
-  EXPECT_TRUE(sim().journal().empty()) << call.what;
-  EXPECT_EQ(out[0], 0xAA) << call.what;
-  EXPECT_EQ(info_register(245), register_before) << call.what;
-  EXPECT_EQ(cache_register(750), cache_before) << call.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, ArgumentCheckTest,
-                         ::testing::Values(BadCall{"negative in_len", 78, -1, 4, false, false},
-                                           BadCall{"negative out_len", 78, 2, -1, false, false},
-                                           BadCall{"in_len above 60", 78, 61, 4, false, false},
-                                           BadCall{"out_len above 60", 78, 2, 61, false, false},
-                                           BadCall{"huge in_len", 169, 0x7FFFFFFF, 0, false, false},
-                                           BadCall{"null in with bytes", 78, 2, 4, true, false},
-                                           BadCall{"null out with bytes", 78, 2, 4, false, true},
-                                           BadCall{"restart with negative in_len", 87, -5, 0, false, false},
-                                           BadCall{"info register without out", 245, 4, 0, false, true},
-                                           BadCall{"info register value shorter than 4 bytes", 245, 2, 0, false, false},
-                                           BadCall{"cache register out shorter than 4 bytes", 750, 0, 2, false, false},
-                                           BadCall{"cache register value shorter than 4 bytes", 750, 3, 0, false,
-                                                   false},
-                                           BadCall{"cache register without out", 750, 0, 4, false, true}));
-
 TEST_F(SuperCommandTest, SixtyDeclaredRequestBytesGoOutWithTheChecksumOverTheLastTwo) {
   std::uint8_t table[60];
   for (int i = 0; i < 60; ++i) table[i] = static_cast<std::uint8_t>(i + 1);

@@ -5,9 +5,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 
 #include "library_state.h"
@@ -24,18 +26,20 @@
 // against a datagram that comes after it.
 //
 // The kernel hands a connected UDP socket only what the controller sends to
-// the socket's own port. So at the start of each exchange the link dissolves
-// the association (connect with AF_UNSPEC), which releases the port: nothing
-// more arrives for it. What had arrived is drained, and connecting again
-// binds a new port, so only answers to this exchange's request can reach it
-// (retries keep the port: whatever arrives there answers the same request).
-// The socket, its time-out and its descriptor stay; two system calls per
-// exchange instead of a new socket, which costs about three times as much.
+// the socket's own port. Dissolving the association (connect with AF_UNSPEC)
+// releases the port, so nothing more arrives for it; what had arrived is
+// drained; connecting again binds a new port, to which only answers to the
+// next request can come. Retries within one exchange keep its port: whatever
+// arrives there answers the same request.
 //
 // The kernel draws the new port at random from the ephemeral range and may
-// draw one used moments ago, to which a stray may still be on its way. The
-// link remembers its last RecentPorts::kRemembered ports and draws again when
-// it gets one of them.
+// draw one used moments ago, to which a stray may still be on its way; the
+// link remembers its recent ports (RecentPorts) and draws again.
+//
+// That costs four system calls. Two sockets take turns so that they cost no
+// waiting: while one exchange waits for its reply, the other socket gets the
+// port of the next exchange. The old port of that socket is released only
+// then, one whole exchange after its own exchange ended.
 //
 // The wire bytes do not change.
 
@@ -44,9 +48,10 @@ namespace movaris::sdk {
 namespace {
 
 constexpr int kFrame = static_cast<int>(protocol::kFrameSize);
-// Draws before the link takes a recent port after all (only a tiny
-// ephemeral range could make it).
+// Draws before the link takes a recent port after all (a tiny ephemeral
+// range, or ports taken by others).
 constexpr int kPortDraws = 8;
+constexpr int kDefaultEphemeralPorts = 60999 - 32768 + 1;
 
 bool configured_endpoint(sockaddr_in& address) {
   const char* host = std::getenv("MOVARIS_NET_ADDRESS");
@@ -62,6 +67,14 @@ bool configured_endpoint(sockaddr_in& address) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   return inet_pton(AF_INET, host, &address.sin_addr) == 1;
+}
+
+// How many ports the kernel draws from when it binds one itself.
+int ephemeral_ports() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0, high = 0;
+  if (range >> low >> high && high >= low) return high - low + 1;
+  return kDefaultEphemeralPorts;
 }
 
 // Releases the socket's port; the socket stays open.
@@ -86,39 +99,38 @@ std::uint16_t local_port(int socket) {
 
 }  // namespace
 
+RecentPorts::RecentPorts(std::size_t remembered)
+    : remembered_(std::clamp<std::size_t>(remembered, 1, kMostRemembered)) {}
+
 void RecentPorts::add(std::uint16_t port) {
   const std::uint16_t oldest = ring_[next_];
   bits_[oldest / 64] &= ~(std::uint64_t{1} << (oldest % 64));
   ring_[next_] = port;
-  next_ = (next_ + 1) % kRemembered;
+  next_ = (next_ + 1) % remembered_;
   bits_[port / 64] |= std::uint64_t{1} << (port % 64);
 }
 
-int NetLink::net_connect(const LibraryState& s) {
-  close_socket();
+NetLink::NetLink() : recent_(static_cast<std::size_t>(ephemeral_ports() / 4)) {}
+
+int NetLink::net_connect(const LibraryState& s, Channel& channel) {
+  close_socket(channel);
   if (!configured_endpoint(controller_)) return -3;
-  socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) return -2;
-  timeout_ms_ = 0;
-  set_reply_timeout(scaled_ms(s.net_timeout_ms));
-  take_fresh_port();
-  return socket_ >= 0 ? socket_ : -3;
+  channel.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (channel.socket < 0) return -2;
+  set_reply_timeout(channel, scaled_ms(s.net_timeout_ms));
+  take_fresh_port(channel);
+  return channel.socket >= 0 ? channel.socket : -3;
 }
 
-void NetLink::close_socket() {
-  if (socket_ >= 0) ::close(socket_);
-  socket_ = -1;
-}
-
-void NetLink::take_fresh_port() {
+void NetLink::take_fresh_port(Channel& channel) {
   for (int draw = 1;; ++draw) {
-    dissolve(socket_);
-    drain(socket_);
-    if (::connect(socket_, reinterpret_cast<const sockaddr*>(&controller_), sizeof controller_) != 0) {
-      close_socket();
+    dissolve(channel.socket);
+    drain(channel.socket);
+    if (::connect(channel.socket, reinterpret_cast<const sockaddr*>(&controller_), sizeof controller_) != 0) {
+      close_socket(channel);
       return;
     }
-    const std::uint16_t port = local_port(socket_);
+    const std::uint16_t port = local_port(channel.socket);
     if (!recent_.contains(port) || draw == kPortDraws) {
       recent_.add(port);
       return;
@@ -126,40 +138,61 @@ void NetLink::take_fresh_port() {
   }
 }
 
-void NetLink::set_reply_timeout(int timeout_ms) {
-  if (timeout_ms == timeout_ms_) return;
+void NetLink::prepare_spare(const LibraryState& s) {
+  Channel& spare = channels_[active_ ^ 1];
+  if (spare.socket < 0)
+    net_connect(s, spare);
+  else
+    take_fresh_port(spare);
+  spare_ready_ = spare.socket >= 0;
+}
+
+void NetLink::close_socket(Channel& channel) {
+  if (channel.socket >= 0) ::close(channel.socket);
+  channel.socket = -1;
+  channel.timeout_ms = 0;
+}
+
+void NetLink::set_reply_timeout(Channel& channel, int timeout_ms) {
+  if (timeout_ms == channel.timeout_ms) return;
   const timeval timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-  ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  timeout_ms_ = timeout_ms;
+  ::setsockopt(channel.socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  channel.timeout_ms = timeout_ms;
 }
 
 int NetLink::open(LibraryState& s) {
-  if (!ready_ && net_connect(s) >= 0) ready_ = true;
+  if (!ready_ && net_connect(s, channels_[active_]) >= 0) ready_ = true;
   return ready_ ? MOVARIS_RC_OK : MOVARIS_RC_NET_SETUP_FAILED;
 }
 
 void NetLink::start_exchange(LibraryState& s) {
-  if (socket_ < 0) return;
+  if (spare_ready_) {
+    active_ ^= 1;
+    spare_ready_ = false;
+  } else if (channels_[active_].socket >= 0) {
+    take_fresh_port(channels_[active_]);
+  }
   // The time-out the pass-through chose last, for this and later exchanges.
-  set_reply_timeout(scaled_ms(s.net_timeout_ms));
-  take_fresh_port();
+  Channel& channel = channels_[active_];
+  if (channel.socket >= 0) set_reply_timeout(channel, scaled_ms(s.net_timeout_ms));
 }
 
 AttemptOutcome NetLink::attempt(LibraryState& s, bool await_reply) {
   constexpr AttemptOutcome kFailed{false, MOVARIS_RC_EXCHANGE_FAILED};
+  Channel& channel = channels_[active_];
   // A socket lost to an earlier failure is set up again rather than never.
-  if (socket_ < 0 && net_connect(s) < 0) return kFailed;
-  const bool sent = ::send(socket_, s.send_frame.data(), kFrame, MSG_NOSIGNAL) == kFrame;
-  if (!sent) {
-    // A fresh socket; the frame is not sent again in this attempt.
-    net_connect(s);
-  }
+  if (channel.socket < 0 && net_connect(s, channel) < 0) return kFailed;
+  const bool sent = ::send(channel.socket, s.send_frame.data(), kFrame, MSG_NOSIGNAL) == kFrame;
+  if (!sent)
+    net_connect(s, channel);  // a fresh socket; the frame is not sent again in this attempt
+  else if (!spare_ready_)
+    prepare_spare(s);  // while the controller answers
   if (!await_reply) return {sent, sent ? MOVARIS_RC_OK : MOVARIS_RC_EXCHANGE_FAILED};
 
   // MSG_TRUNC: the datagram's own length, so a longer one shows as such.
-  const long received = socket_ >= 0 ? ::recv(socket_, s.raw_reply.data(), kFrame, MSG_TRUNC) : -1;
+  const long received = channel.socket >= 0 ? ::recv(channel.socket, s.raw_reply.data(), kFrame, MSG_TRUNC) : -1;
   if (received < 0) {
-    net_connect(s);
+    net_connect(s, channel);
     return kFailed;
   }
   // Only a datagram of exactly one frame is a reply; anything else leaves

@@ -62,26 +62,23 @@ int UsbLink::dev_bulk_write(int endpoint, std::uint8_t* buffer, int length, int 
   return result;
 }
 
-int UsbLink::dev_bulk_read(int endpoint, std::uint8_t* buffer, int length, int timeout_ms) {
+int UsbLink::claimed_read(UsbRead read, int endpoint, std::uint8_t* buffer, int length, int timeout_ms) {
   if (device_ == nullptr) return kNoHandle;
   if (usb_claim_interface(device_, kUsbInterface) < 0) {
     close_device();
     return kNoHandle;
   }
-  const int result = usb_bulk_read(device_, endpoint, as_bytes(buffer), length, timeout_ms);
+  const int result = read(device_, endpoint, as_bytes(buffer), length, timeout_ms);
   usb_release_interface(device_, kUsbInterface);
   return result;
 }
 
+int UsbLink::dev_bulk_read(int endpoint, std::uint8_t* buffer, int length, int timeout_ms) {
+  return claimed_read(usb_bulk_read, endpoint, buffer, length, timeout_ms);
+}
+
 int UsbLink::dev_interrupt_read(int endpoint, std::uint8_t* buffer, int length, int timeout_ms) {
-  if (device_ == nullptr) return kNoHandle;
-  if (usb_claim_interface(device_, kUsbInterface) < 0) {
-    close_device();
-    return kNoHandle;
-  }
-  const int result = usb_interrupt_read(device_, endpoint, as_bytes(buffer), length, timeout_ms);
-  usb_release_interface(device_, kUsbInterface);
-  return result;
+  return claimed_read(usb_interrupt_read, endpoint, buffer, length, timeout_ms);
 }
 
 int UsbLink::open(LibraryState&) {

@@ -47,6 +47,9 @@ class UsbLink final : public Transport {
   int dev_bulk_write(int endpoint, std::uint8_t* buffer, int length, int timeout_ms);
   int dev_bulk_read(int endpoint, std::uint8_t* buffer, int length, int timeout_ms);
   int dev_interrupt_read(int endpoint, std::uint8_t* buffer, int length, int timeout_ms);
+  // A read with interface 0 claimed around it.
+  using UsbRead = int (*)(usb_dev_handle*, int, char*, int, int);
+  int claimed_read(UsbRead read, int endpoint, std::uint8_t* buffer, int length, int timeout_ms);
   void close_device();
 
   bool opened_ = false;  // usb_opened: set once, never cleared

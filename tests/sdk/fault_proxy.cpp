@@ -44,23 +44,8 @@ void drain(int fd) {
 }  // namespace
 
 const char* fault_name(ReplyFault fault) {
-  switch (fault) {
-    case ReplyFault::none:
-      return "none";
-    case ReplyFault::duplicate:
-      return "duplicate";
-    case ReplyFault::late:
-      return "late";
-    case ReplyFault::pending_late:
-      return "pending_late";
-    case ReplyFault::oversize:
-      return "oversize";
-    case ReplyFault::short_frame:
-      return "short";
-    case ReplyFault::pending_first:
-      return "pending_first";
-  }
-  return "?";
+  constexpr const char* kNames[] = {"none", "duplicate", "late", "pending_late", "oversize", "short", "pending_first"};
+  return kNames[static_cast<int>(fault)];
 }
 
 FaultProxy::FaultProxy(const FaultProxyOptions& options) : options_(options), random_(options.seed) {

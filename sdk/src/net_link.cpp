@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +34,14 @@
 // arrives there answers the same request.
 //
 // The kernel draws the new port at random from the ephemeral range and may
-// draw one used moments ago, to which a stray may still be on its way; the
-// link remembers its recent ports (RecentPorts) and draws again.
+// draw one used moments ago, to which a stray may still be on its way. The
+// link remembers its last ports (4096 with the usual range) and draws again
+// on one of them: a stray has that many exchanges to arrive or die out.
 //
-// That costs four system calls. Two sockets take turns so that they cost no
-// waiting: while one exchange waits for its reply, the other socket gets the
-// port of the next exchange. The old port of that socket is released only
-// then, one whole exchange after its own exchange ended.
+// That costs four system calls per exchange. Two sockets take turns so that
+// they cost no waiting: while one exchange waits for its reply, the other
+// socket gets the port of the next exchange. A socket's old port is thus
+// released during the exchange after its own.
 //
 // The wire bytes do not change.
 
@@ -84,9 +86,18 @@ void dissolve(int socket) {
   ::connect(socket, &none, sizeof none);
 }
 
+// Empties the receive queue. A pending error (a port-unreachable report) is
+// returned ahead of what is queued, once: the drain goes on past it.
 void drain(int socket) {
+  constexpr int kErrorsInARow = 4;
   std::uint8_t sink[protocol::kFrameSize];
-  while (::recv(socket, sink, sizeof sink, MSG_DONTWAIT) >= 0) {
+  for (int errors = 0; errors < kErrorsInARow;) {
+    if (::recv(socket, sink, sizeof sink, MSG_DONTWAIT) >= 0) {
+      errors = 0;
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+    ++errors;
   }
 }
 
@@ -131,10 +142,11 @@ void NetLink::take_fresh_port(Channel& channel) {
       return;
     }
     const std::uint16_t port = local_port(channel.socket);
-    if (!recent_.contains(port) || draw == kPortDraws) {
+    if (!recent_.contains(port)) {
       recent_.add(port);
       return;
     }
+    if (draw == kPortDraws) return;
   }
 }
 

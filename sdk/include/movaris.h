@@ -7,8 +7,9 @@
  * keeps all of its state in one process-global record that lives until the
  * process ends. Over UDP a reply is one datagram of exactly 64 bytes that
  * reaches the port the request left from; every exchange sends from a port of
- * its own, so a late or copied reply to an earlier request answers nothing. Callers own every buffer they pass; the library hands no
- * memory across and never throws. Any thread may call any export.
+ * its own, so a late or copied reply to an earlier request answers nothing.
+ * Callers own every buffer they pass; the library hands no memory across and
+ * never throws. Any thread may call any export.
  *
  * Locking. One call lock serialises the exports that talk to the controller:
  * every exchanging export below, and movaris_super_command also for its

@@ -66,16 +66,21 @@ FaultProxy::~FaultProxy() {
 }
 
 void FaultProxy::relay(std::stop_token stop) {
+  constexpr auto kIdle = std::chrono::milliseconds(20);
   while (!stop.stop_requested()) {
-    int timeout_ms = 20;
+    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(kIdle);
     if (!pending_.empty()) {
       const auto first = std::min_element(pending_.begin(), pending_.end(),
                                           [](const Pending& a, const Pending& b) { return a.due < b.due; });
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first->due - std::chrono::steady_clock::now());
-      timeout_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 20));
+      wait = std::clamp(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(first->due - std::chrono::steady_clock::now()),
+          std::chrono::nanoseconds(0), wait);
     }
+    // ppoll: held-back replies leave to the microsecond.
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                           static_cast<long>(wait.count() % 1000000000)};
     pollfd request{downstream_, POLLIN, 0};
-    if (::poll(&request, 1, timeout_ms) > 0) {
+    if (::ppoll(&request, 1, &timeout, nullptr) > 0) {
       std::uint8_t bytes[kBuffer];
       sockaddr_storage from{};
       socklen_t length = sizeof from;

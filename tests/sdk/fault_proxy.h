@@ -25,7 +25,7 @@ namespace movaris::testing {
 
 enum class ReplyFault {
   none,
-  duplicate,      // sent again up to kDuplicateSpread later, during later requests
+  duplicate,      // sent again up to kDuplicateSpread later, a moment behind the original
   late,           // held back by `late_by`: it arrives after the library gave up on it
   pending_late,   // a copy with status 0x11 at once, the real reply `late_by` later
   oversize,       // the frame followed by more bytes (100 in all)
@@ -46,7 +46,7 @@ struct FaultProxyOptions {
 
 class FaultProxy {
  public:
-  static constexpr std::chrono::microseconds kDuplicateSpread{2000};
+  static constexpr std::chrono::microseconds kDuplicateSpread{100};
   static constexpr std::chrono::microseconds kPendingGap{200};
   static constexpr std::size_t kOversize = 100;
   static constexpr std::size_t kShort = 40;

@@ -93,7 +93,8 @@ TEST_F(LifecycleTest, TenThousandExchangesLeaveNoDescriptorBehind) {
   ASSERT_EQ(movaris_initial(), 0);
   const CallMix mix(sim());
   std::int32_t value = 0;
-  ASSERT_EQ(read_param(1000, value), 0);  // both sockets of the link exist from here on
+  // The link's ring of sockets is complete from here on.
+  for (std::size_t n = 0; n < sdk::NetLink::kRingSockets; ++n) ASSERT_EQ(read_param(1000, value), 0);
   const int before = open_descriptors();
   for (int n = 0; n < 10000; ++n) {
     const int number = 1000 + n % 1000;
@@ -118,11 +119,14 @@ TEST_F(LifecycleTest, SocketsSetUpAgainAfterTenThousandFailuresLeaveNoDescriptor
   std::int32_t value = 0;
   ASSERT_EQ(read_param(1000, value), MOVARIS_RC_EXCHANGE_FAILED);
 
+  // Enough failures that the link holds as many failed sockets as it keeps.
+  for (int n = 0; n < 20; ++n) ASSERT_EQ(movaris_initial(), MOVARIS_RC_EXCHANGE_FAILED);
   const int before = open_descriptors();
   const ino_t first_socket = socket_identity(sdk::net_link().socket());
   for (int n = 0; n < 5000; ++n) ASSERT_EQ(movaris_initial(), MOVARIS_RC_EXCHANGE_FAILED) << n;  // two attempts each
   EXPECT_NE(socket_identity(sdk::net_link().socket()), first_socket);
   EXPECT_EQ(open_descriptors(), before);
+  EXPECT_LE(sdk::net_link().open_sockets(), sdk::NetLink::kRingSockets + sdk::NetLink::kMostHeld);
   EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NETWORK);
 }
 

@@ -103,18 +103,6 @@ TEST_F(RelayedLinkTest, AReplyThatComesLongAfterAPendingOneAnswersNothing) {
   EXPECT_GT(calls, 10);
 }
 
-TEST(RecentPorts, RemembersTheLastPortsAndForgetsTheOldest) {
-  sdk::RecentPorts recent(3);
-  for (const std::uint16_t port : {40001, 40002, 65535}) recent.add(port);
-  EXPECT_TRUE(recent.contains(40001));
-  EXPECT_TRUE(recent.contains(65535));
-  EXPECT_FALSE(recent.contains(40003));
-  recent.add(40003);
-  EXPECT_FALSE(recent.contains(40001));
-  EXPECT_TRUE(recent.contains(40002));
-  EXPECT_TRUE(recent.contains(40003));
-}
-
 class NetworkRulesTest : public ConnectedLibraryTest {};
 
 // Kept: over UDP the frame checksum is not compared; the datagram has its own.

@@ -25,6 +25,7 @@ inline constexpr int P_JOYSTICK_POWER = 55;          // box power: 0 manual, 1 a
 inline constexpr int P_LIGHT_SOLUTION = 63;          // light controller fitted: 0..4
 inline constexpr int P_JOYSTICK_SOLUTION = 64;       // joystick box model 6..9, taken at the controller's restart
 inline constexpr int P_HOMING_TIME_LIMIT = 89;       // ms a homing may search before it gives up
+inline constexpr int P_TRACE_SWITCH = 94;            // 1: the library writes its trace log
 inline constexpr int P_FACTORY_FLAG = 98;            // kFactoryDefaultsRequest: load the factory set at restart
 inline constexpr int P_UPDATE_FLAG = 99;             // kUpdateRequest: enter the firmware update mode at restart
 inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;

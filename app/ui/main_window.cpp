@@ -18,6 +18,7 @@
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
+#include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -65,6 +66,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->importButton, &QPushButton::clicked, this, &CTunewrightDlg::on_import);
   connect(ui_->defaultsButton, &QPushButton::clicked, this, &CTunewrightDlg::on_restore_defaults);
   connect(ui_->firmwareUpdateButton, &QPushButton::clicked, this, &CTunewrightDlg::start_firmware_update);
+  connect(ui_->guideButton, &QPushButton::clicked, this, [this] { open_tuning_guide(this); });
 }
 
 CTunewrightDlg::~CTunewrightDlg() {
@@ -170,7 +172,8 @@ void CTunewrightDlg::set_status(std::string text) {
 void CTunewrightDlg::update_buttons() {
   const bool free = !m_updateRunning && !job_running_;
   // The tool windows come with later work.
-  for (QPushButton* tool : {ui_->demoButton, ui_->guideButton, ui_->joystickButton}) tool->setEnabled(false);
+  for (QPushButton* tool : {ui_->demoButton, ui_->joystickButton}) tool->setEnabled(false);
+  ui_->guideButton->setEnabled(logged_in_ && !m_updateRunning);
   ui_->backupButton->setEnabled(logged_in_ && free);
   ui_->importButton->setEnabled(logged_in_ && free);
   ui_->defaultsButton->setEnabled(logged_in_ && free);

@@ -7,6 +7,7 @@
 
 #include "movaris/sim/parameters.h"
 #include "tunewright/backup_file.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/program_state.h"
 #include "window_fixture.h"
@@ -79,7 +80,8 @@ struct NoLinkCase {
   const char* name;
   int button;
   std::string text;
-  std::string caption;  // empty: the window's title
+  std::string caption;                // empty: the window's title
+  const char* caption_key = nullptr;  // else the text of this key of "Setting guide step1"
 };
 
 class NoLink : public Maintenance, public ::testing::WithParamInterface<NoLinkCase> {};
@@ -88,7 +90,10 @@ TEST_P(NoLink, TheProbeStopsTheButtonBeforeAnyDialog) {
   sim().inject(Fault::drop(CMD_READ_STATUS).always());
   click(window.get(), GetParam().button);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  const std::string caption = GetParam().caption.empty() ? window->m_titleText() : GetParam().caption;
+  const std::string caption = GetParam().caption_key != nullptr
+                                  ? lookup_text("Setting guide step1", GetParam().caption_key)
+                              : GetParam().caption.empty() ? window->m_titleText()
+                                                           : GetParam().caption;
   EXPECT_EQ(prompt.messages[0].notice, (Notice{GetParam().text, caption, NoticeIcon::error}));
   EXPECT_TRUE(prompt.requests.empty()) << "no file dialog";
   EXPECT_TRUE(enabled(window.get(), GetParam().button));
@@ -97,7 +102,7 @@ TEST_P(NoLink, TheProbeStopsTheButtonBeforeAnyDialog) {
 INSTANTIATE_TEST_SUITE_P(
     Buttons, NoLink,
     ::testing::Values(NoLinkCase{"Backup", 1003, "请检查通讯连接！", "参数备份"},
-                      NoLinkCase{"Import", 1006, "Communication with the controller failed.", "Note"},
+                      NoLinkCase{"Import", 1006, "Communication with the controller failed.", "", "Annotate"},
                       NoLinkCase{"Defaults", 1002, "Communication with the controller failed.", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -187,7 +192,7 @@ TEST_F(Maintenance, DefaultsAskFirstAndCancelWritesNothing) {
   EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::ok_cancel);
   EXPECT_EQ(prompt.messages[0].notice, (Notice{"Load the factory defaults? All parameters of the controller will be "
                                                "reset.",
-                                               "Warning", NoticeIcon::question}));
+                                               lookup_text("Setting guide step1", "Warring"), NoticeIcon::question}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(frames("CMD_WRITE_PARAM").empty());
 }
@@ -216,7 +221,7 @@ TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButt
   click(window.get(), 1540);
   EXPECT_EQ(theApp.m_pDemoDlg, nullptr) << "tool windows closed first";
   ASSERT_TRUE(window->update_running());
-  for (const int id : {1407, 1014, 1540, 1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id;
+  for (const int id : {1407, 1014, 1540, 1000, 1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id;
 
   // Closing while it runs asks first; Cancel keeps the window.
   prompt.answers.push_back(PromptAnswer::cancel);
@@ -235,7 +240,8 @@ TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButt
   EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 1);
   EXPECT_TRUE(enabled(window.get(), 1540));
   EXPECT_TRUE(enabled(window.get(), 1407));
-  for (const int id : {1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id << ": a new login is needed";
+  for (const int id : {1000, 1003, 1006, 1002})
+    EXPECT_FALSE(enabled(window.get(), id)) << id << ": a new login is needed";
   EXPECT_EQ(prompt.messages.size(), 1u) << "the update shows no box of its own";
 }
 

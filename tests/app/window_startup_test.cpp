@@ -18,7 +18,7 @@ using movaris::sim::Model;
 
 constexpr char kTryToConnect[] = "Connecting to the controller...\r\n";
 
-// Buttons that wait for a login (1001, 1000, 1004 wait for later work too).
+// Buttons that wait for a login (1001 and 1004 wait for later work too).
 constexpr int kGuardedButtons[] = {1001, 1000, 1004, 1003, 1006, 1002, 1014};
 
 class StartUp : public WindowTest {};

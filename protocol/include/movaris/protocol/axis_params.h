@@ -7,14 +7,28 @@ namespace movaris::protocol {
 
 enum AxisParamOffset : int {
   K_RESOLUTION = 0,            // mm per scale count (float)
+  K_SCALE_DIRECTION = 1,       // 0 or 1: the sense the scale counts in
+  K_HOMING_DIRECTION = 2,      // 1: the positive limit first, otherwise the negative one
   K_MAPPING_FACTOR = 3,        // scale mapping factor (float)
   K_ACCELERATION = 4,          // float
   K_MAX_SPEED = 6,             // mm/s (float)
+  K_COMMAND_FORMAT = 8,        // 0 direction and pulse, 1 two pulse trains
+  K_MOTOR_DIRECTION = 9,       // 1 or -1
   K_SHORT_MOVE_FLOOR = 16,     // short-move speed floor, percent of the maximum speed
+  K_LOOP_MODE = 17,            // 0 open loop, 1 closed over the scale, 2 closed in real time
+  K_FOLLOW_ERROR_LIMIT = 18,   // float
   K_INPOS_WINDOW = 23,         // in-position window, mm (float)
   K_HOMING_SPEED = 32,         // float
+  K_LIMIT_POLARITY = 34,       // limit-switch polarity: bit 0 positive, bit 1 negative
+  K_DECEL_DISTANCE = 35,       // mm (float)
   K_SOFT_LIMIT_POSITIVE = 36,  // counts
   K_SOFT_LIMIT_NEGATIVE = 37,  // counts
+  K_HOME_OFFSET = 38,          // counts
+  K_HOME_PRESET = 39,          // counts
+  K_DIAGNOSIS_SPEED = 41,      // mm/s (float)
+  K_FEEDBACK = 45,             // scale or encoder feedback
+  K_HOMING_SIGNAL = 70,        // 0 the scale's reference mark, 1 the limit switch
+  K_BACKLASH = 73,             // mm (float)
 };
 
 inline constexpr int kAxisParamBlocks = 4;

@@ -1,0 +1,45 @@
+// Fixture of the tuning guide's tests: the program's test fixture with the
+// library connected to the simulator, helpers that script and read its
+// parameters, and the frames it received written as short texts
+// ("read P1936", "write P104=42a00000", "CMD_APPLY_PARAMS 42") so a whole
+// sequence compares as one list.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "movaris/sim/journal.h"
+#include "tunewright_fixture.h"
+
+namespace tunewright::testing {
+
+class TuningTest : public TunewrightTest {
+ protected:
+  void SetUp() override;
+
+  void set_word(int number, std::uint32_t word);
+  void set_float(int number, float value) { set_word(number, std::bit_cast<std::uint32_t>(value)); }
+  void set_int(int number, std::int32_t value) { set_word(number, static_cast<std::uint32_t>(value)); }
+  std::uint32_t word(int number);
+  float float_param(int number) { return std::bit_cast<float>(word(number)); }
+  std::int32_t int_param(int number) { return static_cast<std::int32_t>(word(number)); }
+  // The library's cached copy of a parameter.
+  std::uint32_t library_register(int number);
+
+  // Frames since the journal was last cleared, without the status polls of
+  // the page's timer.
+  std::vector<std::string> sent();
+  static std::string describe(const movaris::sim::JournalEntry& entry);
+};
+
+// Expected frames, as TuningTest::sent writes them.
+std::string read_frame(int number);
+std::string write_frame(int number, std::int32_t value);
+std::string write_frame(int number, float value);
+std::string command_frame(std::string_view name, std::string_view hex_payload);
+std::string hex(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace tunewright::testing

@@ -150,6 +150,8 @@ TEST_F(ParamPage, UnitRadiosWriteAtOnceAndReload) {
   EXPECT_EQ(int_param(49), 0);
   EXPECT_FALSE(visible(2021));
   EXPECT_FALSE(enabled(page, 2025));
+  choose_axis_by_keyboard(Qt::Key_Home);
+  EXPECT_TRUE(enabled(page, 2025)) << "X's mapping factor stays editable";
 }
 
 TEST_F(ParamPage, MotorDirectionAndLimitMaskWriteAtOnce) {

@@ -403,6 +403,8 @@ void CParamPage::layout_for_axis(int loop_mode) {
                        true);
   if (loop_mode == 1 || loop_mode == 2) set_controls_visible(this, {1131, 2029, 1371, 1132, 2030, 1373}, true);
   ui_->diagnosisStartButton->setEnabled(true);
+  // The pulses unit of U locks the mapping factor; a linear axis has its own.
+  ui_->mappingEdit->setEnabled(true);
 }
 
 void CParamPage::select_axis() {

@@ -1,10 +1,17 @@
 // The guide sheet as the main window opens it: one sheet at a time, pages
 // that start when first shown, a fresh sheet after closing, and the firmware
 // update closing it.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
@@ -109,6 +116,42 @@ TEST_F(GuideSheet, TheFirmwareUpdateClosesItFirst) {
   wait_until([] { return false; }, std::chrono::milliseconds(300));
   for (const auto& entry : sim().journal()) EXPECT_NE(entry.name, "CMD_READ_AXIS_STATUS");
 }
+
+// Every text the guide looks up is in both language files.
+class LanguageFiles : public TuningTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  static void expect_found(const QString& text, const QWidget* where) {
+    EXPECT_FALSE(text.contains(QStringLiteral("**"))) << where->objectName().toStdString() << ": " << to_utf8(text);
+  }
+};
+
+TEST_P(LanguageFiles, HoldEveryTextOfTheGuide) {
+  std::ifstream file(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / GetParam(), std::ios::binary);
+  dir.write("Language.ini", std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+  CGuideSheet* sheet = open_tuning_guide(nullptr);
+  for (int i = 0; i < sheet->page_count(); ++i) {
+    sheet->tabs()->setCurrentIndex(i);
+    expect_found(sheet->tabs()->tabText(i), sheet);
+  }
+  expect_found(sheet->windowTitle(), sheet);
+  for (const QWidget* w : sheet->findChildren<QWidget*>()) {
+    if (const auto* label = qobject_cast<const QLabel*>(w)) expect_found(label->text(), w);
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) expect_found(button->text(), w);
+    if (const auto* box = qobject_cast<const QGroupBox*>(w)) expect_found(box->title(), w);
+    if (const auto* list = qobject_cast<const QComboBox*>(w))
+      for (int i = 0; i < list->count(); ++i) expect_found(list->itemText(i), w);
+  }
+  // Texts of boxes and of the U layout.
+  for (const char* key : {"Diagnosis inposition mode err", "Annotate", "Warring", "Resolution warring",
+                          "Re-initial error", "U unit select", "Unit_Pulse_Per_second", "Unit_ShiftHolds_Per_second"})
+    EXPECT_NE(lookup_text("Setting guide step1", key), "**") << key;
+  EXPECT_NE(lookup_text("Start Page", "Communication error"), "**");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LanguageFiles, ::testing::Values("Language.ini", "Language.en.ini"),
+                         [](const auto& info) {
+                           return std::string(info.param == std::string("Language.ini") ? "Chinese" : "English");
+                         });
 
 }  // namespace
 }  // namespace tunewright::testing

@@ -12,24 +12,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "movaris.h"
-#include "movaris/protocol/byte_order.h"
-#include "movaris/protocol/catalogue.h"
-#include "movaris/sim/server.h"
-#include "raw_client.h"
+#include "simulator_bench.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/tuning/apply_params.h"
 
 namespace {
 
-namespace proto = movaris::protocol;
-using Seconds = std::chrono::duration<double>;
-
-class FixedClock final : public tunewright::Clock {
- public:
-  std::tm local_time() override { return std::tm{}; }
-  void sleep_for(std::chrono::milliseconds) override {}
-};
+using movaris::bench::Seconds;
 
 // The page's ports without a window: every question answered Yes, the flash
 // save run in place of the save behind the wait dialog.
@@ -46,24 +35,10 @@ class Ports final : public tunewright::ApplyPorts {
   tunewright::Clock& clock_;
 };
 
-struct Setup {
-  movaris::sim::Server server{[] {
-    movaris::sim::ServerOptions options;
-    options.port = 0;
-    return options;
-  }()};
-  movaris::testing::RawClient raw{server.port()};
+struct Setup : movaris::bench::SimulatorBench {
   tunewright::Controller& controller = tunewright::library_controller();
-  FixedClock clock;
   Ports ports{controller, clock};
-  tunewright::AxisSetupLoad loaded;
-
-  Setup() {
-    ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
-    ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
-    if (movaris_initial() != 0) std::abort();
-    loaded = tunewright::load_axis_setup(controller, tunewright::AxisSetup{});
-  }
+  tunewright::AxisSetupLoad loaded = tunewright::load_axis_setup(controller, tunewright::AxisSetup{});
 
   bool apply() {
     tunewright::AxisSetup values = loaded.values;
@@ -71,16 +46,6 @@ struct Setup {
     const tunewright::ApplyInput input{values, &loaded, 8406, {}, "Tunewright"};
     return tunewright::apply_params(input, controller, ports).end == tunewright::ApplyEnd::applied &&
            ports.notices == 0;
-  }
-
-  Seconds raw_round_trips(std::size_t count) {
-    std::array<std::uint8_t, 2> number{};
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t n = 0; n < count; ++n) {
-      proto::put_u16_be(static_cast<std::uint32_t>(100 + n % 100), number.data());
-      if (!raw.call(proto::CMD_READ_PARAM, number)) std::abort();
-    }
-    return std::chrono::steady_clock::now() - start;
   }
 };
 

@@ -83,7 +83,7 @@ class ApplySequence : public TuningTest {
   RecordingPorts ports{library_controller(), fast_clock};
 };
 
-// Globals every Apply writes after the axis, with the values of global().
+// Global options every Apply writes after the axis; global_frames() holds their frames.
 void set_globals(AxisSetup& v) {
   v.light_solution = 2;
   v.driver_current = 3;

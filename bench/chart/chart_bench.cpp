@@ -1,16 +1,22 @@
 // Chart drawing costs. A line series drawn in full is compared with the same
 // points drawn by one bare QPainter::drawPolyline on an image of the same
-// size in the same run; the PID page's chart is redrawn in full; one point
-// is appended to a small and to a large series with a manual range.
+// size in the same run, and the whole chart's redraw with a QCustomPlot
+// replot of the same points at the same size (adaptive sampling on, its
+// default); the PID page's chart is redrawn in full; one point is appended
+// to a small and to a large series with a manual range; a million points
+// are added at once; a click is hit-tested on a million points.
+// QCustomPlot is a peer for this comparison only: nothing else links it.
 // Run a Release build; the ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <qcustomplot.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +52,7 @@ std::vector<double> curve(int n, Shape shape) {
 struct LineChart {
   explicit LineChart(int n, Shape shape) : chart(std::make_unique<mc::CChartWindow>()) {
     chart->resize(kWidth, kHeight);
+    chart->show();
     chart->enable_redraw(false);
     chart->add_standard_axis(mc::kBottomAxis)->set_range(0, n);
     chart->add_standard_axis(mc::kLeftAxis)->set_range(-1.1, 1.1);
@@ -91,6 +98,69 @@ void line_sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes);
 BENCHMARK(BM_BarePolyline)->Apply(line_sizes);
+
+// The whole chart: background, axes with labels and grids, the series.
+void BM_ChartRedraw(benchmark::State& state) {
+  LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
+  for (auto _ : state) line.chart->redraw();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same points, ranges and size in QCustomPlot.
+void BM_QCustomPlotReplot(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  QCustomPlot plot;
+  plot.resize(kWidth, kHeight);
+  plot.show();
+  QVector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = i;
+  const std::vector<double> y = curve(n, static_cast<Shape>(state.range(1)));
+  plot.addGraph()->setData(x, QVector<double>(y.begin(), y.end()), true);
+  plot.graph(0)->setPen(QPen(Qt::red));
+  plot.xAxis->setRange(0, n);
+  plot.yAxis->setRange(-1.1, 1.1);
+  plot.replot();
+  for (auto _ : state) plot.replot();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void peer_sizes(benchmark::internal::Benchmark* b) {
+  for (const int shape : {kSmooth, kNoise}) {
+    for (const int n : {100'000, 1'000'000}) b->Args({n, shape});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_ChartRedraw)->Apply(peer_sizes);
+BENCHMARK(BM_QCustomPlotReplot)->Apply(peer_sizes);
+
+// A million noisy points added to an empty series at once: copied, the
+// extents widened, the new line drawn into the back buffer.
+void BM_AddMillionPoints(benchmark::State& state) {
+  constexpr int kPoints = 1'000'000;
+  LineChart line(2, kNoise);
+  line.chart->bottom_axis()->set_range(0, kPoints);
+  std::vector<double> x(kPoints);
+  for (int i = 0; i < kPoints; ++i) x[i] = i;
+  const std::vector<double> y = curve(kPoints, kNoise);
+  for (auto _ : state) {
+    state.PauseTiming();
+    line.series->clear_points();
+    state.ResumeTiming();
+    line.series->add_points(x.data(), y.data(), kPoints);
+  }
+}
+BENCHMARK(BM_AddMillionPoints)->Unit(benchmark::kMillisecond);
+
+// A click on a noisy line of a million points, all of them visible.
+void BM_HitTestMillionPoints(benchmark::State& state) {
+  LineChart line(1'000'000, kNoise);
+  line.chart->redraw();
+  const mc::ChartRect plot = line.chart->plotting_rect();
+  const QPoint click((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2);
+  unsigned index = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(line.series->hit_test(click, &index));
+}
+BENCHMARK(BM_HitTestMillionPoints)->Unit(benchmark::kMicrosecond);
 
 // The PID page's chart: title, three axes, two line series on the bottom
 // axis and the left or right axis, 2,750 points each.
@@ -178,16 +248,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
   }
   void print_ratios() const {
-    std::printf("\nFull draw of a line series / bare drawPolyline of the same points (target <= 1.5):\n");
-    for (const char* shape : {"0", "1"}) {
-      for (const char* n : {"1000", "10000", "100000", "1000000"}) {
-        const std::string suffix = std::string("/") + n + "/" + shape;
-        const auto series = times_.find("BM_LineSeriesFullDraw" + suffix);
-        const auto bare = times_.find("BM_BarePolyline" + suffix);
-        if (series == times_.end() || bare == times_.end()) continue;
-        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", shape[0] == '0' ? "smooth" : "noise", n,
-                    series->second, bare->second, series->second / bare->second);
-      }
+    print_pairs("Full draw of a line series / bare drawPolyline of the same points (target <= 1.5)",
+                "BM_LineSeriesFullDraw", "BM_BarePolyline", {"1000", "10000", "100000", "1000000"});
+    print_pairs("Whole chart redraw / QCustomPlot replot of the same points (target <= 1.0)", "BM_ChartRedraw",
+                "BM_QCustomPlotReplot", {"100000", "1000000"});
+    for (const char* name : {"BM_AddMillionPoints", "BM_HitTestMillionPoints"}) {
+      const auto run = times_.find(name);
+      if (run == times_.end()) continue;
+      std::printf("%s: %.3f ms\n",
+                  name[3] == 'A' ? "add_points of 1e6 points (target <= 20 ms)" : "hit test on 1e6 points",
+                  run->second / (name[3] == 'A' ? 1.0 : 1000.0));
     }
     for (const char* name : {"BM_PidChartRedraw", "BM_PidPlotCapture"}) {
       const auto pid = times_.find(name);
@@ -206,6 +276,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The ratio of two benchmarks run with the same point counts and shapes.
+  void print_pairs(const char* title, const std::string& ours, const std::string& theirs,
+                   std::initializer_list<const char*> counts) const {
+    std::printf("\n%s:\n", title);
+    for (const char* shape : {"0", "1"}) {
+      for (const char* n : counts) {
+        const std::string suffix = std::string("/") + n + "/" + shape;
+        const auto a = times_.find(ours + suffix);
+        const auto b = times_.find(theirs + suffix);
+        if (a == times_.end() || b == times_.end()) continue;
+        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", shape[0] == '0' ? "smooth" : "noise", n,
+                    a->second, b->second, a->second / b->second);
+      }
+    }
+  }
+
   std::map<std::string, double> times_;
 };
 

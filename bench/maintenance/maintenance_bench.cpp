@@ -12,6 +12,7 @@
 #include <string>
 
 #include "simulator_bench.h"
+#include "temp_dir.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/param_import.h"
 
@@ -23,9 +24,8 @@ constexpr int kRoundTrips = 2000;
 
 struct Setup : movaris::bench::SimulatorBench {
   tunewright::Controller& controller = tunewright::library_controller();
-  std::filesystem::path file = std::filesystem::temp_directory_path() / "maintenance_bench_backup.ini";
-
-  ~Setup() { std::filesystem::remove(file); }
+  tunewright::testing::TempDir dir;
+  std::filesystem::path file = dir / "maintenance_bench_backup.ini";
 };
 
 Setup& setup() {

@@ -3,17 +3,19 @@
 // Each iteration also times movaris_initial alone right beside it; the
 // counter "ratio" is window start-up / movaris_initial: the goal is at most 2.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "movaris.h"
 #include "movaris/sim/server.h"
+#include "temp_dir.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
 
@@ -27,22 +29,16 @@ struct Setup {
     options.port = 0;
     return options;
   }()};
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("startup_bench." + std::to_string(getpid()));
+  tunewright::testing::TempDir folder;
 
   Setup() {
     ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
     ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini",
-                               folder / "Language.ini", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::current_path(folder);
+    std::ifstream texts(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini", std::ios::binary);
+    folder.enter();
+    folder.write("Language.ini", std::string(std::istreambuf_iterator<char>(texts), {}));
     tunewright::theApp.apply_settings(tunewright::load_program_settings(QString()));
     tunewright::theApp.timings.close_pause = std::chrono::milliseconds(0);
-  }
-  ~Setup() {
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-    std::filesystem::remove_all(folder, ignored);
   }
 };
 

@@ -19,7 +19,7 @@ int g_bar_gap = 0;
 
 }  // namespace
 
-CChartBarSerie::CChartBarSerie(CChartWindow* chart) : CChartXYSerie(chart) {
+CChartBarSerie::CChartBarSerie(CChartWindow* chart) : CChartBarStyled(chart) {
   set_shadow_depth(3);
   bar_series_list().push_back(this);
 }
@@ -34,27 +34,6 @@ void CChartBarSerie::set_bar_gap(int gap) { g_bar_gap = gap; }
 
 void CChartBarSerie::set_bar_width(int width) {
   bar_width_ = width;
-  request_redraw();
-}
-
-void CChartBarSerie::set_border_width(int width) {
-  border_width_ = width;
-  request_redraw();
-}
-
-void CChartBarSerie::set_border_colour(COLORREF colour) {
-  border_colour_ = colour;
-  request_redraw();
-}
-
-void CChartBarSerie::set_gradient(COLORREF second_colour, int type) {
-  gradient_colour_ = second_colour;
-  gradient_type_ = type;
-  request_redraw();
-}
-
-void CChartBarSerie::set_gradient_on(bool on) {
-  gradient_on_ = on;
   request_redraw();
 }
 
@@ -174,8 +153,7 @@ ChartRect CChartBarSerie::bar_rect(unsigned index) const {
 void CChartBarSerie::draw_bars(QPainter& painter, unsigned first, unsigned end) {
   const int offset = bar_offset();
   const std::vector<const CChartBarSerie*> stack = stack_list();
-  const BarLook look{has_shadow(), shadow_depth(), shadow_colour(),  border_colour_, border_width_,
-                     gradient_on_, colour(),       gradient_colour_, gradient_type_};
+  const BarLook look{has_shadow(), shadow_depth(), shadow_colour(), colour(), style_};
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().deflated(1).to_qrect(), Qt::IntersectClip);
@@ -196,8 +174,7 @@ void CChartBarSerie::draw_new_points(QPainter& painter) {
 
 void CChartBarSerie::draw_legend_sample(QPainter& painter, const ChartRect& area) {
   if (name().empty() || !painter.isActive()) return;
-  BarLook look{false, 0, 0, border_colour_, border_width_, gradient_on_, colour(), gradient_colour_, gradient_type_};
-  fill_bar(painter, area, look);
+  fill_bar(painter, area, {false, 0, 0, colour(), style_});
 }
 
 bool CChartBarSerie::hit_test(const QPoint& point, unsigned* index) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "movaris/chart/chart_serie.h"
 #include "movaris/chart/chart_window.h"
@@ -63,6 +64,12 @@ std::vector<double> CChartAxis::tick_values() const {
 
 void CChartAxis::values_to_pixels(const double* values, std::size_t n, int* pixels) const {
   for (std::size_t i = 0; i < n; ++i) pixels[i] = value_to_pixel(values[i]);
+}
+
+void CChartAxis::values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const {
+  for (std::size_t i = 0; i < n; ++i) {
+    pixels[i] = shows_value(values[i]) ? value_to_pixel(values[i]) : std::numeric_limits<double>::quiet_NaN();
+  }
 }
 
 bool CChartAxis::shows_value(double value) const { return std::isfinite(value); }
@@ -289,25 +296,41 @@ QSize CChartAxis::largest_label_extent() const {
 
 int CChartAxis::clip_plot_margin(const ChartRect& area, ChartRect* plot) {
   if (!visible_) return 0;
-  const QSize label = largest_label_extent();
   const QSize caption = caption_->measure();
-  if (!horizontal_) {
-    if (automatic_margin_) margin_ = label.width() + 10 + caption.width();
-    plot->top = std::max(plot->top, area.top + label.height() / 2 + 3);
-    if (secondary_) {
-      plot->right = std::min(plot->right, area.right - margin_);
+  const ChartRect before = *plot;
+  // With the labels first; when they would squeeze the plot below its
+  // minimum size, they give way.
+  for (const bool with_labels : {true, false}) {
+    labels_shown_ = with_labels;
+    const QSize label = with_labels ? largest_label_extent() : QSize(0, 0);
+    *plot = before;
+    if (!horizontal_) {
+      if (automatic_margin_) margin_ = label.width() + 10 + caption.width();
+      plot->top = std::max(plot->top, area.top + label.height() / 2 + 3);
+      if (secondary_) {
+        plot->right = std::min(plot->right, area.right - margin_);
+      } else {
+        plot->left = std::max(plot->left, area.left + margin_);
+      }
     } else {
-      plot->left = std::max(plot->left, area.left + margin_);
+      if (automatic_margin_) margin_ = label.height() + 6 + caption.height();
+      plot->right = std::min(plot->right, area.right - label.width() / 2 - 3);
+      if (secondary_) {
+        plot->top = std::max(plot->top, area.top + margin_);
+      } else {
+        plot->bottom = std::min(plot->bottom, area.bottom - margin_);
+      }
     }
-  } else {
-    if (automatic_margin_) margin_ = label.height() + 6 + caption.height();
-    plot->right = std::min(plot->right, area.right - label.width() / 2 - 3);
-    if (secondary_) {
-      plot->top = std::max(plot->top, area.top + margin_);
-    } else {
-      plot->bottom = std::min(plot->bottom, area.bottom - margin_);
-    }
+    const bool roomy = plot->width() >= std::min(kMinimumPlotSize, before.width()) &&
+                       plot->height() >= std::min(kMinimumPlotSize, before.height());
+    if (roomy) break;
   }
+  // What the axis takes is never more than the plot had: the plot shrinks
+  // to nothing rather than turn inside out.
+  plot->left = std::min(plot->left, before.right);
+  plot->right = std::max(plot->right, plot->left);
+  plot->top = std::min(plot->top, before.bottom);
+  plot->bottom = std::max(plot->bottom, plot->top);
   return margin_;
 }
 
@@ -343,30 +366,27 @@ void CChartAxis::draw(QPainter& painter) {
     x = secondary_ ? r.right - caption.width() - 2 : r.left;
   } else {
     x = middle - caption.width() / 2;
-    y = secondary_ ? r.top : r.top + largest_label_extent().height() + 2;
+    const int label_height = labels_shown_ ? largest_label_extent().height() : 0;
+    y = secondary_ ? r.top : r.top + label_height + 2;
   }
   caption_->set_position(x, y);
   caption_->draw(painter);
 
+  // A zero span has one label, in the middle, and neither tick mark nor grid line.
   grid_->clear_ticks();
-  if (!has_span(scale())) {
-    draw_tick(painter, minimum_, caption.width());
-  } else {
-    for (const double v : tick_values()) draw_tick(painter, v, caption.width());
+  if (has_span(scale())) {
+    for (const double v : tick_values()) draw_tick_mark(painter, v);
   }
+  painter.setPen(to_qcolor(text_colour_));
+  for (const LabelCell& cell : label_cells()) draw_text_top_left(painter, cell.rect.left, cell.rect.top, cell.text);
   grid_->draw(painter);
   painter.restore();
 }
 
-void CChartAxis::draw_tick(QPainter& painter, double value, int caption_width) {
-  // A zero span has one label, in the middle, and neither tick mark nor grid line.
-  const bool span = has_span(scale());
-  const int p = span ? tick_screen_position(value) : 0;
-  const int q = label_pixel(value);
-  const std::string text = tick_label(value);
+void CChartAxis::draw_tick_mark(QPainter& painter, double value) {
+  const int p = tick_screen_position(value);
   const ChartRect& r = axis_rect_;
-
-  if (span && on_axis(scale(), p)) {
+  if (on_axis(scale(), p)) {
     painter.setPen(thin_pen(axis_colour_));
     switch (position()) {
       case kLeftAxis:
@@ -383,25 +403,58 @@ void CChartAxis::draw_tick(QPainter& painter, double value, int caption_width) {
         break;
     }
   }
-  if (on_axis(scale(), q)) {
-    const QSize e = label_extent(text);
-    painter.setPen(to_qcolor(text_colour_));
-    switch (position()) {
-      case kLeftAxis:
-        draw_text_top_left(painter, r.left + caption_width + 4, q - e.height() / 2, text);
-        break;
-      case kRightAxis:
-        draw_text_top_left(painter, r.left + 6, q - e.height() / 2, text);
-        break;
-      case kBottomAxis:
-        draw_text_top_left(painter, q - e.width() / 2, r.top + 5, text);
-        break;
-      default:
-        draw_text_top_left(painter, q - e.width() / 2, r.bottom - e.height() - 5, text);
-        break;
-    }
+  grid_->add_tick(p);
+}
+
+bool CChartAxis::label_cell(double value, int caption_width, LabelCell* cell) const {
+  const int q = label_pixel(value);
+  if (!on_axis(scale(), q)) return false;
+  cell->text = tick_label(value);
+  const QSize e = label_extent(cell->text);
+  const ChartRect& r = axis_rect_;
+  int x;
+  int y;
+  switch (position()) {
+    case kLeftAxis:
+      x = r.left + caption_width + 4;
+      y = q - e.height() / 2;
+      break;
+    case kRightAxis:
+      x = r.left + 6;
+      y = q - e.height() / 2;
+      break;
+    case kBottomAxis:
+      x = q - e.width() / 2;
+      y = r.top + 5;
+      break;
+    default:
+      x = q - e.width() / 2;
+      y = r.bottom - e.height() - 5;
+      break;
   }
-  if (span) grid_->add_tick(p);
+  cell->rect = {x, y, x + e.width(), y + e.height()};
+  return true;
+}
+
+std::vector<CChartAxis::LabelCell> CChartAxis::label_cells() const {
+  std::vector<LabelCell> cells;
+  if (!visible_ || !labels_shown_) return cells;
+  const int caption_width = caption_->measure().width();
+  const std::vector<double> values = has_span(scale()) ? tick_values() : std::vector<double>{minimum_};
+  for (const double v : values) {
+    LabelCell cell;
+    if (!label_cell(v, caption_width, &cell)) continue;
+    if (!cells.empty()) {
+      // Labels run along the axis either way; they must not come near in the direction they run.
+      const ChartRect& previous = cells.back().rect;
+      const bool apart =
+          horizontal_ ? (cell.rect.left >= previous.right + kLabelGap || cell.rect.right + kLabelGap <= previous.left)
+                      : (cell.rect.top >= previous.bottom + kLabelGap || cell.rect.bottom + kLabelGap <= previous.top);
+      if (!apart) continue;
+    }
+    cells.push_back(std::move(cell));
+  }
+  return cells;
 }
 
 void CChartAxis::place_scroll_bar(const ChartRect& plot) {

@@ -56,13 +56,10 @@ void CChartSerie::set_mouse_notification(bool on_click, bool on_move) {
 }
 
 void CChartSerie::update_axes(bool redraw) {
-  if (chart_ != nullptr) chart_->enable_redraw(false);
+  const RedrawHold hold(chart_);
   if (horizontal_axis_ != nullptr) horizontal_axis_->update_auto_range();
   if (vertical_axis_ != nullptr) vertical_axis_->update_auto_range();
-  if (chart_ != nullptr) {
-    if (redraw) chart_->redraw();
-    chart_->enable_redraw(true);
-  }
+  if (redraw && chart_ != nullptr) chart_->redraw();
 }
 
 QPoint CChartSerie::value_to_screen(double x, double y) const {

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QtMath>
+#include <algorithm>
 #include <limits>
 
 namespace movaris::chart {
@@ -12,6 +14,14 @@ namespace movaris::chart {
 namespace {
 constexpr unsigned long long kIterationEnded = std::numeric_limits<unsigned long long>::max();
 }  // namespace
+
+RedrawHold::RedrawHold(CChartWindow* chart) : chart_(chart) {
+  if (chart_ != nullptr) chart_->enable_redraw(false);
+}
+
+RedrawHold::~RedrawHold() {
+  if (chart_ != nullptr) chart_->enable_redraw(true);
+}
 
 CChartWindow::CChartWindow(QWidget* parent)
     : QWidget(parent),
@@ -82,13 +92,14 @@ CChartSerie* CChartWindow::attach_series(std::unique_ptr<CChartSerie> series, bo
   raw->set_axes(horizontal, vertical);
   series_[raw->id()] = std::move(series);
 
-  enable_redraw(false);
-  vertical->register_series(raw);
-  vertical->update_auto_range();
-  horizontal->register_series(raw);
-  horizontal->update_auto_range();
-  redraw();
-  enable_redraw(true);
+  {
+    const RedrawHold hold(this);
+    vertical->register_series(raw);
+    vertical->update_auto_range();
+    horizontal->register_series(raw);
+    horizontal->update_auto_range();
+    redraw();
+  }
   return raw;
 }
 
@@ -122,7 +133,7 @@ void CChartWindow::remove_series(unsigned id) {
   if (it == series_.end()) return;
   std::unique_ptr<CChartSerie> series = std::move(it->second);
   series_.erase(it);
-  enable_redraw(false);
+  const RedrawHold hold(this);
   for (CChartAxis* axis : {series->vertical_axis(), series->horizontal_axis()}) {
     if (axis == nullptr) continue;
     axis->unregister_series(series.get());
@@ -130,7 +141,6 @@ void CChartWindow::remove_series(unsigned id) {
   }
   series.reset();
   redraw();
-  enable_redraw(true);
 }
 
 void CChartWindow::remove_all_series() {
@@ -170,7 +180,13 @@ void CChartWindow::redraw() {
   const ChartRect client{0, 0, width(), height()};
   plotting_rect_ = client;
   if (client.is_empty()) return;
-  if (back_buffer_.size() != size()) back_buffer_ = QImage(size(), QImage::Format_RGB32);
+  // The buffer has the screen's pixels, and is drawn in the window's.
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+  if (back_buffer_.size() != pixels || back_buffer_.devicePixelRatio() != ratio) {
+    back_buffer_ = QImage(pixels, QImage::Format_RGB32);
+    back_buffer_.setDevicePixelRatio(ratio);
+  }
   {
     QPainter painter(&back_buffer_);
     draw_background(painter, client);
@@ -250,9 +266,8 @@ void CChartWindow::undo_zoom_of_axes() {
 }
 
 void CChartWindow::undo_zoom() {
-  enable_redraw(false);
+  const RedrawHold hold(this);
   undo_zoom_of_axes();
-  enable_redraw(true);
 }
 
 void CChartWindow::refresh_screen_auto_axes() {
@@ -281,11 +296,20 @@ void CChartWindow::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, back_buffer_);
   }
   if (zoom_enabled && zooming_) {
+    // The frame in the zoom colour with its complement just inside it, so it
+    // shows on a light background as on a dark one.
     painter.setPen(thin_pen(zoom_rect_colour_));
     const ChartRect& z = zoom_rect_;
     const QPoint corners[] = {
         {z.left, z.top}, {z.right, z.top}, {z.right, z.bottom}, {z.left, z.bottom}, {z.left, z.top}};
     painter.drawPolyline(corners, 5);
+    const ChartRect inner = ChartRect{std::min(z.left, z.right), std::min(z.top, z.bottom), std::max(z.left, z.right),
+                                      std::max(z.top, z.bottom)}
+                                .deflated(1);
+    if (inner.right >= inner.left && inner.bottom >= inner.top) {
+      painter.setPen(thin_pen(~zoom_rect_colour_ & 0xFFFFFF));
+      draw_frame(painter, inner);
+    }
   }
   for (auto& entry : cursors_) entry.second->draw(painter);
 }
@@ -343,12 +367,11 @@ void CChartWindow::on_left_button_up(QPoint point) {
   // double click (or any second release) finds no drag and zooms nothing.
   const bool was_zooming = zooming_;
   zooming_ = false;
-  if (zoom_enabled && was_zooming) {
+  // A plot squeezed to nothing has no values under the mouse to zoom to.
+  if (zoom_enabled && was_zooming && !plotting_rect_.is_empty()) {
     const ChartRect& z = zoom_rect_;
     if (z.right < z.left || z.bottom < z.top) {
-      enable_redraw(false);
-      undo_zoom_of_axes();
-      enable_redraw(true);
+      undo_zoom();
     } else if (z.right != z.left && z.bottom != z.top) {
       zoom_to_rectangle();
     } else {
@@ -396,15 +419,16 @@ void CChartWindow::on_right_button_up(QPoint point) {
 
 void CChartWindow::on_mouse_move(QPoint point) {
   if (panning_ && pan_enabled && point != last_pan_point_) {
-    enable_redraw(false);
-    for (CChartAxis* a : {left_axis(), right_axis()}) {
-      if (a != nullptr) a->pan_by_pixels(last_pan_point_.y(), point.y());
+    {
+      const RedrawHold hold(this);
+      for (CChartAxis* a : {left_axis(), right_axis()}) {
+        if (a != nullptr) a->pan_by_pixels(last_pan_point_.y(), point.y());
+      }
+      for (CChartAxis* a : {bottom_axis(), top_axis()}) {
+        if (a != nullptr) a->pan_by_pixels(last_pan_point_.x(), point.x());
+      }
+      redraw();
     }
-    for (CChartAxis* a : {bottom_axis(), top_axis()}) {
-      if (a != nullptr) a->pan_by_pixels(last_pan_point_.x(), point.x());
-    }
-    redraw();
-    enable_redraw(true);
     repaint();
     last_pan_point_ = point;
   }

@@ -4,34 +4,13 @@
 
 namespace movaris::chart {
 
-CChartGanttSerie::CChartGanttSerie(CChartWindow* chart) : CChartSerieBase(chart) {
+CChartGanttSerie::CChartGanttSerie(CChartWindow* chart) : CChartBarStyled(chart) {
   set_shadow(true);
   set_point_order(kOrderByVertical);
 }
 
 void CChartGanttSerie::set_bar_width(int half_height) {
   half_height_ = half_height;
-  request_redraw();
-}
-
-void CChartGanttSerie::set_border_width(int width) {
-  border_width_ = width;
-  request_redraw();
-}
-
-void CChartGanttSerie::set_border_colour(COLORREF colour) {
-  border_colour_ = colour;
-  request_redraw();
-}
-
-void CChartGanttSerie::set_gradient(COLORREF second_colour, int type) {
-  gradient_colour_ = second_colour;
-  gradient_type_ = type;
-  request_redraw();
-}
-
-void CChartGanttSerie::set_gradient_on(bool on) {
-  gradient_on_ = on;
   request_redraw();
 }
 
@@ -55,8 +34,7 @@ ChartRect CChartGanttSerie::bar_rect(unsigned index) const {
 }
 
 void CChartGanttSerie::draw_bars(QPainter& painter, unsigned first, unsigned end) {
-  const BarLook look{has_shadow(), shadow_depth(), shadow_colour(),  border_colour_, border_width_,
-                     gradient_on_, colour(),       gradient_colour_, gradient_type_};
+  const BarLook look{has_shadow(), shadow_depth(), shadow_colour(), colour(), style_};
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().deflated(1).to_qrect(), Qt::IntersectClip);
@@ -76,9 +54,7 @@ void CChartGanttSerie::draw_new_points(QPainter& painter) {
 
 void CChartGanttSerie::draw_legend_sample(QPainter& painter, const ChartRect& area) {
   if (name().empty() || !painter.isActive()) return;
-  const BarLook look{false,         0, 0, border_colour_, border_width_, gradient_on_, colour(), gradient_colour_,
-                     gradient_type_};
-  fill_bar(painter, area, look);
+  fill_bar(painter, area, {false, 0, 0, colour(), style_});
 }
 
 bool CChartGanttSerie::hit_test(const QPoint& point, unsigned* index) const {

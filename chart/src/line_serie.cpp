@@ -10,6 +10,13 @@
 
 namespace movaris::chart {
 
+namespace {
+// A click this many pixels across and along from a segment hits it; one this
+// near an end reports that point.
+constexpr int kSegmentTolerance = 3;
+constexpr int kPointTolerance = 5;
+}  // namespace
+
 void CChartLineSerie::set_pen_width(int width) {
   pen_width_ = width;
   request_redraw();
@@ -27,61 +34,67 @@ void CChartLineSerie::set_smooth(bool smooth) {
 
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
-CChartLineSerie::Runs CChartLineSerie::polylines(unsigned first, unsigned last) const {
-  Runs runs;
-  if (horizontal_axis() == nullptr || vertical_axis() == nullptr) return runs;
+Polylines CChartLineSerie::polylines(unsigned first, unsigned last, bool reduce_columns) const {
+  PolylineBuilder builder(reduce_columns);
+  if (horizontal_axis() == nullptr || vertical_axis() == nullptr || first > last) return builder.finish();
   // Converted in blocks: one call per axis and block instead of one per point.
   const unsigned block = std::min(4096u, last - first + 1);
   const auto xs = std::make_unique_for_overwrite<double[]>(block);
   const auto ys = std::make_unique_for_overwrite<double[]>(block);
-  const auto px = std::make_unique_for_overwrite<int[]>(block);
-  const auto py = std::make_unique_for_overwrite<int[]>(block);
-  bool in_run = false;
+  const auto px = std::make_unique_for_overwrite<double[]>(block);
+  const auto py = std::make_unique_for_overwrite<double[]>(block);
   for (unsigned begin = first; begin <= last; begin += block) {
     const unsigned n = std::min(block, last - begin + 1);
     for (unsigned i = 0; i < n; ++i) {
       xs[i] = store_[begin + i].X;
       ys[i] = store_[begin + i].Y;
     }
-    horizontal_axis()->values_to_pixels(xs.get(), n, px.get());
-    vertical_axis()->values_to_pixels(ys.get(), n, py.get());
-    for (unsigned i = 0; i < n; ++i) {
-      if (!shows_point(xs[i], ys[i])) {
-        in_run = false;
-        continue;
-      }
-      const QPoint pixel(px[i], py[i]);
-      // The first pixel of a run is always kept, wherever it lies.
-      if (!in_run) {
-        runs.starts.push_back(runs.vertices.size());
-        runs.vertices.push_back(pixel);
-        in_run = true;
-      } else if (pixel != runs.vertices.back()) {
-        runs.vertices.push_back(pixel);
-      }
-    }
+    horizontal_axis()->values_to_exact_pixels(xs.get(), n, px.get());
+    vertical_axis()->values_to_exact_pixels(ys.get(), n, py.get());
+    for (unsigned i = 0; i < n; ++i) builder.add(px[i], py[i]);
     if (last - begin < block) break;  // also ends when last is the largest index
   }
-  return runs;
+  return builder.finish();
 }
 
-void CChartLineSerie::draw_runs(QPainter& painter, const Runs& runs) {
-  for (std::size_t k = 0; k < runs.starts.size(); ++k) {
-    const std::size_t end = k + 1 < runs.starts.size() ? runs.starts[k + 1] : runs.vertices.size();
-    painter.drawPolyline(runs.vertices.data() + runs.starts[k], static_cast<int>(end - runs.starts[k]));
+std::vector<double> CChartLineSerie::dash_pattern() const {
+  const QPen styled = pen(colour());
+  if (styled.style() == Qt::SolidLine || styled.style() == Qt::NoPen) return {};
+  std::vector<double> pattern;
+  for (const qreal length : styled.dashPattern()) pattern.push_back(length * styled.widthF());
+  return pattern;
+}
+
+bool CChartLineSerie::reduces(unsigned points, int columns) const {
+  return pen(colour()).style() == Qt::SolidLine && points > static_cast<unsigned>(std::max(columns, 1));
+}
+
+void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const {
+  QPen line_pen = pen(colour);
+  if (line_pen.style() == Qt::NoPen) return;
+  if (line_pen.style() == Qt::SolidLine) {
+    painter.setPen(line_pen);
+    for (std::size_t k = 0; k < lines.count(); ++k) {
+      painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
+                           static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
+    }
+    return;
   }
+  const std::vector<QLineF> dashes = dasher->dashes(lines);
+  line_pen.setStyle(Qt::SolidLine);
+  painter.setPen(line_pen);
+  painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
 }
 
 std::vector<QPolygon> CChartLineSerie::visible_polylines() const {
   unsigned first = 0;
   unsigned last = 0;
   if (!widened_visible_range(&first, &last)) return {};
-  const Runs runs = polylines(first, last);
+  const Polylines lines = polylines(first, last, false);
   std::vector<QPolygon> result;
-  for (std::size_t k = 0; k < runs.starts.size(); ++k) {
-    const std::size_t end = k + 1 < runs.starts.size() ? runs.starts[k + 1] : runs.vertices.size();
-    result.emplace_back(QList<QPoint>(runs.vertices.begin() + static_cast<long>(runs.starts[k]),
-                                      runs.vertices.begin() + static_cast<long>(end)));
+  for (std::size_t k = 0; k < lines.count(); ++k) {
+    result.emplace_back(QList<QPoint>(lines.vertices.begin() + static_cast<long>(lines.begin_of(k)),
+                                      lines.vertices.begin() + static_cast<long>(lines.end_of(k))));
   }
   return result;
 }
@@ -120,23 +133,21 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   unsigned last = 0;
   if (!widened_visible_range(&first, &last) || last - first < 1) return;
 
-  const QPen series = pen(colour());
-  const QPen shadow = pen(shadow_colour());
   const int depth = shadow_depth();
   const QPen previous_pen = painter.pen();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
   if (!smooth_) {
-    const Runs runs = polylines(first, last);
+    const Polylines lines = polylines(first, last, reduces(last - first + 1, clipping_rect().width()));
     last_drawn_index_ = last;
+    dasher_ = Dasher(dash_pattern());
     if (has_shadow()) {
-      Runs moved = runs;
+      Polylines moved = lines;
       for (QPoint& p : moved.vertices) p += QPoint(depth, depth);
-      painter.setPen(shadow);
-      draw_runs(painter, moved);
+      Dasher shadow_dasher = dasher_;
+      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher);
     }
-    painter.setPen(series);
-    draw_runs(painter, runs);
+    draw_polylines(painter, lines, colour(), &dasher_);
   } else {
     QPainterPath path;
     for (const std::vector<QPointF>& sequence : bezier_runs()) {
@@ -148,10 +159,10 @@ void CChartLineSerie::draw_all(QPainter& painter) {
     const QBrush previous_brush = painter.brush();
     painter.setBrush(Qt::NoBrush);
     if (has_shadow()) {
-      painter.setPen(shadow);
+      painter.setPen(pen(shadow_colour()));
       painter.drawPath(path.translated(depth, depth));
     }
-    painter.setPen(series);
+    painter.setPen(pen(colour()));
     painter.drawPath(path);
     painter.setBrush(previous_brush);
   }
@@ -166,21 +177,19 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
     return;
   }
   if (!painter.isActive() || store_.count() < 2 || chart() == nullptr) return;
-  std::vector<QLine> segments;
-  while (last_drawn_index_ + 1 < store_.count()) {
-    const SChartXYPoint& a = store_[last_drawn_index_];
-    const SChartXYPoint& b = store_[last_drawn_index_ + 1];
-    if (shows_point(a.X, a.Y) && shows_point(b.X, b.Y)) {
-      segments.emplace_back(value_to_screen(a.X, a.Y), value_to_screen(b.X, b.Y));
-    }
-    ++last_drawn_index_;
-  }
-  if (segments.empty()) return;
+  const unsigned first = last_drawn_index_;
+  const unsigned last = store_.count() - 1;
+  if (first >= last) return;
+  const ChartRect& plot = chart()->plotting_rect();
+  const Polylines lines = polylines(first, last, reduces(last - first + 1, plot.width()));
+  last_drawn_index_ = last;
+  // A line drawn from its first point starts its dashes afresh; one that
+  // goes on continues the pattern where the last drawing left it.
+  if (first == 0 || dasher_.pattern() != dash_pattern()) dasher_ = Dasher(dash_pattern());
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
-  painter.setClipRect(chart()->plotting_rect().to_qrect(), Qt::IntersectClip);
-  painter.setPen(pen(colour()));
-  painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+  painter.setClipRect(plot.to_qrect(), Qt::IntersectClip);
+  draw_polylines(painter, lines, colour(), &dasher_);
   painter.restore();
 }
 
@@ -193,28 +202,69 @@ void CChartLineSerie::draw_legend_sample(QPainter& painter, const ChartRect& are
   painter.restore();
 }
 
+bool CChartLineSerie::visible_vertical_extent(double* minimum, double* maximum) const {
+  bool found = CChartXYSerie::visible_vertical_extent(minimum, maximum);
+  if (store_.order() != kOrderByHorizontal || !is_visible() || horizontal_axis() == nullptr) return found;
+  unsigned begin = 0;
+  unsigned end = 0;
+  const double left = horizontal_axis()->minimum();
+  const double right = horizontal_axis()->maximum();
+  store_.points_within(left, right, &begin, &end);
+  // The segment into the range and the one out of it, where they exist.
+  const std::pair<unsigned, double> crossings[] = {{begin, left}, {end, right}};
+  for (const auto& [after, x] : crossings) {
+    if (after == 0 || after >= store_.count()) continue;
+    const SChartXYPoint& a = store_[after - 1];
+    const SChartXYPoint& b = store_[after];
+    if (!shows_point(a.X, a.Y) || !shows_point(b.X, b.Y) || a.X == b.X) continue;
+    const double y = a.Y + (x - a.X) / (b.X - a.X) * (b.Y - a.Y);
+    if (!std::isfinite(y)) continue;
+    *minimum = found ? std::min(*minimum, y) : y;
+    *maximum = found ? std::max(*maximum, y) : y;
+    found = true;
+  }
+  return found;
+}
+
 bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
   *index = kNoPoint;
   unsigned first = 0;
   unsigned last = 0;
-  if (!is_visible() || !widened_visible_range(&first, &last)) return false;
+  if (!is_visible() || !widened_visible_range(&first, &last) || horizontal_axis() == nullptr ||
+      vertical_axis() == nullptr) {
+    return false;
+  }
+  // Only segments with an end within the tolerance across the key, or
+  // that span it, can be hit: those from the point before that window to
+  // the point after it.
+  const int across = store_.order() == kOrderByVertical ? point.y() : point.x();
+  unsigned begin = 0;
+  unsigned end = 0;
+  if (points_between_key_pixels(across - kSegmentTolerance, across + kSegmentTolerance, &begin, &end)) {
+    first = std::max(first, begin > 0 ? begin - 1 : 0);
+    last = std::min(last, end);
+  }
   const double px = point.x();
   const double py = point.y();
   for (unsigned i = first; i < last; ++i) {
-    const SChartXYPoint& pa = store_[i];
-    const SChartXYPoint& pb = store_[i + 1];
-    if (!shows_point(pa.X, pa.Y) || !shows_point(pb.X, pb.Y)) continue;
-    const QPoint a = value_to_screen(pa.X, pa.Y);
-    const QPoint b = value_to_screen(pb.X, pb.Y);
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
+    const double xs[] = {store_[i].X, store_[i + 1].X};
+    const double ys[] = {store_[i].Y, store_[i + 1].Y};
+    double sx[2];
+    double sy[2];
+    horizontal_axis()->values_to_exact_pixels(xs, 2, sx);
+    vertical_axis()->values_to_exact_pixels(ys, 2, sy);
+    if (std::isnan(sx[0]) || std::isnan(sy[0]) || std::isnan(sx[1]) || std::isnan(sy[1])) continue;
+    const double dx = sx[1] - sx[0];
+    const double dy = sy[1] - sy[0];
     const double length2 = dx * dx + dy * dy;
-    if (length2 == 0) continue;
-    const double u = ((px - a.x()) * dx + (py - a.y()) * dy) / length2;
+    if (length2 == 0 || !std::isfinite(length2)) continue;
+    const double u = ((px - sx[0]) * dx + (py - sy[0]) * dy) / length2;
     if (u < 0 || u > 1) continue;
-    if (std::fabs(px - (a.x() + u * dx)) > 3 || std::fabs(py - (a.y() + u * dy)) > 3) continue;
-    if (std::fabs(px - a.x()) <= 5 && std::fabs(py - a.y()) <= 5) *index = i;
-    if (std::fabs(px - b.x()) <= 5 && std::fabs(py - b.y()) <= 5) *index = i + 1;
+    if (std::fabs(px - (sx[0] + u * dx)) > kSegmentTolerance || std::fabs(py - (sy[0] + u * dy)) > kSegmentTolerance) {
+      continue;
+    }
+    if (std::fabs(px - sx[0]) <= kPointTolerance && std::fabs(py - sy[0]) <= kPointTolerance) *index = i;
+    if (std::fabs(px - sx[1]) <= kPointTolerance && std::fabs(py - sy[1]) <= kPointTolerance) *index = i + 1;
     return true;
   }
   return false;

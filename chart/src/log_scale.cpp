@@ -28,6 +28,14 @@ int log_value_to_screen(const AxisScale& scale, double value) {
   return LinearPixelMap(log_space(scale))(log);
 }
 
+void log_values_to_exact_pixels(const AxisScale& scale, const double* values, std::size_t n, double* pixels) {
+  const LinearPixelMap map(log_space(scale));
+  for (std::size_t i = 0; i < n; ++i) {
+    const double log = positive(values[i]) ? std::log10(values[i]) : std::numeric_limits<double>::quiet_NaN();
+    map.map_exact(&log, 1, &pixels[i]);
+  }
+}
+
 double log_screen_to_value(const AxisScale& scale, int pixel) {
   if (!has_log_range(scale.minimum, scale.maximum)) return scale.minimum;
   if (scale.minimum == scale.maximum || axis_length(scale) == 0) return scale.minimum;

@@ -41,6 +41,14 @@ std::vector<double> CChartLogarithmicAxis::tick_values() const {
   return log_tick_values(first_tick_value(), maximum());
 }
 
+void CChartLogarithmicAxis::values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const {
+  if (labels_between_ticks() || !has_positive_range()) {
+    CChartAxis::values_to_exact_pixels(values, n, pixels);
+    return;
+  }
+  log_values_to_exact_pixels(scale(), values, n, pixels);
+}
+
 bool CChartLogarithmicAxis::shows_value(double value) const {
   return std::isfinite(value) && value > 0 && has_positive_range();
 }

@@ -43,11 +43,11 @@ void fill_bar(QPainter& painter, const ChartRect& rect, const BarLook& look) {
   if (look.shadow) {
     painter.fillRect(rect.moved(look.shadow_depth, look.shadow_depth).to_qrect(), to_qcolor(look.shadow_colour));
   }
-  painter.fillRect(rect.to_qrect(), to_qcolor(look.border_colour));
-  const ChartRect inside = rect.deflated(look.border_width);
+  painter.fillRect(rect.to_qrect(), to_qcolor(look.style.border_colour));
+  const ChartRect inside = rect.deflated(look.style.border_width);
   if (inside.is_empty()) return;
-  if (look.gradient) {
-    fill_chart_gradient(painter, inside, look.colour, look.gradient_colour, look.gradient_type);
+  if (look.style.gradient) {
+    fill_chart_gradient(painter, inside, look.colour, look.style.gradient_colour, look.style.gradient_type);
   } else {
     painter.fillRect(inside.to_qrect(), to_qcolor(look.colour));
   }

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include "movaris/chart/bar_style.h"
 #include "movaris/chart/chart_rect.h"
 #include "movaris/chart/colour.h"
 
@@ -31,12 +32,8 @@ struct BarLook {
   bool shadow = false;
   int shadow_depth = 0;
   COLORREF shadow_colour = 0;
-  COLORREF border_colour = 0;
-  int border_width = 1;
-  bool gradient = true;
   COLORREF colour = 0;
-  COLORREF gradient_colour = 0xFFFFFF;
-  int gradient_type = 2;
+  BarStyle style;
 };
 void fill_bar(QPainter& painter, const ChartRect& rect, const BarLook& look);
 

@@ -1,5 +1,8 @@
 #include "movaris/chart/standard_axis.h"
 
+#include <cmath>
+#include <limits>
+
 namespace movaris::chart {
 
 double CChartStandardAxis::first_tick_value() const {
@@ -37,6 +40,18 @@ void CChartStandardAxis::values_to_pixels(const double* values, std::size_t n, i
   }
   // The same map value_to_screen() uses, set up once.
   LinearPixelMap(scale()).map(values, n, pixels);
+}
+
+void CChartStandardAxis::values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const {
+  if (labels_between_ticks()) {
+    CChartAxis::values_to_exact_pixels(values, n, pixels);
+    return;
+  }
+  LinearPixelMap(scale()).map_exact(values, n, pixels);
+  // Infinite values have no place; NaN ones came out as NaN already.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::isinf(values[i])) pixels[i] = std::numeric_limits<double>::quiet_NaN();
+  }
 }
 
 bool CChartStandardAxis::set_tick_increment(bool automatic, double step) {

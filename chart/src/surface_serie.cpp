@@ -81,6 +81,9 @@ std::vector<QPolygon> CChartSurfaceSerie::area_polygons() const {
 
 void CChartSurfaceSerie::draw_all(QPainter& painter) {
   if (!is_visible() || !painter.isActive()) return;
+  // The area is always drawn whole, so every point counts as drawn: a point
+  // that goes in before them changes the area already on the screen.
+  last_drawn_index_ = store_.count();
   const std::vector<QPolygon> polygons = area_polygons();
   if (polygons.empty()) return;
   painter.save();

@@ -223,9 +223,10 @@ TEST_F(AxisRange, VisibleModeTakesThePointsVisibleOnTheOtherAxis) {
   series_of({0, 1, 2, 3, 4}, {10, 1, 2, 3, 40});
   bottom->set_range(0.5, 2.5);
   left->set_auto_mode(mc::kRangeFromVisiblePoints);
-  // Visible index range 1..3; the extent covers points 1 and 2.
+  // Points 1 and 2 are visible; the line enters the plot at 5.5 (halfway
+  // from 10 to 1) and leaves it at 2.5, and the range keeps it inside.
   EXPECT_EQ(left->minimum(), 1);
-  EXPECT_EQ(left->maximum(), 2);
+  EXPECT_EQ(left->maximum(), 5.5);
 }
 
 TEST_F(AxisRange, ZoomKeepsTheMinimumSpanAndLeavesAZeroSpanAlone) {

@@ -170,7 +170,7 @@ TEST(Series, VisibleExtentsFollowTheOrder) {
   EXPECT_FALSE(s->visible_horizontal_extent(&low, &high)) << "ordered by X";
   ASSERT_TRUE(s->visible_vertical_extent(&low, &high));
   EXPECT_EQ(low, 1);
-  EXPECT_EQ(high, 2);
+  EXPECT_EQ(high, 5.5) << "where the line enters the plot";
   s->set_point_order(mc::kNoOrder);
   EXPECT_FALSE(s->visible_vertical_extent(&low, &high));
   s->set_visible(false);

@@ -1,10 +1,13 @@
-// The line series: vertex reduction, smoothing, hit test, incremental and
-// full drawing, pens and shadow.
+// The line series: vertex reduction, pixel columns, clipping far-off
+// segments, smoothing, hit test, incremental and full drawing, pens, dashes
+// and shadow.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPolygon>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "chart_test_support.h"
@@ -59,7 +62,7 @@ TEST_F(PinnedChart, PointsFarOutsideTheRangeAreNotConverted) {
   // (7), widened by one on each side.
   const std::vector<QPolygon> runs = series->visible_polylines();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100)}));
+  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100), QPoint(400, 100)}));
 }
 
 TEST_F(PinnedChart, PointsOnOnePixelBecomeOneVertex) {
@@ -290,3 +293,185 @@ TEST_F(DrawnChart, NothingIsDrawnOutsideThePlot) {
 }
 
 }  // namespace
+
+// Column reduction: a series with more points than the plot has columns is
+// drawn through at most four vertices per column, and without antialiasing
+// gives exactly the pixels of the full polyline.
+class ColumnReduction : public ::testing::Test {
+ protected:
+  static constexpr int kPoints = 20000;
+  void SetUp() override {
+    chart.enable_redraw(false);
+    bottom = chart.add_standard_axis(mc::kBottomAxis);
+    left = chart.add_standard_axis(mc::kLeftAxis);
+    bottom->set_range(0, kPoints);
+    left->set_range(-1.2, 1.2);
+    const mc::ChartRect area{0, 0, 400, 300};
+    bottom->set_axis_rect(area, plot);
+    left->set_axis_rect(area, plot);
+    series = chart.add_line_series(false, false);
+    series->set_clipping_rect({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
+  }
+  QImage blank() const {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+  }
+  // The series as drawn, and the full polyline of every visible point.
+  std::pair<QImage, QImage> both_drawings() {
+    QImage reduced = blank();
+    {
+      QPainter painter(&reduced);
+      series->draw_all(painter);
+    }
+    QImage full = blank();
+    {
+      QPainter painter(&full);
+      painter.setClipRect(series->clipping_rect().to_qrect());
+      painter.setPen(mc::series_pen(series->colour(), 1, 0, false));
+      for (const QPolygon& run : series->visible_polylines()) painter.drawPolyline(run);
+    }
+    return {reduced, full};
+  }
+  const mc::ChartRect plot{20, 10, 380, 280};
+  mc::CChartWindow chart;
+  mc::CChartStandardAxis* bottom = nullptr;
+  mc::CChartStandardAxis* left = nullptr;
+  mc::CChartLineSerie* series = nullptr;
+};
+
+TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
+  const struct {
+    const char* name;
+    double (*y)(int i);
+  } shapes[] = {
+      {"sine", [](int i) { return std::sin(i * 0.003); }},
+      {"noise",
+       [](int i) { return std::sin(i * 12.9898) * 43758.5453 - std::floor(std::sin(i * 12.9898) * 43758.5453); }},
+      {"steps", [](int i) { return (i / 1500) % 2 == 0 ? -0.8 : 0.9; }},
+      {"gaps", [](int i) { return i % 997 < 40 ? std::numeric_limits<double>::quiet_NaN() : std::cos(i * 0.01); }},
+      {"beyond the range", [](int i) { return 3 * std::sin(i * 0.002); }},
+  };
+  for (const auto& shape : shapes) {
+    std::vector<double> xs(kPoints);
+    std::vector<double> ys(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+      xs[i] = i;
+      ys[i] = shape.y(i);
+    }
+    series->set_points(xs.data(), ys.data(), kPoints);
+    const auto [reduced, full] = both_drawings();
+    EXPECT_EQ(reduced, full) << shape.name;
+    bool drew = false;
+    for (int x = plot.left; x < plot.right && !drew; ++x) {
+      for (int y = plot.top; y < plot.bottom && !drew; ++y) drew = pixel(reduced, x, y) == series->colour();
+    }
+    EXPECT_TRUE(drew) << shape.name;
+  }
+}
+
+TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
+  mc::PolylineBuilder builder(true);
+  // Column 5 starts 3 -> 1, reaches 9, ends 2 -> 4; column 6 has one point.
+  const std::pair<double, double> points[] = {{5, 3}, {5, 1}, {5, 6}, {5, 9}, {5, 5},
+                                              {5, 7}, {5, 8}, {5, 2}, {5, 4}, {6, 7}};
+  for (const auto& [x, y] : points) builder.add(x, y);
+  const mc::Polylines lines = builder.finish();
+  ASSERT_EQ(lines.count(), 1u);
+  EXPECT_EQ(lines.vertices, (std::vector<QPoint>{{5, 3}, {5, 1}, {5, 9}, {5, 2}, {5, 4}, {6, 7}}));
+}
+
+TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlope) {
+  mc::PolylineBuilder builder(false);
+  builder.add(0, 0);
+  builder.add(4e9, 2e9);           // leaves the box at x = 1e6, y = 5e5
+  builder.add(8e9, -4e9);          // outside to outside, passing the box: nothing
+  builder.add(-3e6, -1.5e6 + 10);  // re-enters from far away
+  builder.add(100, 60);
+  const mc::Polylines lines = builder.finish();
+  ASSERT_EQ(lines.count(), 2u);
+  EXPECT_EQ(std::vector<QPoint>(lines.vertices.begin(), lines.vertices.begin() + 2),
+            (std::vector<QPoint>{{0, 0}, {1'000'000, 500'000}}));
+  const QPoint entry = lines.vertices[2];
+  EXPECT_EQ(entry.x(), -1'000'000);
+  // On the line from (-3e6, -1.5e6 + 10) to (100, 60).
+  const double slope = (60 - (-1.5e6 + 10)) / (100 - (-3e6));
+  EXPECT_NEAR(entry.y(), 60 + slope * (-1e6 - 100), 1);
+  EXPECT_EQ(lines.vertices.back(), QPoint(100, 60));
+}
+
+TEST(Dasher, CarriesThePatternFromOneCallToTheNext) {
+  mc::Polylines whole;
+  whole.starts = {0};
+  whole.vertices = {{0, 0}, {5, 0}, {13, 0}};
+  mc::Polylines first_part{{{0, 0}, {5, 0}}, {0}};
+  mc::Polylines second_part{{{5, 0}, {13, 0}}, {0}};
+  mc::Dasher at_once({4, 2});
+  const std::vector<QLineF> expected = at_once.dashes(whole);
+  mc::Dasher in_parts({4, 2});
+  std::vector<QLineF> pieces = in_parts.dashes(first_part);
+  for (const QLineF& piece : in_parts.dashes(second_part)) pieces.push_back(piece);
+  // Dashes 0-4, 6-10, 12-13 whether the line came at once or in two parts.
+  EXPECT_EQ(expected, (std::vector<QLineF>{{0, 0, 4, 0}, {6, 0, 10, 0}, {12, 0, 13, 0}}));
+  std::vector<QLineF> joined;
+  for (const QLineF& piece : pieces) {
+    if (!joined.empty() && joined.back().p2() == piece.p1()) {
+      joined.back().setP2(piece.p2());
+    } else {
+      joined.push_back(piece);
+    }
+  }
+  EXPECT_EQ(joined, expected);
+}
+
+TEST_F(DrawnChart, DashesGoOnAcrossAppendedPoints) {
+  series->set_pen_style(1);
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int i = 0; i <= 40; ++i) {
+    xs.push_back(0.5 + i * 0.225);
+    ys.push_back(5 + 3 * std::sin(i * 0.4));
+  }
+  for (std::size_t i = 0; i < xs.size(); ++i) series->add_point(xs[i], ys[i]);
+  const QImage appended = image().copy();
+  series->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));  // drawn at once
+  EXPECT_EQ(appended, image()) << "appending point by point draws the dashes of the whole line";
+}
+
+TEST_F(DrawnChart, AMillionAppendedPointsAreDrawnReduced) {
+  bottom->set_range(0, 1e6);
+  std::vector<double> xs(1'000'000);
+  std::vector<double> ys(1'000'000);
+  for (int i = 0; i < 1'000'000; ++i) {
+    xs[i] = i;
+    ys[i] = 5 + 4 * std::sin(i * 1e-4);
+  }
+  const int redraws = chart.full_redraws;
+  series->add_points(xs.data(), ys.data(), 1'000'000);
+  EXPECT_EQ(chart.full_redraws, redraws) << "appended: no full redraw";
+  EXPECT_EQ(series->last_drawn_index(), 999'999u);
+  EXPECT_TRUE(chart_test::colour_near(image(), at(250'000, ys[250'000]), series->colour()));
+  const QImage incremental = image().copy();
+  chart.redraw();
+  EXPECT_EQ(incremental, image()) << "the appended drawing is the full one";
+}
+
+TEST_F(PinnedChart, HitTestBisectsAnOrderedSeriesAndFindsTheSameSegments) {
+  pin({0, 0, 400, 100}, 0, 4, 0, 1);
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int i = 0; i <= 4000; ++i) {
+    xs.push_back(i / 1000.0);
+    ys.push_back(i % 2 == 0 ? 0.25 : 0.75);  // a zigzag 50 pixels high in every column
+  }
+  add(xs, ys);
+  mc::CChartLineSerie* unordered = chart.add_line_series(false, false);
+  unordered->set_point_order(mc::kNoOrder);  // scanned in full
+  unordered->add_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+  for (const QPoint click : {QPoint(0, 50), QPoint(137, 60), QPoint(399, 25), QPoint(250, 90), QPoint(400, 75)}) {
+    unsigned bisected = 1;
+    unsigned scanned = 2;
+    EXPECT_EQ(series->hit_test(click, &bisected), unordered->hit_test(click, &scanned)) << click.x();
+    EXPECT_EQ(bisected, scanned) << click.x();
+  }
+}

@@ -219,6 +219,9 @@ struct HomingCase {
   std::int32_t free_homing_speed;  // P1936
   float written;
 };
+void PrintTo(const HomingCase& c, std::ostream* out) {
+  *out << "max " << c.max_speed << " homing " << c.homing_speed << " P1936 " << c.free_homing_speed;
+}
 
 class QuarterSpeed : public ApplySequence, public ::testing::WithParamInterface<HomingCase> {};
 
@@ -354,6 +357,7 @@ struct CountCase {
   std::int32_t counts;
   bool fits;
 };
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.mm << " mm at " << c.resolution; }
 
 class Counts : public ::testing::TestWithParam<CountCase> {};
 
@@ -376,6 +380,7 @@ struct LeadingCase {
   const char* text;
   double value;
 };
+void PrintTo(const LeadingCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class LeadingNumber : public ::testing::TestWithParam<LeadingCase> {};
 

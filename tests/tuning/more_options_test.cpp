@@ -25,6 +25,7 @@ struct SwitchCase {
   std::int32_t on_word;
   std::int32_t off_word;
 };
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
 
 bool state(const MoreOptions& o, const SwitchCase& c) {
   return c.kind == Kind::radio ? o.radios[c.index] != 0 : o.checks[c.index];
@@ -117,6 +118,7 @@ struct NumberCase {
   std::optional<int> number;
   const char* refusal;
 };
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class ReserveNumbers : public ::testing::TestWithParam<NumberCase> {};
 

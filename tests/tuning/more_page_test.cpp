@@ -30,6 +30,10 @@ QString more(std::string_view key) { return to_display(lookup_text("More", key))
 
 class MorePage : public TuningTest {
  protected:
+  void SetUp() override {
+    TuningTest::SetUp();
+    script_machine();
+  }
   // before_start runs once the axis page has read, before the options page does.
   CMorePage* open(const std::function<void()>& before_start = {}) {
     sheet = open_tuning_guide(nullptr);

@@ -32,6 +32,10 @@ QString guide(std::string_view key) { return to_display(lookup_text("Setting gui
 
 class ParamPage : public TuningTest {
  protected:
+  void SetUp() override {
+    TuningTest::SetUp();
+    script_machine();
+  }
   CParamPage* open() {
     sheet = open_tuning_guide(nullptr);
     page = qobject_cast<CParamPage*>(sheet->page(0));
@@ -163,19 +167,21 @@ TEST_F(ParamPage, MotorDirectionAndLimitMaskWriteAtOnce) {
   click(page, 1419);
   EXPECT_EQ(int_param(409), 1);
 
+  // k34 15: normally closed switches, neither limit active.
   choose_axis_by_keyboard(Qt::Key_Home);
-  ASSERT_EQ(int_param(134), 12);
+  ASSERT_EQ(int_param(134), 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x20; });
   page->OnTimer(CParamPage::IDT_POLL);
   page->toggle_limit_mask();
-  EXPECT_EQ(int_param(134), 13) << "positive limit active: bit 0 flips";
+  EXPECT_EQ(int_param(134), 14) << "positive limit active: bit 0 flips";
   page->toggle_limit_mask();
-  EXPECT_EQ(int_param(134), 12);
+  EXPECT_EQ(int_param(134), 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x40; });
   page->OnTimer(CParamPage::IDT_POLL);
   page->toggle_limit_mask();
-  EXPECT_EQ(int_param(134), 14);
+  EXPECT_EQ(int_param(134), 13) << "negative limit active: bit 1 flips";
 
+  set_int(134, 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0; });
   page->OnTimer(CParamPage::IDT_POLL);
   ctl(page, 1428)->setChecked(true);
@@ -375,6 +381,7 @@ struct FieldCase {
   const char* message;  // empty: Apply runs
   std::int32_t loop_mode = 0;
 };
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.name; }
 
 class Validation : public ParamPage, public ::testing::WithParamInterface<FieldCase> {};
 

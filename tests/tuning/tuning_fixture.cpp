@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
@@ -30,6 +31,49 @@ std::uint32_t TuningTest::library_register(int number) {
   std::array<std::uint8_t, 4> reply{};
   library_controller().super_command(proto::param_register_code(number), 0, 4, nullptr, reply.data());
   return proto::get_u32_be(reply.data());
+}
+
+void TuningTest::script_machine() {
+  // X: 0.0005 mm per count, 200 mm/s reached in 0.4 s, soft limits at
+  // 300 mm and -1 mm, open loop, homing to the negative limit onto the
+  // reference mark.
+  for (const auto& [number, value] : {std::pair{100, 0.0005f},
+                                      {106, 200.0f},
+                                      {104, 500.0f},
+                                      {135, 1.0f},
+                                      {103, 1.0f},
+                                      {141, 10.0f},
+                                      {118, 2000.0f},
+                                      {123, 0.002f},
+                                      {132, 20.0f}})
+    set_float(number, value);
+  for (const auto& [number, value] : {std::pair{136, 600000},
+                                      {137, -2000},
+                                      {116, 10},
+                                      {117, 0},
+                                      {102, 0},
+                                      {170, 0},
+                                      {138, 0},
+                                      {139, 0},
+                                      {108, 0},
+                                      {145, -1},
+                                      {134, 15},
+                                      {109, 1}})
+    set_int(number, value);
+  // U in command pulses at 0.001 mm per pulse: 50 mm/s, 0.5 s, homing at 5 mm/s.
+  for (const auto& [number, value] : {std::pair{400, 0.001f}, {406, 50.0f}, {404, 100.0f}, {432, 5.0f}, {403, 1.0f}})
+    set_float(number, value);
+  for (const auto& [number, value] : {std::pair{49, 0}, {48, 0}, {402, 0}, {409, 1}}) set_int(number, value);
+  // The global options.
+  for (const auto& [number, value] : {std::pair{81, 5.0f}, {82, 10.0f}, {86, 5.0f}, {87, 0.5f}, {80, 0.5f}, {33, 0.1f}})
+    set_float(number, value);
+  for (const auto& [number, value] :
+       {std::pair{63, 3}, {35, 6},    {44, 25},   {1933, 25}, {59, -1},  {94, 0},    {1936, 1},
+        {1921, -1},       {1930, -1}, {1932, -1}, {1934, -1}, {1935, 1}, {1939, -1}, {1940, 50},
+        {1941, 0},        {1942, -1}, {1943, -1}, {1944, -1}, {1925, 1}, {1926, 10}, {1927, 100}})
+    set_int(number, value);
+  ASSERT_EQ(library_controller().initial(), 0);
+  sim().clear_journal();
 }
 
 std::string hex(const std::vector<std::uint8_t>& bytes) {

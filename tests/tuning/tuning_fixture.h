@@ -14,6 +14,12 @@
 #include "movaris/sim/journal.h"
 #include "tunewright_fixture.h"
 
+#include <QString>
+#include <ostream>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace tunewright::testing {
 
 class TuningTest : public TunewrightTest {
@@ -28,6 +34,10 @@ class TuningTest : public TunewrightTest {
   std::int32_t int_param(int number) { return static_cast<std::int32_t>(word(number)); }
   // The library's cached copy of a parameter.
   std::uint32_t library_register(int number);
+  // A known machine for the pages' tests: X and U and the global options as
+  // the tests expect them (below), then a fresh movaris_initial so the
+  // library's caches hold them too.
+  void script_machine();
 
   // Frames since the journal was last cleared, without the status polls of
   // the page's timer.

@@ -55,7 +55,7 @@ void load_linear_axis(Reader& read, AxisSetup& v) {
   v.diagnosis_speed = read.f32(k(proto::K_DIAGNOSIS_SPEED));
   v.positive_soft_limit = static_cast<float>(read.i32(k(proto::K_SOFT_LIMIT_POSITIVE))) * v.resolution;
   v.negative_soft_limit = static_cast<float>(read.i32(k(proto::K_SOFT_LIMIT_NEGATIVE))) * v.resolution;
-  v.follow_error_limit = read.f32(k(proto::K_FOLLOW_ERROR_LIMIT));
+  v.follow_error_limit = read.f32(k(proto::K_FOLLOWING_ERROR_LIMIT));
   v.short_move_acceleration = read.i32(k(proto::K_SHORT_MOVE_FLOOR));
   v.loop_mode = read.i32(k(proto::K_LOOP_MODE));
   v.homing_direction = read.i32(k(proto::K_HOMING_DIRECTION));

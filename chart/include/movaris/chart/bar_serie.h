@@ -11,20 +11,17 @@
 #include <list>
 #include <vector>
 
+#include "movaris/chart/bar_style.h"
 #include "movaris/chart/xy_serie.h"
 
 namespace movaris::chart {
 
-class CChartBarSerie : public CChartXYSerie {
+class CChartBarSerie : public CChartBarStyled<CChartXYSerie> {
  public:
   explicit CChartBarSerie(CChartWindow* chart);
   ~CChartBarSerie() override;
 
   void set_bar_width(int width);
-  void set_border_width(int width);
-  void set_border_colour(COLORREF colour);
-  void set_gradient(COLORREF second_colour, int type);
-  void set_gradient_on(bool on);
   void set_stacked(bool stacked);
   void set_group_id(int group);
   // Horizontal bars order the points by Y, vertical ones by X.
@@ -66,11 +63,6 @@ class CChartBarSerie : public CChartXYSerie {
   bool base_at_axis_ = true;
   int group_id_ = 0;
   int bar_width_ = 20;
-  int border_width_ = 1;
-  COLORREF border_colour_ = 0;
-  bool gradient_on_ = true;
-  COLORREF gradient_colour_ = 0xFFFFFF;
-  int gradient_type_ = 2;
   bool stacked_ = false;
 };
 

@@ -36,6 +36,12 @@ enum AutoMode { kManualRange = 0, kRangeFromAllPoints = 1, kRangeFromVisiblePoin
 // Zooming, panning and scrolling never show a span smaller than this.
 inline constexpr double kMinimumZoomSpan = 0.001;
 
+// Tick labels keep this many pixels between them.
+inline constexpr int kLabelGap = 4;
+// An axis whose labels would leave the plot smaller than this (in pixels,
+// either way) lays itself out without them.
+inline constexpr int kMinimumPlotSize = 20;
+
 class CChartAxis {
  public:
   CChartAxis();
@@ -65,6 +71,11 @@ class CChartAxis {
   // axis kind whose conversion can be done in bulk overrides this; one that
   // changes value_to_screen() without overriding it stays correct.
   virtual void values_to_pixels(const double* values, std::size_t n, int* pixels) const;
+  // The pixels of many values as doubles, not clamped where the axis kind
+  // can do without (whole numbers equal to value_to_pixel() within
+  // kPixelLimit), and NaN for a value the axis does not show. Lines are
+  // clipped to the plot from these, so a deep zoom keeps their slopes.
+  virtual void values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const;
   // Whether the value has a place on this axis (any finite value, unless an
   // axis kind says otherwise); series leave out points whose values have none.
   virtual bool shows_value(double value) const;
@@ -142,6 +153,18 @@ class CChartAxis {
   void refresh_after_scroll();
   // The widest and the tallest tick label that stands on the axis.
   QSize largest_label_extent() const;
+  // A tick label as drawn: its text and the cell it takes.
+  struct LabelCell {
+    std::string text;
+    ChartRect rect;
+  };
+  // The labels the axis draws, in tick order: those that stand on the axis,
+  // less each one that would come nearer than kLabelGap to the label drawn
+  // before it (the ticks stay); none while the labels give way to the plot.
+  std::vector<LabelCell> label_cells() const;
+  // False when the last layout found no room for the labels beside a plot
+  // of kMinimumPlotSize.
+  bool labels_shown() const { return labels_shown_; }
 
  protected:
   void request_redraw();
@@ -151,8 +174,10 @@ class CChartAxis {
   void set_automatic_tick_step(bool automatic) { automatic_tick_step_ = automatic; }
 
  private:
-  void draw_tick(QPainter& painter, double value, int caption_width);
+  void draw_tick_mark(QPainter& painter, double value);
   QSize label_extent(const std::string& text) const;
+  // Where the label of a tick value goes, or nothing when it is off the axis.
+  bool label_cell(double value, int caption_width, LabelCell* cell) const;
 
   CChartWindow* chart_ = nullptr;
   bool horizontal_ = true;
@@ -181,6 +206,7 @@ class CChartAxis {
   // should the chart's widget tree go first.
   QPointer<CChartScrollBar> scroll_bar_;
   bool automatic_tick_step_ = true;
+  bool labels_shown_ = true;
 };
 
 }  // namespace movaris::chart

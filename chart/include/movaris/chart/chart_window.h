@@ -11,6 +11,8 @@
 // hands its series and cursors to its successor first.
 //
 // Painting: every change asks for a full redraw into the QImage back buffer
+// (at the screen's device-pixel ratio, so text and lines stay sharp on
+// high-DPI screens)
 // (background and edge, title, legend layout, two axis layout passes, axes
 // with grids, plot frame, series in ascending id, point labels, legend).
 // The paint handler only copies the buffer and draws the zoom rectangle and
@@ -60,6 +62,20 @@ namespace movaris::chart {
 // Colours given to series in the order they are attached, then again from the start.
 inline constexpr std::array<COLORREF, 10> kSeriesPalette = {0x0000FF, 0x009600, 0xFF0000, 0x00FFFF, 0xFFFF00,
                                                             0x0080FF, 0x800080, 0x008080, 0xFF00FF, 0x808040};
+
+// Holds a chart's redraws while it lives: enable_redraw(false) when made,
+// the matching enable_redraw(true) on every way out of the scope. A null
+// chart holds nothing.
+class RedrawHold {
+ public:
+  explicit RedrawHold(CChartWindow* chart);
+  ~RedrawHold();
+  RedrawHold(const RedrawHold&) = delete;
+  RedrawHold& operator=(const RedrawHold&) = delete;
+
+ private:
+  CChartWindow* chart_;
+};
 
 class CChartWindow : public QWidget {
  public:

@@ -3,20 +3,17 @@
 // that is on from construction. The points are ordered by Y.
 #pragma once
 
+#include "movaris/chart/bar_style.h"
 #include "movaris/chart/serie_base.h"
 
 namespace movaris::chart {
 
-class CChartGanttSerie : public CChartSerieBase<SChartGanttPoint> {
+class CChartGanttSerie : public CChartBarStyled<CChartSerieBase<SChartGanttPoint>> {
  public:
   explicit CChartGanttSerie(CChartWindow* chart);
 
   // Half the height of a bar, in pixels.
   void set_bar_width(int half_height);
-  void set_border_width(int width);
-  void set_border_colour(COLORREF colour);
-  void set_gradient(COLORREF second_colour, int type);
-  void set_gradient_on(bool on);
   int bar_width() const { return half_height_; }
   // Stores the point by the order, updates the axes and draws the new bar.
   void add_point(const SChartGanttPoint& point);
@@ -38,11 +35,6 @@ class CChartGanttSerie : public CChartSerieBase<SChartGanttPoint> {
   void draw_bars(QPainter& painter, unsigned first, unsigned end);
 
   int half_height_ = 10;
-  int border_width_ = 1;
-  COLORREF border_colour_ = 0;
-  bool gradient_on_ = true;
-  COLORREF gradient_colour_ = 0xFFFFFF;
-  int gradient_type_ = 2;
 };
 
 }  // namespace movaris::chart

@@ -7,6 +7,7 @@
 #include <QPolygon>
 #include <vector>
 
+#include "movaris/chart/line_geometry.h"
 #include "movaris/chart/xy_serie.h"
 
 namespace movaris::chart {
@@ -27,32 +28,41 @@ class CChartLineSerie : public CChartXYSerie {
   // A square tolerance of 3 pixels around each segment; a hit within 5
   // pixels of a segment's end reports that point, the later end winning.
   bool hit_test(const QPoint& point, unsigned* index) const override;
+  // Also the values where the line crosses the horizontal axis's minimum
+  // and maximum, so a range fitted to it keeps the line inside the plot.
+  bool visible_vertical_extent(double* minimum, double* maximum) const override;
   void draw_legend_sample(QPainter& painter, const ChartRect& area) override;
   void draw_new_points(QPainter& painter) override;
   void draw_all(QPainter& painter) override;
 
-  // The unsmoothed curve as it is drawn: pixels of the visible points plus
-  // one on each side, a pixel kept only when it differs from the one kept
-  // before it. A point that an axis has no place for (a non-finite
-  // coordinate, or one at or below zero on a logarithmic axis) breaks the line.
+  // The unsmoothed curve: pixels of the visible points plus one on each
+  // side, a pixel kept only when it differs from the one kept before it. A
+  // point that an axis has no place for (a non-finite coordinate, or one at
+  // or below zero on a logarithmic axis) breaks the line; a segment that
+  // reaches far off the plot is cut where it leaves the pixel limit. With
+  // more points than the plot has columns, drawing reduces each column to
+  // the vertices that give the same pixels.
   std::vector<QPolygon> visible_polylines() const;
   // The smoothed curve through all points, as P0, C1[0], C2[0], P1, ... Pm
   // for each unbroken run of at least two points.
   std::vector<std::vector<QPointF>> bezier_runs() const;
 
  private:
-  // Consecutive runs of vertices; run k starts at starts[k].
-  struct Runs {
-    std::vector<QPoint> vertices;
-    std::vector<std::size_t> starts;
-  };
   QPen pen(COLORREF colour) const;
-  Runs polylines(unsigned first, unsigned last) const;
-  static void draw_runs(QPainter& painter, const Runs& runs);
+  // Points first .. last as polylines.
+  Polylines polylines(unsigned first, unsigned last, bool reduce_columns) const;
+  // Solid pens draw the polylines; dashed ones their dashes, whose pattern
+  // goes on from the last drawing.
+  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const;
+  std::vector<double> dash_pattern() const;
+  // Column reduction pays off, and keeps the picture, for solid lines
+  // with more points than columns.
+  bool reduces(unsigned points, int columns) const;
 
   int pen_width_ = 1;
   int pen_style_ = 0;
   bool smooth_ = false;
+  Dasher dasher_;
 };
 
 }  // namespace movaris::chart

@@ -18,6 +18,10 @@ bool has_log_range(double minimum, double maximum);
 // gives the middle of the axis; a value at or below zero lies far off the
 // minimum's end of the axis (it has no pixel of its own).
 int log_value_to_screen(const AxisScale& scale, double value);
+// log_value_to_screen() of many values as unclamped doubles (see
+// CChartAxis::values_to_exact_pixels); NaN for a value at or below zero or
+// not finite. The range must be positive.
+void log_values_to_exact_pixels(const AxisScale& scale, const double* values, std::size_t n, double* pixels);
 // The value at a pixel; the minimum when the range is not positive or the span is zero.
 double log_screen_to_value(const AxisScale& scale, int pixel);
 

@@ -119,6 +119,12 @@ class CChartPointStore {
       points_.reserve(static_cast<std::size_t>(count()) + n);
       capacity_ = count() + n;
     }
+    if (appends_in_order(points, n)) {
+      // The common case of a capture: one copy and one pass over the extents.
+      points_.insert(points_.end(), points, points + n);
+      for (unsigned i = 0; i < n; ++i) widen_extents(points[i]);
+      return kNoInsert;
+    }
     unsigned lowest = kNoInsert;
     for (unsigned i = 0; i < n; ++i) {
       const unsigned before = count();
@@ -152,17 +158,28 @@ class CChartPointStore {
   // On a sorted store: the first index in [lo, hi] whose key is strictly
   // greater than the value, or hi when there is none.
   unsigned search(unsigned lo, unsigned hi, double value) const {
-    for (;;) {
-      const unsigned mid = lo + (hi - lo) / 2;
+    unsigned a = lo;
+    unsigned b = hi + 1;
+    while (a < b) {
+      const unsigned mid = a + (b - a) / 2;
       const double k = order_ == kNoOrder ? 0.0 : key(points_[mid]);
-      if (k > value) {
-        if (lo >= mid) return lo;
-        hi = mid - 1;
+      if (key_less(value, k)) {
+        b = mid;
       } else {
-        if (mid >= hi) return hi;
-        lo = mid + 1;
+        a = mid + 1;
       }
     }
+    return std::min(a, hi);
+  }
+
+  // On a sorted store: the points [*begin, *end) whose key lies between
+  // the minimum and the maximum, both included.
+  void points_within(double minimum, double maximum, unsigned* begin, unsigned* end) const {
+    const auto below = [this](const T& p, double value) { return key_less(key(p), value); };
+    const auto above = [this](double value, const T& p) { return key_less(value, key(p)); };
+    *begin = static_cast<unsigned>(std::lower_bound(points_.begin(), points_.end(), minimum, below) - points_.begin());
+    *end = static_cast<unsigned>(std::upper_bound(points_.begin() + *begin, points_.end(), maximum, above) -
+                                 points_.begin());
   }
 
   // The points between the axis minimum and maximum of the ordered key
@@ -216,6 +233,15 @@ class CChartPointStore {
   }
 
  private:
+  bool appends_in_order(const T* points, unsigned n) const {
+    if (order_ == kNoOrder) return true;
+    for (unsigned i = 0; i < n; ++i) {
+      const double previous = i > 0 ? key(points[i - 1]) : (points_.empty() ? -HUGE_VAL : key(points_.back()));
+      if (key_less(key(points[i]), previous)) return false;
+    }
+    return true;
+  }
+
   // A total order on keys with every NaN after every number.
   static bool key_less(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 

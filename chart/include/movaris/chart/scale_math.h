@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -62,7 +63,28 @@ class LinearPixelMap {
     for (std::size_t i = 0; i < n; ++i) pixels[i] = pixel_of(values[i]);
   }
 
+  // The same pixels as doubles and without the clamp, so that geometry far
+  // off the plot keeps its slope: a whole number for a finite value, NaN
+  // for a NaN value, an infinity for an infinite one. Within kPixelLimit
+  // they equal the int pixels.
+  void map_exact(const double* values, std::size_t n, double* pixels) const {
+    for (std::size_t i = 0; i < n; ++i) pixels[i] = exact_pixel_of(values[i]);
+  }
+
  private:
+  double exact_pixel_of(double value) const {
+    if (!has_span_) return middle_;
+    const double d = halved_ ? length_ * ((value / 2 - minimum_) / span_) : length_ * (value - minimum_) / span_;
+    double steps;
+    if (d > -2e9 && d < 2e9) {
+      steps = static_cast<double>(static_cast<long long>(d));
+      if (steps > d) steps -= 1;  // floor, without a library call for the common case
+    } else {
+      steps = std::floor(d);  // also NaN and the infinities
+    }
+    return origin_ + direction_ * steps;
+  }
+
   int pixel_of(double value) const {
     if (!has_span_) return middle_;
     double d = halved_ ? length_ * ((value / 2 - minimum_) / span_) : length_ * (value - minimum_) / span_;

@@ -3,6 +3,7 @@
 // kinds derive from it and add their drawing and hit test.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -42,7 +43,8 @@ class CChartSerieBase : public CChartSerie {
   }
 
   // Only for a store ordered by the horizontal key: the vertical extent of
-  // the points that are visible on the horizontal axis.
+  // the points that are visible on the horizontal axis (a series drawn as a
+  // line adds where it crosses the plot's edges).
   bool visible_vertical_extent(double* minimum, double* maximum) const override {
     if (!is_visible() || store_.order() != kOrderByHorizontal) return false;
     return visible_extent(Traits::vertical_low, Traits::vertical_high, minimum, maximum);
@@ -121,17 +123,69 @@ class CChartSerieBase : public CChartSerie {
     last_drawn_index_ = store_.count();
   }
 
+  // On a store ordered by a key: the points [*begin, *end) whose key lies
+  // between the pixels low and high (both included) of the key's axis,
+  // found by bisection, as pixels follow the keys' order. False on an
+  // unordered store.
+  bool points_between_key_pixels(int low, int high, unsigned* begin, unsigned* end) const {
+    const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis()
+                             : store_.order() == kOrderByVertical ? vertical_axis()
+                                                                  : nullptr;
+    if (axis == nullptr) return false;
+    const bool increasing = axis->is_horizontal() != axis->is_inverted();
+    // Pixels along the store's order; a point without one goes to the end
+    // its key sorts it to.
+    const auto along = [&](unsigned i) {
+      const double key = store_.key(store_[i]);
+      double pixel = 0;
+      axis->values_to_exact_pixels(&key, 1, &pixel);
+      if (std::isnan(pixel)) return (std::isnan(key) || key > 0) ? HUGE_VAL : -HUGE_VAL;
+      return increasing ? pixel : -pixel;
+    };
+    const double from = increasing ? low : -static_cast<double>(high);
+    const double to = increasing ? high : -static_cast<double>(low);
+    unsigned lo = 0;
+    unsigned hi = store_.count();
+    while (lo < hi) {
+      const unsigned mid = lo + (hi - lo) / 2;
+      if (along(mid) < from) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    *begin = lo;
+    hi = store_.count();
+    while (lo < hi) {
+      const unsigned mid = lo + (hi - lo) / 2;
+      if (along(mid) <= to) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    *end = lo;
+    return true;
+  }
+
   CChartPointStore<T> store_;
   unsigned last_drawn_index_ = 0;
 
  private:
+  // Over the points whose key lies within the other axis's range, both
+  // ends included; when none does, the point after that range (or the last
+  // point), towards which the series runs.
   template <class Low, class High>
   bool visible_extent(Low low, High high, double* minimum, double* maximum) const {
+    const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis() : vertical_axis();
+    if (axis == nullptr || store_.count() == 0) return false;
     unsigned first = 0;
-    unsigned last = 0;
-    if (!visible_index_range(&first, &last)) return false;
-    // Points first .. last - 1; with first >= last only point first.
-    const unsigned end = std::max(first + 1, last);
+    unsigned end = 0;
+    store_.points_within(axis->minimum(), axis->maximum(), &first, &end);
+    if (first == end) {
+      first = std::min(first, store_.count() - 1);
+      end = first + 1;
+    }
     bool found = false;
     for (unsigned i = first; i < end; ++i) {
       const T& p = store_[i];

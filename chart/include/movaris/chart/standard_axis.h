@@ -21,6 +21,7 @@ class CChartStandardAxis : public CChartAxis {
   // Tick i is first + i * step, so the count is bounded whatever the values.
   std::vector<double> tick_values() const override;
   void values_to_pixels(const double* values, std::size_t n, int* pixels) const override;
+  void values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const override;
 
   // A manual step that is zero, negative or not finite is refused: nothing
   // changes and the result is false.

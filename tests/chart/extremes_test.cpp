@@ -1,0 +1,160 @@
+// The chart at the extremes: a deep zoom into a line, crowded X labels, a
+// plot squeezed by huge labels, and a zoom rectangle on light and dark
+// backgrounds. Renders go to the screenshot folder.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chart_test_support.h"
+#include "series_test_support.h"
+
+namespace mc = movaris::chart;
+using chart_test::pixel;
+
+namespace {
+
+// Colour of the series in the renders below.
+constexpr mc::COLORREF kRed = 0x0000FF;
+
+// y = 2x sampled at whole x, seen through a window a thousandth of a unit
+// wide: only the two samples either side of x = 2 draw, far outside the plot.
+TEST(DeepZoom, ALineSeenThroughATinyWindowKeepsItsSlope) {
+  mc::CChartWindow chart;
+  chart.background_colour = 0xFFFFFF;
+  chart_test::show_for_render(chart, 400, 300);
+  chart.enable_redraw(false);
+  chart.add_standard_axis(mc::kBottomAxis)->set_range(2, 2.001);
+  chart.add_standard_axis(mc::kLeftAxis)->set_range(4, 4.002);
+  mc::CChartLineSerie* line = chart.add_line_series(false, false);
+  line->set_colour(kRed);
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int x = 0; x <= 10; ++x) {
+    xs.push_back(x);
+    ys.push_back(2.0 * x);
+  }
+  line->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+  chart.enable_redraw(true);
+  const QImage image = chart.memory_dc()->copy();
+  chart_test::save_screenshot(image, "chart-deep-zoom.png");
+
+  // The line runs corner to corner: near the plot's lower left, its middle
+  // and its upper right.
+  const mc::ChartRect plot = chart.plotting_rect();
+  const auto on_diagonal = [&](double f) {
+    const QPoint at(plot.left + static_cast<int>(f * (plot.right - plot.left)),
+                    plot.bottom - static_cast<int>(f * (plot.bottom - plot.top)));
+    return chart_test::colour_near(image, at, kRed, 2);
+  };
+  EXPECT_TRUE(on_diagonal(0.1));
+  EXPECT_TRUE(on_diagonal(0.5));
+  EXPECT_TRUE(on_diagonal(0.9));
+  EXPECT_FALSE(chart_test::colour_near(image, {plot.left + 10, plot.top + 10}, kRed, 3)) << "not flattened";
+}
+
+// A ramp capture of 2750 samples 5.9375 ms apart on a chart 560 pixels wide:
+// ticks every 1000 ms, about 31 pixels apart, and labels of five digits 35
+// pixels wide.
+TEST(CrowdedLabels, XLabelsThatWouldTouchTheirNeighbourAreLeftOut) {
+  mc::CChartWindow chart;
+  chart.background_colour = 0x000000;
+  chart.edge_type = 0;
+  std::map<std::string, QSize> extents;
+  for (int ms = 10000; ms <= 16000; ms += 1000) extents[std::to_string(ms)] = {35, 12};
+  chart_test::show_chart(chart, 560, 300, extents);
+  chart.enable_redraw(false);
+  mc::CChartStandardAxis* bottom = chart.add_standard_axis(mc::kBottomAxis);
+  mc::CChartStandardAxis* left = chart.add_standard_axis(mc::kLeftAxis);
+  bottom->set_text_colour(0xFFFFFF);
+  left->set_text_colour(0xFFFFFF);
+  mc::CChartLineSerie* ramp = chart.add_line_series(false, false);
+  std::vector<double> xs(2750);
+  std::vector<double> ys(2750);
+  for (int i = 0; i < 2750; ++i) {
+    xs[i] = i * 5.9375;
+    ys[i] = i < 1375 ? i / 137.5 : (2750 - i) / 137.5;
+  }
+  ramp->set_points(xs.data(), ys.data(), 2750);
+  bottom->set_auto_range(true);
+  left->set_auto_range(true);
+  chart.enable_redraw(true);
+
+  ASSERT_EQ(bottom->tick_step(), 1000) << "the ticks stay as computed";
+  const std::vector<mc::CChartAxis::LabelCell> cells = bottom->label_cells();
+  ASSERT_GE(cells.size(), 2u);
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    EXPECT_LT(cells[i - 1].rect.right, cells[i].rect.left) << cells[i - 1].text << " runs into " << cells[i].text;
+  }
+  std::vector<std::string> texts;
+  for (const auto& cell : cells) texts.push_back(cell.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0", "1000", "2000", "3000", "4000", "5000", "6000", "7000", "8000",
+                                             "9000", "11000", "13000", "15000"}))
+      << "the four-digit labels fit; a five-digit label closer than the gap to the one before gives way";
+
+  // The same chart with the real fonts, for people to look at.
+  chart.set_text_measurer(std::make_unique<mc::FontMetricsMeasurer>());
+  chart.redraw();
+  chart_test::save_screenshot(chart.memory_dc()->copy(), "chart-crowded-labels.png");
+}
+
+TEST(SqueezedPlot, HugeLabelsInATinyWindowGiveWayBeforeThePlotTurnsInsideOut) {
+  mc::CChartWindow chart;
+  chart_test::show_chart(chart, 100, 80);
+  chart.enable_redraw(false);
+  chart.add_standard_axis(mc::kBottomAxis)->set_range(-1e300, 1e300);
+  chart.add_standard_axis(mc::kLeftAxis)->set_range(-1e300, 1e300);
+  chart.add_standard_axis(mc::kRightAxis)->set_range(-1e300, 1e300);
+  chart.enable_redraw(true);
+  const mc::ChartRect plot = chart.plotting_rect();
+  EXPECT_LE(plot.left, plot.right);
+  EXPECT_LE(plot.top, plot.bottom);
+  EXPECT_GE(plot.left, 3);
+  EXPECT_LE(plot.right, 97);
+  EXPECT_TRUE(chart.left_axis()->label_cells().empty()) << "labels give way";
+}
+
+TEST(SqueezedPlot, AZoomDragOnAPlotWithoutAreaDoesNothing) {
+  mc::CChartWindow chart;
+  chart_test::show_chart(chart, 12, 12);
+  chart.add_standard_axis(mc::kBottomAxis)->set_range(0, 10);
+  chart.add_standard_axis(mc::kLeftAxis)->set_range(0, 10);
+  ASSERT_TRUE(chart.plotting_rect().is_empty());
+  QTest::mousePress(&chart, Qt::LeftButton, Qt::NoModifier, {2, 2});
+  QTest::mouseMove(&chart, {15, 15});
+  QTest::mouseRelease(&chart, Qt::LeftButton, Qt::NoModifier, {15, 15});
+  EXPECT_EQ(chart.bottom_axis()->minimum(), 0);
+  EXPECT_EQ(chart.bottom_axis()->maximum(), 10);
+  EXPECT_EQ(chart.left_axis()->minimum(), 0);
+  EXPECT_EQ(chart.left_axis()->maximum(), 10);
+}
+
+TEST(ZoomRectangle, ShowsOnLightAndDarkBackgrounds) {
+  for (const mc::COLORREF background : {0x000000u, 0xFFFFFFu, 0x808080u}) {
+    mc::CChartWindow chart;
+    chart.background_colour = background;
+    chart.edge_type = 0;
+    chart_test::show_chart(chart, 300, 200);
+    QTest::mousePress(&chart, Qt::LeftButton, Qt::NoModifier, {50, 50});
+    QTest::mouseMove(&chart, {150, 120});
+    const QImage shown = chart.grab().toImage();
+    QTest::mouseRelease(&chart, Qt::LeftButton, Qt::NoModifier, {50, 50});
+    // Every edge shows a colour far from the background.
+    const mc::ChartRect edges[] = {{60, 49, 140, 53}, {60, 117, 140, 121}, {48, 60, 52, 110}, {148, 60, 152, 110}};
+    for (const mc::ChartRect& edge : edges) {
+      bool contrast = false;
+      for (int y = edge.top; y < edge.bottom && !contrast; ++y) {
+        for (int x = edge.left; x < edge.right && !contrast; ++x) {
+          contrast = !chart_test::colour_close(pixel(shown, x, y), background, 100);
+        }
+      }
+      EXPECT_TRUE(contrast) << "background " << std::hex << background << ", edge at " << std::dec << edge.left << ","
+                            << edge.top;
+    }
+    if (background == 0x808080u) chart_test::save_screenshot(shown, "chart-zoom-rectangle.png");
+  }
+}
+
+}  // namespace

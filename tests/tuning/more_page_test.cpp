@@ -28,23 +28,8 @@ using movaris::sim::Model;
 
 QString more(std::string_view key) { return to_display(lookup_text("More", key)); }
 
-class MorePage : public TuningTest {
+class MorePage : public GuidePageTest<CMorePage, 2> {
  protected:
-  void SetUp() override {
-    TuningTest::SetUp();
-    script_machine();
-  }
-  // before_start runs once the axis page has read, before the options page does.
-  CMorePage* open(const std::function<void()>& before_start = {}) {
-    sheet = open_tuning_guide(nullptr);
-    if (before_start) before_start();
-    sheet->tabs()->setCurrentIndex(2);
-    page = qobject_cast<CMorePage*>(sheet->page(2));
-    return page;
-  }
-  QLineEdit* field(int id) { return ctl<QLineEdit>(page, id); }
-  void enter(int id, const char* value) { field(id)->setText(QString::fromUtf8(value)); }
-  bool checked(int id) { return ctl(page, id)->isChecked(); }
   std::uint32_t flash(int number) {
     return sim().with_model([&](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(number)]; });
   }
@@ -58,9 +43,6 @@ class MorePage : public TuningTest {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(edit, &out);
   }
-
-  QPointer<CGuideSheet> sheet;
-  CMorePage* page = nullptr;
 };
 
 TEST_F(MorePage, ShowsItsTextsAndTheOptionsRead) {
@@ -172,12 +154,7 @@ TEST_F(MorePage, TheReserveBoxReadsAndSetsTheKindLeftLast) {
 
 TEST_F(MorePage, Render) {
   open();
-  sheet->resize(1180, 760);
-  QCoreApplication::processEvents();
-  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
-  const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/guide-options.png");
-  ASSERT_TRUE(sheet->grab().save(file));
-  EXPECT_GT(QImage(file).width(), 600);
+  save_render("guide-options.png");
 }
 
 }  // namespace

@@ -30,22 +30,10 @@ using movaris::sim::Model;
 
 QString guide(std::string_view key) { return to_display(lookup_text("Setting guide step1", key)); }
 
-class ParamPage : public TuningTest {
+class ParamPage : public GuidePageTest<CParamPage, 0> {
  protected:
-  void SetUp() override {
-    TuningTest::SetUp();
-    script_machine();
-  }
-  CParamPage* open() {
-    sheet = open_tuning_guide(nullptr);
-    page = qobject_cast<CParamPage*>(sheet->page(0));
-    return page;
-  }
-  QLineEdit* field(int id) { return ctl<QLineEdit>(page, id); }
   QString text(int id) { return field(id)->text(); }
-  void enter(int id, const char* value) { field(id)->setText(QString::fromUtf8(value)); }
   bool visible(int id) { return ctl<QWidget>(page, id)->isVisibleTo(page); }
-  bool checked(int id) { return ctl(page, id)->isChecked(); }
   void choose_axis_by_keyboard(Qt::Key key) { QTest::keyClick(ctl<QComboBox>(page, 1332), key); }
   int applies() {
     return sim().with_model([](Model& m) { return m.host.apply_count; });
@@ -57,17 +45,6 @@ class ParamPage : public TuningTest {
       if (frame.rfind("read", 0) != 0) found.push_back(frame);
     return found;
   }
-  void save_render(const char* name) {
-    sheet->resize(1180, 760);
-    QCoreApplication::processEvents();
-    QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
-    const QString file = QString(MOVARIS_SCREENSHOT_DIR "/") + name;
-    ASSERT_TRUE(sheet->grab().save(file));
-    EXPECT_GT(QImage(file).width(), 600);
-  }
-
-  QPointer<CGuideSheet> sheet;
-  CParamPage* page = nullptr;
 };
 
 TEST_F(ParamPage, StartShowsTheXAxisInItsFormats) {

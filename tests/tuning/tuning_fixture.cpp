@@ -1,5 +1,8 @@
 #include "tuning_fixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -74,6 +77,15 @@ void TuningTest::script_machine() {
     set_int(number, value);
   ASSERT_EQ(library_controller().initial(), 0);
   sim().clear_journal();
+}
+
+void save_sheet_render(QWidget& sheet, const char* name) {
+  sheet.resize(1180, 760);
+  QCoreApplication::processEvents();
+  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
+  const QString file = QString(MOVARIS_SCREENSHOT_DIR "/") + name;
+  ASSERT_TRUE(sheet.grab().save(file));
+  EXPECT_GT(QImage(file).width(), 600);
 }
 
 std::string hex(const std::vector<std::uint8_t>& bytes) {

@@ -11,11 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "movaris/sim/journal.h"
-#include "tunewright_fixture.h"
-
+#include <QLineEdit>
+#include <QPointer>
 #include <QString>
+#include <QTabWidget>
+#include <functional>
 #include <ostream>
+
+#include "movaris/sim/journal.h"
+#include "tunewright/tuning/guide_sheet.h"
+#include "tunewright_fixture.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -43,6 +48,37 @@ class TuningTest : public TunewrightTest {
   // the page's timer.
   std::vector<std::string> sent();
   static std::string describe(const movaris::sim::JournalEntry& entry);
+};
+
+// Saves the sheet, at a size that shows every page whole, as a PNG file
+// under the screenshots folder.
+void save_sheet_render(QWidget& sheet, const char* name);
+
+// Tests of one page of the guide: the scripted machine, and the sheet as the
+// main window opens it with that page shown.
+template <class Page, int kIndex>
+class GuidePageTest : public TuningTest {
+ protected:
+  void SetUp() override {
+    TuningTest::SetUp();
+    script_machine();
+  }
+  // before_start runs once the sheet is open, before a later page starts.
+  Page* open(const std::function<void()>& before_start = {}) {
+    sheet = open_tuning_guide(nullptr);
+    if (before_start) before_start();
+    sheet->tabs()->setCurrentIndex(kIndex);
+    page = qobject_cast<Page*>(sheet->page(kIndex));
+    return page;
+  }
+  QLineEdit* field(int id) { return ctl<QLineEdit>(page, id); }
+  void enter(int id, const char* value) { field(id)->setText(QString::fromUtf8(value)); }
+  bool checked(int id) { return ctl(page, id)->isChecked(); }
+  // The sheet as it looks, under the screenshots folder.
+  void save_render(const char* name) { save_sheet_render(*sheet, name); }
+
+  QPointer<CGuideSheet> sheet;
+  Page* page = nullptr;
 };
 
 // Expected frames, as TuningTest::sent writes them.

@@ -98,7 +98,8 @@ std::uint32_t write_linear_axis(Writer& w, const AxisSetup& v, bool quarter_limi
         w.untouched(&S::positive_soft_limit, &S::resolution));
   w.i32(k(proto::K_SOFT_LIMIT_NEGATIVE), to_counts(v.negative_soft_limit, v.resolution),
         w.untouched(&S::negative_soft_limit, &S::resolution));
-  w.f32(k(proto::K_FOLLOWING_ERROR_LIMIT), static_cast<float>(v.follow_error_limit), w.untouched(&S::follow_error_limit));
+  w.f32(k(proto::K_FOLLOWING_ERROR_LIMIT), static_cast<float>(v.follow_error_limit),
+        w.untouched(&S::follow_error_limit));
   w.f32(k(proto::K_INPOS_WINDOW), v.inposition_window, w.untouched(&S::inposition_window));
   w.i32(k(proto::K_HOMING_DIRECTION), v.homing_direction, w.untouched(&S::homing_direction));
   w.i32(k(proto::K_HOMING_SIGNAL), v.homing_signal, w.untouched(&S::homing_signal));

@@ -419,24 +419,20 @@ void CParamPage::select_axis() {
   layout_for_axis(values_.loop_mode);
 }
 
-void CParamPage::select_u_unit_pulses() {
-  values_.u_unit = kUnitPulses;
-  write_param_i32(proto::P_U_UNIT, kUnitPulses, *theApp.controller);
-  load_axis_params();
-  ui_->mappingEdit->setEnabled(false);
-  ui_->maxSpeedUnit->setText(guide_display("Unit_Pulse_Per_second"));
-  set_controls_visible(this, {1433, 2021}, false);
-  ui_->homingSpeedUnit->setText(QStringLiteral("pulse/s"));
-}
+void CParamPage::select_u_unit_pulses() { select_u_unit(kUnitPulses); }
 
-void CParamPage::select_u_unit_steps() {
-  values_.u_unit = kUnitSteps;
-  write_param_i32(proto::P_U_UNIT, kUnitSteps, *theApp.controller);
+void CParamPage::select_u_unit_steps() { select_u_unit(kUnitSteps); }
+
+void CParamPage::select_u_unit(std::int32_t unit) {
+  // Written at once, without authentication or a store.
+  values_.u_unit = unit;
+  write_param_i32(proto::P_U_UNIT, unit, *theApp.controller);
   load_axis_params();
-  ui_->mappingEdit->setEnabled(true);
-  ui_->maxSpeedUnit->setText(guide_display("Unit_ShiftHolds_Per_second"));
-  set_controls_visible(this, {1433, 2021}, true);
-  ui_->homingSpeedUnit->setText(QStringLiteral("step/s"));
+  const bool steps = unit == kUnitSteps;
+  ui_->mappingEdit->setEnabled(steps);
+  ui_->maxSpeedUnit->setText(guide_display(steps ? "Unit_ShiftHolds_Per_second" : "Unit_Pulse_Per_second"));
+  set_controls_visible(this, {1433, 2021}, steps);
+  ui_->homingSpeedUnit->setText(steps ? QStringLiteral("step/s") : QStringLiteral("pulse/s"));
 }
 
 void CParamPage::toggle_limit_mask() {

@@ -79,6 +79,8 @@ class CParamPage : public CGuidePage {
   // The soft limits, the home offset and preset as counts of the resolution.
   bool take_count_values();
   void show_short_move_caption(int value);
+  // The U unit radios: P49 at once, then a reload in that unit.
+  void select_u_unit(std::int32_t unit);
   void set_modified() { modified_ = true; }
   // A radio of a two-button choice was clicked: modified when it changes
   // the value last taken.

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "movaris/sim/last_error.h"
 #include "tunewright/text_lookup.h"
 
 namespace tunewright {
@@ -96,6 +97,23 @@ TEST(LanguageFiles, EachFileSpeaksItsLanguageWithTheSamePlaces) {
       const std::string& other = english.at(section).at(key);
       EXPECT_FALSE(has_chinese(other)) << "Language.en.ini: " << other;
       EXPECT_EQ(places(text), places(other));
+    }
+  }
+}
+
+TEST(LanguageFiles, NameEveryErrorTheSimulatedControllerRaises) {
+  namespace sim = movaris::sim;
+  std::vector<int> codes = {sim::ERROR_EMERGENCY_STOP, sim::ERROR_BOX_EMERGENCY_STOP};
+  for (const sim::LastError base : {sim::ERROR_FOLLOWING, sim::ERROR_LIMIT_HIT, sim::ERROR_MOTION_REFUSED,
+                                    sim::ERROR_HOMING_LIMIT, sim::ERROR_HOMING_TIME_OUT})
+    for (int axis = 0; axis < 4; ++axis) codes.push_back(sim::axis_error(base, axis));
+  std::vector<std::string> duplicates;
+  for (const auto& file : {kChinese, kEnglish}) {
+    const Profile profile = read_profile(file, &duplicates);
+    for (const int code : codes) {
+      const std::string key = "errmsg" + std::to_string(code);
+      EXPECT_TRUE(profile.contains("start page") && profile.at("start page").contains(key))
+          << file.filename() << " has no ErrMsg" << code;
     }
   }
 }

@@ -15,8 +15,10 @@
 namespace tunewright::testing {
 namespace {
 
+using movaris::protocol::CMD_FLASH_WRITE_BLOCK;
 using movaris::protocol::CMD_READ_STATUS;
 using movaris::protocol::CMD_STORE_FLASH;
+using movaris::protocol::pass_through_code;
 using movaris::sim::Fault;
 using movaris::sim::Model;
 
@@ -246,6 +248,9 @@ class FirmwareUpdateButton : public Maintenance {
 TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButtonOff) {
   theApp.m_pDemoDlg = new QWidget;
   prompt.files.push_back(image("MovarisP_20230906_main.bin", 113));
+  // The download waits until the poll has shown the erase's end.
+  controller.pause_code = pass_through_code(CMD_FLASH_WRITE_BLOCK);
+  controller.hold = true;
   click(window.get(), 1540);
   EXPECT_EQ(theApp.m_pDemoDlg, nullptr) << "tool windows closed first";
   ASSERT_TRUE(window->update_running());
@@ -258,12 +263,10 @@ TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButt
   EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::ok_cancel);
   EXPECT_TRUE(window->isVisible());
 
-  bool mirrored_progress = false;
-  ASSERT_TRUE(wait_until([&] {
-    mirrored_progress = mirrored_progress || window->status_text().find("擦除已完成") != std::string::npos;
-    return !window->update_running();
-  }));
-  EXPECT_TRUE(mirrored_progress) << "the poll mirrors the log while the update runs";
+  EXPECT_TRUE(wait_until([&] { return window->status_text().find("擦除已完成") != std::string::npos; }))
+      << "the poll mirrors the log while the update runs";
+  controller.hold = false;
+  ASSERT_TRUE(wait_until([&] { return !window->update_running(); }));
   EXPECT_EQ(window->status_text(), "更新完毕! MDSP版本:20230907\r\n请重启软件.");
   EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 1);
   EXPECT_TRUE(enabled(window.get(), 1540));

@@ -77,10 +77,10 @@ TEST_F(Poll, ATextEndingInMinusOneSilencesItsCode) {
   tick(*window);
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].notice.text, "ErrMsg7: -1:word");
-  set_last_error(12);
+  set_last_error(17);
   tick(*window);
   ASSERT_EQ(prompt.messages.size(), 2u);
-  EXPECT_EQ(prompt.messages[1].notice.text, "ErrMsg12: Following error");
+  EXPECT_EQ(prompt.messages[1].notice.text, "ErrMsg17: Following error");
 }
 
 TEST_F(Poll, WhileABoxIsOpenTicksReadTheJoystickAndOpenNoSecondBox) {

@@ -1,7 +1,7 @@
-// What the program's benchmarks against the in-process simulator share: the
-// simulator on an ephemeral port of 127.0.0.1 with the library pointed at it
-// and connected, a bare UDP client of it for the raw baseline, and a clock
-// whose waits pass at once. Single-threaded; one per benchmark program.
+// The simulator folder of the benchmarks that run a sequence against raw
+// round trips: the library connected to the simulator, a bare UDP client of
+// it for the raw baseline, and a clock whose waits pass at once. Made once
+// per benchmark program (a function-local static).
 #pragma once
 
 #include <array>
@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
-#include "movaris/sim/server.h"
 #include "raw_client.h"
+#include "simulator_folder.h"
 #include "tunewright/clock.h"
 
 namespace movaris::bench {
@@ -30,19 +29,14 @@ class InstantClock final : public tunewright::Clock {
 };
 
 struct SimulatorBench {
-  sim::Server server{[] {
-    sim::ServerOptions options;
-    options.port = 0;
-    return options;
-  }()};
-  testing::RawClient raw{server.port()};
+  SimulatorFolder folder;
+  testing::RawClient raw{folder.server().port()};
   InstantClock clock;
 
   SimulatorBench() {
-    ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
-    ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
     if (movaris_initial() != 0) std::abort();
   }
+  sim::Server& server() { return folder.server(); }
 
   // CMD_READ_PARAM of P0, P1, ... in turn, straight over UDP.
   Seconds raw_round_trips(std::size_t count) {

@@ -66,11 +66,12 @@ ParsedLine refused(std::string error) { return {std::nullopt, std::move(error)};
 ParsedLine parse_parameter_line(std::string_view rest) {
   rest = trim_right(rest);
   const auto equals = rest.find('=');
-  if (equals == std::string_view::npos) return refused(fill_in(start_page("Import no equals"), {"P" + quoted(rest)}));
+  if (equals == std::string_view::npos)
+    return refused(fill_in(start_page("Import no equals"), {join("P", quoted(rest))}));
   const std::string_view number_text = trim(rest.substr(0, equals));
   const auto number = parse_int(number_text);
   if (!number || *number < 0 || *number >= kParameterCount)
-    return refused(fill_in(start_page("Import number range"), {"P" + quoted(number_text)}));
+    return refused(fill_in(start_page("Import number range"), {join("P", quoted(number_text))}));
   ParameterLine line;
   line.number = static_cast<unsigned>(*number);
   const std::string name = param_name(line.number);

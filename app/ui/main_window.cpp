@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "tunewright/demo/demo_window.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
@@ -54,6 +55,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->importButton, &QPushButton::clicked, this, &CTunewrightDlg::on_import);
   connect(ui_->defaultsButton, &QPushButton::clicked, this, &CTunewrightDlg::on_restore_defaults);
   connect(ui_->firmwareUpdateButton, &QPushButton::clicked, this, &CTunewrightDlg::start_firmware_update);
+  connect(ui_->demoButton, &QPushButton::clicked, this, &CTunewrightDlg::open_function_demo);
   connect(ui_->guideButton, &QPushButton::clicked, this, [this] { open_tuning_guide(this); });
 }
 
@@ -146,9 +148,10 @@ void CTunewrightDlg::set_status(std::string text) {
 
 void CTunewrightDlg::update_buttons() {
   const bool free = !m_updateRunning && !job_running_ && !close_requested_;
-  // The tool windows come with later work.
-  for (QPushButton* tool : {ui_->demoButton, ui_->joystickButton}) tool->setEnabled(false);
-  ui_->guideButton->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
+  for (QPushButton* tool : {ui_->demoButton, ui_->guideButton})
+    tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
+  // The joystick-box window comes with later work.
+  ui_->joystickButton->setEnabled(false);
   ui_->backupButton->setEnabled(logged_in_ && free);
   ui_->importButton->setEnabled(logged_in_ && free);
   ui_->defaultsButton->setEnabled(logged_in_ && free);
@@ -243,6 +246,16 @@ void CTunewrightDlg::on_login() {
   logged_in_ = true;
   reset_allowed_ = true;
   update_buttons();
+}
+
+void CTunewrightDlg::open_function_demo() {
+  if (QWidget* open = theApp.m_pDemoDlg) {
+    if (open->isMinimized()) open->showNormal();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  new Cdemo(this);
 }
 
 void CTunewrightDlg::open_password_reset() {

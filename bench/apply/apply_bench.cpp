@@ -55,7 +55,7 @@ void BM_ApplyXAxis(benchmark::State& state) {
   Seconds raw_total{0};
   std::size_t frames = 0;
   for (auto _ : state) {
-    const std::size_t before = s.server.frames_received();
+    const std::size_t before = s.server().frames_received();
     const auto start = std::chrono::steady_clock::now();
     if (!s.apply()) {
       state.SkipWithError("Apply did not complete");
@@ -64,9 +64,9 @@ void BM_ApplyXAxis(benchmark::State& state) {
     const Seconds elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     apply_total += elapsed;
-    frames = s.server.frames_received() - before;
+    frames = s.server().frames_received() - before;
     raw_total += s.raw_round_trips(frames);
-    s.server.clear_journal();
+    s.server().clear_journal();
   }
   state.counters["ratio"] = apply_total / raw_total;
   state.counters["frames"] = static_cast<double>(frames);

@@ -39,7 +39,7 @@ void run_against_raw(benchmark::State& state, Sequence sequence) {
   Seconds sequence_total{0};
   Seconds raw_total{0};
   for (auto _ : state) {
-    s.server.clear_journal();
+    s.server().clear_journal();
     const auto start = std::chrono::steady_clock::now();
     if (!sequence(s)) {
       state.SkipWithError("the sequence failed");

@@ -6,16 +6,11 @@
 
 #include <QApplication>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "movaris.h"
-#include "movaris/sim/server.h"
-#include "temp_dir.h"
+#include "simulator_folder.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
 
@@ -24,19 +19,9 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 
 struct Setup {
-  movaris::sim::Server server{[] {
-    movaris::sim::ServerOptions options;
-    options.port = 0;
-    return options;
-  }()};
-  tunewright::testing::TempDir folder;
+  movaris::bench::SimulatorFolder folder;
 
   Setup() {
-    ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
-    ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
-    std::ifstream texts(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini", std::ios::binary);
-    folder.enter();
-    folder.write("Language.ini", std::string(std::istreambuf_iterator<char>(texts), {}));
     tunewright::theApp.apply_settings(tunewright::load_program_settings(QString()));
     tunewright::theApp.timings.close_pause = std::chrono::milliseconds(0);
   }
@@ -84,13 +69,3 @@ BENCHMARK(BM_WindowConstructionOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindowStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,24 +1,12 @@
 #include "page_controls.h"
 
-#include <QAbstractButton>
-#include <QGroupBox>
-#include <QLabel>
-
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/control_id.h"
 #include "tunewright/ui/display_text.h"
 
 namespace tunewright {
 
-void set_control_text(const QWidget* page, int id, const QString& text) {
-  QWidget* control = find_control(page, id);
-  if (auto* label = qobject_cast<QLabel*>(control))
-    label->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(control))
-    button->setText(text);
-  else if (auto* box = qobject_cast<QGroupBox*>(control))
-    box->setTitle(text);
-}
+void set_control_text(const QWidget* page, int id, const QString& text) { set_caption(find_control(page, id), text); }
 
 void set_control_texts(const QWidget* page, std::string_view section,
                        std::initializer_list<std::pair<const char*, int>> texts) {

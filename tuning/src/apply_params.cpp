@@ -117,7 +117,7 @@ std::uint32_t write_u_axis(Writer& w, const AxisSetup& v, Controller& controller
   const auto k = [](int offset) { return proto::axis_param(kAxisU, offset); };
   const bool pulses = v.u_unit == kUnitPulses;
   w.f32(k(proto::K_RESOLUTION), v.resolution, w.untouched(&S::resolution));
-  w.i32(proto::P_U_UNIT, v.u_unit, w.untouched(&S::u_unit));
+  w.i32(proto::P_U_AXIS_UNITS, v.u_unit, w.untouched(&S::u_unit));
   w.i32(proto::P_U_STEPS, v.u_steps, w.untouched(&S::u_steps));
   const bool speeds_untouched = w.untouched(&S::u_unit, &S::resolution, &S::max_speed);
   w.f32(k(proto::K_ACCELERATION),

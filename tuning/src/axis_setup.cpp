@@ -74,14 +74,14 @@ void load_linear_axis(Reader& read, AxisSetup& v) {
 void load_u_axis(Reader& read, AxisSetup& v) {
   const auto k = [](int offset) { return proto::axis_param(kAxisU, offset); };
   v.resolution = read.f32(k(proto::K_RESOLUTION));
-  v.u_unit = read.i32(proto::P_U_UNIT);
+  v.u_unit = read.i32(proto::P_U_AXIS_UNITS);
   v.max_speed = read.f32(k(proto::K_MAX_SPEED));
   if (v.u_unit == -1) {
     // No unit configured yet: a stepper in steps at a safe speed.
     v.u_unit = kUnitSteps;
     v.resolution = 0.001f;
     v.max_speed = 2.0f;
-    read.replaced(proto::P_U_UNIT);
+    read.replaced(proto::P_U_AXIS_UNITS);
     read.replaced(k(proto::K_RESOLUTION));
     read.replaced(k(proto::K_MAX_SPEED));
   }

@@ -426,7 +426,7 @@ void CParamPage::select_u_unit_steps() { select_u_unit(kUnitSteps); }
 void CParamPage::select_u_unit(std::int32_t unit) {
   // Written at once, without authentication or a store.
   values_.u_unit = unit;
-  write_param_i32(proto::P_U_UNIT, unit, *theApp.controller);
+  write_param_i32(proto::P_U_AXIS_UNITS, unit, *theApp.controller);
   load_axis_params();
   const bool steps = unit == kUnitSteps;
   ui_->mappingEdit->setEnabled(steps);

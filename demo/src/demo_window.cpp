@@ -20,6 +20,7 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -157,15 +158,6 @@ const std::vector<Caption>& captions() {
       {"Extern Zoom start", {1036}},
   };
   return list;
-}
-
-void set_caption(QWidget* widget, const QString& text) {
-  if (auto* group = qobject_cast<QGroupBox*>(widget))
-    group->setTitle(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-    button->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(widget))
-    label->setText(text);
 }
 
 void set_control_text(QWidget* widget, const QString& text) {

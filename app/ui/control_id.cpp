@@ -1,5 +1,8 @@
 #include "tunewright/ui/control_id.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
 #include <QVariant>
 
 namespace tunewright {
@@ -22,6 +25,15 @@ std::unordered_map<int, QWidget*> numbered_controls(const QWidget* root) {
     if (numbered) controls.emplace(id, widget);
   }
   return controls;
+}
+
+void set_caption(QWidget* control, const QString& text) {
+  if (auto* group = qobject_cast<QGroupBox*>(control))
+    group->setTitle(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    button->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(control))
+    label->setText(text);
 }
 
 }  // namespace tunewright

@@ -1,9 +1,5 @@
 #include "tunewright/ui/display_text.h"
 
-#include <QAbstractButton>
-#include <QGroupBox>
-#include <QLabel>
-
 namespace tunewright {
 
 QString to_display(std::string_view text) {
@@ -21,14 +17,5 @@ QString to_single_line(std::string_view text) {
 }
 
 std::string to_utf8(const QString& text) { return text.toStdString(); }
-
-void set_caption(QWidget* control, const QString& text) {
-  if (auto* group = qobject_cast<QGroupBox*>(control))
-    group->setTitle(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(control))
-    button->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(control))
-    label->setText(text);
-}
 
 }  // namespace tunewright

@@ -14,6 +14,7 @@
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
+#include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -64,6 +65,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->firmwareUpdateButton, &QPushButton::clicked, this, &CTunewrightDlg::start_firmware_update);
   connect(ui_->demoButton, &QPushButton::clicked, this, &CTunewrightDlg::open_function_demo);
   connect(ui_->joystickButton, &QPushButton::clicked, this, &CTunewrightDlg::open_joystick_dialog);
+  connect(ui_->guideButton, &QPushButton::clicked, this, [this] { open_tuning_guide(this); });
 }
 
 CTunewrightDlg::~CTunewrightDlg() {
@@ -155,10 +157,8 @@ void CTunewrightDlg::set_status(std::string text) {
 
 void CTunewrightDlg::update_buttons() {
   const bool free = !m_updateRunning && !job_running_ && !close_requested_;
-  for (QPushButton* tool : {ui_->demoButton, ui_->joystickButton})
+  for (QPushButton* tool : {ui_->demoButton, ui_->guideButton, ui_->joystickButton})
     tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
-  // The tuning guide comes with later work.
-  ui_->guideButton->setEnabled(false);
   ui_->backupButton->setEnabled(logged_in_ && free);
   ui_->importButton->setEnabled(logged_in_ && free);
   ui_->defaultsButton->setEnabled(logged_in_ && free);

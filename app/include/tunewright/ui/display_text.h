@@ -1,13 +1,11 @@
 // Texts between the program's strings (UTF-8, Windows line breaks "\r\n" as
-// Language.ini and the Parts give them) and Qt widgets, which break lines
+// Language.ini gives them) and Qt widgets, which break lines
 // at "\n" alone.
 #pragma once
 
 #include <QString>
 #include <string>
 #include <string_view>
-
-class QWidget;
 
 namespace tunewright {
 
@@ -16,9 +14,5 @@ QString to_display(std::string_view text);
 // One line for a single-line edit: line breaks dropped.
 QString to_single_line(std::string_view text);
 std::string to_utf8(const QString& text);
-
-// The caption of a group box (its title), a button or a label; other
-// controls keep theirs.
-void set_caption(QWidget* control, const QString& text);
 
 }  // namespace tunewright

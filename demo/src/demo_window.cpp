@@ -186,7 +186,7 @@ QString shown(const std::string& text) { return to_display(text); }
 }  // namespace
 
 Cdemo::Cdemo(QWidget* parent)
-    : QDialog(parent),
+    : KeyProofDialog(parent),
       ui_(std::make_unique<Ui::Cdemo>()),
       lamp_lit_(lamp_pixmap(QColor(0, 200, 0))),
       lamp_dark_(lamp_pixmap(QColor(150, 150, 150))),
@@ -642,22 +642,9 @@ void Cdemo::apply(const DemoView& view) {
 
 // ---- Keys and closing.
 
-void Cdemo::keyPressEvent(QKeyEvent* event) {
-  // Neither Escape nor Enter closes the window.
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
-}
-
 bool Cdemo::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && watched == control_widget(kLiftSpeedField)) apply_jog_speeds();
-  return QDialog::eventFilter(watched, event);
+  return KeyProofDialog::eventFilter(watched, event);
 }
 
 void Cdemo::close_sequence() {
@@ -670,7 +657,7 @@ void Cdemo::close_sequence() {
 
 void Cdemo::reject() {
   if (!closed_) close_sequence();
-  QDialog::reject();
+  KeyProofDialog::reject();
 }
 
 }  // namespace tunewright

@@ -12,7 +12,10 @@
 
 namespace movaris::chart {
 
-CChartAxis::CChartAxis() : grid_(std::make_unique<CChartGrid>()), caption_(std::make_unique<CChartAxisLabel>()) {}
+CChartAxis::CChartAxis()
+    : tick_font_(point_font(tick_font_size_, tick_font_face_)),
+      grid_(std::make_unique<CChartGrid>()),
+      caption_(std::make_unique<CChartAxisLabel>()) {}
 
 CChartAxis::~CChartAxis() { delete scroll_bar_.data(); }
 
@@ -71,6 +74,8 @@ void CChartAxis::values_to_exact_pixels(const double* values, std::size_t n, dou
     pixels[i] = shows_value(values[i]) ? value_to_pixel(values[i]) : std::numeric_limits<double>::quiet_NaN();
   }
 }
+
+std::optional<LinearPixelMap> CChartAxis::linear_pixel_map() const { return std::nullopt; }
 
 bool CChartAxis::shows_value(double value) const { return std::isfinite(value); }
 
@@ -167,6 +172,7 @@ void CChartAxis::set_text_colour(COLORREF colour) {
 void CChartAxis::set_font(int size, const std::string& face) {
   tick_font_size_ = size;
   tick_font_face_ = face;
+  tick_font_ = point_font(size, face);
   request_redraw();
 }
 
@@ -277,7 +283,7 @@ void CChartAxis::refresh_ticks() {
 
 QSize CChartAxis::label_extent(const std::string& text) const {
   if (chart_ == nullptr) return {0, 0};
-  return chart_->measure_text(point_font(tick_font_size_, tick_font_face_), text);
+  return chart_->measure_text(tick_font_, text);
 }
 
 int CChartAxis::label_pixel(double value) const {
@@ -337,7 +343,7 @@ int CChartAxis::clip_plot_margin(const ChartRect& area, ChartRect* plot) {
 void CChartAxis::draw(QPainter& painter) {
   if (!visible_ || !painter.isActive()) return;
   painter.save();
-  painter.setFont(point_font(tick_font_size_, tick_font_face_));
+  painter.setFont(tick_font_);
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setPen(thin_pen(axis_colour_));
 

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
@@ -34,9 +35,26 @@ void CChartLineSerie::set_smooth(bool smooth) {
 
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
-Polylines CChartLineSerie::polylines(unsigned first, unsigned last, bool reduce_columns) const {
-  PolylineBuilder builder(reduce_columns);
-  if (horizontal_axis() == nullptr || vertical_axis() == nullptr || first > last) return builder.finish();
+Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const {
+  PolylineBuilder builder(reduction);
+  const CChartAxis* horizontal = horizontal_axis();
+  const CChartAxis* vertical = vertical_axis();
+  if (horizontal == nullptr || vertical == nullptr || first > last) return builder.finish();
+  if (reduction == PolylineBuilder::kPixelColumns) {
+    const std::optional<LinearPixelMap> x = horizontal->linear_pixel_map();
+    const std::optional<LinearPixelMap> y = vertical->linear_pixel_map();
+    if (x && y) {
+      const SChartXYPoint* points = &store_[first];
+      ColumnFeeder(*x, *y, store_.order() == kOrderByHorizontal)
+          .feed(builder, points, last - first + 1, [&](std::size_t i) {
+            QPointF pixel;
+            horizontal->values_to_exact_pixels(&points[i].X, 1, &pixel.rx());
+            vertical->values_to_exact_pixels(&points[i].Y, 1, &pixel.ry());
+            return pixel;
+          });
+      return builder.finish();
+    }
+  }
   // Converted in blocks: one call per axis and block instead of one per point.
   const unsigned block = std::min(4096u, last - first + 1);
   const auto xs = std::make_unique_for_overwrite<double[]>(block);
@@ -49,8 +67,8 @@ Polylines CChartLineSerie::polylines(unsigned first, unsigned last, bool reduce_
       xs[i] = store_[begin + i].X;
       ys[i] = store_[begin + i].Y;
     }
-    horizontal_axis()->values_to_exact_pixels(xs.get(), n, px.get());
-    vertical_axis()->values_to_exact_pixels(ys.get(), n, py.get());
+    horizontal->values_to_exact_pixels(xs.get(), n, px.get());
+    vertical->values_to_exact_pixels(ys.get(), n, py.get());
     for (unsigned i = 0; i < n; ++i) builder.add(px[i], py[i]);
     if (last - begin < block) break;  // also ends when last is the largest index
   }
@@ -65,8 +83,9 @@ std::vector<double> CChartLineSerie::dash_pattern() const {
   return pattern;
 }
 
-bool CChartLineSerie::reduces(unsigned points, int columns) const {
-  return pen(colour()).style() == Qt::SolidLine && points > static_cast<unsigned>(std::max(columns, 1));
+PolylineBuilder::Reduction CChartLineSerie::reduction(unsigned points, int columns) const {
+  if (points <= static_cast<unsigned>(std::max(columns, 1))) return PolylineBuilder::kKeepAll;
+  return pen(colour()).style() == Qt::SolidLine ? PolylineBuilder::kPixelColumns : PolylineBuilder::kStraightRuns;
 }
 
 void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const {
@@ -90,7 +109,7 @@ std::vector<QPolygon> CChartLineSerie::visible_polylines() const {
   unsigned first = 0;
   unsigned last = 0;
   if (!widened_visible_range(&first, &last)) return {};
-  const Polylines lines = polylines(first, last, false);
+  const Polylines lines = polylines(first, last, PolylineBuilder::kKeepAll);
   std::vector<QPolygon> result;
   for (std::size_t k = 0; k < lines.count(); ++k) {
     result.emplace_back(QList<QPoint>(lines.vertices.begin() + static_cast<long>(lines.begin_of(k)),
@@ -138,7 +157,7 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
   if (!smooth_) {
-    const Polylines lines = polylines(first, last, reduces(last - first + 1, clipping_rect().width()));
+    const Polylines lines = polylines(first, last, reduction(last - first + 1, clipping_rect().width()));
     last_drawn_index_ = last;
     dasher_ = Dasher(dash_pattern());
     if (has_shadow()) {
@@ -181,7 +200,7 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   const unsigned last = store_.count() - 1;
   if (first >= last) return;
   const ChartRect& plot = chart()->plotting_rect();
-  const Polylines lines = polylines(first, last, reduces(last - first + 1, plot.width()));
+  const Polylines lines = polylines(first, last, reduction(last - first + 1, plot.width()));
   last_drawn_index_ = last;
   // A line drawn from its first point starts its dashes afresh; one that
   // goes on continues the pattern where the last drawing left it.

@@ -371,7 +371,7 @@ TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
 }
 
 TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
-  mc::PolylineBuilder builder(true);
+  mc::PolylineBuilder builder(mc::PolylineBuilder::kPixelColumns);
   // Column 5 starts 3 -> 1, reaches 9, ends 2 -> 4; column 6 has one point.
   const std::pair<double, double> points[] = {{5, 3}, {5, 1}, {5, 6}, {5, 9}, {5, 5},
                                               {5, 7}, {5, 8}, {5, 2}, {5, 4}, {6, 7}};
@@ -382,7 +382,7 @@ TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
 }
 
 TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlope) {
-  mc::PolylineBuilder builder(false);
+  mc::PolylineBuilder builder(mc::PolylineBuilder::kKeepAll);
   builder.add(0, 0);
   builder.add(4e9, 2e9);           // leaves the box at x = 1e6, y = 5e5
   builder.add(8e9, -4e9);          // outside to outside, passing the box: nothing

@@ -8,11 +8,13 @@
 // 2 and 3 secondary). UI thread only.
 #pragma once
 
+#include <QFont>
 #include <QPainter>
 #include <QPointer>
 #include <QSize>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,10 @@ class CChartAxis {
   // kPixelLimit), and NaN for a value the axis does not show. Lines are
   // clipped to the plot from these, so a deep zoom keeps their slopes.
   virtual void values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const;
+  // The map values_to_exact_pixels() applies, when it is a plain linear one
+  // (LinearPixelMap over scale()); long lines then compare values with the
+  // limits of pixels instead of converting each. None for other axis kinds.
+  virtual std::optional<LinearPixelMap> linear_pixel_map() const;
   // Whether the value has a place on this axis (any finite value, unless an
   // axis kind says otherwise); series leave out points whose values have none.
   virtual bool shows_value(double value) const;
@@ -195,6 +201,8 @@ class CChartAxis {
   ChartRect axis_rect_;
   int tick_font_size_ = 80;
   std::string tick_font_face_ = "Microsoft Sans Serif";
+  // Built from the two above; every label is measured and drawn in it.
+  QFont tick_font_;
   COLORREF text_colour_ = 0;
   COLORREF axis_colour_ = 0;
   std::unique_ptr<CChartGrid> grid_;

@@ -10,9 +10,12 @@
 
 #include <QLineF>
 #include <QPoint>
+#include <QPointF>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
+#include "movaris/chart/point_store.h"
 #include "movaris/chart/scale_math.h"
 
 namespace movaris::chart {
@@ -30,43 +33,93 @@ struct Polylines {
 
 class PolylineBuilder {
  public:
-  // With reduce_columns, the vertices that fall into one pixel column one
-  // after another are reduced to the first two, the topmost, the
-  // bottommost and the last two of them, in their order: a polyline through
-  // these covers exactly the pixels of the polyline through them all, as it
-  // walks the same span of the column, enters and leaves it at the same
-  // pixels and begins and ends with the same steps.
-  explicit PolylineBuilder(bool reduce_columns) : reduce_(reduce_columns) {}
+  enum Reduction {
+    // Every vertex that differs from the one before it.
+    kKeepAll,
+    // The vertices that fall into one pixel column one after another are
+    // reduced to the first two, the last of the topmost, the last of the
+    // bottommost and the last two, in their order; the last column of each
+    // polyline stays whole. Without antialiasing a one-pixel pen draws the
+    // same pixels as through every vertex: the raster engine's joins and
+    // ends depend on just these.
+    kPixelColumns,
+    // A vertex that goes on straight in the same direction replaces the one
+    // before it: the path and its length stay, so dashes fall where they
+    // fell.
+    kStraightRuns,
+  };
+  explicit PolylineBuilder(Reduction reduction) : reduction_(reduction) {}
 
   // The next point's pixel, NaN in either coordinate for a point that has
   // none (it breaks the line).
   void add(double x, double y);
   Polylines finish();
+  // Whether a pixel column is being collected at x (kPixelColumns).
+  bool collects_column(double x) const { return column_open_ && x == column_x_; }
 
  private:
   void add_vertex(QPoint p);
   void push(QPoint p);
   void break_line();
-  void flush_column();
+  // The collected column: reduced while the polyline goes on, whole where it ends.
+  void flush_column(bool reduce);
 
-  bool reduce_;
+  Reduction reduction_;
   Polylines lines_;
   bool open_ = false;
   bool has_previous_ = false;
   bool previous_inside_ = false;
   double previous_x_ = 0;
   double previous_y_ = 0;
-  // The pixel column being collected while reducing.
+  // The pixel column being collected: its vertices' rows in their order.
   bool column_open_ = false;
   int column_x_ = 0;
-  int first_y_ = 0;
-  int second_y_ = 0;
-  bool has_second_ = false;
-  int before_last_y_ = 0;
-  int last_y_ = 0;
-  int smallest_y_ = 0;
-  int largest_y_ = 0;
-  bool smallest_came_first_ = true;
+  std::vector<int> column_;
+};
+
+// Feeds the points of a line into a builder (kPixelColumns) as if each were
+// added, converting only the values the column reduction keeps: the rest
+// of a pixel column's points is found by comparing their values with the
+// values that map to the column's pixel, and the points kept of it by
+// comparing with the values of the kept pixels. Points outside the maps'
+// bands (band_within) take `convert` one by one; so do all points when a
+// map has no band.
+class ColumnFeeder {
+ public:
+  // The pixels of point i, NaN for none, as the axes give them.
+  using Convert = std::function<QPointF(std::size_t i)>;
+  // With ascending keys, a column's points follow one another. The maps
+  // must outlive the feeder.
+  ColumnFeeder(const LinearPixelMap& x, const LinearPixelMap& y, bool ascending);
+  void feed(PolylineBuilder& builder, const SChartXYPoint* points, std::size_t n, const Convert& convert) const;
+
+ private:
+  bool inside(const SChartXYPoint& p) const {
+    return p.X >= x_low_ && p.X <= x_high_ && p.Y >= y_low_ && p.Y <= y_high_;
+  }
+  // How the values of a column go.
+  enum Shape { kRising, kFalling, kTurning };
+  struct Column {
+    double lowest = 0;
+    double highest = 0;
+    Shape shape = kTurning;
+  };
+  // From begin on, the end of the points on the pixel column whose values
+  // lie in the band, and how their values go; `expected` points is a guess.
+  std::size_t column_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,
+                         std::size_t expected, Column* values) const;
+  // Adds the points [begin, end) of a column as the reduction keeps them.
+  void add_kept(PolylineBuilder& builder, double column, const SChartXYPoint* points, std::size_t begin,
+                std::size_t end, const Column& values) const;
+
+  const LinearPixelMap& x_;
+  const LinearPixelMap& y_;
+  bool ascending_;
+  bool has_bands_ = false;
+  double x_low_ = 0;
+  double x_high_ = 0;
+  double y_low_ = 0;
+  double y_high_ = 0;
 };
 
 // Dashes along polylines. The pattern alternates on and off lengths in

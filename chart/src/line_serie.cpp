@@ -253,15 +253,13 @@ bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
       vertical_axis() == nullptr) {
     return false;
   }
-  // Only segments with an end within the tolerance across the key, or
-  // that span it, can be hit: those from the point before that window to
-  // the point after it.
-  const int across = store_.order() == kOrderByVertical ? point.y() : point.x();
-  unsigned begin = 0;
-  unsigned end = 0;
-  if (points_between_key_pixels(across - kSegmentTolerance, across + kSegmentTolerance, &begin, &end)) {
-    first = std::max(first, begin > 0 ? begin - 1 : 0);
-    last = std::min(last, end);
+  // Only segments with an end within the tolerance along the key, or that
+  // span it, can be hit: those from the point before that window to the
+  // point after it.
+  const bool by_x = store_.order() != kOrderByVertical;
+  const int along = by_x ? point.x() : point.y();
+  if (!narrow_by_key_pixels(by_x, along - kSegmentTolerance, along + kSegmentTolerance, 1, &first, &last)) {
+    return false;
   }
   const double px = point.x();
   const double py = point.y();

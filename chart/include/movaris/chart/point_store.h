@@ -106,8 +106,17 @@ class CChartPointStore {
     }
     points_.insert(points_.begin() + index, point);
     if (count == capacity_) capacity_ += growth_step_;
-    widen_extents(point);
+    extents_.widen(point);
     return index;
+  }
+
+  // Room for n more points, the reported capacity growing as for one bulk
+  // add of n: for adding them in parts.
+  void reserve_more(unsigned n) {
+    if (static_cast<unsigned long long>(count()) + n > capacity_) {
+      points_.reserve(static_cast<std::size_t>(count()) + n);
+      capacity_ = count() + n;
+    }
   }
 
   // Adds n points in the given order. Returns the lowest index at which a
@@ -115,14 +124,23 @@ class CChartPointStore {
   // point was appended.
   static constexpr unsigned kNoInsert = 0xFFFFFFFF;
   unsigned add_points(const T* points, unsigned n) {
-    if (static_cast<unsigned long long>(count()) + n > capacity_) {
-      points_.reserve(static_cast<std::size_t>(count()) + n);
-      capacity_ = count() + n;
+    reserve_more(n);
+    // The common case of a capture, points in order after the last one:
+    // one pass for the order and the extents, then one copy.
+    Extents extents = extents_;
+    bool in_order = true;
+    double previous = points_.empty() || order_ == kNoOrder ? -HUGE_VAL : key(points_.back());
+    for (unsigned i = 0; i < n && in_order; ++i) {
+      if (order_ != kNoOrder) {
+        const double k = key(points[i]);
+        in_order = !key_less(k, previous);
+        previous = k;
+      }
+      extents.widen(points[i]);
     }
-    if (appends_in_order(points, n)) {
-      // The common case of a capture: one copy and one pass over the extents.
+    if (in_order) {
       points_.insert(points_.end(), points, points + n);
-      for (unsigned i = 0; i < n; ++i) widen_extents(points[i]);
+      extents_ = extents;
       return kNoInsert;
     }
     unsigned lowest = kNoInsert;
@@ -143,8 +161,8 @@ class CChartPointStore {
   }
 
   void recompute_extents() {
-    has_extents_ = false;
-    for (const T& p : points_) widen_extents(p);
+    extents_ = Extents();
+    for (const T& p : points_) extents_.widen(p);
   }
 
   // Back to an empty store of one growth step.
@@ -152,7 +170,7 @@ class CChartPointStore {
     std::vector<T>().swap(points_);
     points_.reserve(growth_step_);
     capacity_ = growth_step_;
-    has_extents_ = false;
+    extents_ = Extents();
   }
 
   // On a sorted store: the first index in [lo, hi] whose key is strictly
@@ -207,16 +225,16 @@ class CChartPointStore {
   void set_order(int order) { order_ = order; }
 
   bool horizontal_extent(double* minimum, double* maximum) const {
-    if (count() == 0 || !has_extents_) return false;
-    *minimum = horizontal_minimum_;
-    *maximum = horizontal_maximum_;
+    if (count() == 0 || !extents_.found) return false;
+    *minimum = extents_.horizontal_minimum;
+    *maximum = extents_.horizontal_maximum;
     return true;
   }
 
   bool vertical_extent(double* minimum, double* maximum) const {
-    if (count() == 0 || !has_extents_) return false;
-    *minimum = vertical_minimum_;
-    *maximum = vertical_maximum_;
+    if (count() == 0 || !extents_.found) return false;
+    *minimum = extents_.vertical_minimum;
+    *maximum = extents_.vertical_maximum;
     return true;
   }
 
@@ -233,39 +251,35 @@ class CChartPointStore {
   }
 
  private:
-  bool appends_in_order(const T* points, unsigned n) const {
-    if (order_ == kNoOrder) return true;
-    for (unsigned i = 0; i < n; ++i) {
-      const double previous = i > 0 ? key(points[i - 1]) : (points_.empty() ? -HUGE_VAL : key(points_.back()));
-      if (key_less(key(points[i]), previous)) return false;
+  // The extents of the finite points.
+  struct Extents {
+    bool found = false;
+    double horizontal_minimum = 0.0;
+    double horizontal_maximum = 0.0;
+    double vertical_minimum = 0.0;
+    double vertical_maximum = 0.0;
+
+    void widen(const T& p) {
+      if (!Traits::is_finite(p)) return;
+      if (!found) {
+        horizontal_minimum = Traits::horizontal_low(p);
+        horizontal_maximum = Traits::horizontal_high(p);
+        vertical_minimum = Traits::vertical_low(p);
+        vertical_maximum = Traits::vertical_high(p);
+        found = true;
+        return;
+      }
+      horizontal_minimum = std::min(horizontal_minimum, Traits::horizontal_low(p));
+      horizontal_maximum = std::max(horizontal_maximum, Traits::horizontal_high(p));
+      vertical_minimum = std::min(vertical_minimum, Traits::vertical_low(p));
+      vertical_maximum = std::max(vertical_maximum, Traits::vertical_high(p));
     }
-    return true;
-  }
+  };
 
   // A total order on keys with every NaN after every number.
   static bool key_less(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 
-  void widen_extents(const T& p) {
-    if (!Traits::is_finite(p)) return;
-    if (!has_extents_) {
-      horizontal_minimum_ = Traits::horizontal_low(p);
-      horizontal_maximum_ = Traits::horizontal_high(p);
-      vertical_minimum_ = Traits::vertical_low(p);
-      vertical_maximum_ = Traits::vertical_high(p);
-      has_extents_ = true;
-      return;
-    }
-    horizontal_minimum_ = std::min(horizontal_minimum_, Traits::horizontal_low(p));
-    horizontal_maximum_ = std::max(horizontal_maximum_, Traits::horizontal_high(p));
-    vertical_minimum_ = std::min(vertical_minimum_, Traits::vertical_low(p));
-    vertical_maximum_ = std::max(vertical_maximum_, Traits::vertical_high(p));
-  }
-
-  double horizontal_minimum_ = 0.0;
-  double horizontal_maximum_ = 0.0;
-  double vertical_minimum_ = 0.0;
-  double vertical_maximum_ = 0.0;
-  bool has_extents_ = false;
+  Extents extents_;
   std::vector<T> points_;
   unsigned capacity_ = kStoreGrowthStep;
   unsigned growth_step_ = kStoreGrowthStep;

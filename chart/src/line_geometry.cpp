@@ -127,11 +127,7 @@ void PolylineBuilder::push(QPoint p) {
   if (reduction_ == kStraightRuns && n - lines_.starts.back() >= 2) {
     const QPoint a = lines_.vertices[n - 2];
     const QPoint b = lines_.vertices[n - 1];
-    const long long dx1 = b.x() - a.x();
-    const long long dy1 = b.y() - a.y();
-    const long long dx2 = p.x() - b.x();
-    const long long dy2 = p.y() - b.y();
-    if (dx1 * dy2 == dy1 * dx2 && dx1 * dx2 + dy1 * dy2 > 0) {
+    if (a.x() == b.x() && b.x() == p.x() && (b.y() > a.y()) == (p.y() > b.y())) {
       lines_.vertices.back() = p;
       return;
     }
@@ -184,12 +180,21 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
     threshold = end - i + run > kLongColumn ? 1 : kLongColumn;
     expected = end - i;
     run = 0;
-    if (end - i <= 4 || end == n || !inside(points[end])) {
-      // Short, or the line ends or breaks after it and the builder keeps it whole.
+    // Whole: a short column, one after which the line ends or breaks (the
+    // builder keeps it whole), or one that turns on a line that keeps its
+    // straight runs.
+    const bool straight_runs = builder.reduction() == PolylineBuilder::kStraightRuns;
+    if (end - i <= 4 || end == n || !inside(points[end]) || (straight_runs && values.shape == kTurning)) {
       for (; i < end; ++i) builder.add(x, y_.exact_pixel(points[i].Y));
       continue;
     }
-    add_kept(builder, x, points, i, end, values);
+    if (straight_runs) {
+      // Values that only rise or only fall run straight from the first to the last.
+      builder.add(x, y_.exact_pixel(points[i].Y));
+      builder.add(x, y_.exact_pixel(points[end - 1].Y));
+    } else {
+      add_kept(builder, x, points, i, end, values);
+    }
     i = end;
   }
 }

@@ -40,7 +40,7 @@ Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuil
   const CChartAxis* horizontal = horizontal_axis();
   const CChartAxis* vertical = vertical_axis();
   if (horizontal == nullptr || vertical == nullptr || first > last) return builder.finish();
-  if (reduction == PolylineBuilder::kPixelColumns) {
+  if (reduction != PolylineBuilder::kKeepAll) {
     const std::optional<LinearPixelMap> x = horizontal->linear_pixel_map();
     const std::optional<LinearPixelMap> y = vertical->linear_pixel_map();
     if (x && y) {

@@ -298,8 +298,9 @@ TEST_F(DrawnChart, NothingIsDrawnOutsideThePlot) {
 }  // namespace
 
 // Column reduction: a series with more points than the plot has columns is
-// drawn through a few vertices per column, and without antialiasing gives
-// exactly the pixels of the full polyline.
+// drawn through a few vertices per column (a dashed one through the ends of
+// its straight runs), and without antialiasing gives exactly the pixels of
+// the full polyline (or of its dashes).
 class ColumnReduction : public ::testing::Test {
  protected:
   static constexpr int kPoints = 20000;
@@ -311,6 +312,7 @@ class ColumnReduction : public ::testing::Test {
     bool logarithmic = false;
     bool inverted = false;
     bool ordered = true;
+    int pen_style = 0;
   };
   void set_up(const Setup& setup) {
     chart = std::make_unique<mc::CChartWindow>();
@@ -330,6 +332,7 @@ class ColumnReduction : public ::testing::Test {
     left->set_axis_rect(area, plot);
     series = chart->add_line_series(false, false);
     if (!setup.ordered) series->set_point_order(mc::kNoOrder);
+    series->set_pen_style(setup.pen_style);
     series->set_clipping_rect({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
     logarithmic = setup.logarithmic;
   }
@@ -345,7 +348,8 @@ class ColumnReduction : public ::testing::Test {
     image.fill(Qt::black);
     return image;
   }
-  // The series as drawn, and the full polyline of every visible point.
+  // The series as drawn, and the full polyline of every visible point (or
+  // its dashes).
   std::pair<QImage, QImage> both_drawings() {
     QImage reduced = blank();
     {
@@ -357,7 +361,24 @@ class ColumnReduction : public ::testing::Test {
       QPainter painter(&full);
       painter.setClipRect(series->clipping_rect().to_qrect());
       painter.setPen(mc::series_pen(series->colour(), 1, 0, false));
-      for (const QPolygon& run : series->visible_polylines()) painter.drawPolyline(run);
+      const std::vector<QPolygon> runs = series->visible_polylines();
+      const QPen dashed = mc::series_pen(series->colour(), 1, series->pen_style(), true);
+      if (dashed.style() == Qt::SolidLine) {
+        for (const QPolygon& run : runs) painter.drawPolyline(run);
+      } else {
+        mc::Polylines lines;
+        for (const QPolygon& run : runs) {
+          lines.starts.push_back(lines.vertices.size());
+          lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
+        }
+        std::vector<double> pattern;
+        for (const qreal length : dashed.dashPattern()) pattern.push_back(length * dashed.widthF());
+        const std::vector<QLineF> dashes = mc::Dasher(pattern).dashes(lines);
+        QPen solid = dashed;  // the dashes drawn with the pen's caps
+        solid.setStyle(Qt::SolidLine);
+        painter.setPen(solid);
+        painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+      }
     }
     return {reduced, full};
   }
@@ -410,8 +431,12 @@ TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
       {"two rows", [row](int i) { return 0.1 + ((i / 3) % 2) * row; }},
       {"on the edges of rows", [row](int i) { return -1.2 + ((i * 7) % 270) * row; }},
   };
-  const Setup setups[] = {
-      {"linear"}, {"inverted", false, true}, {"logarithmic", true}, {"unordered", false, false, false}};
+  const Setup setups[] = {{"linear"},
+                          {"inverted", false, true},
+                          {"logarithmic", true},
+                          {"unordered", false, false, false},
+                          {"dashed", false, false, true, 1},
+                          {"dash-dotted, logarithmic", true, false, true, 3}};
   for (const Setup& setup : setups) {
     set_up(setup);
     for (const auto& shape : shapes) {
@@ -498,6 +523,51 @@ TEST(PolylineBuilder, ReducedColumnsCoverThePixelsOfEveryVertex) {
     if (full_image != reduced_image) ++differing;
   }
   EXPECT_EQ(differing, 0);
+}
+
+// Straight runs reduced for dashed lines keep every dash where it was: drawn
+// at once, the same pixels as the dashes along every vertex.
+TEST(PolylineBuilder, StraightRunsKeepTheDashes) {
+  QImage full_image(240, 240, QImage::Format_RGB32);
+  QImage reduced_image(240, 240, QImage::Format_RGB32);
+  QPainter full_painter(&full_image);
+  QPainter reduced_painter(&reduced_image);
+  for (QPainter* painter : {&full_painter, &reduced_painter}) painter->setPen(mc::series_pen(0x0000FF, 1, 0, false));
+  const auto draw = [](QPainter& painter, const std::vector<QLineF>& dashes) {
+    painter.fillRect(0, 0, 240, 240, Qt::black);
+    painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+  };
+  std::uint32_t state = 3;
+  const auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  int differing = 0;
+  int merged = 0;
+  for (int line = 0; line < 3000; ++line) {
+    mc::PolylineBuilder full(mc::PolylineBuilder::kKeepAll);
+    mc::PolylineBuilder reduced(mc::PolylineBuilder::kStraightRuns);
+    // Steep and shallow runs with a few points per column.
+    const int kind = line % 3;
+    double x = 20 + uniform() * 30;
+    double y = 110;
+    const int n = 5 + static_cast<int>(uniform() * 150);
+    for (int i = 0; i < n; ++i) {
+      x += uniform() * (kind == 2 ? 3.0 : 0.6);
+      y = kind == 0 ? y + (uniform() - 0.5) * 6 : 110 + 60 * std::sin(x * 0.1) + (kind == 1 ? uniform() * 2 : 0);
+      full.add(std::floor(x), std::floor(y));
+      reduced.add(std::floor(x), std::floor(y));
+    }
+    const mc::Polylines full_lines = full.finish();
+    const mc::Polylines reduced_lines = reduced.finish();
+    merged += reduced_lines.vertices.size() < full_lines.vertices.size() ? 1 : 0;
+    const std::vector<double> pattern = line % 2 == 0 ? std::vector<double>{3, 1} : std::vector<double>{4, 2, 1, 2};
+    draw(full_painter, mc::Dasher(pattern).dashes(full_lines));
+    draw(reduced_painter, mc::Dasher(pattern).dashes(reduced_lines));
+    if (full_image != reduced_image) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(merged, 1500);
 }
 
 TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlope) {

@@ -43,9 +43,9 @@ class PolylineBuilder {
     // same pixels as through every vertex: the raster engine's joins and
     // ends depend on just these.
     kPixelColumns,
-    // A vertex that goes on straight in the same direction replaces the one
-    // before it: the path and its length stay, so dashes fall where they
-    // fell.
+    // A vertex that goes on straight up or down a pixel column replaces
+    // the one before it: the path and its length stay, so dashes fall where
+    // they fell, and without antialiasing on the same pixels.
     kStraightRuns,
   };
   explicit PolylineBuilder(Reduction reduction) : reduction_(reduction) {}
@@ -54,6 +54,7 @@ class PolylineBuilder {
   // none (it breaks the line).
   void add(double x, double y);
   Polylines finish();
+  Reduction reduction() const { return reduction_; }
   // Whether a pixel column is being collected at x (kPixelColumns).
   bool collects_column(double x) const { return column_open_ && x == column_x_; }
 
@@ -77,13 +78,14 @@ class PolylineBuilder {
   std::vector<int> column_;
 };
 
-// Feeds the points of a line into a builder (kPixelColumns) as if each were
-// added, converting only the values the column reduction keeps: the rest
-// of a pixel column's points is found by comparing their values with the
-// values that map to the column's pixel, and the points kept of it by
-// comparing with the values of the kept pixels. Points outside the maps'
-// bands (band_within) take `convert` one by one; so do all points when a
-// map has no band.
+// Feeds the points of a line into a reducing builder as if each were
+// added, converting only the values the reduction keeps: the rest of a
+// pixel column's points is found by comparing their values with the values
+// that map to the column's pixel; of a column, kPixelColumns keeps the
+// points found by comparing with the values of the kept pixels, and
+// kStraightRuns the first and the last where the values only rise or only
+// fall. Points outside the maps' bands (band_within) take `convert` one by
+// one; so do all points when a map has no band.
 class ColumnFeeder {
  public:
   // The pixels of point i, NaN for none, as the axes give them.

@@ -1,11 +1,14 @@
 // The geometry of a drawn line: the pixels of consecutive points become
 // polylines (broken where a point has no pixel, clipped in floating point
 // where a segment reaches far off the plot, repeated pixels dropped, and on
-// request each pixel column reduced to the vertices that give the same
+// request reduced per pixel column to the vertices that give the same
 // pixels), and polylines become dashes that carry their pattern on from
 // one drawing to the next. Vertices stay within kPixelLimit of the origin:
 // a segment that reaches further is cut where it crosses that box, so it
-// keeps its slope and neither int nor the raster engine overflows. Used by the line series on the UI thread.
+// keeps its slope and neither int nor the raster engine overflows. The
+// column feeder finds each column's points by comparing values with the
+// limits of pixels, so a long line converts only the values it keeps.
+// Used by the line series on the UI thread.
 #pragma once
 
 #include <QLineF>

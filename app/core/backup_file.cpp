@@ -10,30 +10,24 @@
 #include <ctime>
 #include <vector>
 
-#include "movaris/protocol/axis_params.h"
+#include "backup_values.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/controller_report.h"
 #include "tunewright/monitor_block.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/param_dictionary.h"
 #include "tunewright/text_encoding.h"
 #include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 
 namespace tunewright {
+
+namespace proto = movaris::protocol;
 
 namespace {
 
 constexpr std::string_view kBackupCaption = "参数备份";
-
-using movaris::protocol::K_MAPPING_FACTOR;
-using movaris::protocol::K_RESOLUTION;
-using movaris::protocol::K_SOFT_LIMIT_NEGATIVE;
-using movaris::protocol::K_SOFT_LIMIT_POSITIVE;
-
-bool is_axis_param(unsigned n, int k) { return movaris::protocol::is_axis_param(static_cast<int>(n), k); }
-bool is_resolution(unsigned n) { return is_axis_param(n, K_RESOLUTION); }
-bool is_soft_limit(unsigned n) {
-  return is_axis_param(n, K_SOFT_LIMIT_POSITIVE) || is_axis_param(n, K_SOFT_LIMIT_NEGATIVE);
-}
 
 std::string value_line(unsigned n, std::string_view value) { return join("P", format_int(n), "=", value, "\t;"); }
 
@@ -50,8 +44,8 @@ std::string printable(std::string_view text) {
 }  // namespace
 
 std::string default_backup_file_name(std::int32_t controller_kind, std::int32_t cpu_serial_word) {
-  return std::string(controller_kind == 1 ? "Kestrin Param-" : "MovarisPlus Param-") + format_int(cpu_serial_word) +
-         ".ini";
+  return std::string(controller_kind == kOlderControllerKind ? "Kestrin Param-" : "MovarisPlus Param-") +
+         format_int(cpu_serial_word) + ".ini";
 }
 
 bool backup_skips(unsigned n) {
@@ -62,9 +56,9 @@ bool backup_skips(unsigned n) {
 ParamLine format_param_line(unsigned n, Controller& controller) {
   ParamLine line;
   const int number = static_cast<int>(n);
-  auto failed = [&](int result, unsigned which) {
+  auto failed = [&](int result, int which) {
     line.result = result;
-    line.failed = static_cast<int>(which);
+    line.failed = which;
     return line;
   };
 
@@ -72,32 +66,39 @@ ParamLine format_param_line(unsigned n, Controller& controller) {
     line.text = value_line(n, "-1");
     return line;
   }
-  const unsigned resolution_number = n / 100 * 100;
-  if (is_axis_param(n, K_MAPPING_FACTOR) || is_soft_limit(n)) {
-    float resolution = 0;
-    if (const int r = read_param_f32(static_cast<int>(resolution_number), &resolution, controller); r != 0)
-      return failed(r, resolution_number);
-    float value = 0;
-    if (is_soft_limit(n)) {
-      std::int32_t counts = 0;
-      if (const int r = read_param_i32(number, &counts, controller); r != 0) return failed(r, n);
-      value = static_cast<float>(counts) * resolution;
-    } else {
-      float factor = 0;
-      if (const int r = read_param_f32(number, &factor, controller); r != 0) return failed(r, n);
-      value = factor * resolution;
+  const BackupValueKind kind = backup_value_kind(n);
+  switch (kind) {
+    case BackupValueKind::mapping_factor:
+    case BackupValueKind::soft_limit: {
+      // Millimetres: the stored value times its axis's resolution, in single precision.
+      float resolution = 0;
+      if (const int r = read_param_f32(resolution_param(n), &resolution, controller); r != 0)
+        return failed(r, resolution_param(n));
+      float value = 0;
+      if (kind == BackupValueKind::soft_limit) {
+        std::int32_t counts = 0;
+        if (const int r = read_param_i32(number, &counts, controller); r != 0) return failed(r, number);
+        value = static_cast<float>(counts) * resolution;
+      } else {
+        float factor = 0;
+        if (const int r = read_param_f32(number, &factor, controller); r != 0) return failed(r, number);
+        value = factor * resolution;
+      }
+      line.text = value_line(n, format_fixed(value, 6));
+      return line;
     }
-    line.text = value_line(n, format_fixed(value, 6));
-    return line;
-  }
-  if (!param_is_integer(n)) {
-    float value = 0;
-    if (const int r = read_param_f32(number, &value, controller); r != 0) return failed(r, n);
-    line.text = value_line(n, format_fixed(value, is_resolution(n) ? 9 : 6));
-    return line;
+    case BackupValueKind::resolution:
+    case BackupValueKind::real: {
+      float value = 0;
+      if (const int r = read_param_f32(number, &value, controller); r != 0) return failed(r, number);
+      line.text = value_line(n, format_fixed(value, kind == BackupValueKind::resolution ? 9 : 6));
+      return line;
+    }
+    case BackupValueKind::integer:
+      break;
   }
   std::int32_t value = 0;
-  if (const int r = read_param_i32(number, &value, controller); r != 0) return failed(r, n);
+  if (const int r = read_param_i32(number, &value, controller); r != 0) return failed(r, number);
   line.text = value_line(n, format_int(value));
   return line;
 }
@@ -127,7 +128,7 @@ BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::strin
       join(";Controller Firmware:", printable(std::string_view(firmware.data(), strnlen(firmware.data(), 50))), "\n");
 
   out += ";Hardware function config:";
-  for (int n = 1900; n <= 1919; ++n) {
+  for (int n = proto::kFunctionConfigFirst; n < proto::kFunctionConfigFirst + proto::kFunctionConfigCount; ++n) {
     std::int32_t value = 0;
     if (const int r = read_param_i32(n, &value, controller); r != 0) return read_failed(r, param_name(n));
     out += value == 1 ? ".1" : ".0";
@@ -140,7 +141,7 @@ BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::strin
     out += join(";Backup time: ", std::string_view(stamp.data(), length), "\n");
 
   out += ";Parameter config: \n";
-  for (unsigned n = 0; n < kParameterCount; ++n) {
+  for (unsigned n = 0; n < static_cast<unsigned>(kParameterCount); ++n) {
     const ParamLine line = format_param_line(n, controller);
     if (line.result != 0) return read_failed(line.result, param_name(static_cast<unsigned>(line.failed)));
     out += line.text;
@@ -209,12 +210,10 @@ Notice backup_notice(const BackupOutcome& outcome) {
     case BackupOutcome::Status::written:
       return {"操作成功.", std::string(kBackupCaption), NoticeIcon::information};
     case BackupOutcome::Status::read_failed:
-      return {join("参数备份失败, 未写入文件: 读取 ", outcome.what, " 失败 (rtn=", format_int(outcome.result),
-                   ").\nBackup failed, no file written: reading ", outcome.what, " returned ",
-                   format_int(outcome.result), "."),
+      return {fill_in(lookup_text("Start Page", "Backup read failed"), {outcome.what, format_int(outcome.result)}),
               std::string(kBackupCaption), NoticeIcon::error};
     case BackupOutcome::Status::file_failed:
-      return {join("参数备份失败: 文件无法写入.\nBackup failed: ", outcome.path.string(), ": ", outcome.what, "."),
+      return {fill_in(lookup_text("Start Page", "Backup file failed"), {outcome.path.string(), outcome.what}),
               std::string(kBackupCaption), NoticeIcon::error};
   }
   return {};

@@ -43,8 +43,8 @@ ControllerReport common_part(const ReportReadings& readings, std::string_view fi
 
 }  // namespace
 
-ReportReadings read_report_readings(Controller& controller) {
-  ReportReadings readings;
+ReportReadings read_report_readings(Controller& controller, ReportReadings earlier) {
+  ReportReadings readings = std::move(earlier);
   std::array<char, kFirmwareTextSize> firmware{};
   controller.get_firmware(firmware.data());
   firmware.back() = '\0';
@@ -54,7 +54,7 @@ ReportReadings read_report_readings(Controller& controller) {
   std::array<std::uint8_t, 64> reply{};
   if (controller.super_command(proto::pass_through_code(proto::CMD_READ_MODEL), 0, 4, request.data(), reply.data()) ==
       0)
-    readings.model_number = static_cast<std::uint16_t>(proto::get_u16_be(reply.data()));
+    readings.model_number = static_cast<std::int32_t>(proto::get_u16_be(reply.data()));
   std::array<int, kFunctionConfigSize> config{};
   controller.get_function_describe(config.data());
   std::copy(config.begin(), config.end(), readings.functions.begin());

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -20,21 +22,25 @@ Notice defaults_question() {
 }
 
 Notice defaults_notice(const DefaultsOutcome& outcome, const std::string& window_title) {
-  if (outcome.ok()) return {lookup_text("Start Page", "Please turn the power back"), "", NoticeIcon::exclamation};
-  const std::string what = outcome.failed_number >= 0 ? join("Writing P", format_int(outcome.failed_number))
-                                                      : std::string("Storing the parameters to flash");
-  return {join(lookup_text("Start Page", "Communication error"), "\r\n", what,
-               " failed (rtn=", format_int(outcome.result), "). The factory defaults were not stored."),
-          window_title, NoticeIcon::error};
+  // The same caption as the import's request for a power cycle.
+  if (outcome.ok()) return {lookup_text("Start Page", "Please turn the power back"), "提示", NoticeIcon::exclamation};
+  const std::string rtn = format_int(outcome.result);
+  const std::string what = outcome.failed_number >= 0
+                               ? fill_in(lookup_text("Start Page", "Defaults write failed"),
+                                         {join("P", format_int(outcome.failed_number)), rtn})
+                               : fill_in(lookup_text("Start Page", "Defaults store failed"), {rtn});
+  return {join(lookup_text("Start Page", "Communication error"), "\r\n", what), window_title, NoticeIcon::error};
 }
 
 DefaultsOutcome FactoryDefaults::run(const std::function<void()>& saving) {
   DefaultsOutcome outcome;
+  namespace proto = movaris::protocol;
+  // The default request, then the short-move setting of X, Y and Z.
   constexpr std::array<std::pair<int, std::int32_t>, 4> kWrites = {{
-      {98, kDefaultRequest},
-      {116, 50},
-      {216, 50},
-      {316, 50},
+      {proto::P_FACTORY_FLAG, static_cast<std::int32_t>(proto::kFactoryDefaultsRequest)},
+      {proto::axis_param(0, proto::K_SHORT_MOVE_FLOOR), 50},
+      {proto::axis_param(1, proto::K_SHORT_MOVE_FLOOR), 50},
+      {proto::axis_param(2, proto::K_SHORT_MOVE_FLOOR), 50},
   }};
   for (const auto& [number, value] : kWrites) {
     if (const int result = write_param_i32(number, value, controller_); result != 0) {

@@ -27,6 +27,8 @@ constexpr std::string_view kPrefix = "MovarisP_";
 // movaris_initial keeps the network transport through the restarts.
 constexpr int kKeepNetworkRegister = MOVARIS_DLL_REG_KEEP_NETWORK;
 constexpr std::array<std::uint8_t, 4> kKeepNetworkValue = {0x00, 0x00, 0x00, 0x5A};
+// CMD_UPDATE_SETTING and CMD_RESTART carry one zero byte.
+constexpr std::array<std::uint8_t, 1> kZeroByte{0};
 
 std::string percent(std::int64_t value) { return join(format_int(value), "%"); }
 
@@ -147,53 +149,64 @@ bool FirmwareUpdate::reconnect(int attempts, const std::string& base, bool show_
   return false;
 }
 
-UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::uint32_t* new_version) {
-  std::array<std::uint8_t, 64> tx{};
-  std::array<std::uint8_t, 64> rx{};
-  const std::array<std::uint8_t, 1> zero_byte{0};
+int FirmwareUpdate::update_setting() {
+  send_long_op_time(controller_);
+  std::array<std::uint8_t, 4> reply{};
+  return command(proto::pass_through_code(proto::CMD_UPDATE_SETTING), 1, 1, kZeroByte.data(), reply.data());
+}
 
-  // Keep the network link through the restarts.
-  command(kKeepNetworkRegister, 4, 0, kKeepNetworkValue.data(), rx.data());
-  command(kKeepNetworkRegister, 0, 4, tx.data(), rx.data());
+void FirmwareUpdate::restart() {
+  std::array<std::uint8_t, 4> reply{};
+  command(proto::pass_through_code(proto::CMD_RESTART), 1, 0, kZeroByte.data(), reply.data());
+}
 
-  auto update_setting = [&] {
-    send_long_op_time(controller_);
-    return command(proto::pass_through_code(proto::CMD_UPDATE_SETTING), 1, 1, zero_byte.data(), rx.data());
-  };
-  auto restart = [&] { command(proto::pass_through_code(proto::CMD_RESTART), 1, 0, zero_byte.data(), rx.data()); };
+void FirmwareUpdate::keep_network_link() {
+  std::array<std::uint8_t, 4> request{};
+  std::array<std::uint8_t, 4> reply{};
+  command(kKeepNetworkRegister, 4, 0, kKeepNetworkValue.data(), reply.data());
+  command(kKeepNetworkRegister, 0, 4, request.data(), reply.data());
+}
 
+// Request flag, update setting, restart into the update mode and reconnect;
+// nothing to do when the controller already waits for an image.
+std::optional<UpdateResult> FirmwareUpdate::enter_update_mode() {
   std::int32_t request = 0;
-  read_param_i32(99, &request, controller_);
-  if (request == kUpdateRequest) {
+  read_param_i32(proto::P_UPDATE_FLAG, &request, controller_);
+  if (static_cast<std::uint32_t>(request) == kUpdateRequest) {
     append("检测到更新标志已置起...");
-  } else {
-    append("写更新标志……");
-    write_param_i32(99, kUpdateRequest, controller_);
-    if (update_setting() != 0) {
-      append("\r\n固件更新设置...失败  Err 1\r\n");
-      return UpdateResult::update_setting_failed;
-    }
-    append("\r\n固件更新设置...\r\n");
-    wait_ms(2000);
-    append("第一次重启CPU...");
-    restart();
-    wait_ms(4000);
-    if (!reconnect(3, {}, false)) {
-      append("重启失败, 更新终止 Err 2!");
-      return UpdateResult::no_restart;
-    }
-    append("重启成功...");
+    return std::nullopt;
   }
+  append("写更新标志……");
+  write_param_i32(proto::P_UPDATE_FLAG, static_cast<std::int32_t>(kUpdateRequest), controller_);
+  if (update_setting() != 0) {
+    append("\r\n固件更新设置...失败  Err 1\r\n");
+    return UpdateResult::update_setting_failed;
+  }
+  append("\r\n固件更新设置...\r\n");
+  wait_ms(2000);
+  append("第一次重启CPU...");
+  restart();
+  wait_ms(4000);
+  if (!reconnect(3, {}, false)) {
+    append("重启失败, 更新终止 Err 2!");
+    return UpdateResult::no_restart;
+  }
+  append("重启成功...");
+  return std::nullopt;
+}
 
-  // Erase.
-  proto::put_u32_be(static_cast<std::uint32_t>(image.size()), tx.data());
-  if (command(proto::pass_through_code(proto::CMD_FLASH_ERASE), 4, 4, tx.data(), rx.data()) != 0) {
+// The erase, with its progress over the time the controller names.
+std::optional<UpdateResult> FirmwareUpdate::erase_flash(std::size_t image_length) {
+  std::array<std::uint8_t, 4> request{};
+  std::array<std::uint8_t, 4> reply{};
+  proto::put_u32_be(static_cast<std::uint32_t>(image_length), request.data());
+  if (command(proto::pass_through_code(proto::CMD_FLASH_ERASE), 4, 4, request.data(), reply.data()) != 0) {
     append("\r\n闪存擦除失败....更新中止, Err 3\r\n");
     return UpdateResult::erase_refused;
   }
   append("\r\n开始擦除闪存....\r\n");
   const std::string erase_base = log();
-  const std::int64_t erase_ms = std::min(proto::get_u32_be(rx.data()), kEraseTimeCapMs);
+  const std::int64_t erase_ms = std::min(proto::get_u32_be(reply.data()), kEraseTimeCapMs);
   const std::int64_t total = erase_ms + 500;
   const std::int64_t step = total / 100;
   for (int i = 0; i < 100; ++i) {
@@ -202,18 +215,22 @@ UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::
   }
   wait_ms(total - 100 * step);
 
-  command(proto::pass_through_code(proto::CMD_READ_MODEL), 0, 4, tx.data(), rx.data());
+  command(proto::pass_through_code(proto::CMD_READ_MODEL), 0, 4, request.data(), reply.data());
   set_log(erase_base + "擦除已完成 100%\r\n准备编程……\r\n");
-  const std::string download_base = log();
+  return std::nullopt;
+}
 
-  // Download.
+// The image in 56-byte blocks, each sent again a bounded number of times.
+std::optional<UpdateResult> FirmwareUpdate::download(std::span<const std::uint8_t> image) {
+  const std::string download_base = log();
   const std::size_t blocks = firmware_block_count(image.size());
   const int block_code = proto::pass_through_code(proto::CMD_FLASH_WRITE_BLOCK);
+  std::array<std::uint8_t, 4> reply{};
   std::int64_t shown = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     const auto block = firmware_block(image, b);
     for (int attempt = 1;; ++attempt) {
-      const int result = command(block_code, static_cast<int>(block.size()), 0, block.data(), rx.data());
+      const int result = command(block_code, static_cast<int>(block.size()), 0, block.data(), reply.data());
       const std::size_t sent = result == 0 ? b + 1 : b;
       const auto p = static_cast<std::int64_t>(static_cast<double>(sent) * 100.0 / static_cast<double>(blocks));
       if (p != shown) {
@@ -228,28 +245,43 @@ UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::
       }
     }
   }
-
   set_log(download_base + "下载固件：已完成 100%");
+  return std::nullopt;
+}
+
+void FirmwareUpdate::clear_request_and_restart() {
   append("  切勿断电!\r\n");
   wait_ms(1000);
   append("清更新标志....\r\n");
-  write_param_i32(99, 0, controller_);
+  write_param_i32(proto::P_UPDATE_FLAG, 0, controller_);
   update_setting();
   wait_ms(1000);
   restart();
   append("\r\n重新开机...");
   wait_ms(4000);
-  const std::string restart_base = log();
+}
 
+UpdateResult FirmwareUpdate::reconnect_and_report(std::uint32_t* new_version) {
+  const std::string restart_base = log();
   if (!reconnect(5, restart_base, true)) {
     set_log(restart_base + "重启超时，Err 4");
     return UpdateResult::no_reconnect;
   }
-  rx = {};
-  command(proto::pass_through_code(proto::CMD_READ_IDENTITY), 0, 4, tx.data(), rx.data());
-  *new_version = proto::get_u32_be(rx.data());
+  std::array<std::uint8_t, 4> request{};
+  std::array<std::uint8_t, 4> reply{};
+  command(proto::pass_through_code(proto::CMD_READ_IDENTITY), 0, 4, request.data(), reply.data());
+  *new_version = proto::get_u32_be(reply.data());
   set_log(join("更新完毕! MDSP版本:", format_int(static_cast<std::int32_t>(*new_version)), "\r\n请重启软件."));
   return UpdateResult::completed;
+}
+
+UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::uint32_t* new_version) {
+  keep_network_link();
+  if (const auto ended = enter_update_mode()) return *ended;
+  if (const auto ended = erase_flash(image.size())) return *ended;
+  if (const auto ended = download(image)) return *ended;
+  clear_request_and_restart();
+  return reconnect_and_report(new_version);
 }
 
 UpdateOutcome FirmwareUpdate::run(std::span<const std::uint8_t> image) {

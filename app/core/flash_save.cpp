@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <tuple>
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
@@ -17,7 +16,7 @@ constexpr std::uint32_t kLongOperationMs = 2000;
 }
 
 int FlashSaveResult::first_failure() const {
-  for (const int result : {date_result, time_result, long_op_result, store_result})
+  for (const int result : {long_op_result, store_result})
     if (result != 0) return result;
   return 0;
 }
@@ -32,7 +31,7 @@ int send_long_op_time(Controller& controller) {
 
 FlashSaveResult flash_save_thread(Controller& controller, Clock& clock) {
   FlashSaveResult result;
-  std::tie(result.date_result, result.time_result) = stamp_date_time(clock, controller);
+  write_date_time(clock, controller);
   result.long_op_result = send_long_op_time(controller);
   std::array<std::uint8_t, 1> request{1};
   std::array<std::uint8_t, 4> reply{};

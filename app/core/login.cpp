@@ -2,6 +2,7 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -14,8 +15,6 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-// The administrator password lives in parameter area 1.
-constexpr int kAdminPasswordParam = 16;
 // The dialog scans at most this much of the reset code.
 constexpr std::size_t kResetCodeScan = 500;
 
@@ -58,7 +57,7 @@ AdminLogin admin_login(std::string_view typed, Controller& controller) {
   AdminLogin login;
   std::int32_t stored = 0;
   const int area_result = select_param_area(1, controller);
-  const int read_result = area_result == 0 ? read_param_i32(kAdminPasswordParam, &stored, controller) : 0;
+  const int read_result = area_result == 0 ? read_param_i32(proto::P_ADMIN_PASSWORD, &stored, controller) : 0;
   const int back_result = select_param_area(0, controller);
   login.result = area_result != 0 ? area_result : read_result != 0 ? read_result : back_result;
   const auto number = parse_int(trim_blanks(typed));
@@ -116,8 +115,7 @@ Notice reset_code_error_notice(const std::string& caption) {
 }
 
 Notice new_password_error_notice(const std::string& caption) {
-  return {"新密码必须是数字 (0 至 2147483647)。\nThe new password must be a number from 0 to 2147483647.", caption,
-          NoticeIcon::error};
+  return {lookup_text("Start page", "New password error"), caption, NoticeIcon::error};
 }
 
 Notice reset_notice(int result, const std::string& caption) {

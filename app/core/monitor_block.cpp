@@ -17,7 +17,6 @@ int read_monitor_block(MonitorBlock* block, Controller& controller) {
   request[1] = 1;
   const int result =
       controller.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR), 2, 60, request.data(), reply.data());
-  block->words = {};
   if (result != 0) return result;
   for (std::size_t i = 0; i < block->words.size(); ++i)
     block->words[i] = static_cast<std::int32_t>(proto::get_u32_be(reply.data() + 4 * i));

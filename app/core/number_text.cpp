@@ -40,14 +40,23 @@ std::optional<std::int64_t> parse_int(std::string_view text) {
   return value;
 }
 
-std::optional<double> parse_double(std::string_view text) {
+namespace {
+
+template <class Real>
+std::optional<Real> parse_real(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
-  double value = 0;
+  Real value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
+
+}  // namespace
+
+std::optional<double> parse_double(std::string_view text) { return parse_real<double>(text); }
+
+std::optional<float> parse_float(std::string_view text) { return parse_real<float>(text); }
 
 std::int64_t leading_int(std::string_view text) {
   std::size_t i = 0;

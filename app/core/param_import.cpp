@@ -6,8 +6,9 @@
 #include <limits>
 #include <optional>
 
-#include "movaris/protocol/axis_params.h"
+#include "backup_values.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr std::string_view kImportCaption = "参数导入";
 constexpr std::string_view kTrailingBlanks = " \t\r";
 constexpr std::string_view kEndLine = ";End";
+
+std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
 std::string_view trim_right(std::string_view text) {
   const auto last = text.find_last_not_of(kTrailingBlanks);
@@ -43,29 +46,48 @@ std::string quoted(std::string_view text) {
   return join("\"", clean, "\"");
 }
 
-using movaris::protocol::K_MAPPING_FACTOR;
-using movaris::protocol::K_RESOLUTION;
-using movaris::protocol::K_SOFT_LIMIT_NEGATIVE;
-using movaris::protocol::K_SOFT_LIMIT_POSITIVE;
+std::string param_name(unsigned n) { return join("P", format_int(n)); }
 
-bool is_axis_param(unsigned n, int k) { return movaris::protocol::is_axis_param(static_cast<int>(n), k); }
-bool is_resolution(unsigned n) { return is_axis_param(n, K_RESOLUTION); }
+// ---- Syntax: "P<number>=<value>", then optionally blanks and a ";" comment.
 
-std::optional<float> to_float(double value) {
-  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return std::nullopt;
-  return static_cast<float>(value);
+struct ParameterLine {
+  unsigned number = 0;
+  std::string_view value;  // a decimal number, not yet converted
+};
+
+struct ParsedLine {
+  std::optional<ParameterLine> line;
+  std::string error;  // when there is no line
+};
+
+ParsedLine refused(std::string error) { return {std::nullopt, std::move(error)}; }
+
+// rest: the line after its "P".
+ParsedLine parse_parameter_line(std::string_view rest) {
+  rest = trim_right(rest);
+  const auto equals = rest.find('=');
+  if (equals == std::string_view::npos)
+    return refused(fill_in(start_page("Import no equals"), {join("P", quoted(rest))}));
+  const std::string_view number_text = trim(rest.substr(0, equals));
+  const auto number = parse_int(number_text);
+  if (!number || *number < 0 || *number >= kParameterCount)
+    return refused(fill_in(start_page("Import number range"), {join("P", quoted(number_text))}));
+  ParameterLine line;
+  line.number = static_cast<unsigned>(*number);
+  const std::string name = param_name(line.number);
+
+  std::string_view value = rest.substr(equals + 1);
+  value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+  const auto value_end = std::min(value.find_first_of(" \t;"), value.size());
+  const std::string_view after = trim(value.substr(value_end));
+  line.value = value.substr(0, value_end);
+  if (!after.empty() && after.front() != ';')
+    return refused(fill_in(start_page("Import text after value"), {name, quoted(after)}));
+  if (!parse_double(line.value)) return refused(fill_in(start_page("Import not a number"), {name, quoted(line.value)}));
+  return {line, {}};
 }
 
-// The mapping factor back from the file's millimetres. The file carries six
-// decimals, so it cannot tell apart factors closer together than its
-// precision divided by the resolution: a factor that close to a whole number
-// is taken as that number, so a backup imports back to the same value.
-double mapping_factor(double millimetres, float resolution) {
-  const double factor = millimetres / resolution;
-  const double whole = std::nearbyint(factor);
-  const double tolerance = 0.5e-6 / std::fabs(static_cast<double>(resolution)) + std::fabs(factor) * 1e-6;
-  return std::fabs(factor - whole) <= tolerance ? whole : factor;
-}
+// ---- Conversion: one rule per kind of value (backup_values.h).
 
 class Planner {
  public:
@@ -92,9 +114,9 @@ class Planner {
       ++counted;
     }
     if (counted < kImportMinimumLines)
-      return file_error(0, join("the file has ", format_int(counted), " lines before \";End\"; a backup has at least ",
-                                format_int(kImportMinimumLines), "."));
-    if (!ended) return file_error(0, "the file ends without \";End\": it is incomplete.");
+      return file_error(
+          0, fill_in(start_page("Import too few lines"), {format_int(counted), format_int(kImportMinimumLines)}));
+    if (!ended) return file_error(0, start_page("Import no end"));
     return outcome_;
   }
 
@@ -118,102 +140,99 @@ class Planner {
     return false;
   }
 
-  // rest: the line after its "P".
   bool parameter_line(int line, std::string_view rest) {
-    rest = trim_right(rest);
-    const auto equals = rest.find('=');
-    if (equals == std::string_view::npos) return fail(line, join("P", quoted(rest), " has no \"=\"."));
-    const std::string_view number_text = trim(rest.substr(0, equals));
-    const auto number = parse_int(number_text);
-    if (!number || *number < 0 || *number >= kParameterCount)
-      return fail(line, join("P", quoted(number_text), ": the parameter number must be 0..1999."));
-    const auto n = static_cast<unsigned>(*number);
-    const std::string name = join("P", format_int(n));
-
-    // The value, then optionally a comment after ";".
-    std::string_view value_text = rest.substr(equals + 1);
-    value_text.remove_prefix(std::min(value_text.find_first_not_of(" \t"), value_text.size()));
-    const auto value_end = std::min(value_text.find_first_of(" \t;"), value_text.size());
-    const std::string_view after = trim(value_text.substr(value_end));
-    value_text = value_text.substr(0, value_end);
-    if (!after.empty() && after.front() != ';')
-      return fail(line, join(name, ": unexpected text after the value: ", quoted(after), "."));
-    const auto value = parse_double(value_text);
-    if (!value) return fail(line, join(name, ": the value ", quoted(value_text), " is not a number."));
-
-    if (import_skips(n)) return true;
+    const ParsedLine parsed = parse_parameter_line(rest);
+    if (!parsed.line) return fail(line, parsed.error);
+    if (import_skips(parsed.line->number)) return true;
     ImportWrite write;
     write.line = line;
-    write.number = n;
-    if (is_resolution(n) || is_axis_param(n, K_MAPPING_FACTOR) || is_axis_param(n, K_SOFT_LIMIT_POSITIVE) ||
-        is_axis_param(n, K_SOFT_LIMIT_NEGATIVE)) {
-      const auto as_float = to_float(*value);
-      if (!as_float) return fail(line, join(name, ": the value ", quoted(value_text), " is out of range."));
-      if (is_resolution(n)) {
-        resolution_[n / 100 - 1] = *as_float;
-        write.is_float = true;
-        write.float_value = *as_float;
-      } else {
-        const unsigned resolution_number = n / 100 * 100;
-        const auto resolution = resolution_[n / 100 - 1];
-        if (!resolution)
-          return fail(line,
-                      join(name, " needs the resolution P", format_int(resolution_number), " on an earlier line."));
-        if (*resolution == 0.0f)
-          return fail(line, join(name, ": the resolution P", format_int(resolution_number), " is zero."));
-        if (is_axis_param(n, K_MAPPING_FACTOR)) {
-          const auto factor = to_float(mapping_factor(*value, *resolution));
-          if (!factor) return fail(line, name + ": the value is out of range for its resolution.");
-          write.is_float = true;
-          write.float_value = *factor;
-        } else {
-          const double counts = std::nearbyint(*value / *resolution);
-          if (!(counts >= std::numeric_limits<std::int32_t>::min() &&
-                counts <= std::numeric_limits<std::int32_t>::max()))
-            return fail(line, name + ": the value is out of range for its resolution.");
-          write.int_value = static_cast<std::int32_t>(counts);
-        }
-      }
-    } else if (!param_is_integer(n)) {
-      const auto as_float = to_float(*value);
-      if (!as_float) return fail(line, join(name, ": the value ", quoted(value_text), " is out of range."));
-      write.is_float = true;
-      write.float_value = *as_float;
-    } else {
-      const auto as_int = parse_int(value_text);
-      if (!as_int) return fail(line, join(name, ": the value ", quoted(value_text), " is not a whole number."));
-      if (*as_int < std::numeric_limits<std::int32_t>::min() || *as_int > std::numeric_limits<std::int32_t>::max())
-        return fail(line, join(name, ": the value ", quoted(value_text), " is out of range."));
-      write.int_value = static_cast<std::int32_t>(*as_int);
-    }
+    write.number = parsed.line->number;
+    if (std::string error = convert(*parsed.line, &write); !error.empty()) return fail(line, std::move(error));
     writes_->push_back(write);
     return true;
   }
 
+  // The write for one value, or why there is none.
+  std::string convert(const ParameterLine& line, ImportWrite* write) {
+    const std::string name = param_name(line.number);
+    if (backup_value_kind(line.number) == BackupValueKind::integer) {
+      const auto value = parse_int(line.value);
+      if (!value) return fill_in(start_page("Import not whole"), {name, quoted(line.value)});
+      if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+        return fill_in(start_page("Import out of range"), {name, quoted(line.value)});
+      write->int_value = static_cast<std::int32_t>(*value);
+      return {};
+    }
+
+    // The file's precision is single: the value is read as a float and
+    // divided by its resolution in single precision.
+    const auto value = parse_float(line.value);
+    if (!value) return fill_in(start_page("Import out of range"), {name, quoted(line.value)});
+    switch (backup_value_kind(line.number)) {
+      case BackupValueKind::resolution:
+        resolution_[axis_of(line.number)] = *value;
+        [[fallthrough]];
+      case BackupValueKind::real:
+        write->is_float = true;
+        write->float_value = *value;
+        return {};
+      case BackupValueKind::mapping_factor:
+      case BackupValueKind::soft_limit:
+        return through_resolution(line.number, *value, write);
+      case BackupValueKind::integer:
+        break;
+    }
+    return {};
+  }
+
+  // Mapping factor: millimetres / resolution. Soft limit: the same quotient
+  // as counts, rounded to the nearest (halves away from zero).
+  std::string through_resolution(unsigned n, float millimetres, ImportWrite* write) {
+    const std::string name = param_name(n);
+    const std::string resolution_name = param_name(static_cast<unsigned>(resolution_param(n)));
+    const auto resolution = resolution_[axis_of(n)];
+    if (!resolution) return fill_in(start_page("Import needs resolution"), {name, resolution_name});
+    if (*resolution == 0.0f) return fill_in(start_page("Import zero resolution"), {name, resolution_name});
+    const float quotient = millimetres / *resolution;
+    const std::string out_of_range = fill_in(start_page("Import out of range for resolution"), {name});
+    if (!std::isfinite(quotient)) return out_of_range;
+    if (backup_value_kind(n) == BackupValueKind::mapping_factor) {
+      write->is_float = true;
+      write->float_value = quotient;
+      return {};
+    }
+    const double counts = std::round(static_cast<double>(quotient));
+    if (counts < std::numeric_limits<std::int32_t>::min() || counts > std::numeric_limits<std::int32_t>::max())
+      return out_of_range;
+    write->int_value = static_cast<std::int32_t>(counts);
+    return {};
+  }
+
+  static std::size_t axis_of(unsigned n) { return n / 100 - 1; }
+
   std::vector<ImportWrite>* writes_;
   ImportOutcome outcome_;
-  std::array<std::optional<float>, 4> resolution_;
+  std::array<std::optional<float>, proto::kAxisCount> resolution_;
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path, ImportOutcome* outcome) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     outcome->status = ImportStatus::cannot_read;
-    outcome->detail = "the file cannot be opened.";
+    outcome->detail = start_page("Import cannot open");
     return std::nullopt;
   }
   std::string bytes(kImportMaximumFileSize + 1, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) {
     outcome->status = ImportStatus::cannot_read;
-    outcome->detail = "the file cannot be read.";
+    outcome->detail = start_page("Import cannot read");
     return std::nullopt;
   }
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > kImportMaximumFileSize) {
     outcome->status = ImportStatus::file_error;
-    outcome->detail =
-        join("the file is larger than any backup (more than ", format_int(kImportMaximumFileSize), " bytes).");
+    outcome->detail = fill_in(start_page("Import too large"), {format_int(kImportMaximumFileSize)});
     return std::nullopt;
   }
   return bytes;
@@ -224,7 +243,8 @@ std::optional<std::string> read_file(const std::filesystem::path& path, ImportOu
 bool import_skips(unsigned n) {
   return n <= 6 || n == 9 || n == 10 || (n >= 13 && n <= 22) || (n >= 24 && n <= 30) || n == 39 || n == 40 ||
          (n >= 47 && n <= 51) || n == 93 || n == 95 || n == 99 || n == 121 || n == 1100 || n == 1104 || n == 1108 ||
-         (n >= 1800 && n <= 1804) || (n >= 1900 && n <= 1919) || n >= kParameterCount;
+         (n >= 1800 && n <= 1804) || proto::is_function_config(static_cast<int>(n)) ||
+         n >= static_cast<unsigned>(kParameterCount);
 }
 
 ImportOutcome plan_import(std::string_view bytes, std::vector<ImportWrite>* writes) {
@@ -232,37 +252,36 @@ ImportOutcome plan_import(std::string_view bytes, std::vector<ImportWrite>* writ
 }
 
 Notice import_no_link_notice() {
-  return {lookup_text("Start Page", "Communication error"), lookup_text("Setting guide step1", "Annotate "),
-          NoticeIcon::error};
+  return {start_page("Communication error"), lookup_text("Setting guide step1", "Annotate "), NoticeIcon::error};
 }
 
 Notice import_notice(const ImportOutcome& outcome) {
   const std::string caption(kImportCaption);
   auto communication = [&](std::string detail) {
-    return Notice{join(lookup_text("Start Page", "Communication error"), "\r\n", detail), caption, NoticeIcon::error};
+    return Notice{join(start_page("Communication error"), "\r\n", detail), caption, NoticeIcon::error};
   };
   switch (outcome.status) {
     case ImportStatus::imported:
-      return {lookup_text("Start Page", "Please turn the power back") + "...", "提示", NoticeIcon::exclamation};
+      return {start_page("Please turn the power back") + "...", "提示", NoticeIcon::exclamation};
     case ImportStatus::cannot_read:
-      return {join("参数导入失败: 文件无法读取.\nImport failed: ", outcome.detail), caption, NoticeIcon::error};
+      return {fill_in(start_page("Import failed"), {outcome.detail}), caption, NoticeIcon::error};
     case ImportStatus::not_a_backup:
       return {"File not be matched. Import failed!\n文件不匹配,参数导入失败!", caption, NoticeIcon::error};
     case ImportStatus::file_error: {
-      const std::string where = outcome.line > 0 ? join("Line ", format_int(outcome.line), ": ") : "";
-      return {join(lookup_text("Start Page", "File error"), "\r\n", where, outcome.detail,
-                   "\r\nNothing was written to the controller."),
-              caption, NoticeIcon::error};
+      const std::string detail = outcome.line > 0
+                                     ? fill_in(start_page("Import line"), {format_int(outcome.line), outcome.detail})
+                                     : outcome.detail;
+      return {join(start_page("File error"), "\r\n", detail, "\r\n", start_page("Import nothing written")), caption,
+              NoticeIcon::error};
     }
     case ImportStatus::write_failed:
-      return communication(join(format_int(outcome.failed_writes), " of ", format_int(outcome.writes),
-                                " parameter writes failed (first P", format_int(outcome.first_failed_number),
-                                ", rtn=", format_int(outcome.result), "). Nothing was stored to flash."));
+      return communication(fill_in(start_page("Import writes failed"),
+                                   {format_int(outcome.writes), format_int(outcome.failed_writes),
+                                    join("P", format_int(outcome.first_failed_number)), format_int(outcome.result)}));
     case ImportStatus::apply_failed:
-      return communication(
-          join("Applying the parameters failed (rtn=", format_int(outcome.result), "). Nothing was stored to flash."));
+      return communication(fill_in(start_page("Import apply failed"), {format_int(outcome.result)}));
     case ImportStatus::save_failed:
-      return communication(join("Storing the parameters to flash failed (rtn=", format_int(outcome.result), ")."));
+      return communication(fill_in(start_page("Store failed"), {format_int(outcome.result)}));
   }
   return {};
 }

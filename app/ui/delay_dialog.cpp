@@ -1,10 +1,10 @@
 #include "tunewright/ui/delay_dialog.h"
 
-#include <QKeyEvent>
 #include <atomic>
 #include <thread>
 
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/window_buttons.h"
 #include "ui_delay_dialog.h"
 
 namespace tunewright {
@@ -12,15 +12,25 @@ namespace tunewright {
 CDelayDialog::CDelayDialog(QWidget* parent)
     : CDelayDialog(parent, theApp.timings.wait_dialog, theApp.timings.progress_step) {}
 
-CDelayDialog::CDelayDialog(QWidget* parent, std::chrono::milliseconds duration, std::chrono::milliseconds step)
-    : QDialog(parent), ui_(std::make_unique<Ui::CDelayDialog>()), duration_(duration) {
+CDelayDialog::CDelayDialog(QWidget* parent, std::chrono::milliseconds duration, std::chrono::milliseconds step,
+                           Clock* clock)
+    : KeyProofDialog(parent),
+      ui_(std::make_unique<Ui::CDelayDialog>()),
+      duration_(duration),
+      clock_(clock != nullptr ? *clock : *theApp.clock) {
   ui_->setupUi(this);
   // A caption but no close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  hide_window_buttons(*this);
   ui_->progressBar->setRange(0, 100);
   ticker_.setInterval(step);
   connect(&ticker_, &QTimer::timeout, this, &CDelayDialog::tick);
-  elapsed_.start();
+}
+
+void CDelayDialog::showEvent(QShowEvent* event) {
+  KeyProofDialog::showEvent(event);
+  if (shown_at_) return;
+  shown_at_ = clock_.tick_count();
   ticker_.start();
 }
 
@@ -32,10 +42,13 @@ void CDelayDialog::work_finished() {
 }
 
 void CDelayDialog::tick() {
-  const auto elapsed = elapsed_.elapsed();
-  if (elapsed < duration_.count()) {
+  // Work that ends before the dialog shows waits for its run all the same.
+  if (!shown_at_) return;
+  const auto elapsed = clock_.tick_count() - *shown_at_;
+  if (elapsed < duration_) {
     // The bar never shows 100: the run ends once the time has passed.
-    const int percent = static_cast<int>(static_cast<double>(elapsed) / static_cast<double>(duration_.count()) * 100);
+    const int percent =
+        static_cast<int>(static_cast<double>(elapsed.count()) / static_cast<double>(duration_.count()) * 100);
     if (percent != shown_percent_ || ui_->progressBar->value() != percent) {
       shown_percent_ = percent;
       ui_->progressBar->setValue(percent);
@@ -47,18 +60,6 @@ void CDelayDialog::tick() {
   finishing_ = true;
   ticker_.stop();
   done(QDialog::Rejected);
-}
-
-void CDelayDialog::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
 }
 
 void CDelayDialog::reject() {

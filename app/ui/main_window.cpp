@@ -7,15 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <thread>
 
-#include "movaris.h"
-#include "movaris/protocol/byte_order.h"
-#include "movaris/protocol/catalogue.h"
-#include "tunewright/controller_report.h"
+#include "tunewright/demo/demo_window.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
-#include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
@@ -28,14 +23,7 @@
 
 namespace tunewright {
 
-namespace proto = movaris::protocol;
-
 namespace {
-
-constexpr int kControllerKindParam = 1918;
-constexpr int kEmergencyStop = 0x400;
-constexpr int kLightLevelCount = 165;
-constexpr int kStopDecelerate = 0;
 
 std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
@@ -50,6 +38,7 @@ std::string program_title() {
 CTunewrightDlg::CTunewrightDlg(QWidget* parent)
     : QDialog(parent),
       ui_((init_tunewright_resources(), std::make_unique<Ui::CTunewrightDlg>())),
+      session_(*theApp.controller, *theApp.clock),
       backup_(*theApp.controller, *theApp.clock),
       import_(*theApp.controller, *theApp.clock),
       defaults_(*theApp.controller, *theApp.clock),
@@ -65,6 +54,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->importButton, &QPushButton::clicked, this, &CTunewrightDlg::on_import);
   connect(ui_->defaultsButton, &QPushButton::clicked, this, &CTunewrightDlg::on_restore_defaults);
   connect(ui_->firmwareUpdateButton, &QPushButton::clicked, this, &CTunewrightDlg::start_firmware_update);
+  connect(ui_->demoButton, &QPushButton::clicked, this, &CTunewrightDlg::open_function_demo);
 }
 
 CTunewrightDlg::~CTunewrightDlg() {
@@ -123,41 +113,28 @@ void CTunewrightDlg::reset_ui() {
 }
 
 void CTunewrightDlg::connect_and_report() {
-  std::string status = start_page("Try to connect ");
-  const int rtn = movaris_initial();
-  if (rtn != 0) {
-    if (rtn == 31)
-      status += start_page("Can not connect");
-    else if (rtn == 32 || rtn == 64)
-      status += start_page("Power failt");
-    else
-      status += join(start_page("Other Error"), " movaris_initial(),rtn=", format_int(rtn));
-    set_status(std::move(status));
+  ReportReadings earlier;
+  earlier.monitor = m_infoWords;
+  earlier.model_number = g_model_number;
+  StartUpOutcome outcome = session_.start(earlier);
+  if (!outcome.connected()) {
+    set_status(std::move(outcome.status));
     return;
   }
 
   g_connected = 1;
-  status += start_page("Initial success ") + "\r\n";
-  read_param_i32(kControllerKindParam, &controller_kind_, *theApp.controller);
-  const ReportReadings readings = read_report_readings(*theApp.controller);
-  const ControllerReport report =
-      controller_kind_ == kOlderControllerKind ? controller_report_older(readings) : controller_report(readings);
+  controller_kind_ = outcome.controller_kind;
+  const ControllerReport& report = outcome.report;
   g_firmware_version = report.firmware_version;
   if (report.fpga_version) g_fpga_version = *report.fpga_version;
   g_cpu_serial_word = report.cpu_serial_word;
   g_model_number = report.model_number;
   g_function_describe = report.function_describe;
-  m_infoWords = readings.monitor;
+  m_infoWords = outcome.readings.monitor;
   ui_->cpuSerialEdit->setText(to_single_line(report.serial_text));
-  status += report.text;
-  set_status(std::move(status));
+  set_status(std::move(outcome.status));
 
-  for (int axis = 0; axis < 4; ++axis) movaris_stop(axis, kStopDecelerate);
-  const std::array<int, kLightLevelCount> lights_off{};
-  movaris_set_light(lights_off.data());
-  int flags = 0;
-  movaris_get_motion_status(&flags);
-  if ((flags & kEmergencyStop) != 0)
+  if (session_.stop_axes_and_lights())
     theApp.prompt->message(this, {start_page("Emergency stop trigged report"), title_, NoticeIcon::exclamation});
   timer_.start();
 }
@@ -168,14 +145,15 @@ void CTunewrightDlg::set_status(std::string text) {
 }
 
 void CTunewrightDlg::update_buttons() {
-  const bool free = !m_updateRunning && !job_running_;
-  // The tool windows come with later work.
-  for (QPushButton* tool : {ui_->demoButton, ui_->guideButton, ui_->joystickButton}) tool->setEnabled(false);
+  const bool free = !m_updateRunning && !job_running_ && !close_requested_;
+  ui_->demoButton->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
+  // The other tool windows come with later work.
+  for (QPushButton* tool : {ui_->guideButton, ui_->joystickButton}) tool->setEnabled(false);
   ui_->backupButton->setEnabled(logged_in_ && free);
   ui_->importButton->setEnabled(logged_in_ && free);
   ui_->defaultsButton->setEnabled(logged_in_ && free);
-  ui_->resetPasswordButton->setEnabled(reset_allowed_ && !m_updateRunning);
-  ui_->loginButton->setEnabled(!m_updateRunning);
+  ui_->resetPasswordButton->setEnabled(reset_allowed_ && !m_updateRunning && !close_requested_);
+  ui_->loginButton->setEnabled(!m_updateRunning && !close_requested_);
   ui_->firmwareUpdateButton->setEnabled(free);
 }
 
@@ -185,9 +163,7 @@ void CTunewrightDlg::OnTimer() {
     if (log != shown_log_) show_update_log(log);
     return;
   }
-  int code = 0;
-  // A failed read counts as no error.
-  if (movaris_get_last_err(&code) != 0) code = 0;
+  const int code = session_.last_error();
   switch (error_poll_.on_code(code)) {
     case ErrorPoll::Step::end_tick:
       return;
@@ -219,14 +195,7 @@ void CTunewrightDlg::report_error(int code) {
       Qt::QueuedConnection);
 }
 
-void CTunewrightDlg::read_joystick() {
-  const std::array<std::uint8_t, 4> request{};
-  // A failed read leaves the last reply in the buffer.
-  theApp.controller->super_command(proto::pass_through_code(proto::CMD_READ_JOYSTICK_ADC), 0, 6, request.data(),
-                                   m_rxBuffer.data());
-  for (std::size_t i = 0; i < g_joystick_raw.size(); ++i)
-    g_joystick_raw[i] = static_cast<int>(proto::get_u16_be(m_rxBuffer.data() + 2 * i));
-}
+void CTunewrightDlg::read_joystick() { g_joystick_raw = session_.read_joystick(); }
 
 void CTunewrightDlg::show_update_log(const std::string& log) {
   shown_log_ = log;
@@ -276,6 +245,16 @@ void CTunewrightDlg::on_login() {
   update_buttons();
 }
 
+void CTunewrightDlg::open_function_demo() {
+  if (QWidget* open = theApp.m_pDemoDlg) {
+    if (open->isMinimized()) open->showNormal();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  new Cdemo(this);
+}
+
 void CTunewrightDlg::open_password_reset() {
   CPasswordDialog dialog(this);
   dialog.exec();
@@ -283,25 +262,26 @@ void CTunewrightDlg::open_password_reset() {
 
 bool CTunewrightDlg::confirm_close() {
   if (!m_updateRunning) return true;
-  const Notice question{
-      "固件更新正在进行。关闭程序前会等待更新结束。确定要关闭吗?\n"
-      "A firmware update is running. The program waits for it to end before it closes. Close anyway?",
-      title_, NoticeIcon::question};
+  const Notice question{lookup_text("Start page", "Close during update"), title_, NoticeIcon::question};
   return theApp.prompt->message(this, question, PromptButtons::ok_cancel) == PromptAnswer::ok;
 }
 
 void CTunewrightDlg::reject() {
-  if (closing_ || !confirm_close()) return;
+  if (closing_ || close_requested_ || !confirm_close()) return;
+  close_requested_ = true;
+  // A running sequence talks to the controller: the close follows its end
+  // (end_job, on_update_finished) instead of waiting for it here.
+  if (job_running_ || m_updateRunning) {
+    update_buttons();
+    return;
+  }
+  finish_close();
+}
+
+void CTunewrightDlg::finish_close() {
   closing_ = true;
-  // Sequences that talk to the controller end before the link is closed.
-  update_.wait();
-  backup_.wait();
-  import_.wait();
-  defaults_.wait();
   timer_.stop();
-  send_access_code(kAccessCodeWord, kLockingCode, *theApp.controller);
-  movaris_close();
-  std::this_thread::sleep_for(theApp.timings.close_pause);
+  session_.close(theApp.timings.close_pause);
   QDialog::reject();
 }
 

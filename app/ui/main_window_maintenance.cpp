@@ -30,6 +30,11 @@ void CTunewrightDlg::end_job(std::function<void()> report) {
     return;
   }
   job_running_ = false;
+  // Asked to close meanwhile: the close goes on without the report.
+  if (close_requested_) {
+    finish_close();
+    return;
+  }
   update_buttons();
   report();
 }
@@ -155,7 +160,12 @@ void CTunewrightDlg::start_firmware_update() {
 }
 
 void CTunewrightDlg::on_update_finished(const UpdateOutcome& outcome) {
+  if (closing_) return;
   m_updateRunning = false;
+  if (close_requested_) {
+    finish_close();
+    return;
+  }
   show_update_log(outcome.log);
   // The controller runs new firmware: a new login is needed.
   if (outcome.ok()) logged_in_ = false;

@@ -1,6 +1,5 @@
 #include "tunewright/ui/password_dialog.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "tunewright/accessory_commands.h"
@@ -12,7 +11,8 @@
 
 namespace tunewright {
 
-CPasswordDialog::CPasswordDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::CPasswordDialog>()) {
+CPasswordDialog::CPasswordDialog(QWidget* parent)
+    : KeyProofDialog(parent), ui_(std::make_unique<Ui::CPasswordDialog>()) {
   ui_->setupUi(this);
   connect(ui_->setButton, &QPushButton::clicked, this, &CPasswordDialog::on_set);
   m_caption = lookup_text("Start Page", "Reset password");
@@ -40,18 +40,6 @@ void CPasswordDialog::on_set() {
     return;
   }
   prompt.message(this, reset_notice(set_admin_password(code.first, *password, *theApp.controller), m_caption));
-}
-
-void CPasswordDialog::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
 }
 
 }  // namespace tunewright

@@ -1,7 +1,10 @@
 #include "tunewright/ui/prompt.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "tunewright/ui/display_text.h"
 
@@ -42,11 +45,15 @@ std::optional<std::filesystem::path> chosen(const QString& file) {
   return std::filesystem::path(file.toStdString());
 }
 
+// Room beside the caption for the window manager's icon and buttons.
+constexpr int kTitleBarRoom = 160;
+
 class QtPrompt final : public Prompt {
  public:
   PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
     QMessageBox box(box_icon(notice.icon), to_display(notice.caption), to_display(notice.text), box_buttons(buttons),
                     parent);
+    fit_to_caption(box);
     switch (box.exec()) {
       case QMessageBox::Ok:
         return PromptAnswer::ok;
@@ -81,6 +88,18 @@ class QtPrompt final : public Prompt {
 };
 
 }  // namespace
+
+void fit_to_caption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  QFont title = QApplication::font("QMdiSubWindowTitleBar");
+  title.setBold(true);
+  const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+  // QMessageBox sizes itself from its layout when shown: a spacer as wide as
+  // the caption needs keeps it from cutting the caption.
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
 
 Prompt& qt_prompt() {
   static QtPrompt prompt;

@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
@@ -94,18 +94,6 @@ BENCHMARK(raw_read_param)->UseRealTime()->Repetitions(kRepetitions)->MinTime(0.2
 BENCHMARK(library_initial)->UseRealTime()->Repetitions(kRepetitions)->MinTime(0.2);
 BENCHMARK(raw_initial_frames)->UseRealTime()->Repetitions(kRepetitions)->MinTime(0.2);
 
-// Keeps the median of each benchmark for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,18 +108,13 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  movaris::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& m = reporter.medians;
-  auto ratio = [&m](const char* a, const char* b) {
-    const auto x = m.find(a), y = m.find(b);
-    return x != m.end() && y != m.end() && y->second > 0 ? x->second / y->second : 0.0;
-  };
   std::printf("\nmedian movaris_super_command(78) / raw round trip: %.3f (target at most 1.15)\n",
-              ratio("library_read_param", "raw_read_param"));
+              reporter.ratio("library_read_param", "raw_read_param"));
   std::printf("median movaris_initial / 102 raw round trips:      %.3f (target at most 1.3)\n",
-              ratio("library_initial", "raw_initial_frames"));
+              reporter.ratio("library_initial", "raw_initial_frames"));
   return 0;
 }

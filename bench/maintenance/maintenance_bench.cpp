@@ -16,6 +16,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/sim/server.h"
 #include "raw_client.h"
+#include "temp_dir.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/param_import.h"
 
@@ -41,14 +42,14 @@ struct Setup {
   movaris::testing::RawClient raw{server.port()};
   tunewright::Controller& controller = tunewright::library_controller();
   FixedClock clock;
-  std::filesystem::path file = std::filesystem::temp_directory_path() / "maintenance_bench_backup.ini";
+  tunewright::testing::TempDir dir;
+  std::filesystem::path file = dir / "maintenance_bench_backup.ini";
 
   Setup() {
     ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
     ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
     if (movaris_initial() != 0) std::abort();
   }
-  ~Setup() { std::filesystem::remove(file); }
 
   Seconds raw_round_trips() {
     std::array<std::uint8_t, 2> number{};

@@ -3,17 +3,14 @@
 // Each iteration also times movaris_initial alone right beside it; the
 // counter "ratio" is window start-up / movaris_initial: the goal is at most 2.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "movaris.h"
-#include "movaris/sim/server.h"
+#include "simulator_folder.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
 
@@ -22,27 +19,11 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 
 struct Setup {
-  movaris::sim::Server server{[] {
-    movaris::sim::ServerOptions options;
-    options.port = 0;
-    return options;
-  }()};
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("startup_bench." + std::to_string(getpid()));
+  movaris::bench::SimulatorFolder folder;
 
   Setup() {
-    ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
-    ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini",
-                               folder / "Language.ini", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::current_path(folder);
     tunewright::theApp.apply_settings(tunewright::load_program_settings(QString()));
     tunewright::theApp.timings.close_pause = std::chrono::milliseconds(0);
-  }
-  ~Setup() {
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-    std::filesystem::remove_all(folder, ignored);
   }
 };
 
@@ -88,13 +69,3 @@ BENCHMARK(BM_WindowConstructionOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindowStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,6 +1,7 @@
 // Parameters, passwords, access code, flash store, restart and firmware update.
 #include <algorithm>
 
+#include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
 #include "payload.h"
 
@@ -9,7 +10,6 @@ namespace movaris::sim {
 using namespace payload;
 
 namespace {
-constexpr std::uint32_t kAccessCodeCommand = 101;
 constexpr std::uint32_t kMaxImageLength = 1u << 20;
 constexpr std::size_t kMaxFlashBlock = 56;
 }  // namespace
@@ -20,7 +20,7 @@ Reply Model::set_admin_password(const Request& r) {
     reply.result = 1;
     return reply;
   }
-  parameters.area1()[kAdminPasswordParam] = u32_be(r.payload, 4);
+  parameters.area1()[protocol::P_ADMIN_PASSWORD] = u32_be(r.payload, 4);
   return reply;
 }
 
@@ -40,7 +40,7 @@ Reply Model::apply_params(const Request& r) {
 
 Reply Model::access_code(const Request& r) {
   Reply reply;
-  if (u32_be(r.payload, 0) != kAccessCodeCommand) {
+  if (u32_be(r.payload, 0) != protocol::kAccessCodeWord) {
     reply.result = 1;
     return reply;
   }
@@ -93,7 +93,7 @@ Reply Model::store_flash(const Request&) {
 }
 
 Reply Model::update_setting(const Request&) {
-  parameters.flash()[kUpdateRequestParam] = parameters.working()[kUpdateRequestParam];
+  parameters.flash()[protocol::P_UPDATE_FLAG] = parameters.working()[protocol::P_UPDATE_FLAG];
   return {};
 }
 

@@ -1,6 +1,8 @@
 // Status, identity and position reads.
+#include <algorithm>
 #include <ctime>
 
+#include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
 #include "payload.h"
 
@@ -16,8 +18,8 @@ Reply Model::read_joystick_adc(const Request&) {
 
 Reply Model::read_status(const Request&) {
   Reply reply;
-  reply.put_u32_le(0, status.motion_flags);
-  reply.put_u16_le(4, status.count_status);
+  reply.put_u32_le(0, motion_flags());
+  reply.put_u16_le(4, count_status());
   reply.put_u16_le(6, status.error_code);
   reply.put_u16_le(8, status.input_word);
   return reply;
@@ -52,9 +54,9 @@ Reply Model::read_clock(const Request&) {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    words[0] = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-    words[1] = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
-    words[2] = local.tm_wday;
+    const protocol::DateTimeWords packed = protocol::pack_date_time(
+        {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
+    words = {packed.date, packed.time, local.tm_wday};
   }
   Reply reply;
   for (int i = 0; i < 3; ++i) reply.put_u32_le(4 * i, static_cast<std::uint32_t>(words[i]));
@@ -70,6 +72,15 @@ Reply Model::read_scale(const Request&) {
 Reply Model::read_pulse_count(const Request&) {
   Reply reply;
   for (int a = 0; a < kAxisCount; ++a) reply.put_u32_le(4 * a, static_cast<std::uint32_t>(command_count(a)));
+  return reply;
+}
+
+Reply Model::read_joybox_status(const Request&) {
+  Reply reply;
+  if (!joystick.connected) return reply;
+  reply.put_u16_le(0, static_cast<std::uint32_t>(joystick.solution));
+  reply.put_u16_le(2, 1);
+  reply.put_u16_le(6, joystick.supply);
   return reply;
 }
 

@@ -11,16 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "movaris/sim/machine_file.h"
 #include "movaris/sim/server.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: movaris-sim [--port N] [--journal FILE] [--time-scale X] [--config FILE]\n"
+    "usage: movaris-sim [--port N] [--journal FILE] [--time-scale X] [--config FILE] [--machine FILE]\n"
     "  --port N        UDP port on 127.0.0.1 (default 9001, 0 = any free port)\n"
     "  --journal FILE  write one line per received frame\n"
     "  --time-scale X  controller time runs X times as fast as real time (default 1)\n"
-    "  --config FILE   settings file with [Controller] FaePassword and AccessCode\n";
+    "  --config FILE   settings file with [Controller] FaePassword and AccessCode\n"
+    "  --machine FILE  the machine behind the controller (default: the built-in 300 x 200 x 150 mm machine)\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "movaris-sim: %s\n%s", message.c_str(), kUsage);
@@ -48,6 +50,7 @@ double parse_scale(const char* text) {
 int main(int argc, char** argv) {
   movaris::sim::ServerOptions options;
   options.port = 9001;
+  std::string machine_path;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
       options.time_scale = parse_scale(value);
     else if (arg == "--config")
       options.config_path = value;
+    else if (arg == "--machine")
+      machine_path = value;
     else
       usage_error("unknown option " + std::string(arg));
   }
@@ -76,6 +81,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
+    if (!machine_path.empty()) options.machine = movaris::sim::read_machine_file(machine_path);
     movaris::sim::Server server(options);
     std::printf("movaris-sim: listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
     std::fflush(stdout);

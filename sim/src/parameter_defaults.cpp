@@ -1,65 +1,83 @@
-// Factory parameter set of the simulated controller. Float parameters hold
-// float bits; every other number an int32.
+// Factory parameter set of the simulated controller, fitted to the default
+// machine (machine.cpp): with it every window of the program opens without a
+// complaint and every diagnosis finds what it looks for. Float parameters
+// hold float bits; every other number an int32.
 #include <cstdint>
 
 #include "movaris/sim/parameters.h"
 
 namespace movaris::sim {
 
+using namespace protocol;
+
 namespace {
 
 struct AxisDefaults {
   float resolution;     // mm per scale count
+  float pulses_per_mm;  // k3
   float acceleration;   // mm/s^2
   float max_speed;      // mm/s
-  float homing_speed;   // mm/s
-  float travel;         // mm from the reference mark to the positive soft limit
+  std::int32_t loop_mode;
+  float homing_speed;  // mm/s
+  float diagnosis_speed;
+  float decel_distance;  // mm
+  float inpos_window;    // mm
+  float travel;          // mm usable; the switches lie 1 mm beyond either end
+  float reference_mark;  // mm of the machine; the home preset makes the scale show it
+  std::int32_t homing_signal;
   float joystick_high;  // mm/s
   float joystick_low;   // mm/s
 };
 
-// X, Y, Z and U of a mid-size vision measuring machine.
+// X, Y and Z of a 300 x 200 x 150 mm vision measuring machine; U a stepper
+// zoom of 12 detent steps, one pulse per step, homed on its limit switch.
 constexpr AxisDefaults kAxes[4] = {
-    {0.0005f, 500.0f, 200.0f, 20.0f, 300.0f, 50.0f, 5.0f},
-    {0.0005f, 500.0f, 200.0f, 20.0f, 200.0f, 50.0f, 5.0f},
-    {0.0005f, 300.0f, 100.0f, 10.0f, 150.0f, 20.0f, 2.0f},
-    {0.001f, 100.0f, 50.0f, 5.0f, 100.0f, 10.0f, 1.0f},
+    {0.0005f, 1000.0f, 500.0f, 200.0f, 1, 20.0f, 10.0f, 1.0f, 0.002f, 300.0f, 290.0f, 0, 50.0f, 5.0f},
+    {0.0005f, 1000.0f, 500.0f, 200.0f, 1, 20.0f, 10.0f, 1.0f, 0.002f, 200.0f, 190.0f, 0, 50.0f, 5.0f},
+    {0.0005f, 1000.0f, 300.0f, 100.0f, 1, 10.0f, 10.0f, 1.0f, 0.002f, 150.0f, 140.0f, 0, 50.0f, 5.0f},
+    {0.001f, 1.0f, 100.0f, 50.0f, 0, 5.0f, 5.0f, 0.5f, 0.01f, 12.0f, 0.0f, 1, 10.0f, 1.0f},
 };
+
+// Soft limits half a millimetre beyond the switches, as the diagnosis sets them.
+constexpr float kSoftLimitMargin = 1.5f;
+// Soft limits as open as the diagnosis leaves them while it searches.
+constexpr std::int32_t kOpenSoftLimit = 2000000000;
 
 void set_i(ParameterWords& p, int number, std::int32_t value) { p[number] = static_cast<std::uint32_t>(value); }
 void set_f(ParameterWords& p, int number, float value) { p[number] = float_bits(value); }
+std::int32_t counts(float mm, float resolution) { return static_cast<std::int32_t>(mm / resolution); }
 
 void global_defaults(ParameterWords& p) {
-  set_i(p, 25, 20240101);  // last change date
-  set_i(p, 26, 120000);    // last change time
+  set_i(p, P_DATE_STAMP, 20240101);
+  set_i(p, P_TIME_STAMP, 120000);
   set_i(p, 30, -1);
   set_i(p, 31, 50);
   set_i(p, 32, 1);
-  set_f(p, 33, 0.1f);  // 2D in-position time, s
+  set_f(p, 33, 0.1f);  // in-position time, s
   set_i(p, 34, -1);    // scale unit mm
-  set_i(p, 35, 6);
+  set_i(p, 35, 6);     // driver current 0.45 A
   set_i(p, 38, 100);
   set_i(p, 39, 1);
   set_i(p, 43, 0);
-  set_i(p, 44, 25);
+  set_i(p, 44, 25);  // jog acceleration
   set_i(p, 45, 20);
-  set_i(p, 46, 60000);
-  set_i(p, 47, 3);
-  set_i(p, 48, 0);
-  set_i(p, 49, 0);
+  set_i(p, 46, 60000);    // joystick sleep time, ms
+  set_i(p, 47, 3);        // joystick non-linearity
+  set_i(p, 48, 12);       // U detent steps
+  set_i(p, 49, 1);        // U counted in detent steps
   set_f(p, 50, 1000.0f);  // interpolation frequency
   set_i(p, 51, 20000);    // PWM frequency
   set_f(p, 52, 0.2f);     // 3D in-position time
   set_i(p, 54, 1);
-  set_i(p, 55, 1);
+  set_i(p, 55, 1);  // joystick box powers on by itself
   set_i(p, 56, -1);
   set_i(p, 57, 200);
-  set_i(p, 59, -1);
+  set_i(p, 59, -1);  // no real-time closed loop
   set_i(p, 60, 8);
   set_i(p, 61, 8);
   set_i(p, 62, 8);
-  set_i(p, 63, 3);  // light solution
-  set_i(p, 64, 7);  // joystick solution
+  set_i(p, 63, 1);  // light solution: 5 rings of 8
+  set_i(p, P_JOYSTICK_SOLUTION, 6);
   set_i(p, 65, 2000);
   set_i(p, 66, 2000);
   set_i(p, 67, 320);
@@ -70,7 +88,7 @@ void global_defaults(ParameterWords& p) {
   set_i(p, 72, 50);
   set_i(p, 78, 5);
   set_i(p, 79, 2);
-  set_f(p, 80, 0.5f);   // probe braking distance
+  set_f(p, 80, 0.5f);   // probe push depth
   set_f(p, 81, 5.0f);   // automatic touch speed
   set_f(p, 82, 10.0f);  // automatic comeback speed
   set_f(p, 83, 2.0f);   // approach distance
@@ -78,7 +96,7 @@ void global_defaults(ParameterWords& p) {
   set_f(p, 85, 5.0f);   // search range
   set_f(p, 86, 5.0f);   // joystick comeback speed
   set_f(p, 87, 0.5f);   // joystick comeback distance
-  set_i(p, 89, 60000);
+  set_i(p, P_HOMING_TIME_LIMIT, 60000);
   set_i(p, 90, 100);
   set_f(p, 91, 0.1f);  // trigger depth
   set_i(p, 94, 0);     // library trace log off
@@ -89,43 +107,57 @@ void global_defaults(ParameterWords& p) {
 
 void axis_defaults(ParameterWords& p, int axis) {
   const AxisDefaults& a = kAxes[axis];
-  auto k = [axis](int offset) { return axis_param(axis, offset); };
+  const auto k = [axis](int offset) { return axis_param(axis, offset); };
   set_f(p, k(K_RESOLUTION), a.resolution);
-  set_i(p, k(1), 1);
-  set_i(p, k(2), 0);
-  set_f(p, k(3), 1.0f);
+  set_i(p, k(K_SCALE_DIRECTION), 1);
+  set_i(p, k(K_HOMING_DIRECTION), 1);
+  set_f(p, k(K_MAPPING_FACTOR), a.pulses_per_mm);
   set_f(p, k(K_ACCELERATION), a.acceleration);
   set_f(p, k(K_MAX_SPEED), a.max_speed);
+  set_i(p, k(K_COMMAND_FORMAT), 0);
+  set_i(p, k(K_MOTOR_DIRECTION), 1);
+  set_f(p, k(K_KP), 20.0f);
+  set_f(p, k(K_KVFF), 1.0f);
+  set_i(p, k(K_SHORT_MOVE_FLOOR), 10);
+  set_i(p, k(K_LOOP_MODE), a.loop_mode);
+  set_f(p, k(K_FOLLOWING_ERROR_LIMIT), 1.0f);
+  set_f(p, k(K_INPOS_WINDOW), a.inpos_window);
+  set_i(p, k(K_JOYSTICK_MAX), 1000);
+  set_i(p, k(K_JOYSTICK_MIN), 24);
+  set_i(p, k(K_JOYSTICK_CENTRE), 512);
+  set_i(p, k(K_JOYSTICK_DIRECTION), 1);
+  set_i(p, k(K_JOYSTICK_DEAD_BAND), 5);
+  set_f(p, k(K_JOYSTICK_HIGH_SPEED), a.joystick_high);
+  set_f(p, k(K_JOYSTICK_LOW_SPEED), a.joystick_low);
+  set_f(p, k(K_HOMING_SPEED), a.homing_speed);
+  set_i(p, k(K_LIMIT_POLARITY), 15);  // normally closed switches
+  set_f(p, k(K_DECEL_DISTANCE), a.decel_distance);
+  if (axis < 3) {
+    set_i(p, k(K_SOFT_LIMIT_POSITIVE), counts(a.travel + kSoftLimitMargin, a.resolution));
+    set_i(p, k(K_SOFT_LIMIT_NEGATIVE), counts(-kSoftLimitMargin, a.resolution));
+  } else {
+    // The zoom stops on its switches only.
+    set_i(p, k(K_SOFT_LIMIT_POSITIVE), kOpenSoftLimit);
+    set_i(p, k(K_SOFT_LIMIT_NEGATIVE), -kOpenSoftLimit);
+  }
+  set_i(p, k(K_HOME_OFFSET), 0);
+  set_i(p, k(K_HOME_PRESET), counts(a.reference_mark, a.resolution));
+  set_f(p, k(K_DIAGNOSIS_SPEED), a.diagnosis_speed);
+  set_i(p, k(K_FEEDBACK), -1);
+  set_i(p, k(K_HOMING_SIGNAL), a.homing_signal);
+  set_f(p, k(K_BACKLASH), 0.0f);
+
+  // Further factory values the system shows and backs up but does not interpret.
   set_i(p, k(7), 30);
-  set_i(p, k(9), 1);
-  set_f(p, k(10), 20.0f);
   set_f(p, k(11), 0.5f);
   set_f(p, k(12), 50.0f);
-  set_f(p, k(13), 1.0f);
   set_f(p, k(14), 0.0f);
   set_i(p, k(15), 1000);
-  set_i(p, k(K_SHORT_MOVE_FLOOR), 10);
-  set_f(p, k(18), 2000.0f);  // following-error limit, counts
   set_f(p, k(20), 5.0f);
-  set_i(p, k(21), static_cast<std::int32_t>(a.travel / a.resolution));
-  set_f(p, k(K_INPOS_WINDOW), 0.002f);
-  set_i(p, k(24), 4000);
-  set_i(p, k(25), 100);
-  set_i(p, k(26), 2048);
-  set_i(p, k(27), 1);
-  set_i(p, k(28), 5);
-  set_f(p, k(29), a.joystick_high);
-  set_f(p, k(30), a.joystick_low);
-  set_f(p, k(K_HOMING_SPEED), a.homing_speed);
-  set_i(p, k(34), 12);
-  set_f(p, k(35), 1.0f);
-  set_i(p, k(K_SOFT_LIMIT_POSITIVE), static_cast<std::int32_t>(a.travel / a.resolution));
-  set_i(p, k(K_SOFT_LIMIT_NEGATIVE), static_cast<std::int32_t>(-1.0f / a.resolution));
-  set_f(p, k(41), 10.0f);
+  set_i(p, k(21), counts(a.travel, a.resolution));
   set_f(p, k(42), 24.0f);
   set_f(p, k(43), 3000.0f);
   set_i(p, k(44), 1);
-  set_i(p, k(45), -1);
   set_i(p, k(48), 100);
   set_f(p, k(51), 1.2f);
   set_f(p, k(52), 2.0f);
@@ -150,29 +182,30 @@ void option_defaults(ParameterWords& p) {
 
   // Function configuration P1900..P1919: every feature present, current
   // controller kind (P1918 = 0).
-  set_i(p, 1900, 1);  // scale pins
-  set_i(p, 1901, 1);  // contour light
-  set_i(p, 1902, 8);  // surface light channels
-  set_i(p, 1903, 1);  // joystick
-  set_i(p, 1904, 1);  // touch measure
-  set_i(p, 1905, 1);  // auto zoom
-  set_i(p, 1906, 1);  // I/O port
-  set_i(p, 1907, 1);  // MOF
-  set_i(p, 1908, 1);  // fourth scale
-  set_i(p, 1909, 1);  // handwheel
-  set_i(p, 1912, 1);  // travel range
-  set_i(p, 1913, 1);  // battery
-  set_i(p, 1918, 0);
+  constexpr int f = kFunctionConfigFirst;
+  set_i(p, f + 0, 1);   // scale pins
+  set_i(p, f + 1, 1);   // contour light
+  set_i(p, f + 2, 8);   // surface light channels
+  set_i(p, f + 3, 1);   // joystick
+  set_i(p, f + 4, 1);   // touch measure
+  set_i(p, f + 5, 1);   // auto zoom (the U axis)
+  set_i(p, f + 6, 1);   // I/O port
+  set_i(p, f + 7, 1);   // MOF
+  set_i(p, f + 8, 1);   // fourth scale
+  set_i(p, f + 9, 1);   // handwheel
+  set_i(p, f + 12, 1);  // travel range
+  set_i(p, f + 13, 1);  // battery
+  set_i(p, f + 18, 0);
 
-  set_i(p, 1925, 1);
+  set_i(p, 1925, 1);  // handwheel ratios
   set_i(p, 1926, 10);
   set_i(p, 1927, 100);
   set_i(p, 1930, -1);
   set_i(p, 1932, -1);
-  set_i(p, 1933, 25);
+  set_i(p, 1933, 25);  // joystick acceleration
   set_i(p, 1934, -1);
   set_i(p, 1935, 1);
-  set_i(p, 1936, 1);
+  set_i(p, 1936, -1);  // homing speed limited to a quarter of the maximum speed
   set_i(p, 1939, -1);
   set_i(p, 1940, 50);
   set_i(p, 1942, -1);
@@ -185,7 +218,7 @@ void option_defaults(ParameterWords& p) {
 ParameterWords default_parameters() {
   ParameterWords p{};
   global_defaults(p);
-  for (int axis = 0; axis < 4; ++axis) axis_defaults(p, axis);
+  for (int axis = 0; axis < kAxisCount; ++axis) axis_defaults(p, axis);
   option_defaults(p);
   return p;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/frame.h"
@@ -45,6 +46,53 @@ bool any_row_covers(std::uint8_t type, std::uint8_t command) {
 void append_note(std::string& note, const std::string& more) {
   if (!note.empty()) note += ',';
   note += more;
+}
+
+// A file descriptor closed with its owner, on every path.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd& operator=(UniqueFd&&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+UniqueFile open_journal(const std::string& path) {
+  if (path.empty()) return nullptr;
+  UniqueFile file(std::fopen(path.c_str(), "w"));
+  if (!file) throw_errno(("cannot write journal " + path).c_str());
+  return file;
+}
+
+UniqueFd bound_socket(std::uint16_t port) {
+  UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (socket.get() < 0) throw_errno("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, never another interface
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    throw std::system_error(errno, std::generic_category(), "bind 127.0.0.1:" + std::to_string(port));
+  return socket;
+}
+
+UniqueFd wake_event() {
+  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake.get() < 0) throw_errno("eventfd");
+  return wake;
 }
 
 }  // namespace
@@ -88,15 +136,16 @@ class Server::Worker {
   void send_due();
 
   Server& server_;
-  int socket_ = -1;
-  int wake_ = -1;
+  // Declared before the thread: they outlive it and close on every path.
+  UniqueFile journal_file_;
+  UniqueFd socket_;
+  UniqueFd wake_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> frames_received_{0};
 
   mutable std::mutex journal_mutex_;
   std::deque<JournalEntry> journal_;
-  std::FILE* journal_file_ = nullptr;
 
   std::mutex fault_mutex_;
   FaultTable faults_;
@@ -105,43 +154,24 @@ class Server::Worker {
   std::thread thread_;
 };
 
-Server::Worker::Worker(Server& server, const ServerOptions& options) : server_(server), faults_(options.seed) {
-  if (!options.journal_path.empty()) {
-    journal_file_ = std::fopen(options.journal_path.c_str(), "w");
-    if (journal_file_ == nullptr) throw_errno(("cannot write journal " + options.journal_path).c_str());
-  }
-  socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) throw_errno("socket");
+Server::Worker::Worker(Server& server, const ServerOptions& options)
+    : server_(server),
+      journal_file_(open_journal(options.journal_path)),
+      socket_(bound_socket(options.port)),
+      wake_(wake_event()),
+      faults_(options.seed) {
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(options.port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, never another interface
-  if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    ::close(socket_);
-    if (journal_file_) std::fclose(journal_file_);
-    throw std::system_error(error, std::generic_category(), "bind 127.0.0.1:" + std::to_string(options.port));
-  }
   socklen_t length = sizeof address;
-  ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+  ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_ < 0) {
-    ::close(socket_);
-    if (journal_file_) std::fclose(journal_file_);
-    throw_errno("eventfd");
-  }
   thread_ = std::thread([this] { run(); });
 }
 
 Server::Worker::~Worker() {
   stopping_ = true;
   const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+  [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
   thread_.join();
-  ::close(wake_);
-  ::close(socket_);
-  if (journal_file_) std::fclose(journal_file_);
 }
 
 void Server::Worker::run() {
@@ -153,7 +183,7 @@ void Server::Worker::run() {
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first->due - std::chrono::steady_clock::now());
       timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
     }
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout_ms);
     if (ready < 0 && errno != EINTR) break;
     if (stopping_) break;
@@ -167,7 +197,7 @@ void Server::Worker::receive_all() {
   for (;;) {
     sockaddr_in from{};
     socklen_t from_length = sizeof from;
-    const ssize_t n = ::recvfrom(socket_, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
+    const ssize_t n = ::recvfrom(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
                                  reinterpret_cast<sockaddr*>(&from), &from_length);
     if (n < 0) return;
     handle_datagram(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer), from);
@@ -179,6 +209,8 @@ std::optional<Frame> Server::Worker::answer(const std::uint8_t* bytes, std::size
   decoded = false;
   std::lock_guard lock(server_.model_mutex_);
   Model& model = *server_.model_;
+  // Every frame takes the controller a moment, also in virtual time.
+  if (server_.clock_->virtual_time()) server_.clock_->advance(server_.frame_cost_);
   entry.time = server_.clock_->now();
   if (size > kTypeByte) entry.type = bytes[kTypeByte];
   if (size > kCommandByte) entry.command = bytes[kCommandByte];
@@ -268,15 +300,15 @@ void Server::Worker::record(JournalEntry&& entry) {
   std::lock_guard lock(journal_mutex_);
   if (journal_file_) {
     const std::string line = format_journal_line(entry) + '\n';
-    std::fwrite(line.data(), 1, line.size(), journal_file_);
-    std::fflush(journal_file_);
+    std::fwrite(line.data(), 1, line.size(), journal_file_.get());
+    std::fflush(journal_file_.get());
   }
   journal_.push_back(std::move(entry));
   if (journal_.size() > kJournalCapacity) journal_.pop_front();
 }
 
 void Server::Worker::send_now(const Frame& frame, const sockaddr_in& to) {
-  ::sendto(socket_, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  ::sendto(socket_.get(), frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 void Server::Worker::send_due() {
@@ -288,9 +320,14 @@ void Server::Worker::send_due() {
   pending_.erase(pending_.begin(), it);
 }
 
-Server::Server(ServerOptions options) : clock_(std::make_unique<SimClock>(options.time_scale)) {
+Server::Server(ServerOptions options)
+    : clock_(std::make_unique<SimClock>(options.time_scale)), frame_cost_(options.frame_cost) {
   if (options.virtual_time) clock_->use_virtual_time();
+  if (const std::string problem = check_machine(options.machine); !problem.empty())
+    throw std::invalid_argument("machine: " + problem);
+  if (frame_cost_ < std::chrono::nanoseconds{0}) throw std::invalid_argument("frame cost must not be negative");
   ModelOptions model_options;
+  model_options.machine = options.machine;
   if (!options.config_path.empty()) model_options.settings = read_controller_settings(options.config_path);
   model_options.admin_password = options.admin_password;
   model_options.boot_time = options.boot_time;

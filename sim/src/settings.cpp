@@ -80,13 +80,18 @@ ControllerSettings controller_settings_from(const IniData& ini) {
   return settings;
 }
 
-ControllerSettings read_controller_settings(const std::string& path) {
+IniData read_ini_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read settings file " + path);
+  if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();
+  return parse_ini(text.str());
+}
+
+ControllerSettings read_controller_settings(const std::string& path) {
+  const IniData ini = read_ini_file(path);
   try {
-    return controller_settings_from(parse_ini(text.str()));
+    return controller_settings_from(ini);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(path + ": " + e.what());
   }

@@ -142,6 +142,20 @@ TEST(LightTable96, ReordersGroupsOfTwentyFourAndZeroFillsSpareBytes) {
   EXPECT_EQ(second.in, expected);
 }
 
+TEST(LightTable96, AFailedFirstPacketEndsTheTransfer) {
+  FakeController controller;
+  controller.fail = [](const testing::Call& call) { return call.code == 210 ? 5 : 0; };
+  const std::array<std::uint8_t, kLightTable96Size> record{};
+  EXPECT_EQ(light_send_table_96(record, controller), 5);
+  ASSERT_EQ(controller.calls.size(), 1u) << "no second packet";
+  EXPECT_EQ(controller.calls[0].code, 210);
+
+  FakeController second_fails;
+  second_fails.fail = [](const testing::Call& call) { return call.code == 211 ? 6 : 0; };
+  EXPECT_EQ(light_send_table_96(record, second_fails), 6);
+  EXPECT_EQ(second_fails.calls.size(), 2u);
+}
+
 TEST(LightTable160, SendsThreePacketsAndStopsAtTheFirstFailure) {
   FakeController controller;
   std::array<std::uint8_t, kLightTable160Size> record{};

@@ -8,6 +8,7 @@
 
 #include "fake_controller.h"
 #include "movaris/protocol/byte_order.h"
+#include "skip_lists.h"
 #include "temp_dir.h"
 #include "tunewright/param_dictionary.h"
 #include "tunewright/text_encoding.h"
@@ -70,8 +71,7 @@ TEST(ParamLineFormat, SkippedNumbersAreNotRead) {
     EXPECT_EQ(format_param_line(n, controller).text, join("P", std::to_string(n), "=-1\t;"));
   }
   EXPECT_TRUE(controller.calls.empty());
-  EXPECT_FALSE(backup_skips(7));
-  EXPECT_FALSE(backup_skips(121));
+  for (unsigned n = 0; n < 2100; ++n) EXPECT_EQ(backup_skips(n), testing::kBackupSkips.contains(n)) << "P" << n;
 }
 
 TEST(ParamLineFormat, NumbersStayInTheCLocaleWhateverTheProcessLocale) {
@@ -151,6 +151,9 @@ TEST_F(BackupFile, FileHas4007TextLinesInGbkEndingWithEnd) {
 }
 
 TEST_F(BackupFile, FailedReadAbortsAndLeavesAnExistingFileAlone) {
+  TempDir texts;
+  texts.enter();
+  texts.write("Language.ini", "[Start Page]\nBackup read failed=reading %1 failed (rtn=%2)\n");
   const auto path = dir.write("good.ini", "a good older backup");
   controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() == 1234 ? 100 : 0; };
   ParameterBackup backup(controller, clock);
@@ -162,7 +165,7 @@ TEST_F(BackupFile, FailedReadAbortsAndLeavesAnExistingFileAlone) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
   const Notice notice = backup_notice(outcome);
   EXPECT_EQ(notice.icon, NoticeIcon::error);
-  EXPECT_NE(notice.text.find("P1234"), std::string::npos);
+  EXPECT_EQ(notice.text, "reading P1234 failed (rtn=100)");
 }
 
 TEST_F(BackupFile, EveryKindOfReadFailureAborts) {

@@ -214,5 +214,23 @@ TEST(ReportReadings, DecodeMonitorModelAndConfiguration) {
   EXPECT_EQ(format_cpu_serial(readings.monitor), "2147483648,103,104,105");
 }
 
+TEST(ReportReadings, FailedMonitorAndModelReadsKeepTheEarlierValues) {
+  FakeController controller;
+  controller.fail = [](const testing::Call& call) { return call.code == 39 || call.code == 8 ? 31 : 0; };
+  ReportReadings earlier;
+  earlier.monitor.words[2] = 169552957;
+  earlier.monitor.words[5] = 86;
+  earlier.model_number = 12;
+  const ReportReadings readings = read_report_readings(controller, earlier);
+  EXPECT_EQ(readings.monitor.words, earlier.monitor.words);
+  EXPECT_EQ(readings.model_number, 12);
+  EXPECT_EQ(readings.firmware_text, "Com:1 FPGA:23 MDSP:45") << "the other reads still happen";
+
+  MonitorBlock block;
+  block.words[3] = 20230906;
+  EXPECT_EQ(read_monitor_block(&block, controller), 31);
+  EXPECT_EQ(block.words[3], 20230906);
+}
+
 }  // namespace
 }  // namespace tunewright

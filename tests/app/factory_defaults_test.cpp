@@ -27,8 +27,8 @@ TEST(FactoryDefaults, WritesTheRequestAndThreeParametersThenStores) {
   }
   EXPECT_EQ(controller.calls_with(91).size(), 1u);
   EXPECT_EQ(saving, 1);
-  EXPECT_EQ(defaults_notice(outcome, "Title"), (Notice{"**", "", NoticeIcon::exclamation}))
-      << "no Language.ini in the test's directory";
+  EXPECT_EQ(defaults_notice(outcome, "Title"), (Notice{"**", "提示", NoticeIcon::exclamation}))
+      << "no Language.ini in the test's directory; captioned like the import's power-cycle request";
 }
 
 struct FailureCase {
@@ -62,8 +62,20 @@ TEST_P(FactoryDefaultsFailure, IsReportedNeverSuccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FactoryDefaultsFailure,
-                         ::testing::Values(FailureCase{77, 98, 98}, FailureCase{77, 216, 216}, FailureCase{77, 25, -1},
-                                           FailureCase{101, -1, -1}, FailureCase{91, -1, -1}));
+                         ::testing::Values(FailureCase{77, 98, 98}, FailureCase{77, 216, 216}, FailureCase{101, -1, -1},
+                                           FailureCase{91, -1, -1}));
+
+TEST(FactoryDefaults, AFailedDateStampIsNoFailedStore) {
+  for (const int stamp : {25, 26}) {
+    FakeController controller;
+    FakeClock clock;
+    controller.fail = [stamp](const testing::Call& call) { return call.code == 77 && call.param() == stamp ? 31 : 0; };
+    const DefaultsOutcome outcome = FactoryDefaults(controller, clock).run();
+    EXPECT_TRUE(outcome.ok()) << "P" << stamp;
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(controller.calls_with(91).size(), 1u);
+  }
+}
 
 }  // namespace
 }  // namespace tunewright

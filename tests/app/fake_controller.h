@@ -1,6 +1,8 @@
 // A scripted controller for the tests that look at payload bytes and file
 // formats: it keeps parameters for commands 77/78, records every call, and
-// fails the calls a test picks.
+// fails the calls a test picks. The library exports the main window's
+// session makes (stops, lights, motion status, last error, close) are
+// recorded in order in `exports`.
 #pragma once
 
 #include <bit>
@@ -39,6 +41,12 @@ class FakeController : public Controller {
   // Reply bytes for codes other than 77/78.
   std::function<void(const Call&, std::uint8_t* out)> reply;
   std::function<int()> on_initial;
+  // Library exports in order: "stop(axis,mode)", "set_light", "get_motion_status", "get_last_err", "close".
+  std::vector<std::string> exports;
+  std::vector<int> light_levels;  // of the last set_light: the 165 levels the start-up sends
+  int motion_flags = 0;
+  int last_error = 0;
+  int last_error_result = 0;
 
   void set_float(int number, float value) { params[number] = std::bit_cast<std::uint32_t>(value); }
   void set_int(int number, std::int32_t value) { params[number] = static_cast<std::uint32_t>(value); }
@@ -76,6 +84,30 @@ class FakeController : public Controller {
   }
   int get_count_status(int* word) override {
     *word = 0;
+    return count_status_result;
+  }
+  int count_status_result = 0;
+  int stop(int axis, int mode) override {
+    exports.push_back("stop(" + std::to_string(axis) + "," + std::to_string(mode) + ")");
+    return 0;
+  }
+  int set_light(const int levels[]) override {
+    exports.push_back("set_light");
+    light_levels.assign(levels, levels + 165);
+    return 0;
+  }
+  int get_motion_status(int* flags) override {
+    exports.push_back("get_motion_status");
+    *flags = motion_flags;
+    return 0;
+  }
+  int get_last_err(int* code) override {
+    exports.push_back("get_last_err");
+    *code = last_error;
+    return last_error_result;
+  }
+  int close() override {
+    exports.push_back("close");
     return 0;
   }
   int get_firmware(char* text) override {

@@ -8,6 +8,7 @@
 #include "movaris.h"
 #include "movaris/sim/parameters.h"
 #include "sim_fixture.h"
+#include "skip_lists.h"
 #include "temp_dir.h"
 #include "test_clocks.h"
 #include "tunewright/core.h"
@@ -94,7 +95,7 @@ TEST_F(MaintenanceOnSimulator, ImportOfABackupRestoresEveryImportedParameter) {
   const ParameterWords restored = working();
   int compared = 0;
   for (unsigned n = 0; n < kParameterCount; ++n) {
-    if (import_skips(n) || backup_skips(n)) continue;
+    if (testing::kImportSkips.contains(n)) continue;
     ++compared;
     EXPECT_EQ(restored[n], original[n]) << "P" << n;
   }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "fake_controller.h"
+#include "skip_lists.h"
 #include "temp_dir.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/param_dictionary.h"
@@ -16,6 +18,8 @@ namespace {
 
 using testing::FakeClock;
 using testing::FakeController;
+using testing::kBackupSkips;
+using testing::kImportSkips;
 using testing::TempDir;
 
 // A file the backup would write, with the given parameter lines after the
@@ -38,15 +42,21 @@ ImportOutcome plan(std::string_view bytes, std::vector<ImportWrite>* writes = nu
   return plan_import(bytes, writes ? writes : &scratch);
 }
 
-TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
-  FakeController source;
-  std::mt19937 random(7);
+// Random values in every parameter: integers, and floats of the form
+// (random below range) / divisor.
+void fill_at_random(FakeController& controller, unsigned seed, std::uint32_t range, float divisor) {
+  std::mt19937 random(seed);
   for (int n = 0; n < 2000; ++n) {
     if (param_is_integer(n))
-      source.set_int(n, static_cast<std::int32_t>(random()));
+      controller.set_int(n, static_cast<std::int32_t>(random()));
     else
-      source.set_float(n, static_cast<float>(random() % 100000) / 64.0f);
+      controller.set_float(n, static_cast<float>(random() % range) / divisor);
   }
+}
+
+TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
+  FakeController source;
+  fill_at_random(source, 7, 100000, 64.0f);
   for (int axis = 1; axis <= 4; ++axis) {
     source.set_float(axis * 100, axis == 2 ? 0.0001f : 0.0005f);
     source.set_float(axis * 100 + 3, static_cast<float>(axis));
@@ -63,7 +73,7 @@ TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
   int floats = 0;
   for (const ImportWrite& write : writes) {
     SCOPED_TRACE(join("P", std::to_string(write.number)));
-    EXPECT_FALSE(import_skips(write.number));
+    EXPECT_FALSE(kImportSkips.contains(write.number));
     if (write.is_float) {
       ++floats;
       EXPECT_EQ(write.float_value, source.get_float(static_cast<int>(write.number)));
@@ -73,10 +83,16 @@ TEST(ImportPlan, BackupOfTheFakeControllerPlansItsOwnValues) {
       EXPECT_EQ(write.int_value, source.get_int(static_cast<int>(write.number))) << "soft limit in counts";
     }
   }
-  int expected = 0;
-  for (unsigned n = 0; n < 2000; ++n) expected += import_skips(n) || backup_skips(n) ? 0 : 1;
-  EXPECT_EQ(writes.size(), static_cast<std::size_t>(expected));
+  // Every number the backup writes as "-1" is one the import skips: 2000
+  // numbers less the import's 65.
+  EXPECT_TRUE(std::includes(kImportSkips.begin(), kImportSkips.end(), kBackupSkips.begin(), kBackupSkips.end()));
+  EXPECT_EQ(writes.size(), 2000u - 65u);
   EXPECT_GT(floats, 100);
+}
+
+TEST(ImportSkips, AreTheWrittenOutListAndEverythingFrom2000) {
+  for (unsigned n = 0; n < 2100; ++n) EXPECT_EQ(import_skips(n), n >= 2000 || kImportSkips.contains(n)) << "P" << n;
+  EXPECT_TRUE(import_skips(4294967295u));
 }
 
 struct FileCase {
@@ -185,6 +201,41 @@ TEST(ImportPlan, RoundsSoftLimitsToNearestCount) {
   }
 }
 
+// The file's precision is single: the value as a 32-bit float, divided by the
+// resolution in single precision, never snapped to a whole factor.
+TEST(ImportPlan, MappingFactorIsTheSinglePrecisionQuotient) {
+  struct Case {
+    const char* resolution;
+    const char* millimetres;
+    float factor;
+  };
+  for (const Case c : {Case{"0.000250000", "0.0010004", 0x1.001a36p+2f},  // 4.0016, not 4
+                       Case{"0.000500000", "0.000999", 0x1.ff7ceep+0f},   // 1.998
+                       Case{"0.000100000", "0.000300", 0x1.800002p+1f}})  // just above 3
+  {
+    std::vector<ImportWrite> writes;
+    ASSERT_TRUE(
+        plan(backup_like({std::string("P200=") + c.resolution, std::string("P203=") + c.millimetres}), &writes).ok());
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_TRUE(writes[1].is_float);
+    EXPECT_EQ(writes[1].float_value, c.factor) << c.millimetres << " / " << c.resolution;
+  }
+}
+
+TEST(ImportPlan, SoftLimitHalvesRoundAwayFromZero) {
+  struct Case {
+    const char* millimetres;
+    std::int32_t counts;
+  };
+  // Resolution 0.5: the quotients are exact.
+  for (const Case c : {Case{"1.25", 3}, Case{"-1.25", -3}, Case{"0.75", 2}, Case{"-0.75", -2}, Case{"1.2", 2}}) {
+    std::vector<ImportWrite> writes;
+    ASSERT_TRUE(plan(backup_like({"P400=0.5", std::string("P437=") + c.millimetres}), &writes).ok());
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1].int_value, c.counts) << c.millimetres;
+  }
+}
+
 TEST(ImportPlan, MappingFactorKeepsFractionsTheFileCanShow) {
   struct Case {
     const char* resolution;
@@ -221,7 +272,7 @@ TEST_F(ImportRun, WritesAppliesAndStores) {
   const ImportOutcome outcome = run(backup_like({"P100=0.0001", "P103=0.000300", "P7=-3", "P121=9"}));
   ASSERT_TRUE(outcome.ok()) << outcome.detail;
   EXPECT_EQ(outcome.writes, 3);
-  EXPECT_EQ(controller.get_float(103), 3.0f);
+  EXPECT_EQ(controller.get_float(103), 0x1.800002p+1f) << "0.0003 / 0.0001 in single precision";
   EXPECT_EQ(controller.get_int(7), -3);
   EXPECT_EQ(controller.params.count(121), 0u);
   ASSERT_EQ(controller.calls_with(31).size(), 1u);
@@ -250,12 +301,50 @@ TEST_F(ImportRun, FailedWritesAreCountedAndNothingIsStored) {
 }
 
 TEST_F(ImportRun, RefusedFileWritesNothingAndSaysWhy) {
+  dir.enter();
+  dir.write("Language.ini", "[Start Page]\nImport line=Line %1: %2\n");
   const ImportOutcome outcome = run(backup_like({"P7=1", "P8=2", "P9000=3"}));
   EXPECT_EQ(outcome.status, ImportStatus::file_error);
   EXPECT_TRUE(controller.calls.empty());
   const Notice notice = import_notice(outcome);
   EXPECT_EQ(notice.caption, "参数导入");
   EXPECT_NE(notice.text.find("Line 5"), std::string::npos) << notice.text;
+}
+
+TEST_F(ImportRun, AFailedDateStampIsNoFailedStore) {
+  for (const int stamp : {25, 26}) {
+    controller.calls.clear();
+    controller.fail = [stamp](const testing::Call& call) { return call.code == 77 && call.param() == stamp ? 31 : 0; };
+    const ImportOutcome outcome = run(backup_like({"P7=1"}));
+    EXPECT_TRUE(outcome.ok()) << "P" << stamp;
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(controller.calls_with(91).size(), 1u);
+  }
+}
+
+TEST_F(ImportRun, BackupImportBackupGivesTheSameFile) {
+  // Values the file shows with fewer digits than the controller holds:
+  // the import changes them, the next backup shows them the same.
+  FakeController& source = controller;
+  fill_at_random(source, 11, 1000000, 7.0f);
+  constexpr float kResolutions[] = {0.00025f, 0.0005f, 0.0001f, 0.001f};
+  for (int axis = 0; axis < 4; ++axis) {
+    const int block = 100 * (axis + 1);
+    source.set_float(block, kResolutions[axis]);
+    source.set_float(block + 3, 4.0016f - 0.999f * static_cast<float>(axis));
+    source.set_int(block + 36, 123457 * (axis + 1));
+    source.set_int(block + 37, -98765 * (axis + 1));
+  }
+  // The import's store stamps the clock's date and time.
+  source.set_int(25, 20240304);
+  source.set_int(26, 90807);
+  std::string first;
+  ASSERT_TRUE(build_backup_text(source, clock, &first).ok());
+  const std::string bytes = backup_file_bytes(first);
+  ASSERT_TRUE(run(bytes).ok());
+  std::string second;
+  ASSERT_TRUE(build_backup_text(source, clock, &second).ok());
+  EXPECT_EQ(second, first);
 }
 
 TEST_F(ImportRun, FailedFlashStoreIsNoSuccess) {

@@ -12,7 +12,7 @@ std::string WindowTest::extra_texts() const {
   return "\n[Start Page]\n"
          "ErrMsg9=Overrun: -1\n"
          "ErrMsg7=-1:word\n"
-         "ErrMsg12=Following error\n";
+         "ErrMsg17=Following error\n";
 }
 
 std::unique_ptr<CTunewrightDlg> WindowTest::open_window() {

@@ -2,6 +2,7 @@
 // controller that can pause before chosen raw commands, and the main window.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -13,14 +14,19 @@
 namespace tunewright::testing {
 
 // The library, with a pause before the raw commands a test picks (taken
-// outside the library's call lock, so other threads go on meanwhile).
+// outside the library's call lock, so other threads go on meanwhile): a fixed
+// time, and for as long as the test holds them.
 class PausingController : public ForwardingController {
  public:
   int pause_code = -1;
   std::chrono::milliseconds pause{0};
+  std::atomic<bool> hold{false};
 
   int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
-    if (code == pause_code) std::this_thread::sleep_for(pause);
+    if (code == pause_code) {
+      std::this_thread::sleep_for(pause);
+      while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return ForwardingController::super_command(code, in_len, out_len, in, out);
   }
 };

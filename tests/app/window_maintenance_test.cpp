@@ -7,6 +7,7 @@
 
 #include "movaris/sim/parameters.h"
 #include "tunewright/backup_file.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/program_state.h"
 #include "window_fixture.h"
@@ -14,12 +15,14 @@
 namespace tunewright::testing {
 namespace {
 
+using movaris::protocol::CMD_FLASH_WRITE_BLOCK;
 using movaris::protocol::CMD_READ_STATUS;
 using movaris::protocol::CMD_STORE_FLASH;
+using movaris::protocol::pass_through_code;
 using movaris::sim::Fault;
 using movaris::sim::Model;
 
-constexpr char kPowerCycle[] = "Switch the machine off and on again to use the new parameters";
+std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
 class Maintenance : public WindowTest {
  protected:
@@ -66,6 +69,29 @@ TEST_F(Maintenance, BackupWritesTheChosenFileAndReportsSuccess) {
   EXPECT_TRUE(enabled(window.get(), 1003));
 }
 
+TEST_F(Maintenance, ClosingDuringABackupWaitsForItWithoutBlockingTheWindow) {
+  controller.pause_code = 39;  // the backup's first read
+  controller.pause = std::chrono::milliseconds(300);
+  prompt.files.push_back(dir / "saved.ini");
+  click(window.get(), 1003);
+  sim().clear_journal();
+  const auto asked = std::chrono::steady_clock::now();
+  window->close();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(250)) << "close returns at once";
+  EXPECT_TRUE(window->isVisible()) << "the backup still runs";
+  for (const int id : {1407, 1540, 1003}) EXPECT_FALSE(enabled(window.get(), id)) << id;
+
+  ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }));
+  EXPECT_TRUE(prompt.messages.empty()) << "closing drops the backup's report";
+  EXPECT_TRUE(read_bytes(dir / "saved.ini").ends_with(";End")) << "the backup completed";
+  const auto journal = sim().journal();
+  const auto lock =
+      std::find_if(journal.begin(), journal.end(), [](const auto& entry) { return entry.name == "CMD_ACCESS_CODE"; });
+  ASSERT_NE(lock, journal.end());
+  EXPECT_TRUE(std::none_of(lock, journal.end(), [](const auto& entry) { return entry.name == "CMD_READ_PARAM"; }))
+      << "the controller is locked after the backup's last read";
+}
+
 TEST_F(Maintenance, CancelledBackupWritesNothingAndSaysNothing) {
   click(window.get(), 1003);
   QCoreApplication::processEvents();
@@ -78,8 +104,7 @@ TEST_F(Maintenance, CancelledBackupWritesNothingAndSaysNothing) {
 struct NoLinkCase {
   const char* name;
   int button;
-  std::string text;
-  std::string caption;  // empty: the window's title
+  std::function<Notice(const std::string& window_title)> expected;
 };
 
 class NoLink : public Maintenance, public ::testing::WithParamInterface<NoLinkCase> {};
@@ -88,44 +113,52 @@ TEST_P(NoLink, TheProbeStopsTheButtonBeforeAnyDialog) {
   sim().inject(Fault::drop(CMD_READ_STATUS).always());
   click(window.get(), GetParam().button);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  const std::string caption = GetParam().caption.empty() ? window->m_titleText() : GetParam().caption;
-  EXPECT_EQ(prompt.messages[0].notice, (Notice{GetParam().text, caption, NoticeIcon::error}));
+  EXPECT_EQ(prompt.messages[0].notice, GetParam().expected(window->m_titleText()));
   EXPECT_TRUE(prompt.requests.empty()) << "no file dialog";
   EXPECT_TRUE(enabled(window.get(), GetParam().button));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, NoLink,
-    ::testing::Values(NoLinkCase{"Backup", 1003, "请检查通讯连接！", "参数备份"},
-                      NoLinkCase{"Import", 1006, "Communication with the controller failed.", "Note"},
-                      NoLinkCase{"Defaults", 1002, "Communication with the controller failed.", ""}),
+    ::testing::Values(NoLinkCase{"Backup", 1003,
+                                 [](const std::string&) {
+                                   return Notice{"请检查通讯连接！", "参数备份", NoticeIcon::error};
+                                 }},
+                      NoLinkCase{"Import", 1006,
+                                 [](const std::string&) {
+                                   return Notice{start_page("Communication error"),
+                                                 lookup_text("Setting guide step1", "Annotate "), NoticeIcon::error};
+                                 }},
+                      NoLinkCase{"Defaults", 1002,
+                                 [](const std::string& title) {
+                                   return Notice{start_page("Communication error"), title, NoticeIcon::error};
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Watches the wait dialog from a timer, which also fires inside the
-// dialog's own event loop.
-struct WaitDialogWatch {
-  WaitDialogWatch() {
-    QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
-    timer.start(2);
+// Watches the wait dialog through its show and hide events, and notes how
+// many flash stores the simulator had received when it closed.
+struct WaitDialogWatch : QObject {
+  explicit WaitDialogWatch(movaris::sim::Server& sim) : sim(sim) {
+    QCoreApplication::instance()->installEventFilter(this);
   }
+  ~WaitDialogWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
-  QTimer timer;
+  movaris::sim::Server& sim;
   bool seen = false;
   bool open = false;
-  std::chrono::steady_clock::time_point opened{};
-  std::chrono::milliseconds longest{0};
+  std::size_t stores_when_closed = 0;
 
-  void look() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    const bool now_open = std::any_of(windows.begin(), windows.end(),
-                                      [](QWidget* w) { return qobject_cast<CDelayDialog*>(w) && w->isVisible(); });
-    if (now_open && !open) opened = std::chrono::steady_clock::now();
-    if (now_open) {
-      seen = true;
-      longest = std::max(
-          longest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened));
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (qobject_cast<CDelayDialog*>(object) != nullptr) {
+      if (event->type() == QEvent::Show) seen = open = true;
+      if (event->type() == QEvent::Hide && open) {
+        open = false;
+        const auto journal = sim.journal();
+        stores_when_closed = static_cast<std::size_t>(std::count_if(
+            journal.begin(), journal.end(), [](const auto& entry) { return entry.name == "CMD_STORE_FLASH"; }));
+      }
     }
-    open = now_open;
+    return false;
   }
 };
 
@@ -133,14 +166,14 @@ TEST_F(Maintenance, ImportWritesStoresAndAsksForAPowerCycleAfterTheWaitDialog) {
   const auto file = make_backup();
   sim().with_model([](Model& m) { m.parameters.working()[221] = 5; });
   prompt.files.push_back(file);
-  WaitDialogWatch watch;
-  prompt.while_open = [&](const Notice&) { watch.look(); };
+  WaitDialogWatch watch(sim());
   click(window.get(), 1006);
   EXPECT_FALSE(enabled(window.get(), 1006));
   ASSERT_TRUE(message_count_reaches(1));
   EXPECT_TRUE(watch.seen);
   EXPECT_FALSE(watch.open) << "the box comes after the wait dialog has closed";
-  EXPECT_EQ(prompt.messages[0].notice, (Notice{std::string(kPowerCycle) + "...", "提示", NoticeIcon::exclamation}));
+  EXPECT_EQ(prompt.messages[0].notice,
+            (Notice{start_page("Please turn the power back") + "...", "提示", NoticeIcon::exclamation}));
   EXPECT_NE(working(221), 5u) << "P221 written back from the file";
   EXPECT_EQ(stored(221), working(221)) << "stored to flash";
   EXPECT_TRUE(enabled(window.get(), 1006));
@@ -152,11 +185,12 @@ TEST_F(Maintenance, WaitDialogStaysOpenUntilTheStoreHasEnded) {
   controller.pause_code = 91;
   controller.pause = std::chrono::milliseconds(400);
   prompt.files.push_back(file);
-  WaitDialogWatch watch;
+  WaitDialogWatch watch(sim());
   click(window.get(), 1006);
   ASSERT_TRUE(message_count_reaches(1));
-  EXPECT_GE(watch.longest, std::chrono::milliseconds(300)) << "longer than its 60 ms run";
-  EXPECT_EQ(prompt.messages[0].notice.text, std::string(kPowerCycle) + "...");
+  EXPECT_TRUE(watch.seen);
+  EXPECT_EQ(watch.stores_when_closed, 1u) << "closed only after the store, long past its 60 ms run";
+  EXPECT_EQ(prompt.messages[0].notice.text, start_page("Please turn the power back") + "...");
 }
 
 TEST_F(Maintenance, AFailedStoreIsReportedInsteadOfSuccess) {
@@ -166,7 +200,7 @@ TEST_F(Maintenance, AFailedStoreIsReportedInsteadOfSuccess) {
   click(window.get(), 1006);
   ASSERT_TRUE(message_count_reaches(1));
   const Notice& notice = prompt.messages[0].notice;
-  EXPECT_TRUE(notice.text.starts_with("Communication with the controller failed.")) << notice.text;
+  EXPECT_TRUE(notice.text.starts_with(start_page("Communication error"))) << notice.text;
   EXPECT_EQ(notice.icon, NoticeIcon::error);
 }
 
@@ -185,19 +219,20 @@ TEST_F(Maintenance, DefaultsAskFirstAndCancelWritesNothing) {
   click(window.get(), 1002);
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::ok_cancel);
-  EXPECT_EQ(prompt.messages[0].notice, (Notice{"Load the factory defaults? All parameters of the controller will be "
-                                               "reset.",
-                                               "Warning", NoticeIcon::question}));
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{start_page("Are you sure load default"),
+                                               lookup_text("Setting guide step1", "Warring"), NoticeIcon::question}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(frames("CMD_WRITE_PARAM").empty());
 }
 
 TEST_F(Maintenance, DefaultsWriteTheRequestStoreAndAskForAPowerCycle) {
-  WaitDialogWatch watch;
+  WaitDialogWatch watch(sim());
   click(window.get(), 1002);
   ASSERT_TRUE(message_count_reaches(2));
   EXPECT_TRUE(watch.seen);
-  EXPECT_EQ(prompt.messages[1].notice, (Notice{kPowerCycle, "", NoticeIcon::exclamation}));
+  EXPECT_EQ(prompt.messages[1].notice,
+            (Notice{start_page("Please turn the power back"), "提示", NoticeIcon::exclamation}))
+      << "captioned like the import's request for a power cycle";
   EXPECT_EQ(stored(98), 0x15A55A5Au);
   for (const int n : {116, 216, 316}) EXPECT_EQ(working(n), 50u) << n;
   EXPECT_TRUE(enabled(window.get(), 1002));
@@ -213,6 +248,9 @@ class FirmwareUpdateButton : public Maintenance {
 TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButtonOff) {
   theApp.m_pDemoDlg = new QWidget;
   prompt.files.push_back(image("MovarisP_20230906_main.bin", 113));
+  // The download waits until the poll has shown the erase's end.
+  controller.pause_code = pass_through_code(CMD_FLASH_WRITE_BLOCK);
+  controller.hold = true;
   click(window.get(), 1540);
   EXPECT_EQ(theApp.m_pDemoDlg, nullptr) << "tool windows closed first";
   ASSERT_TRUE(window->update_running());
@@ -225,12 +263,10 @@ TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButt
   EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::ok_cancel);
   EXPECT_TRUE(window->isVisible());
 
-  bool mirrored_progress = false;
-  ASSERT_TRUE(wait_until([&] {
-    mirrored_progress = mirrored_progress || window->status_text().find("擦除已完成") != std::string::npos;
-    return !window->update_running();
-  }));
-  EXPECT_TRUE(mirrored_progress) << "the poll mirrors the log while the update runs";
+  EXPECT_TRUE(wait_until([&] { return window->status_text().find("擦除已完成") != std::string::npos; }))
+      << "the poll mirrors the log while the update runs";
+  controller.hold = false;
+  ASSERT_TRUE(wait_until([&] { return !window->update_running(); }));
   EXPECT_EQ(window->status_text(), "更新完毕! MDSP版本:20230907\r\n请重启软件.");
   EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 1);
   EXPECT_TRUE(enabled(window.get(), 1540));
@@ -243,8 +279,15 @@ struct RefusedImage {
   const char* name;
   std::string file;  // empty: the file dialog is cancelled
   std::size_t size;
-  std::string text;
+  std::function<std::string()> text;
 };
+
+std::function<std::string()> fixed(std::string text) {
+  return [text] { return text; };
+}
+std::function<std::string()> start_page_text(std::string key) {
+  return [key] { return lookup_text("Start page", key); };
+}
 
 class RefusedImages : public FirmwareUpdateButton, public ::testing::WithParamInterface<RefusedImage> {};
 
@@ -253,29 +296,28 @@ TEST_P(RefusedImages, AreReportedAndNothingStarts) {
   sim().clear_journal();
   click(window.get(), 1540);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].notice.text, GetParam().text);
+  EXPECT_EQ(prompt.messages[0].notice.text, GetParam().text());
   EXPECT_EQ(prompt.messages[0].notice.caption, window->m_titleText());
   EXPECT_FALSE(window->update_running());
   EXPECT_TRUE(enabled(window.get(), 1540));
   EXPECT_TRUE(frames("CMD_FLASH_ERASE").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedImages,
-    ::testing::Values(
-        RefusedImage{"Cancelled", "", 0, "Firmware update cancelled."},
-        RefusedImage{"NotBin", "MovarisP_20230906_main.hex", 10, "固件程序格式不匹配，请选择有效的固件程序！"},
-        RefusedImage{"OtherController", "Other_20230906_main.bin", 10,
-                     "固件程序与控制器类型不匹配，请选择有效的固件程序！"},
-        RefusedImage{"OlderVersion", "MovarisP_20200101_main.bin", 10,
-                     "固件程序与控制器版本不匹配，请选择有效的固件程序！"},
-        RefusedImage{"PrefixNotAtTheStart", "New_MovarisP_20230906_main.bin", 10,
-                     "This firmware does not fit the controller's FPGA version. Choose another firmware file."},
-        RefusedImage{"TensDigitOfOtherParity", "MovarisP_20230916_main.bin", 10,
-                     "This firmware does not fit the controller's FPGA version. Choose another firmware file."},
-        RefusedImage{"TooLarge", "MovarisP_20230906_main.bin", 1048577,
-                     "The firmware file is larger than 1 MiB. Choose a valid firmware file."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedImages,
+                         ::testing::Values(RefusedImage{"Cancelled", "", 0, start_page_text("Firmware update cancel")},
+                                           RefusedImage{"NotBin", "MovarisP_20230906_main.hex", 10,
+                                                        fixed("固件程序格式不匹配，请选择有效的固件程序！")},
+                                           RefusedImage{"OtherController", "Other_20230906_main.bin", 10,
+                                                        fixed("固件程序与控制器类型不匹配，请选择有效的固件程序！")},
+                                           RefusedImage{"OlderVersion", "MovarisP_20200101_main.bin", 10,
+                                                        fixed("固件程序与控制器版本不匹配，请选择有效的固件程序！")},
+                                           RefusedImage{"PrefixNotAtTheStart", "New_MovarisP_20230906_main.bin", 10,
+                                                        start_page_text("Firmware version error")},
+                                           RefusedImage{"TensDigitOfOtherParity", "MovarisP_20230916_main.bin", 10,
+                                                        start_page_text("Firmware version error")},
+                                           RefusedImage{"TooLarge", "MovarisP_20230906_main.bin", 1048577,
+                                                        start_page_text("Firmware file too large")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tunewright::testing

@@ -1,8 +1,10 @@
 // The wait dialog, the settings file, the rendered main window, and the
 // single running copy (the built program started twice).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "movaris.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/ui/delay_dialog.h"
+#include "tunewright/ui/prompt.h"
 #include "tunewright/ui/settings.h"
 #include "tunewright/ui/single_instance.h"
 #include "window_fixture.h"
@@ -34,20 +37,33 @@ class WaitDialog : public WindowTest {
   }
 };
 
+// A clock whose tick count the test sets.
+class SetClock : public FastClock {
+ public:
+  std::chrono::milliseconds now{1000};
+  std::chrono::milliseconds tick_count() override { return now; }
+};
+
 TEST_F(WaitDialog, RunsItsTimeThenClosesByItselfWithoutReaching100) {
-  CDelayDialog dialog(nullptr, std::chrono::milliseconds(150), std::chrono::milliseconds(5));
+  SetClock time;
+  CDelayDialog dialog(nullptr, std::chrono::milliseconds(150), std::chrono::milliseconds(1), &time);
   EXPECT_EQ(dialog.windowTitle(), "保存提示");
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
-  int highest = 0;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] { highest = std::max(highest, dialog.shown_percent()); });
-  watch.start(1);
-  const auto took = run(dialog, [&] { dialog.work_finished(); });
-  EXPECT_GE(took, std::chrono::milliseconds(150));
-  EXPECT_GT(highest, 50);
-  EXPECT_LE(highest, 99);
-  EXPECT_EQ(ctl<QLabel>(&dialog, 1537)->text(), QString::number(dialog.shown_percent()) + "%");
-  EXPECT_LE(ctl<QProgressBar>(&dialog, 1536)->value(), 99);
+  bool open_at_149 = false;
+  run(dialog, [&] {
+    dialog.work_finished();  // the work ends first: the time still runs out
+    time.now += std::chrono::milliseconds(90);
+    EXPECT_TRUE(wait_until([&] { return dialog.shown_percent() == 60; }));
+    time.now += std::chrono::milliseconds(59);
+    EXPECT_TRUE(wait_until([&] { return dialog.shown_percent() == 99; }));
+    open_at_149 = dialog.isVisible();
+    EXPECT_EQ(ctl<QLabel>(&dialog, 1537)->text(), "99%");
+    EXPECT_EQ(ctl<QProgressBar>(&dialog, 1536)->value(), 99);
+    time.now += std::chrono::milliseconds(1);
+  });
+  EXPECT_TRUE(open_at_149);
+  EXPECT_FALSE(dialog.isVisible()) << "closed by itself once 150 ms had passed";
+  EXPECT_EQ(ctl<QProgressBar>(&dialog, 1536)->value(), 99) << "never 100";
 }
 
 TEST_F(WaitDialog, EnterEscapeAndCloseRequestsDoNothing) {
@@ -96,18 +112,62 @@ TEST(ProgramSettings, DefaultsComeFromTheProgramAndAUserFileOverridesValidValues
   EXPECT_EQ(kept.access_code, defaults.access_code);
 }
 
-class MainWindowRender : public WindowTest {};
+struct RenderCase {
+  const char* name;
+  const char* language_file;  // in resources/
+  const char* image;
+};
 
-TEST_F(MainWindowRender, ConnectedMainWindow) {
-  const auto window = open_window();
+class MainWindowRender : public WindowTest, public ::testing::WithParamInterface<RenderCase> {};
+
+// The connected, logged-in main window in each shipped language; every
+// caption fits its control.
+TEST_P(MainWindowRender, ConnectedMainWindow) {
+  std::ifstream texts(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / GetParam().language_file);
+  dir.write("Language.ini", std::string(std::istreambuf_iterator<char>(texts), {}));
+  // Shown first, then started, as the program does.
+  const auto window = std::make_unique<CTunewrightDlg>();
   window->resize(540, 700);
   window->show();
+  window->OnInitDialog();
   log_in(*window);
+  // Twice: the texts change the controls' size hints, which resize the window.
   QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+
+  const auto* password = ctl<QWidget>(window.get(), 1413);
+  EXPECT_GE(password->width(), password->fontMetrics().horizontalAdvance(QStringLiteral("●")) * 10);
+  const auto* roles = ctl<QComboBox>(window.get(), 1497);
+  for (int i = 0; i < roles->count(); ++i)
+    EXPECT_GE(roles->width(), roles->fontMetrics().horizontalAdvance(roles->itemText(i)) + 20) << i;
+  for (const int id : {1001, 1000, 1004, 1003, 1006, 1002, 1407, 1014, 1540, 1408}) {
+    const auto* control = ctl<QWidget>(window.get(), id);
+    EXPECT_GE(control->width(), control->sizeHint().width()) << id;
+    EXPECT_GE(control->height(), control->sizeHint().height()) << id;
+  }
+
   QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
-  const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/main-window.png");
+  const QString file = QString::fromLatin1(MOVARIS_SCREENSHOT_DIR "/") + QString::fromLatin1(GetParam().image);
   ASSERT_TRUE(window->grab().save(file));
   EXPECT_GT(QImage(file).width(), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowRender,
+                         ::testing::Values(RenderCase{"Chinese", "Language.ini", "main-window.png"},
+                                           RenderCase{"English", "Language.en.ini", "main-window-en.png"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageBoxCaption, ANarrowBoxIsWidenedToItsCaption) {
+  for (const char* caption : {"错误提示", "Kestrin/Movaris Tunewright V1.0.0.0"}) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption), QStringLiteral("ErrMsg5: **"), QMessageBox::Ok);
+    fit_to_caption(box);
+    box.show();
+    QCoreApplication::processEvents();
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    EXPECT_GE(box.width(), QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 100) << caption;
+    box.hide();
+  }
 }
 
 class SingleCopy : public WindowTest {};

@@ -7,6 +7,8 @@
 
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
+#include "tunewright/text_lookup.h"
+#include "tunewright/ui/display_text.h"
 #include "tunewright/ui/password_dialog.h"
 #include "tunewright/ui/program_state.h"
 #include "window_fixture.h"
@@ -16,6 +18,8 @@ namespace {
 
 using movaris::protocol::get_u32_be;
 using movaris::sim::Model;
+
+std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
 class Poll : public WindowTest {
  protected:
@@ -73,10 +77,10 @@ TEST_F(Poll, ATextEndingInMinusOneSilencesItsCode) {
   tick(*window);
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].notice.text, "ErrMsg7: -1:word");
-  set_last_error(12);
+  set_last_error(17);
   tick(*window);
   ASSERT_EQ(prompt.messages.size(), 2u);
-  EXPECT_EQ(prompt.messages[1].notice.text, "ErrMsg12: Following error");
+  EXPECT_EQ(prompt.messages[1].notice.text, "ErrMsg17: Following error");
 }
 
 TEST_F(Poll, WhileABoxIsOpenTicksReadTheJoystickAndOpenNoSecondBox) {
@@ -111,8 +115,8 @@ class Login : public WindowTest {
     return sim().with_model([](Model& m) { return m.access.unlocked; });
   }
   static void expect_logged_in(const CTunewrightDlg& window, bool logged_in) {
-    for (const int id : {1003, 1006, 1002, 1014}) EXPECT_EQ(enabled(&window, id), logged_in) << id;
-    for (const int id : {1001, 1000, 1004}) EXPECT_FALSE(enabled(&window, id)) << id << " comes with later work";
+    for (const int id : {1001, 1003, 1006, 1002, 1014}) EXPECT_EQ(enabled(&window, id), logged_in) << id;
+    for (const int id : {1000, 1004}) EXPECT_FALSE(enabled(&window, id)) << id << " comes with later work";
     EXPECT_TRUE(enabled(&window, 1540));
   }
 };
@@ -124,8 +128,8 @@ TEST_F(Login, FaeWithTheDefaultPasswordUnlocksTheController) {
   EXPECT_EQ(edit->text(), "8406");
   const auto* roles = ctl<QComboBox>(window.get(), 1497);
   ASSERT_EQ(roles->count(), 2);
-  EXPECT_EQ(roles->itemText(0), "FAE password");
-  EXPECT_EQ(roles->itemText(1), "Administrator password");
+  EXPECT_EQ(roles->itemText(0), to_display(start_page("FAE password")));
+  EXPECT_EQ(roles->itemText(1), to_display(start_page("Admin password")));
 
   click(window.get(), 1407);
   EXPECT_EQ(last_checked_password(), 8406u);
@@ -150,7 +154,7 @@ struct RefusedCase {
   const char* name;
   int role;
   const char* typed;
-  std::string text;
+  const char* key;        // of the text shown
   std::int32_t password;  // g_login_password afterwards
 };
 
@@ -162,7 +166,7 @@ TEST_P(RefusedLogins, ShowTheirTextAndEnableNothing) {
   type_password(*window, GetParam().typed);
   click(window.get(), 1407);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].notice, (Notice{GetParam().text, window->m_titleText(), NoticeIcon::error}));
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{start_page(GetParam().key), window->m_titleText(), NoticeIcon::error}));
   EXPECT_EQ(g_login_password, GetParam().password);
   expect_logged_in(*window, false);
   EXPECT_FALSE(unlocked());
@@ -172,13 +176,13 @@ TEST_P(RefusedLogins, ShowTheirTextAndEnableNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedLogins,
-    ::testing::Values(RefusedCase{"WrongFae", 0, "1234", "Wrong FAE password.", 1234},
-                      RefusedCase{"LettersAreZero", 0, "abc", "Wrong FAE password.", 0},
-                      RefusedCase{"WrongAdmin", 1, "123457", "Wrong administrator password.", 123457},
-                      RefusedCase{"AdminNotANumber", 1, "123456x", "Wrong administrator password.", 123456}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedLogins,
+                         ::testing::Values(RefusedCase{"WrongFae", 0, "1234", "FAE password error", 1234},
+                                           RefusedCase{"LettersAreZero", 0, "abc", "FAE password error", 0},
+                                           RefusedCase{"WrongAdmin", 1, "123457", "Admin password error", 123457},
+                                           RefusedCase{"AdminNotANumber", 1, "123456x", "Admin password error",
+                                                       123456}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Login, LettersSendZeroToTheController) {
   const auto window = open_window();
@@ -253,12 +257,12 @@ TEST_F(PasswordReset, ShowsTheSerialAndSetsThePasswordWithTheRightCode) {
   set("189788609,20230906,4660,86;", "654321");
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].notice,
-            (Notice{"The administrator password has been set.", "Reset password", NoticeIcon::none}));
+            (Notice{start_page("Reset OK"), start_page("Reset password"), NoticeIcon::none}));
   EXPECT_EQ(admin_password(), 654321u);
 
   set("1,2,3,4;", "111");
   ASSERT_EQ(prompt.messages.size(), 2u);
-  EXPECT_EQ(prompt.messages[1].notice.text, "The controller refused the reset code.");
+  EXPECT_EQ(prompt.messages[1].notice.text, start_page("Admini password err"));
   EXPECT_EQ(admin_password(), 654321u);
 }
 
@@ -266,7 +270,7 @@ struct InputCase {
   const char* name;
   const char* code;
   const char* password;
-  std::string text;
+  const char* key;  // of the text shown
 };
 
 class ResetInput : public PasswordReset, public ::testing::WithParamInterface<InputCase> {};
@@ -275,8 +279,8 @@ TEST_P(ResetInput, IsRefusedWithoutTalkingToTheController) {
   sim().clear_journal();
   set(GetParam().code, GetParam().password);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].notice.text, GetParam().text);
-  EXPECT_EQ(prompt.messages[0].notice.caption, "Reset password");
+  EXPECT_EQ(prompt.messages[0].notice.text, start_page(GetParam().key));
+  EXPECT_EQ(prompt.messages[0].notice.caption, start_page("Reset password"));
   EXPECT_TRUE(frames("CMD_SET_ADMIN_PASSWORD").empty());
   EXPECT_TRUE(frames("CMD_SET_LONG_OP_TIME").empty());
   EXPECT_EQ(admin_password(), 123456u);
@@ -284,16 +288,11 @@ TEST_P(ResetInput, IsRefusedWithoutTalkingToTheController) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResetInput,
-    ::testing::Values(
-        InputCase{"EmptyCode", "", "1", "Please enter the reset code."},
-        InputCase{"ThreeSeparators", "189788609,20230906,4660,86", "1",
-                  "The reset code must be four numbers, each closed by a comma or a semicolon."},
-        InputCase{"FiveSeparators", "189788609,20230906,4660,86;5;", "1",
-                  "The reset code must be four numbers, each closed by a comma or a semicolon."},
-        InputCase{"PasswordNotANumber", "189788609,20230906,4660,86;", "abc",
-                  "新密码必须是数字 (0 至 2147483647)。\nThe new password must be a number from 0 to 2147483647."},
-        InputCase{"EmptyPassword", "189788609,20230906,4660,86;", "",
-                  "新密码必须是数字 (0 至 2147483647)。\nThe new password must be a number from 0 to 2147483647."}),
+    ::testing::Values(InputCase{"EmptyCode", "", "1", "Please input active code"},
+                      InputCase{"ThreeSeparators", "189788609,20230906,4660,86", "1", "Active code error"},
+                      InputCase{"FiveSeparators", "189788609,20230906,4660,86;5;", "1", "Active code error"},
+                      InputCase{"PasswordNotANumber", "189788609,20230906,4660,86;", "abc", "New password error"},
+                      InputCase{"EmptyPassword", "189788609,20230906,4660,86;", "", "New password error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordReset, TextAfterTheFourthSeparatorIsIgnored) {

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "movaris/protocol/byte_order.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/program_state.h"
 #include "window_fixture.h"
@@ -16,9 +17,9 @@ using movaris::protocol::CMD_READ_IDENTITY;
 using movaris::sim::Fault;
 using movaris::sim::Model;
 
-constexpr char kTryToConnect[] = "Connecting to the controller...\r\n";
+std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
-// Buttons that wait for a login (1001, 1000, 1004 wait for later work too).
+// Buttons that wait for a login (1000 and 1004 wait for later work too).
 constexpr int kGuardedButtons[] = {1001, 1000, 1004, 1003, 1006, 1002, 1014};
 
 class StartUp : public WindowTest {};
@@ -29,11 +30,15 @@ TEST_F(StartUp, ConnectedWindowShowsTheReportAndStartsThePoll) {
   EXPECT_EQ(window->m_titleText(), window->windowTitle().toStdString());
 
   const std::string& status = window->status_text();
-  EXPECT_EQ(status.rfind(std::string(kTryToConnect) + "Connected.\r\nFirmware:Com:105 FPGA:202 MDSP:20230906\r\n", 0),
+  EXPECT_EQ(status.rfind(start_page("Try to connect ") + start_page("Initial success ") + "\r\n" +
+                             start_page("Firmware: ") + "Com:105 FPGA:202 MDSP:20230906\r\n",
+                         0),
             0u)
       << status;
-  EXPECT_NE(status.find("CPU SN:169552957,20230906,4660,86\r\n\r\nFunctions:Zel12 "), std::string::npos) << status;
-  EXPECT_TRUE(status.ends_with("\r\nBattery: fitted")) << status;
+  EXPECT_NE(status.find("CPU SN:169552957,20230906,4660,86\r\n\r\n" + start_page("Function discribe: ") + "Zel12 "),
+            std::string::npos)
+      << status;
+  EXPECT_TRUE(status.ends_with("\r\n" + start_page("Battery:have"))) << status;
   EXPECT_EQ(ctl<QPlainTextEdit>(window.get(), 1005)->toPlainText(), to_display(status));
   EXPECT_EQ(ctl<QLineEdit>(window.get(), 1416)->text(), "169552957,20230906,4660,86");
 
@@ -66,8 +71,11 @@ TEST_F(StartUp, OlderControllerTypeGetsTheOlderReport) {
   EXPECT_EQ(window->m_controllerKind(), 1);
   const std::string& status = window->status_text();
   EXPECT_NE(status.find("MDSP:20230906\r\n\r\nCPU SN:"), std::string::npos) << status;
-  EXPECT_NE(status.find("Functions:Kestrin "), std::string::npos) << status;
-  EXPECT_NE(status.find("\r\nTravel range: "), std::string::npos) << status;
+  EXPECT_NE(status.find(start_page("Function discribe: ") + "Kestrin "), std::string::npos) << status;
+  const std::size_t travel_lines = (status.find("\r\n" + start_page("small trips")) != std::string::npos) +
+                                   (status.find("\r\n" + start_page("big trips")) != std::string::npos) +
+                                   (status.find("\r\n" + start_page("large trips")) != std::string::npos);
+  EXPECT_EQ(travel_lines, 1u) << status;
   EXPECT_TRUE(status.ends_with("\r\n")) << status;
   EXPECT_EQ(g_function_describe, FunctionConfig{}) << "the older type leaves the configuration zero";
 }
@@ -75,7 +83,8 @@ TEST_F(StartUp, OlderControllerTypeGetsTheOlderReport) {
 struct ResultCase {
   const char* name;
   std::uint8_t result;
-  std::string text;
+  const char* key;       // of the failure text
+  std::string appended;  // after it
 };
 
 class ConnectionResults : public StartUp, public ::testing::WithParamInterface<ResultCase> {};
@@ -83,7 +92,7 @@ class ConnectionResults : public StartUp, public ::testing::WithParamInterface<R
 TEST_P(ConnectionResults, FailureTextNoPollNoLogin) {
   sim().inject(Fault::result_byte(CMD_READ_IDENTITY, GetParam().result).always());
   const auto window = open_window();
-  EXPECT_EQ(window->status_text(), kTryToConnect + GetParam().text);
+  EXPECT_EQ(window->status_text(), start_page("Try to connect ") + start_page(GetParam().key) + GetParam().appended);
   EXPECT_FALSE(window->poll_running());
   EXPECT_EQ(g_connected, 0);
   for (const int id : kGuardedButtons) EXPECT_FALSE(enabled(window.get(), id)) << id;
@@ -92,22 +101,20 @@ TEST_P(ConnectionResults, FailureTextNoPollNoLogin) {
   EXPECT_TRUE(frames("CMD_SET_LIGHT").empty()) << "no start-up commands without a connection";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConnectionResults,
-    ::testing::Values(
-        ResultCase{"NoLink", 31,
-                   "Cannot connect to the controller. Check the cable and the controller's power, then start the "
-                   "program again."},
-        ResultCase{"PowerFailure32", 32, "The controller reports a power failure. Check the machine's power supply."},
-        ResultCase{"PowerFailure64", 64, "The controller reports a power failure. Check the machine's power supply."},
-        ResultCase{"Other", 1, "Connection failed. movaris_initial(),rtn=1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionResults,
+                         ::testing::Values(ResultCase{"NoLink", 31, "Can not connect", ""},
+                                           ResultCase{"PowerFailure32", 32, "Power failt", ""},
+                                           ResultCase{"PowerFailure64", 64, "Power failt", ""},
+                                           // The controller answered, with an error: it can be reached.
+                                           ResultCase{"Other", 1, "Other Error", " movaris_initial(),rtn=1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUp, WithoutAControllerTheWindowStaysUsableAndCloses) {
   unplug_controller();
   const auto window = open_window();
-  // Over the network an absent controller is an exchange that found no reply.
-  EXPECT_EQ(window->status_text(), std::string(kTryToConnect) + "Connection failed. movaris_initial(),rtn=1");
+  // Over the network an absent controller is an exchange that found no reply
+  // (result 1): still the text that sends the engineer to the cable.
+  EXPECT_EQ(window->status_text(), start_page("Try to connect ") + start_page("Can not connect"));
   EXPECT_FALSE(window->poll_running());
   for (const int id : kGuardedButtons) EXPECT_FALSE(enabled(window.get(), id)) << id;
   window->show();
@@ -124,8 +131,8 @@ TEST_F(StartUp, EmergencyStopShowsOneExclamationBoxBeforeThePollStarts) {
   };
   const auto window = open_window();
   ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].notice, (Notice{"The emergency stop is active. Release it before moving any axis.",
-                                               window->m_titleText(), NoticeIcon::exclamation}));
+  EXPECT_EQ(prompt.messages[0].notice,
+            (Notice{start_page("Emergency stop trigged report"), window->m_titleText(), NoticeIcon::exclamation}));
   EXPECT_FALSE(polling_during_box);
   EXPECT_TRUE(window->poll_running());
 }

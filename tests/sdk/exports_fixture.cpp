@@ -8,14 +8,16 @@ namespace movaris::testing {
 sim::ServerOptions ConnectedExportTest::server_options() const {
   sim::ServerOptions options = LibraryTest::server_options();
   options.virtual_time = true;
+  options.frame_cost = {};  // the clock stands still: nothing moves unless a test places it
+  // The library reads counts of all four axes: give U a scale as well.
+  options.machine.axes[3].scale = sim::ScaleKind::fitted;
   return options;
 }
 
 void ConnectedExportTest::break_link() { set_info_register(MOVARIS_DLL_REG_TRANSPORT, sdk::TRANSPORT_NONE); }
 
 void ConnectedExportTest::place_axis(int axis, std::int32_t counts) {
-  sim().with_model(
-      [&](sim::Model& m) { m.axes[static_cast<std::size_t>(axis)].motion.set_position(m.clock().now(), counts); });
+  sim().with_model([&](sim::Model& m) { m.set_scale_count(axis, counts); });
 }
 
 std::vector<std::vector<std::uint8_t>> ConnectedExportTest::payloads_of(protocol::Command id) {

@@ -150,10 +150,9 @@ TEST_F(StatusReadTest, PositionsAreCountsTimesTheCachedResolution) {
 }
 
 TEST_F(StatusReadTest, PulseCountsAndZerosOnFailure) {
-  place_axis(0, 100);
   sim().with_model([](sim::Model& m) {
-    m.axes[0].command_offset = -300;
-    m.axes[3].command_offset = 123456789;
+    m.set_command_count(0, -200);
+    m.set_command_count(3, 123456789);
   });
   int count[4] = {};
   EXPECT_EQ(movaris_get_pulse_count(count), 0);

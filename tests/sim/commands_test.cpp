@@ -72,7 +72,7 @@ TEST_F(Commands, AnswersOfTheFactoryStateControllerByteForByte) {
       {"status block, little-endian", mp::CMD_READ_STATUS, {}, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
       {"axes at rest, not homed", mp::CMD_READ_AXIS_STATUS, {}, 0, 0, {0, 4, 0, 4, 0, 4, 0, 4}},
       {"scales at zero", mp::CMD_READ_SCALE, {}, 0, 0, std::vector<std::uint8_t>(16, 0)},
-      {"joystick converter mid-scale, big-endian", mp::CMD_READ_JOYSTICK_ADC, {}, 0, 0, {8, 0, 8, 0, 8, 0}},
+      {"joystick converter mid-scale, big-endian", mp::CMD_READ_JOYSTICK_ADC, {}, 0, 0, {2, 0, 2, 0, 2, 0}},
       {"no last error", mp::CMD_READ_LAST_ERROR, {}, 0, 0, {0, 0}},
       {"lift present and stopped", mp::CMD_LIFT_STATUS, {}, 0, 0, {0, 0, 0, 0, 0x04, 0x01}},
       {"light identity", mp::CMD_LIGHT_IDENTITY, {}, 0, 0, {5, 8, 1, 8, 8, 8, 3}},
@@ -89,10 +89,16 @@ TEST_F(Commands, AnswersOfTheFactoryStateControllerByteForByte) {
       {"axis 4 does not exist", mp::CMD_MOVE_AXIS, Payload().u8(4).f32(10).f32(1), 0, ms::STATUS_BAD_ARGUMENT, {}},
       {"homing at speed 0", mp::CMD_GO_HOME, Payload().u8(0).f32(0), 0, ms::STATUS_BAD_ARGUMENT, {}},
       {"unknown lift sub-function", mp::CMD_LIFT, {9, 0, 0, 0}, 0, ms::STATUS_BAD_ARGUMENT, {}},
-      {"ramp test not simulated", mp::CMD_TEST_TRAJECTORY, Payload().zeros(60), 0, ms::STATUS_NOT_AVAILABLE, {}},
-      {"ramp progress not simulated", mp::CMD_TEST_PROGRESS, {}, 0, ms::STATUS_NOT_AVAILABLE, {}},
-      {"capture read not simulated", mp::CMD_READ_CAPTURE, Payload().zeros(10), 0, ms::STATUS_NOT_AVAILABLE, {}},
-      {"joystick box not simulated", mp::CMD_READ_JOYBOX_STATUS, {}, 0, ms::STATUS_NOT_AVAILABLE, {}},
+      {"ramp table of another test type", mp::CMD_TEST_TRAJECTORY, Payload().zeros(60), 0, ms::STATUS_BAD_ARGUMENT, {}},
+      {"no ramp test yet", mp::CMD_TEST_PROGRESS, {}, 0, 0, {0, 0, 0, 0, 0}},
+      {"no capture yet: zeros", mp::CMD_READ_CAPTURE, Payload().zeros(2).le32(0).le32(15), 0, 0,
+       std::vector<std::uint8_t>(60, 0)},
+      {"joystick box: solution, connected, supply; little-endian",
+       mp::CMD_READ_JOYBOX_STATUS,
+       {},
+       0,
+       0,
+       {6, 0, 1, 0, 0, 0, 0x84, 0x03}},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -115,7 +121,7 @@ TEST_F(Commands, SendersMayAskForFewerOrMoreReplyBytes) {
   ASSERT_TRUE(short_ask && long_ask);
   EXPECT_EQ(mp::get_u32_be(short_ask->data() + 2), 20230906u);
   EXPECT_EQ((*long_ask)[1], 0);
-  EXPECT_EQ(mp::get_u16_be(long_ask->data() + 2), 2048);
+  EXPECT_EQ(mp::get_u16_be(long_ask->data() + 2), 512);
 }
 
 TEST_F(Commands, CommandsSharingANumberAreToldApartByTheirLengths) {
@@ -158,8 +164,9 @@ TEST_F(Commands, ScriptedStatusReachesTheWireInItsByteOrder) {
     m.joystick.second_key_word = -2;
     m.host.clock = std::array<std::int32_t, 3>{20181025, 1030, 4};
   });
+  // The pending last error adds bit 1 to the scripted flags.
   EXPECT_EQ(reply_payload(mp::CMD_READ_STATUS),
-            (std::vector<std::uint8_t>{0x00, 0x04, 0xF2, 0x00, 0x01, 0x80, 5, 0, 0xF0, 0xFF}));
+            (std::vector<std::uint8_t>{0x02, 0x04, 0xF2, 0x00, 0x01, 0x80, 5, 0, 0xF0, 0xFF}));
   EXPECT_EQ(reply_payload(mp::CMD_READ_LAST_ERROR, {}, 2), (std::vector<std::uint8_t>{0x01, 0x02}));
   EXPECT_EQ(reply_payload(mp::CMD_READ_IDENTITY, {}, 16).back(), 7);
   EXPECT_EQ(reply_payload(mp::CMD_READ_JOYSTICK),

@@ -29,6 +29,7 @@ class Maintenance : public SimulatorTest {
   ms::ServerOptions server_options() const override {
     auto options = SimulatorTest::server_options();
     options.virtual_time = true;
+    options.frame_cost = {};  // the boot time passes only when the test says
     return options;
   }
 

@@ -1,8 +1,9 @@
-// Motion at constant speed in virtual controller time: the test moves the
-// clock, the simulator's positions and status bits follow.
+// Motion over the wire: what the replies carry while the machine moves, in
+// virtual controller time (the test moves the clock, or the frames do).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -20,15 +21,17 @@ using movaris::testing::SimulatorTest;
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t kRest = ms::AXIS_MOTION_COMPLETE;
-constexpr std::uint16_t kHomed = ms::AXIS_HOMED;
 
 class Motion : public SimulatorTest {
  protected:
   ms::ServerOptions server_options() const override {
     auto options = SimulatorTest::server_options();
     options.virtual_time = true;
+    options.frame_cost = frame_cost();
     return options;
   }
+  // The clock moves only when the test says, unless a fixture lets frames cost.
+  virtual std::chrono::nanoseconds frame_cost() const { return {}; }
 
   void send(mp::Command id, const Payload& payload) {
     const auto reply = raw_client().call(id, payload);
@@ -50,70 +53,65 @@ class Motion : public SimulatorTest {
     return values;
   }
   std::vector<std::int32_t> scales() { return counts(mp::CMD_READ_SCALE); }
+  std::vector<std::int32_t> pulses() { return counts(mp::CMD_READ_PULSE_COUNT); }
 };
 
-TEST_F(Motion, SingleAxisMoveRunsAtConstantSpeedAndReportsCompletion) {
+// Frames cost the controller 1 ms, as in the program's tests.
+class PolledMotion : public Motion {
+ protected:
+  std::chrono::nanoseconds frame_cost() const override { return 1ms; }
+};
+
+TEST_F(PolledMotion, AStatusPollInVirtualTimeEndsByTheFramesAlone) {
   send(mp::CMD_MOVE_AXIS, Payload().u8(0).f32(10.0f).f32(10.0f));  // 10 mm at 10 mm/s, 0.0005 mm per count
+  const ms::SimTime started = sim().clock().now();
   EXPECT_EQ(axis_status()[0] & kRest, 0) << "cleared as soon as the move was accepted";
-  EXPECT_EQ(axis_status()[1] & kRest, kRest);
-  advance(500ms);
-  EXPECT_EQ(scales()[0], 10000);
-  EXPECT_EQ(counts(mp::CMD_READ_PULSE_COUNT)[0], 10000);
-  EXPECT_EQ(axis_status()[0] & kRest, 0);
-  advance(500ms);
-  EXPECT_EQ(scales()[0], 20000);
-  EXPECT_EQ(axis_status()[0], kRest);
-  advance(1000ms);
-  EXPECT_EQ(scales()[0], 20000) << "stays on target";
-}
-
-TEST_F(Motion, MoveOnTheUAxisUsesItsOwnResolution) {
-  send(mp::CMD_MOVE_AXIS, Payload().u8(3).f32(5.0f).f32(-1.0f));  // 0.001 mm per count
-  advance(100ms);
-  EXPECT_EQ(scales()[3], -500);
-  advance(100ms);
-  EXPECT_EQ(scales()[3], -1000);
-  EXPECT_EQ(axis_status()[3], kRest);
-}
-
-TEST_F(Motion, HomingEndsAtTheReferenceAndSetsHomed) {
-  send(mp::CMD_SET_SCALE_AXIS, Payload().u8(2).le32(8000));  // Z at 4 mm
-  send(mp::CMD_GO_HOME, Payload().u8(2).f32(8.0f));
-  EXPECT_EQ(axis_status()[2], 0);
-  advance(250ms);
-  EXPECT_EQ(scales()[2], 4000);
-  EXPECT_EQ(axis_status()[2], 0);
-  advance(250ms);
-  EXPECT_EQ(scales()[2], 0);
-  EXPECT_EQ(axis_status()[2], kRest | kHomed);
-
-  // A later move keeps the axis homed; a new homing clears it until done.
-  send(mp::CMD_MOVE_AXIS, Payload().u8(2).f32(10.0f).f32(1.0f));
-  EXPECT_EQ(axis_status()[2], kHomed);
-  advance(100ms);
-  send(mp::CMD_GO_HOME, Payload().u8(2).f32(1.0f));
-  EXPECT_EQ(axis_status()[2], 0);
-  send(mp::CMD_STOP, {2, 1});
-  EXPECT_EQ(axis_status()[2], kRest) << "a stopped homing leaves the axis not homed";
-}
-
-TEST_F(Motion, LinearMoveBringsEveryAxisInAtOnce) {
-  // 3 mm in X and 4 mm in Y at a vector speed of 5 mm/s: one second.
-  send(mp::CMD_MOVE_LINEAR, Payload().u8(3).f32(5.0f).f32(3.0f).f32(4.0f).f32(99.0f));
-  advance(500ms);
-  EXPECT_EQ(scales(), (std::vector<std::int32_t>{3000, 4000, 0, 0}));
-  EXPECT_EQ(axis_status(), (std::vector<std::uint16_t>{0, 0, kRest, kRest})) << "Z is not in the mask";
-  advance(500ms);
-  EXPECT_EQ(scales(), (std::vector<std::int32_t>{6000, 8000, 0, 0}));
+  int polls = 1;
+  while (polls < 5000) {
+    ++polls;
+    if (axis_status()[0] & kRest) break;
+  }
+  EXPECT_GT(polls, 1000) << "a second of motion";
+  EXPECT_LT(polls, 1300);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(sim().clock().now() - started).count(), polls)
+      << "the test never moved the clock";
+  EXPECT_NEAR(scales()[0], 20000, 4);
+  EXPECT_NEAR(pulses()[0], 10000, 5) << "1000 command pulses per mm";
   EXPECT_EQ(axis_status(), (std::vector<std::uint16_t>{kRest, kRest, kRest, kRest}));
+}
+
+TEST_F(Motion, UHasNoScaleAndCountsItsPulses) {
+  send(mp::CMD_MOVE_AXIS, Payload().u8(3).f32(5.0f).f32(-4.0f));  // four detent steps down, one pulse each
+  EXPECT_EQ(axis_status()[3], 0);
+  advance(1000ms);
+  EXPECT_EQ(axis_status()[3], kRest);
+  EXPECT_EQ(scales()[3], 0);
+  EXPECT_EQ(pulses()[3], -4);
+  EXPECT_NEAR(sim().with_model([](ms::Model& m) { return m.true_position(3); }), 2.0, 1e-9) << "from 6 of 12";
+}
+
+TEST_F(Motion, JogStartStandsAndAJogRunsUntilStopped) {
+  send(mp::CMD_JOG, Payload().u8(1).f32(20.0f).f32(0.0f));  // jog start
+  EXPECT_EQ(axis_status()[1], kRest);
+  send(mp::CMD_JOG, Payload().u8(1).f32(20.0f).f32(-5.0f));
+  EXPECT_EQ(axis_status()[1], 0);
+  advance(2000ms);
+  EXPECT_NEAR(scales()[1], -19950, 30);
+  send(mp::CMD_JOG_STOP, {0});
+  advance(500ms);
+  const std::int32_t stopped = scales()[1];
+  EXPECT_EQ(axis_status()[1], kRest);
+  advance(1000ms);
+  EXPECT_EQ(scales()[1], stopped);
 }
 
 TEST_F(Motion, TouchMoveTravelsAtTouchSpeedAndIsRecorded) {
   send(mp::CMD_TOUCH_MOVE, Payload().f32(2.0f).f32(5.0f).f32(1.5f).f32(0.0f).f32(0.0f).f32(-2.0f));
   advance(500ms);
-  EXPECT_EQ(scales()[2], -2000);
-  advance(500ms);
-  EXPECT_EQ(scales()[2], -4000);
+  EXPECT_NEAR(scales()[2], -2000, 40);
+  advance(1000ms);
+  EXPECT_NEAR(scales()[2], -4000, 4);
+  EXPECT_EQ(axis_status()[2], kRest);
   sim().with_model([](ms::Model& m) {
     ASSERT_TRUE(m.host.last_touch_move);
     EXPECT_EQ(m.host.last_touch_move->comeback_speed, 5.0f);
@@ -121,45 +119,28 @@ TEST_F(Motion, TouchMoveTravelsAtTouchSpeedAndIsRecorded) {
   });
 }
 
-TEST_F(Motion, JogRunsUntilStoppedWithinItsMaximumSpeed) {
-  send(mp::CMD_JOG, Payload().u8(1).f32(20.0f).f32(0.0f));  // jog start: standing
-  EXPECT_EQ(axis_status()[1], kRest);
-  send(mp::CMD_JOG, Payload().u8(1).f32(20.0f).f32(-5.0f));
-  advance(2000ms);
-  EXPECT_EQ(scales()[1], -20000);
-  EXPECT_EQ(axis_status()[1], 0);
-  send(mp::CMD_JOG, Payload().u8(1).f32(20.0f).f32(50.0f));  // above the maximum: runs at 20
-  advance(1000ms);
-  EXPECT_EQ(scales()[1], 20000);
-  send(mp::CMD_JOG_STOP, {0});
-  advance(1000ms);
-  EXPECT_EQ(scales()[1], 20000);
-  EXPECT_EQ(axis_status()[1], kRest);
-}
-
-TEST_F(Motion, StopFreezesTheAxisWhereItIs) {
+TEST_F(Motion, StopDeceleratesOrFreezesTheOneAxis) {
   send(mp::CMD_MOVE_AXIS, Payload().u8(0).f32(10.0f).f32(10.0f));
   send(mp::CMD_MOVE_AXIS, Payload().u8(1).f32(10.0f).f32(10.0f));
   advance(300ms);
-  send(mp::CMD_STOP, {0, 0});
+  send(mp::CMD_STOP, {0, 1});
   advance(300ms);
-  EXPECT_EQ(scales()[0], 6000);
-  EXPECT_EQ(scales()[1], 12000) << "the other axis goes on";
+  EXPECT_NEAR(scales()[0], 5800, 100) << "where it was";
   EXPECT_EQ(axis_status()[0], kRest);
+  EXPECT_NEAR(scales()[1], 11800, 100) << "the other axis goes on";
 }
 
 TEST_F(Motion, CountersAndScalesAreSetIndependently) {
   send(mp::CMD_SET_PULSE_COUNT, Payload().be32(100).be32(static_cast<std::uint32_t>(-200)).be32(300).be32(400));
-  EXPECT_EQ(counts(mp::CMD_READ_PULSE_COUNT), (std::vector<std::int32_t>{100, -200, 300, 400}));
+  EXPECT_EQ(pulses(), (std::vector<std::int32_t>{100, -200, 300, 400}));
   send(mp::CMD_SET_SCALE_XYZ, Payload().le32(1000).le32(2000).le32(static_cast<std::uint32_t>(-3000)).zeros(4));
   send(mp::CMD_SET_SCALE_AXIS, Payload().u8(3).le32(77));
-  EXPECT_EQ(scales(), (std::vector<std::int32_t>{1000, 2000, -3000, 77}));
-  EXPECT_EQ(counts(mp::CMD_READ_PULSE_COUNT), (std::vector<std::int32_t>{100, -200, 300, 400}))
-      << "setting a scale leaves the command counter";
-  send(mp::CMD_MOVE_AXIS, Payload().u8(0).f32(10.0f).f32(1.0f));  // to 2000 counts
+  EXPECT_EQ(scales(), (std::vector<std::int32_t>{1000, 2000, -3000, 0})) << "U has no scale";
+  EXPECT_EQ(pulses(), (std::vector<std::int32_t>{100, -200, 300, 400})) << "setting a scale leaves the counter";
+  send(mp::CMD_MOVE_AXIS, Payload().u8(0).f32(10.0f).f32(1.0f));  // to 2000 counts: 0.5 mm
   advance(1000ms);
-  EXPECT_EQ(scales()[0], 2000);
-  EXPECT_EQ(counts(mp::CMD_READ_PULSE_COUNT)[0], 1100) << "the command counter follows the motion";
+  EXPECT_NEAR(scales()[0], 2000, 4);
+  EXPECT_NEAR(pulses()[0], 600, 5) << "the counter follows the pulses";
 }
 
 TEST_F(Motion, WindowsLimitsAndClearStatusReachTheAxes) {
@@ -167,9 +148,9 @@ TEST_F(Motion, WindowsLimitsAndClearStatusReachTheAxes) {
   sim().with_model([](ms::Model& m) {
     EXPECT_EQ(m.parameters.working_float(123), 0.01f);
     EXPECT_EQ(m.parameters.working_float(423), 0.04f);
-    m.axes[0].scripted_bits = ms::AXIS_FOLLOWING_ERROR | ms::AXIS_POSITIVE_LIMIT;
+    m.press_switch(0, ms::Side::positive, true);
   });
-  EXPECT_EQ(axis_status()[0], ms::AXIS_FOLLOWING_ERROR | ms::AXIS_POSITIVE_LIMIT | kRest);
+  EXPECT_EQ(axis_status()[0], ms::AXIS_POSITIVE_LIMIT | kRest);
   send(mp::CMD_CLEAR_AXIS, {0});
   EXPECT_EQ(axis_status()[0], ms::AXIS_POSITIVE_LIMIT | kRest) << "a switch still pressed stays reported";
 }
@@ -188,6 +169,8 @@ TEST_F(Motion, RejectedMotionLeavesTheAxisAlone) {
       {"mask with a fourth axis", mp::CMD_MOVE_LINEAR, Payload().u8(8).f32(5.0f).f32(1.0f).f32(1.0f).f32(1.0f)},
       {"vector speed 0", mp::CMD_MOVE_LINEAR, Payload().u8(1).f32(0.0f).f32(1.0f).f32(1.0f).f32(1.0f)},
       {"jog axis 5", mp::CMD_JOG, Payload().u8(5).f32(5.0f).f32(1.0f)},
+      {"jog speed not a number", mp::CMD_JOG, Payload().u8(0).f32(5.0f).f32(nan)},
+      {"homing at speed 0", mp::CMD_GO_HOME, Payload().u8(0).f32(0.0f)},
       {"stop axis 4", mp::CMD_STOP, {4, 0}},
   };
   for (const Case& c : cases) {
@@ -248,7 +231,7 @@ TEST_F(ScaledMotion, TenSecondMoveEndsInAboutTenMilliseconds) {
     if (!done) std::this_thread::sleep_for(1ms);
   }
   EXPECT_TRUE(done);
-  EXPECT_EQ(sim().with_model([](ms::Model& m) { return m.scale_count(0); }), 20000);
+  EXPECT_NEAR(sim().with_model([](ms::Model& m) { return m.scale_count(0); }), 20000, 4);
   EXPECT_EQ(sim().clock().time_scale(), 1000.0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace {
 namespace mp = movaris::protocol;
 using movaris::testing::RawClient;
 
-// A running movaris-sim with its standard output on a pipe.
+// A running movaris-sim with its standard output and error on one pipe.
 class Program {
  public:
   explicit Program(std::vector<std::string> args) {
@@ -30,6 +31,7 @@ class Program {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     args.insert(args.begin(), MOVARIS_SIM_PROGRAM);
     std::vector<char*> argv;
@@ -56,6 +58,15 @@ class Program {
     pollfd fd{output_, POLLIN, 0};
     while (::poll(&fd, 1, 10000) > 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
     return line;
+  }
+  // Everything it writes until it ends.
+  std::string all_output() {
+    std::string text;
+    char buffer[256];
+    pollfd fd{output_, POLLIN, 0};
+    ssize_t n = 0;
+    while (::poll(&fd, 1, 10000) > 0 && (n = ::read(output_, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    return text;
   }
   // Exit status after a signal, or of a program that ends by itself.
   int finish(int signal = 0) {
@@ -114,6 +125,31 @@ TEST(Program, BadOptionsEndWithUsage) {
   }
   Program missing_config({"--port", "0", "--config", "/nonexistent.conf"});
   EXPECT_EQ(missing_config.finish(), 1);
+}
+
+TEST(Program, SimulatesTheMachineOfItsMachineFile) {
+  const std::string shipped = std::string(MOVARIS_SOURCE_DIR) + "/sim/machines/default.ini";
+  const std::string path = ::testing::TempDir() + "sim_machine_" + std::to_string(::getpid()) + ".ini";
+  std::ifstream in(shipped);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  text.replace(text.find("Probe = 0"), 9, "Probe = 1");
+  std::ofstream(path) << text;
+  {
+    Program program({"--port", "0", "--machine", path});
+    const std::uint16_t port = port_from(program.first_line());
+    ASSERT_NE(port, 0);
+    const auto status = RawClient(port).call(mp::CMD_READ_STATUS);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(mp::get_u32_le(status->data() + 2), 0x2000u) << "a probe, ready";
+    EXPECT_EQ(program.finish(SIGTERM), 0);
+  }
+  text.replace(text.find("Resolution = 0.0005"), 19, "Resolution = fine");
+  std::ofstream(path) << text;
+  Program bad({"--port", "0", "--machine", path});
+  const std::string output = bad.all_output();
+  EXPECT_EQ(bad.finish(), 1);
+  EXPECT_NE(output.find(path + ": [X] Resolution: not a number: fine"), std::string::npos) << output;
+  std::remove(path.c_str());
 }
 
 }  // namespace

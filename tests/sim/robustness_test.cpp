@@ -3,6 +3,8 @@
 // and a seeded stream of random frames.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -150,6 +152,92 @@ TEST_F(Fuzz, ThousandsOfRandomFramesNeverCrashOrHangTheSimulator) {
   EXPECT_EQ(sim().frames_received(), static_cast<std::size_t>(kFrames));
 
   // Still a working controller afterwards.
+  const auto identity = raw_client().call(mp::CMD_READ_IDENTITY);
+  ASSERT_TRUE(identity);
+  EXPECT_EQ((*identity)[mp::kStatusByte], 0);
+}
+
+// A seeded stream of motion commands with values from the edges (zero,
+// huge, negative, not a number), writes of any bits into the axis parameters
+// and the homing time limit, emergency stops, probe touches and jumps of the
+// clock: no axis ever passes a hard stop, and the controller keeps answering.
+TEST_F(Fuzz, MotionNeverPushesAnAxisPastItsStops) {
+  std::mt19937 random(20240612);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const float edges[] = {0.0f,
+                         1.0f,
+                         -1.0f,
+                         20.0f,
+                         -20.0f,
+                         300.0f,
+                         -300.0f,
+                         1e30f,
+                         -1e30f,
+                         0.001f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
+  const auto value = [&] { return pick(3) == 0 ? static_cast<float>(pick(2000) - 1000) / 7.0f : edges[pick(12)]; };
+  const mp::Command motion[] = {mp::CMD_JOG,
+                                mp::CMD_JOG,
+                                mp::CMD_JOG_STOP,
+                                mp::CMD_GO_HOME,
+                                mp::CMD_MOVE_AXIS,
+                                mp::CMD_MOVE_LINEAR,
+                                mp::CMD_STOP,
+                                mp::CMD_TOUCH_MOVE,
+                                mp::CMD_CLEAR_AXIS,
+                                mp::CMD_SET_SCALE_AXIS,
+                                mp::CMD_SET_PULSE_COUNT,
+                                mp::CMD_SET_SOFT_LIMIT,
+                                mp::CMD_TEST_TRAJECTORY,
+                                mp::CMD_TEST_PROGRESS,
+                                mp::CMD_READ_CAPTURE,
+                                mp::CMD_WRITE_PARAM,
+                                mp::CMD_WRITE_PARAM,
+                                mp::CMD_READ_AXIS_STATUS};
+  sim().with_model([](ms::Model& m) { m.machine.probe_fitted = true; });
+
+  constexpr int kFrames = 3000;
+  for (int i = 0; i < kFrames; ++i) {
+    const mp::Command id = motion[pick(static_cast<int>(std::size(motion)))];
+    const mp::CommandInfo& row = mp::command_info(id);
+    Payload payload;
+    if (id == mp::CMD_WRITE_PARAM) {
+      // An axis parameter (or P89) with any bits: floats and counts alike.
+      const int number = pick(10) == 0 ? mp::P_HOMING_TIME_LIMIT : 100 + pick(400);
+      const std::uint32_t bits = pick(2) == 0 ? ms::float_bits(value()) : static_cast<std::uint32_t>(random());
+      payload.be16(static_cast<std::uint32_t>(number)).be32(bits);
+    } else if (row.out_max > 0) {
+      payload.u8(static_cast<std::uint32_t>(pick(5)));  // an axis (or the mask, the first speed byte ...)
+      while (payload.bytes().size() + 4 <= row.out_max) payload.f32(value());
+      payload.zeros(row.out_max - payload.bytes().size());
+    }
+    const auto reply = raw_client().call(id, payload);
+    ASSERT_TRUE(reply) << "frame " << i;
+    ASSERT_TRUE(mp::checksum_matches(reply->data()));
+
+    switch (pick(20)) {
+      case 0:
+        sim().clock().advance(std::chrono::milliseconds(pick(3000)));
+        break;
+      case 1:
+        sim().with_model([&](ms::Model& m) { m.emergency_stop = !m.emergency_stop; });
+        break;
+      case 2:
+        sim().with_model([&](ms::Model& m) { m.probe_contact(!m.probe.contact); });
+        break;
+      default:
+        break;
+    }
+    if (i % 25 == 0)
+      sim().with_model([&](ms::Model& m) {
+        for (int a = 0; a < 4; ++a) {
+          const ms::AxisMachine& machine = m.machine.axes[static_cast<std::size_t>(a)];
+          ASSERT_GE(m.true_position(a), machine.hard_min) << "axis " << a << ", frame " << i;
+          ASSERT_LE(m.true_position(a), machine.hard_max) << "axis " << a << ", frame " << i;
+        }
+      });
+  }
   const auto identity = raw_client().call(mp::CMD_READ_IDENTITY);
   ASSERT_TRUE(identity);
   EXPECT_EQ((*identity)[mp::kStatusByte], 0);

@@ -13,14 +13,18 @@
 
 #include <cstdint>
 
+#include "movaris.h"
+#include "movaris/protocol/controller_params.h"
+
 namespace tunewright {
 
 inline constexpr int kFirmwareTextSize = 64;
-inline constexpr int kFunctionConfigSize = 20;
+// P1900..P1919.
+inline constexpr int kFunctionConfigSize = movaris::protocol::kFunctionConfigCount;
 inline constexpr int kJoystickMessageSize = 5;
 inline constexpr int kMonitorWordsPerGroup = 14;
 // What a stand-in answers for a call it does not script.
-inline constexpr int kNoLinkResult = 31;
+inline constexpr int kNoLinkResult = MOVARIS_RC_NO_LINK;
 
 class Controller {
  public:

@@ -26,14 +26,16 @@ inline constexpr int kOlderControllerKind = 1;
 
 struct ReportReadings {
   std::string firmware_text;  // "Com:%d FPGA:%d MDSP:%d"
-  MonitorBlock monitor;       // all zero when the read failed
-  std::uint16_t model_number = 0;
+  MonitorBlock monitor;
+  std::int32_t model_number = 0;
   FunctionConfig functions{};
 };
 
 // Firmware text, monitor block (command 39), model (command 8) and function
-// configuration. Results are not examined: a failed read leaves zeros.
-ReportReadings read_report_readings(Controller& controller = library_controller());
+// configuration, read over earlier ones. Results are not examined: a failed
+// monitor or model read leaves the earlier words or number (the serial of an
+// earlier reply, the model number as it was).
+ReportReadings read_report_readings(Controller& controller = library_controller(), ReportReadings earlier = {});
 
 struct ControllerReport {
   std::string text;         // appended to the status text

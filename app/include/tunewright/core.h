@@ -21,6 +21,7 @@
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/controller_report.h"
+#include "tunewright/controller_session.h"
 #include "tunewright/error_poll.h"
 #include "tunewright/factory_defaults.h"
 #include "tunewright/firmware_update.h"

@@ -16,9 +16,6 @@
 
 namespace tunewright {
 
-// P98 := this asks the controller to load its factory defaults.
-inline constexpr std::int32_t kDefaultRequest = 0x15A55A5A;
-
 struct DefaultsOutcome {
   int failed_number = -1;  // the parameter whose write failed, else -1
   int result = 0;          // the first failing result, else 0

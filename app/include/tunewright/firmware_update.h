@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
@@ -28,7 +30,7 @@ namespace tunewright {
 inline constexpr std::size_t kFirmwareImageMax = 1048576;
 inline constexpr std::size_t kFirmwareBlockSize = 56;
 // P99 := this asks the controller to start in its update mode; 0 clears it.
-inline constexpr std::int32_t kUpdateRequest = 0x1234CDEF;
+using movaris::protocol::kUpdateRequest;
 // Versions on either side of this one do not mix.
 inline constexpr std::int64_t kFirmwareVersionDivide = 20211000;
 // Sends of one block before the update gives up.
@@ -99,7 +101,17 @@ class FirmwareUpdate {
   std::string log() const;
 
  private:
+  // The sequence and its steps; a step that fails says how the update ended.
   UpdateResult sequence(std::span<const std::uint8_t> image, std::uint32_t* new_version);
+  void keep_network_link();
+  std::optional<UpdateResult> enter_update_mode();
+  std::optional<UpdateResult> erase_flash(std::size_t image_length);
+  std::optional<UpdateResult> download(std::span<const std::uint8_t> image);
+  void clear_request_and_restart();
+  UpdateResult reconnect_and_report(std::uint32_t* new_version);
+
+  int update_setting();
+  void restart();
   bool reconnect(int attempts, const std::string& base, bool show_attempts);
   int command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out);
   void set_log(std::string text);

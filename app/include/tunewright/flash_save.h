@@ -11,13 +11,13 @@
 
 namespace tunewright {
 
+// The date stamp's results do not count: a store that succeeded is a success
+// whatever the stamp did.
 struct FlashSaveResult {
-  int date_result = 0;     // P25
-  int time_result = 0;     // P26
   int long_op_result = 0;  // CMD_SET_LONG_OP_TIME
   int store_result = 0;    // CMD_STORE_FLASH
 
-  bool ok() const { return date_result == 0 && time_result == 0 && long_op_result == 0 && store_result == 0; }
+  bool ok() const { return long_op_result == 0 && store_result == 0; }
   // The first non-zero result, else 0.
   int first_failure() const;
 };
@@ -26,8 +26,8 @@ struct FlashSaveResult {
 // take long (store to flash, update setting, administrator password).
 int send_long_op_time(Controller& controller);
 
-// P25/P26 := now, then CMD_SET_LONG_OP_TIME 2000, then CMD_STORE_FLASH 1.
-// Every step runs whatever the one before returned.
+// P25/P26 := now (results ignored), then CMD_SET_LONG_OP_TIME 2000, then
+// CMD_STORE_FLASH 1. Every step runs whatever the one before returned.
 FlashSaveResult flash_save_thread(Controller& controller = library_controller(), Clock& clock = system_clock());
 
 }  // namespace tunewright

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
 
@@ -23,7 +24,7 @@ namespace tunewright {
 using AccessCode = std::array<std::uint32_t, 4>;
 
 // First word of CMD_ACCESS_CODE.
-inline constexpr std::int32_t kAccessCodeWord = 101;
+using movaris::protocol::kAccessCodeWord;
 // The all-zero code locks the controller again.
 inline constexpr AccessCode kLockingCode{};
 

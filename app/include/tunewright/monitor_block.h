@@ -14,7 +14,7 @@ struct MonitorBlock {
   std::array<std::int32_t, 15> words{};
 };
 
-// The result of the pass-through call; the block is all zero when it failed.
+// The result of the pass-through call; a failed read leaves the block as it was.
 int read_monitor_block(MonitorBlock* block, Controller& controller = library_controller());
 
 // "%d,%d,%d,%d" with the absolute values of words 2..5 (2147483648 for the

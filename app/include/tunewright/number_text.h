@@ -22,6 +22,8 @@ std::optional<std::int64_t> parse_int(std::string_view text);
 // The whole text as a decimal floating-point number; nothing on any other
 // character, on overflow or for inf/nan.
 std::optional<double> parse_double(std::string_view text);
+// The same as the nearest 32-bit float; nothing when it is out of float range.
+std::optional<float> parse_float(std::string_view text);
 
 // Like atol: leading blanks and a sign, then digits up to the first other
 // character; 0 when there are none. Saturates instead of overflowing.

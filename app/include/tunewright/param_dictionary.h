@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "movaris/protocol/controller_params.h"
+
 namespace tunewright {
 
 // Controller parameters are P0..P1999.
-inline constexpr unsigned kParameterCount = 2000;
+using movaris::protocol::kParameterCount;
 
 // False for the numbers that hold the bits of a float32. P100..P498 fold to
 // 100 + n mod 100 first, so every axis block shares one rule (P499 does not fold).

@@ -27,6 +27,7 @@ struct UiTimings {
   std::chrono::milliseconds wait_dialog{3000};  // the save wait dialog's progress run
   std::chrono::milliseconds progress_step{20};  // its progress updates
   std::chrono::milliseconds close_pause{200};   // after the library is closed
+  std::chrono::milliseconds demo_poll{80};      // the demo window's status poll
 };
 
 class CTunewrightApp {

@@ -1,18 +1,20 @@
 // The wait dialog shown while the controller stores its parameters in flash
 // (template 156): a progress bar that runs for three seconds. It closes only
 // when that time has passed and the save worker has finished; Enter, Escape
-// and the window's close request do nothing.
+// and the window's close request do nothing, and under a window manager it
+// shows a caption without close, minimise or maximise buttons. Its time
+// runs from when it shows, on theApp's clock.
 #pragma once
 
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/ui/key_proof_dialog.h"
 
 namespace Ui {
 class CDelayDialog;
@@ -20,12 +22,13 @@ class CDelayDialog;
 
 namespace tunewright {
 
-class CDelayDialog : public QDialog {
+class CDelayDialog : public KeyProofDialog {
   Q_OBJECT
  public:
-  // Duration and step default to theApp's timings.
+  // Duration and step default to theApp's timings, the clock to theApp's.
   explicit CDelayDialog(QWidget* parent);
-  CDelayDialog(QWidget* parent, std::chrono::milliseconds duration, std::chrono::milliseconds step);
+  CDelayDialog(QWidget* parent, std::chrono::milliseconds duration, std::chrono::milliseconds step,
+               Clock* clock = nullptr);
   ~CDelayDialog() override;
 
   // The save worker has ended: the dialog closes once its time has passed.
@@ -36,14 +39,15 @@ class CDelayDialog : public QDialog {
   void reject() override;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void tick();
 
   std::unique_ptr<Ui::CDelayDialog> ui_;
   std::chrono::milliseconds duration_;
-  QElapsedTimer elapsed_;
+  Clock& clock_;
+  std::optional<std::chrono::milliseconds> shown_at_;
   QTimer ticker_;
   bool work_done_ = false;
   bool finishing_ = false;

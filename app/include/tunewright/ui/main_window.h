@@ -2,6 +2,9 @@
 // controller report, polls the controller's last error and the raw joystick
 // every 100 ms, logs the FAE or administrator in, and starts the maintenance
 // work: password reset, backup, import, factory defaults, firmware update.
+// A thin window: its controller work is a ControllerSession's and the
+// sequences' (backup, import, defaults, update), all through theApp's
+// Controller port and Clock; the window shows what they return.
 //
 // Threads: the window and its slots run on the user-interface thread. The
 // backup, import, factory-defaults and firmware-update sequences run on
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "tunewright/backup_file.h"
+#include "tunewright/controller_session.h"
 #include "tunewright/error_poll.h"
 #include "tunewright/factory_defaults.h"
 #include "tunewright/firmware_update.h"
@@ -66,8 +70,11 @@ class CTunewrightDlg : public QDialog {
   void on_import();
   void on_restore_defaults();
   void start_firmware_update();
+  // Opens the function demo, or brings the open one to the front.
+  void open_function_demo();
 
-  // Escape, the close box and every other close: the close sequence.
+  // Escape, the close box and every other close: the close sequence, once a
+  // running maintenance sequence has ended.
   void reject() override;
 
  private:
@@ -80,6 +87,7 @@ class CTunewrightDlg : public QDialog {
   void report_error(int code);
   void read_joystick();
   bool confirm_close();
+  void finish_close();
 
   // A maintenance job (backup, import, defaults) has ended; report shows
   // its outcome, after the wait dialog when one is open.
@@ -89,18 +97,19 @@ class CTunewrightDlg : public QDialog {
   void on_update_finished(const UpdateOutcome& outcome);
 
   std::unique_ptr<Ui::CTunewrightDlg> ui_;
+  ControllerSession session_;
   QTimer timer_;
   std::string title_;
   std::string status_;
   std::int32_t controller_kind_ = 0;
   MonitorBlock m_infoWords;
-  std::array<std::uint8_t, 64> m_rxBuffer{};  // the poll's joystick replies
   ErrorPoll error_poll_;
 
-  bool logged_in_ = false;       // backup, import, defaults
-  bool reset_allowed_ = false;   // password reset
-  bool job_running_ = false;     // backup, import or defaults
-  bool m_updateRunning = false;  // firmware update
+  bool logged_in_ = false;        // backup, import, defaults
+  bool reset_allowed_ = false;    // password reset
+  bool job_running_ = false;      // backup, import or defaults
+  bool m_updateRunning = false;   // firmware update
+  bool close_requested_ = false;  // the close waits for a running sequence
   bool closing_ = false;
   std::string shown_log_;
 

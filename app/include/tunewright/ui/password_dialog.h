@@ -3,9 +3,10 @@
 // Escape do nothing, the close box ends it.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 #include <string>
+
+#include "tunewright/ui/key_proof_dialog.h"
 
 namespace Ui {
 class CPasswordDialog;
@@ -13,7 +14,7 @@ class CPasswordDialog;
 
 namespace tunewright {
 
-class CPasswordDialog : public QDialog {
+class CPasswordDialog : public KeyProofDialog {
   Q_OBJECT
  public:
   explicit CPasswordDialog(QWidget* parent = nullptr);
@@ -21,9 +22,6 @@ class CPasswordDialog : public QDialog {
 
   // Button 1068.
   void on_set();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Ui::CPasswordDialog> ui_;

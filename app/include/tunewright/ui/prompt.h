@@ -10,6 +10,7 @@
 
 #include "tunewright/notice.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace tunewright {
@@ -37,5 +38,9 @@ class Prompt {
 
 // QMessageBox and QFileDialog.
 Prompt& qt_prompt();
+
+// Widens a message box so that its whole caption fits its title bar: short
+// texts make narrow boxes.
+void fit_to_caption(QMessageBox& box);
 
 }  // namespace tunewright

@@ -1,11 +1,32 @@
-// The simulated controller: its state and one handler per catalogue command.
+// The simulated controller and the machine behind it: the controller's state,
+// one handler per catalogue command, and a hidden machine per axis (axis.h,
+// machine.h) whose physics is advanced to the clock's present before every
+// reply. A row without a handler would answer STATUS_NOT_AVAILABLE; adding
+// one means writing its handler and naming it in the dispatch table
+// (model.cpp).
 //
-// The server owns one Model and calls handle() on its own thread with the
-// model lock held; tests reach the same object through Server::with_model,
-// under the same lock, and may read or script any public state member.
-// Time comes from the server's SimClock. Commands not simulated yet answer
-// STATUS_NOT_AVAILABLE; adding one means writing its handler and naming it in
-// the dispatch table (model.cpp).
+// Threads: the server owns one Model and calls handle() on its own thread
+// with the model lock held; tests reach the same object through
+// Server::with_model, under the same lock and with the physics advanced to
+// the present first. Time comes from the server's SimClock; in virtual time
+// each frame the server receives costs ServerOptions::frame_cost of it, so a
+// status poll always ends.
+//
+// Scripting a test (under with_model; controller time, mm of the machine):
+//   machine                          the hidden machine; edits act from the next step
+//   place(a, mm)                     puts axis a physically there, at rest
+//   true_position(a), true_velocity(a), axes[a].activity(), axes[a].homed
+//   press_switch(a, Side, pressed), release_switch(a, Side)
+//                                    forces a limit switch / gives it back to the position
+//   emergency_stop, box_emergency_stop   pressed while true
+//   probe_contact(on, ijk)           the probe touches (a capture) or lets go
+//   script_probe_touch(at, length, ijk)  a touch at a later time, for a while
+//   joystick_script.add(frame), .sweep(start, duration, axis, from, to)
+//   set_scale_count(a, n), set_command_count(a, n)   what the set commands do
+//   parameters.working()[n]          any parameter (settings are read on every advance)
+// Reading: axis_status(a), scale_count(a), command_count(a), following_error(a),
+// planned(a), settings(a), motion_flags(), count_status(), capture (the last
+// ramp test), status.last_error (last_error.h).
 #pragma once
 
 #include <array>
@@ -18,9 +39,14 @@
 
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/frame.h"
+#include "movaris/sim/axis.h"
 #include "movaris/sim/clock.h"
+#include "movaris/sim/joystick_box.h"
+#include "movaris/sim/last_error.h"
+#include "movaris/sim/machine.h"
 #include "movaris/sim/motion.h"
 #include "movaris/sim/parameters.h"
+#include "movaris/sim/ramp_test.h"
 #include "movaris/sim/settings.h"
 
 namespace movaris::sim {
@@ -33,27 +59,28 @@ enum Status : std::uint8_t {
   STATUS_UNKNOWN_COMMAND = 0xE3,
   STATUS_BAD_ARGUMENT = 0xE4,   // parameter number, axis, group ... out of range
   STATUS_NOT_AVAILABLE = 0xE5,  // command not simulated
-  STATUS_REFUSED = 0xE6,        // not allowed in the present state
+  STATUS_REFUSED = 0xE6,        // not allowed in the present state (result byte 1)
 };
 
 // IdentityBlock word 3 of the ordinary controller type.
 inline constexpr std::uint32_t kOrdinaryControllerType = 1;
 
-inline constexpr int kAxisCount = 4;
+using protocol::kAxisCount;
 inline constexpr int kMonitorGroups = 8;
 inline constexpr int kMonitorWords = 15;
 inline constexpr int kLightLevels = 43;
 
-// AxisStatus bits.
-inline constexpr std::uint16_t AXIS_POSITIVE_LIMIT = 0x20;
-inline constexpr std::uint16_t AXIS_NEGATIVE_LIMIT = 0x40;
-inline constexpr std::uint16_t AXIS_MOTION_COMPLETE = 0x400;
-inline constexpr std::uint16_t AXIS_HOMED = 0x800;
-inline constexpr std::uint16_t AXIS_FOLLOWING_ERROR = 0x8000;
-// MotionFlags bit of the enabled joystick.
+// MotionFlags bits the controller sets itself.
+inline constexpr std::uint32_t MOTION_COORDINATED = 0x01;  // X, Y and Z homed
+inline constexpr std::uint32_t MOTION_ERROR_PENDING = 0x02;
 inline constexpr std::uint32_t MOTION_JOYSTICK_ENABLED = 0x08;
-// CountStatus bit of a probe capture waiting to be read.
-inline constexpr std::uint16_t COUNT_PROBE_CAPTURED = 0x01;
+inline constexpr std::uint32_t MOTION_HOMED_X = 0x10;  // 0x20 Y, 0x40 Z, 0x80 U
+inline constexpr std::uint32_t MOTION_EMERGENCY_STOP = 0x400;
+inline constexpr std::uint32_t MOTION_BOX_EMERGENCY_STOP = 0x1000;
+inline constexpr std::uint32_t MOTION_PROBE_READY = 0x2000;  // probe fitted and free
+// CountStatus bits.
+inline constexpr std::uint16_t COUNT_PROBE_CAPTURED = 0x01;  // a capture waits to be read
+inline constexpr std::uint16_t COUNT_PROBE_CONTACT = 0x8000;
 // Lift status bits.
 inline constexpr std::uint16_t LIFT_PRESENT = 0x001;
 inline constexpr std::uint16_t LIFT_STOPPED = 0x400;
@@ -76,6 +103,7 @@ struct Reply {
   bool silent = false;  // nothing goes back (restart)
 
   static Reply with_status(std::uint8_t status);
+  static Reply refused();  // result 1, STATUS_REFUSED
   void put_u32_be(std::size_t at, std::uint32_t v) { protocol::put_u32_be(v, payload.data() + at); }
   void put_u16_be(std::size_t at, std::uint32_t v) { protocol::put_u16_be(v, payload.data() + at); }
   void put_u32_le(std::size_t at, std::uint32_t v) { protocol::put_u32_le(v, payload.data() + at); }
@@ -87,6 +115,7 @@ struct ModelOptions {
   ControllerSettings settings;
   std::uint32_t admin_password = 123456;  // factory value of area-1 P16
   SimTime boot_time = std::chrono::milliseconds(1000);
+  Machine machine = default_machine();
 };
 
 struct Identity {
@@ -99,38 +128,26 @@ struct Identity {
 };
 
 struct StatusBlock {
+  // Bits a test sets, and the joystick-enabled bit; the reply adds the
+  // controller's own (homed, error pending, emergency stops, probe).
   std::uint32_t motion_flags = 0;
-  std::uint16_t count_status = 0;
+  std::uint16_t count_status = 0;  // the capture bit; the reply adds the contact bit
   std::uint16_t error_code = 0;
   std::uint16_t input_word = 0xFFFF;
-  std::uint16_t last_error = 0;  // CMD_READ_LAST_ERROR
-};
-
-struct Axis {
-  LinearMotion motion;          // scale counts
-  double command_offset = 0.0;  // command counter minus scale count
-  bool homing = false;          // becomes homed when the homing move ends
-  bool homed = false;
-  bool jogging = false;
-  std::uint16_t scripted_bits = 0;  // limits, following error: set by tests
-};
-
-struct JoystickState {
-  std::array<std::int16_t, 3> deflection{};
-  std::int16_t kept_word = 0;
-  std::int16_t key_word = 0;
-  std::int32_t second_key_word = 0;
-  std::array<std::uint16_t, 3> converter{2048, 2048, 2048};  // CMD_READ_JOYSTICK_ADC
-  std::uint16_t touch_flag = 0;
-  std::uint16_t auto_touch_flag = 0;
-  float comeback_speed = 0.0f;
-  float comeback_distance = 0.0f;
-  std::array<std::int32_t, 3> comeback_position{};  // counts
+  std::uint16_t last_error = 0;  // CMD_READ_LAST_ERROR; pending while not 0
 };
 
 struct ProbeState {
   std::uint16_t mode = 0;
   std::array<std::int32_t, 3> position{};  // counts
+  std::array<float, 3> ijk{};
+  bool contact = false;
+};
+
+// A scripted change of the probe's contact (a touch is two of them).
+struct ProbeEvent {
+  SimTime at{0};
+  bool contact = false;
   std::array<float, 3> ijk{};
 };
 
@@ -204,33 +221,55 @@ struct BootState {
 class Model {
  public:
   Model(SimClock& clock, ModelOptions options = {});
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
 
   // Server side.
   bool booting() const;
   Reply handle(const Request& request);
+  // Moves the machine on to the clock's present.
+  void advance();
 
   // What CMD_RESTART does (without a reply); tests may call it directly.
   void restart(std::uint8_t mode = 0);
 
-  // Scripting and inspection.
+  // Scripting and inspection (see the header's opening).
   SimClock& clock() { return clock_; }
-  std::uint16_t axis_status(int axis);
+  const AxisSettings& settings(int axis) const { return settings_.at(static_cast<std::size_t>(axis)); }
+  std::uint16_t axis_status(int axis) { return axes.at(static_cast<std::size_t>(axis)).status(); }
   std::int32_t scale_count(int axis) const;
   std::int32_t command_count(int axis) const;
-  double position_mm(int axis) const;
-  float resolution(int axis) const;
-  bool all_at_rest() const;
-  // A probe touch: capture at these counts and flag it in CountStatus.
+  double following_error(int axis) const;
+  Profile::State planned(int axis) const;
+  double true_position(int axis) const { return axes.at(static_cast<std::size_t>(axis)).true_position(); }
+  double true_velocity(int axis) const { return axes.at(static_cast<std::size_t>(axis)).true_velocity(); }
+  void place(int axis, double mm);
+  void press_switch(int axis, Side side, bool pressed);
+  void release_switch(int axis, Side side);
+  void set_scale_count(int axis, std::int64_t counts);
+  void set_command_count(int axis, std::int64_t pulses);
+  void probe_contact(bool on, std::array<float, 3> ijk = {});
+  void script_probe_touch(SimTime at, SimTime length, std::array<float, 3> ijk = {});
+  // A probe capture at these counts, flagged in CountStatus (what a touch does).
   void capture_probe(std::array<std::int32_t, 3> counts, std::array<float, 3> ijk);
+  std::uint32_t motion_flags() const;
+  std::uint16_t count_status() const;
+  void raise_error(std::uint16_t code) { status.last_error = code; }
 
+  Machine machine;
+  bool emergency_stop = false;
+  bool box_emergency_stop = false;
   ParameterStore parameters;
   Identity identity;
   std::array<std::array<std::uint32_t, kMonitorWords>, kMonitorGroups> monitor{};
   StatusBlock status;
-  std::array<Axis, kAxisCount> axes;
+  std::array<Axis, kAxisCount> axes{Axis(0), Axis(1), Axis(2), Axis(3)};
   std::uint16_t output_word = 0xFFFF;
   JoystickState joystick;
+  JoystickScript joystick_script;
   ProbeState probe;
+  std::vector<ProbeEvent> probe_script;  // in time order
+  std::optional<RampCapture> capture;
   HostState host;
   AccessState access;
   std::map<std::pair<std::uint8_t, std::int32_t>, std::pair<std::int32_t, std::int32_t>> ums;
@@ -245,10 +284,19 @@ class Model {
   static const std::array<Handler, protocol::kCommandCount>& handlers();
 
   SimTime now() const { return clock_.now(); }
-  void settle();
   bool valid_axis(int axis) const { return axis >= 0 && axis < kAxisCount; }
-  // mm and mm/s to counts; false when the axis has no usable resolution.
-  bool to_counts(int axis, double mm, double& counts) const;
+  Axis& axis(int a) { return axes[static_cast<std::size_t>(a)]; }
+  void refresh_settings();
+  void follow_emergency_stops();
+  void handle_event(int axis, AxisEvent event);
+  void take_samples();
+  void probe_touches_due();
+  void set_contact(bool on, const std::array<float, 3>& ijk);
+  std::int32_t channel_value(int code) const;
+  void park_all();
+  // A motion the controller refuses: result 1, and the error unless an
+  // emergency stop already explains it.
+  Reply refuse_motion(int axis);
   Reply start_linear(std::uint8_t mask, float speed, const float* targets_mm);
 
   // Motion and counters.
@@ -274,6 +322,7 @@ class Model {
   Reply read_clock(const Request&);
   Reply read_scale(const Request&);
   Reply read_pulse_count(const Request&);
+  Reply read_joybox_status(const Request&);
   Reply read_monitor(const Request&);
   Reply read_touch_flags(const Request&);
   Reply read_last_error(const Request&);
@@ -306,9 +355,12 @@ class Model {
   Reply set_long_op_time(const Request&);
   Reply flash_write_block(const Request&);
   Reply flash_erase(const Request&);
-  // Accessories.
+  // Accessories and the ramp test.
   Reply zoom_home(const Request&);
   Reply zoom_move(const Request&);
+  Reply test_trajectory(const Request&);
+  Reply test_progress(const Request&);
+  Reply read_capture(const Request&);
   Reply light_identity(const Request&);
   Reply light_save_levels(const Request&);
   Reply light_table(const Request&);
@@ -316,6 +368,11 @@ class Model {
   Reply lift_command(const Request&);
 
   SimClock& clock_;
+  SimTime physics_time_{0};
+  std::array<AxisSettings, kAxisCount> settings_{};
+  bool emergency_stop_seen_ = false;
+  bool box_emergency_stop_seen_ = false;
+  bool touch_move_running_ = false;
   // Light-table packets gathered so far (bytes in wire order).
   std::vector<std::uint8_t> table_packets_;
   int table_channels_ = 0;

@@ -1,7 +1,8 @@
 // Parameters P0..P1999 of the simulated controller: the working copy that
 // commands read and write, the flash copy that survives a restart, and
 // parameter area 1 (which holds P16, the administrator password). Values are
-// raw 32-bit words: an int32 or the bits of a float.
+// raw 32-bit words: an int32 or the bits of a float. Numbers and magic values
+// come from protocol/; only the factory values are the simulator's own.
 #pragma once
 
 #include <array>
@@ -9,42 +10,30 @@
 #include <cstdint>
 
 #include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
 
 namespace movaris::sim {
 
-inline constexpr int kParameterCount = 2000;
-using ParameterWords = std::array<std::uint32_t, kParameterCount>;
+using ParameterWords = std::array<std::uint32_t, protocol::kParameterCount>;
 
-// P98 value that asks for the factory defaults at the next restart.
-inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;
-// P99 value that makes the next restart enter the firmware update mode.
-inline constexpr std::uint32_t kUpdateRequest = 0x1234CDEF;
-inline constexpr int kDefaultsRequestParam = 98;
-inline constexpr int kUpdateRequestParam = 99;
-inline constexpr int kAdminPasswordParam = 16;
+using protocol::axis_param;
+using protocol::kFactoryDefaultsRequest;
+using protocol::kUpdateRequest;
 
 // The parameter block of a sane four-axis machine (resolutions, speeds,
-// limits, joystick set-up, every feature of the function configuration).
+// limits, joystick set-up, every feature of the function configuration):
+// every window of the program opens on it without a complaint, and it fits
+// the default machine (machine.h), so every diagnosis passes.
 ParameterWords default_parameters();
 
 inline std::uint32_t float_bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 inline float as_float(std::uint32_t word) { return std::bit_cast<float>(word); }
 
-using protocol::axis_param;
-using protocol::K_ACCELERATION;
-using protocol::K_HOMING_SPEED;
-using protocol::K_INPOS_WINDOW;
-using protocol::K_MAX_SPEED;
-using protocol::K_RESOLUTION;
-using protocol::K_SHORT_MOVE_FLOOR;
-using protocol::K_SOFT_LIMIT_NEGATIVE;
-using protocol::K_SOFT_LIMIT_POSITIVE;
-
 class ParameterStore {
  public:
   explicit ParameterStore(std::uint32_t admin_password);
 
-  static constexpr bool valid(int number) { return number >= 0 && number < kParameterCount; }
+  static constexpr bool valid(int number) { return number >= 0 && number < protocol::kParameterCount; }
 
   // Through the selected area, as CMD_READ_PARAM and CMD_WRITE_PARAM do.
   std::uint32_t read(int number) const;

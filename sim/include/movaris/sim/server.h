@@ -6,6 +6,10 @@
 // model handle them and sends the replies from the bound socket. Tests call
 // with_model / journal / inject from any thread; each takes the lock of what
 // it touches. Destroying the Server stops and joins its thread.
+//
+// In virtual time every frame received costs the controller frame_cost of
+// its clock, so a status poll that waits for motion always comes to an end;
+// the clock is thread-safe, so a test's own waits may advance it meanwhile.
 #pragma once
 
 #include <chrono>
@@ -19,6 +23,7 @@
 #include "movaris/sim/clock.h"
 #include "movaris/sim/fault.h"
 #include "movaris/sim/journal.h"
+#include "movaris/sim/machine.h"
 #include "movaris/sim/model.h"
 
 namespace movaris::sim {
@@ -33,6 +38,10 @@ struct ServerOptions {
   std::chrono::milliseconds boot_time{1000};
   // Start with the clock standing still (advance it with clock().advance).
   bool virtual_time = false;
+  // Controller time each received frame costs while the clock is virtual.
+  std::chrono::nanoseconds frame_cost = std::chrono::milliseconds(1);
+  // The machine behind the controller (checked: std::invalid_argument).
+  Machine machine = default_machine();
   // Factory value of the administrator password (area-1 P16).
   std::uint32_t admin_password = 123456;
 };
@@ -48,11 +57,12 @@ class Server {
 
   std::uint16_t port() const;
 
-  // Runs fn(Model&) with the model locked; the server handles no frame
-  // meanwhile.
+  // Runs fn(Model&) with the model locked and its machine advanced to the
+  // present; the server handles no frame meanwhile.
   template <class F>
   decltype(auto) with_model(F&& fn) {
     std::lock_guard lock(model_mutex_);
+    model_->advance();
     return std::forward<F>(fn)(*model_);
   }
 
@@ -71,6 +81,7 @@ class Server {
   friend class Worker;
 
   std::unique_ptr<SimClock> clock_;
+  std::chrono::nanoseconds frame_cost_;
   std::mutex model_mutex_;
   std::unique_ptr<Model> model_;
   std::unique_ptr<Worker> worker_;

@@ -22,6 +22,8 @@ using IniData = std::map<std::string, std::map<std::string, std::string>>;
 // Profile-file rules: case-insensitive names, blanks trimmed, lines starting
 // with ';' or '#' are comments.
 IniData parse_ini(std::string_view text);
+// The file parsed; throws std::runtime_error when it cannot be read.
+IniData read_ini_file(const std::string& path);
 
 // Throws std::runtime_error naming the file and the problem when the file
 // cannot be read or a value is not a valid number. Missing keys keep their

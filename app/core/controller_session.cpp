@@ -1,0 +1,107 @@
+#include "tunewright/controller_session.h"
+
+#include "movaris.h"
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/login.h"
+#include "tunewright/number_text.h"
+#include "tunewright/param_access.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+namespace {
+
+// Element 18 of the function configuration: 1 marks the older controller type.
+constexpr int kControllerKindParam = proto::kFunctionConfigFirst + 18;
+// MotionFlags bit of an active emergency stop.
+constexpr int kEmergencyStopFlag = 0x400;
+// The start-up switches the lights off with this many levels, all zero.
+constexpr std::size_t kStartUpLightLevels = 165;
+constexpr int kStopDecelerate = 0;
+
+std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
+
+}  // namespace
+
+ConnectResult classify_initial_result(int result, const std::function<bool()>& reachable) {
+  switch (result) {
+    case MOVARIS_RC_OK:
+      return ConnectResult::connected;
+    case MOVARIS_RC_NO_LINK:
+      return ConnectResult::no_link;
+    // The controller's own report of a failing power supply.
+    case 32:
+    case 64:
+      return ConnectResult::power_failure;
+    case MOVARIS_RC_EXCHANGE_FAILED:
+      // Without a controller the first read finds no reply, and the library
+      // drops the link; a controller that answered keeps it.
+      return reachable() ? ConnectResult::other_error : ConnectResult::no_link;
+    default:
+      return ConnectResult::other_error;
+  }
+}
+
+StartUpOutcome ControllerSession::start(const ReportReadings& earlier) {
+  StartUpOutcome outcome;
+  outcome.status = start_page("Try to connect ");
+  outcome.initial_result = controller_.initial();
+  outcome.result = classify_initial_result(outcome.initial_result, [this] { return link_is_working(controller_); });
+  switch (outcome.result) {
+    case ConnectResult::no_link:
+      outcome.status += start_page("Can not connect");
+      return outcome;
+    case ConnectResult::power_failure:
+      outcome.status += start_page("Power failt");
+      return outcome;
+    case ConnectResult::other_error:
+      outcome.status += join(start_page("Other Error"), " movaris_initial(),rtn=", format_int(outcome.initial_result));
+      return outcome;
+    case ConnectResult::connected:
+      break;
+  }
+  outcome.status += start_page("Initial success ") + "\r\n";
+  read_param_i32(kControllerKindParam, &outcome.controller_kind, controller_);
+  outcome.readings = read_report_readings(controller_, earlier);
+  outcome.report = outcome.controller_kind == kOlderControllerKind ? controller_report_older(outcome.readings)
+                                                                   : controller_report(outcome.readings);
+  outcome.status += outcome.report.text;
+  return outcome;
+}
+
+bool ControllerSession::stop_axes_and_lights() {
+  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller_.stop(axis, kStopDecelerate);
+  const std::array<int, kStartUpLightLevels> lights_off{};
+  controller_.set_light(lights_off.data());
+  int flags = 0;
+  controller_.get_motion_status(&flags);
+  return (flags & kEmergencyStopFlag) != 0;
+}
+
+int ControllerSession::last_error() {
+  int code = 0;
+  return controller_.get_last_err(&code) == 0 ? code : 0;
+}
+
+std::array<int, 3> ControllerSession::read_joystick() {
+  const std::array<std::uint8_t, 4> request{};
+  controller_.super_command(proto::pass_through_code(proto::CMD_READ_JOYSTICK_ADC), 0, 6, request.data(),
+                            joystick_reply_.data());
+  std::array<int, 3> raw{};
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    raw[i] = static_cast<int>(proto::get_u16_be(joystick_reply_.data() + 2 * i));
+  return raw;
+}
+
+void ControllerSession::close(std::chrono::milliseconds pause) {
+  send_access_code(static_cast<std::int32_t>(kAccessCodeWord), kLockingCode, controller_);
+  controller_.close();
+  clock_.sleep_for(pause);
+}
+
+}  // namespace tunewright

@@ -1,0 +1,15 @@
+// Asks the window manager for a caption without close, minimise or maximise
+// buttons. Qt's window flags cannot say this on X11: without any button hint
+// it leaves every window function to the window manager, which then draws
+// the buttons of a dialog that ignores them. Here the window's Motif hints
+// allow moving only. On other platforms the window flags alone decide.
+// Call on the user-interface thread before the window is first shown.
+#pragma once
+
+class QWidget;
+
+namespace tunewright {
+
+void hide_window_buttons(QWidget& window);
+
+}  // namespace tunewright

@@ -2,14 +2,11 @@
 // points drawn by one bare QPainter::drawPolyline on an image of the same
 // size in the same run, and the whole chart's redraw with a QCustomPlot
 // replot of the same points at the same size (adaptive sampling on, its
-// default); a dashed line is drawn in full; the PID page's chart is
-// redrawn in full; one point is appended to a small and to a large series
-// with a manual range; a million points are added at once; a click is
-// hit-tested on a million points.
-// QCustomPlot is a peer for this comparison only: nothing else links it.
-// Run a Release build; the ratios are printed after the table, from each
-// benchmark's fastest repetition (--benchmark_repetitions=5 steadies them
-// on a busy machine).
+// default; two points show what the frame, axes and labels cost alone); a dashed line is drawn in full; the PID page's
+// chart is redrawn in full; one point is appended to a small and to a large series with a manual range; a million
+// points are added at once; a click is hit-tested on a million points. QCustomPlot is a peer for this comparison only:
+// nothing else links it. Run a Release build; the ratios are printed after the table, from each benchmark's fastest
+// repetition (--benchmark_repetitions=5 steadies them on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <qcustomplot.h>
@@ -147,7 +144,7 @@ void BM_QCustomPlotReplot(benchmark::State& state) {
 
 void peer_sizes(benchmark::internal::Benchmark* b) {
   for (const int shape : {kSmooth, kNoise}) {
-    for (const int n : {100'000, 1'000'000}) b->Args({n, shape});
+    for (const int n : {2, 100'000, 1'000'000}) b->Args({n, shape});
   }
   b->Unit(benchmark::kMicrosecond);
 }

@@ -173,6 +173,7 @@ void CChartAxis::set_font(int size, const std::string& face) {
   tick_font_size_ = size;
   tick_font_face_ = face;
   tick_font_ = point_font(size, face);
+  laid_out_labels_.clear();
   request_redraw();
 }
 
@@ -286,6 +287,18 @@ QSize CChartAxis::label_extent(const std::string& text) const {
   return chart_->measure_text(tick_font_, text);
 }
 
+const QStaticText& CChartAxis::laid_out_label(const std::string& text) const {
+  // Zooming through many ranges must not grow the labels without end.
+  constexpr qsizetype kMaxKeptLabels = 1024;
+  const QString key = QString::fromStdString(text);
+  const auto kept = laid_out_labels_.constFind(key);
+  if (kept != laid_out_labels_.constEnd()) return *kept;
+  if (laid_out_labels_.size() >= kMaxKeptLabels) laid_out_labels_.clear();
+  QStaticText label(key);
+  label.setTextFormat(Qt::PlainText);
+  return *laid_out_labels_.insert(key, label);
+}
+
 int CChartAxis::label_pixel(double value) const {
   if (!has_span(scale())) return axis_middle(scale());
   return labels_between_ticks_ ? label_screen_position(value) : value_to_screen(value);
@@ -384,7 +397,9 @@ void CChartAxis::draw(QPainter& painter) {
     for (const double v : tick_values()) draw_tick_mark(painter, v);
   }
   painter.setPen(to_qcolor(text_colour_));
-  for (const LabelCell& cell : label_cells()) draw_text_top_left(painter, cell.rect.left, cell.rect.top, cell.text);
+  for (const LabelCell& cell : label_cells()) {
+    draw_text_top_left(painter, cell.rect.left, cell.rect.top, laid_out_label(cell.text));
+  }
   grid_->draw(painter);
   painter.restore();
 }

@@ -232,34 +232,37 @@ std::size_t ColumnFeeder::column_end(const SChartXYPoint* points, std::size_t be
   } else {
     while (end < n && on_column(points[end].X)) ++end;
   }
-  // Two of everything, so that neighbouring points do not wait for each other.
+  // Two of everything, so that neighbouring points do not wait for each
+  // other; the band is checked on the extremes (and NaN, which they pass
+  // over, on its own).
   double low[2] = {points[begin].Y, points[begin].Y};
   double high[2] = {low[0], low[0]};
-  bool in_band = true;
+  bool nan = false;
   bool rises = false;
   bool falls = false;
+  double previous = low[0];
   std::size_t i = begin + 1;
   for (; i + 1 < end; i += 2) {
-    const double previous = points[i - 1].Y;
     const double a = points[i].Y;
     const double b = points[i + 1].Y;
-    in_band &= (a >= y_low_) & (a <= y_high_) & (b >= y_low_) & (b <= y_high_);
+    nan |= std::isnan(a) | std::isnan(b);
     low[0] = std::min(low[0], a);
     low[1] = std::min(low[1], b);
     high[0] = std::max(high[0], a);
     high[1] = std::max(high[1], b);
     rises |= (a > previous) | (b > a);
     falls |= (a < previous) | (b < a);
+    previous = b;
   }
   if (i < end) {
-    const double previous = points[i - 1].Y;
     const double a = points[i].Y;
-    in_band &= (a >= y_low_) & (a <= y_high_);
+    nan |= std::isnan(a);
     low[0] = std::min(low[0], a);
     high[0] = std::max(high[0], a);
     rises |= a > previous;
     falls |= a < previous;
   }
+  const bool in_band = !nan && std::min(low[0], low[1]) >= y_low_ && std::max(high[0], high[1]) <= y_high_;
   if (!in_band) {
     // Ends before the first value outside the band (or NaN).
     std::size_t last = begin + 1;
@@ -311,8 +314,15 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
     second = begin + 1;
     while (on_first(points[second].Y)) ++second;
     before_last = last_where([&](double y) { return !on_last(y); });
-    last_lowest = last_where(on_lowest);
-    last_highest = last_where(on_highest);
+    // Both extremes in one pass from the end.
+    constexpr std::size_t kNotYet = static_cast<std::size_t>(-1);
+    last_lowest = kNotYet;
+    last_highest = kNotYet;
+    for (std::size_t i = end; (last_lowest == kNotYet || last_highest == kNotYet) && i-- > begin;) {
+      const double y = points[i].Y;
+      if (last_lowest == kNotYet && on_lowest(y)) last_lowest = i;
+      if (last_highest == kNotYet && on_highest(y)) last_highest = i;
+    }
   } else {
     const auto first_where = [&](auto holds) {
       return static_cast<std::size_t>(

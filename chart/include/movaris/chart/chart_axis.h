@@ -9,9 +9,12 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QSize>
+#include <QStaticText>
+#include <QString>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -182,6 +185,8 @@ class CChartAxis {
  private:
   void draw_tick_mark(QPainter& painter, double value);
   QSize label_extent(const std::string& text) const;
+  // The label laid out in the tick font.
+  const QStaticText& laid_out_label(const std::string& text) const;
   // Where the label of a tick value goes, or nothing when it is off the axis.
   bool label_cell(double value, int caption_width, LabelCell* cell) const;
 
@@ -203,6 +208,8 @@ class CChartAxis {
   std::string tick_font_face_ = "Microsoft Sans Serif";
   // Built from the two above; every label is measured and drawn in it.
   QFont tick_font_;
+  // Labels laid out in that font, kept for the next redraws.
+  mutable QHash<QString, QStaticText> laid_out_labels_;
   COLORREF text_colour_ = 0;
   COLORREF axis_colour_ = 0;
   std::unique_ptr<CChartGrid> grid_;

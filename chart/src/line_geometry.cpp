@@ -140,9 +140,36 @@ void PolylineBuilder::break_line() {
   open_ = false;
 }
 
+void ValueBlocks::update(const SChartXYPoint* points, std::size_t n, std::uint64_t revision) {
+  if (revision != revision_ || blocks_.size() * kSize > n) {
+    blocks_.clear();
+    revision_ = revision;
+  }
+  blocks_.reserve(n / kSize);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  for (std::size_t begin = blocks_.size() * kSize; begin + kSize <= n; begin += kSize) {
+    double low = points[begin].Y;
+    double high = low;
+    bool nan = std::isnan(low);
+    for (std::size_t i = begin + 1; i < begin + kSize; ++i) {
+      const double y = points[i].Y;
+      nan |= std::isnan(y);
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+    blocks_.push_back(nan ? Block{-kInfinity, kInfinity} : Block{low, high});
+  }
+}
+
 ColumnFeeder::ColumnFeeder(const LinearPixelMap& x, const LinearPixelMap& y, bool ascending)
     : x_(x), y_(y), ascending_(ascending) {
   has_bands_ = x.band_within(kPixelLimit, &x_low_, &x_high_) && y.band_within(kPixelLimit, &y_low_, &y_high_);
+}
+
+void ColumnFeeder::use_blocks(const ValueBlocks& blocks, std::size_t first) {
+  blocks_ = blocks.blocks().data();
+  block_count_ = blocks.blocks().size();
+  first_ = first;
 }
 
 void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, std::size_t n,
@@ -175,15 +202,17 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
       ++i;
       continue;
     }
+    const bool straight_runs = builder.reduction() == PolylineBuilder::kStraightRuns;
     Column values;
-    const std::size_t end = column_end(points, i, n, x, expected, &values);
+    std::size_t end = keys_end(points, i, n, x, expected);
+    const bool by_blocks = ascending_ && !straight_runs && block_values(points, i, end, &values);
+    if (!by_blocks) end = values_end(points, i, end, &values);
     threshold = end - i + run > kLongColumn ? 1 : kLongColumn;
     expected = end - i;
     run = 0;
     // Whole: a short column, one after which the line ends or breaks (the
     // builder keeps it whole), or one that turns on a line that keeps its
     // straight runs.
-    const bool straight_runs = builder.reduction() == PolylineBuilder::kStraightRuns;
     if (end - i <= 4 || end == n || !inside(points[end]) || (straight_runs && values.shape == kTurning)) {
       for (; i < end; ++i) builder.add(x, y_.exact_pixel(points[i].Y));
       continue;
@@ -199,8 +228,8 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
   }
 }
 
-std::size_t ColumnFeeder::column_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,
-                                     std::size_t expected, Column* values) const {
+std::size_t ColumnFeeder::keys_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,
+                                   std::size_t expected) const {
   const LinearPixelMap::ValueSpan keys = x_.values_at(column);
   const auto on_column = [&](double x) {
     return keys.surely_on(x) || (!keys.surely_off(x) && x >= x_low_ && x <= x_high_ && x_.exact_pixel(x) == column);
@@ -232,6 +261,11 @@ std::size_t ColumnFeeder::column_end(const SChartXYPoint* points, std::size_t be
   } else {
     while (end < n && on_column(points[end].X)) ++end;
   }
+  return end;
+}
+
+std::size_t ColumnFeeder::values_end(const SChartXYPoint* points, std::size_t begin, std::size_t end,
+                                     Column* values) const {
   // Two of everything, so that neighbouring points do not wait for each
   // other; the band is checked on the extremes (and NaN, which they pass
   // over, on its own).
@@ -267,11 +301,67 @@ std::size_t ColumnFeeder::column_end(const SChartXYPoint* points, std::size_t be
     // Ends before the first value outside the band (or NaN).
     std::size_t last = begin + 1;
     while (points[last].Y >= y_low_ && points[last].Y <= y_high_) ++last;
-    return column_end(points, begin, last, column, expected, values);
+    return values_end(points, begin, last, values);
   }
   values->lowest = std::min(low[0], low[1]);
   values->highest = std::max(high[0], high[1]);
   values->shape = rises && falls ? kTurning : falls ? kFalling : kRising;
+  return end;
+}
+
+bool ColumnFeeder::block_values(const SChartXYPoint* points, std::size_t begin, std::size_t end, Column* values) const {
+  if (blocks_ == nullptr) return false;
+  double low = points[begin].Y;
+  double high = low;
+  bool nan = false;
+  for (std::size_t i = begin; i < end;) {
+    const ValueBlocks::Block* block = i + ValueBlocks::kSize <= end ? block_at(i) : nullptr;
+    if (block != nullptr) {
+      low = std::min(low, block->low);
+      high = std::max(high, block->high);
+      i += ValueBlocks::kSize;
+    } else {
+      const double y = points[i].Y;
+      nan |= std::isnan(y);
+      low = std::min(low, y);
+      high = std::max(high, y);
+      ++i;
+    }
+  }
+  if (nan || !(low >= y_low_ && high <= y_high_)) return false;
+  values->lowest = low;
+  values->highest = high;
+  values->shape = kUnknown;
+  return true;
+}
+
+template <class Holds, class MayHold>
+std::size_t ColumnFeeder::first_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                                        MayHold may_hold) const {
+  for (std::size_t i = begin; i < end;) {
+    const ValueBlocks::Block* block = i + ValueBlocks::kSize <= end ? block_at(i) : nullptr;
+    if (block != nullptr && !may_hold(*block)) {
+      i += ValueBlocks::kSize;
+    } else if (holds(points[i].Y)) {
+      return i;
+    } else {
+      ++i;
+    }
+  }
+  return end;
+}
+
+template <class Holds, class MayHold>
+std::size_t ColumnFeeder::last_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                                       MayHold may_hold) const {
+  for (std::size_t i = end; i > begin;) {
+    const ValueBlocks::Block* block = i >= begin + ValueBlocks::kSize ? block_before(i) : nullptr;
+    if (block != nullptr && !may_hold(*block)) {
+      i -= ValueBlocks::kSize;
+    } else if (holds(points[--i].Y)) {
+      return i;
+    }
+  }
   return end;
 }
 
@@ -310,7 +400,28 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
   std::size_t before_last = 0;
   std::size_t last_lowest = 0;
   std::size_t last_highest = 0;
-  if (values.shape == kTurning) {
+  if (values.shape == kUnknown) {
+    // From the blocks: one whose values lie surely on a pixel has no point
+    // off it, and one whose lowest (highest) value is not on the lowest
+    // (highest) pixel has no point on it.
+    const auto surely_on = [this](double pixel) {
+      return [span = y_.values_at(pixel)](const ValueBlocks::Block& block) {
+        return span.surely_on(block.low) && span.surely_on(block.high);
+      };
+    };
+    const auto off_first = [&](double y) { return !on_first(y); };
+    const auto off_last = [&](double y) { return !on_last(y); };
+    const auto all_on_first = surely_on(first_pixel);
+    const auto all_on_last = surely_on(last_pixel);
+    second = first_holding(points, begin + 1, end, off_first,
+                           [&](const ValueBlocks::Block& block) { return !all_on_first(block); });
+    before_last = last_holding(points, begin, end, off_last,
+                               [&](const ValueBlocks::Block& block) { return !all_on_last(block); });
+    last_lowest = last_holding(points, begin, end, on_lowest,
+                               [&](const ValueBlocks::Block& block) { return on_lowest(block.low); });
+    last_highest = last_holding(points, begin, end, on_highest,
+                                [&](const ValueBlocks::Block& block) { return on_highest(block.high); });
+  } else if (values.shape == kTurning) {
     second = begin + 1;
     while (on_first(points[second].Y)) ++second;
     before_last = last_where([&](double y) { return !on_last(y); });

@@ -45,13 +45,14 @@ Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuil
     const std::optional<LinearPixelMap> y = vertical->linear_pixel_map();
     if (x && y) {
       const SChartXYPoint* points = &store_[first];
-      ColumnFeeder(*x, *y, store_.order() == kOrderByHorizontal)
-          .feed(builder, points, last - first + 1, [&](std::size_t i) {
-            QPointF pixel;
-            horizontal->values_to_exact_pixels(&points[i].X, 1, &pixel.rx());
-            vertical->values_to_exact_pixels(&points[i].Y, 1, &pixel.ry());
-            return pixel;
-          });
+      ColumnFeeder feeder(*x, *y, store_.order() == kOrderByHorizontal);
+      if (value_blocks_.describe(store_.count(), store_.revision())) feeder.use_blocks(value_blocks_, first);
+      feeder.feed(builder, points, last - first + 1, [&](std::size_t i) {
+        QPointF pixel;
+        horizontal->values_to_exact_pixels(&points[i].X, 1, &pixel.rx());
+        vertical->values_to_exact_pixels(&points[i].Y, 1, &pixel.ry());
+        return pixel;
+      });
       return builder.finish();
     }
   }
@@ -157,6 +158,7 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
   if (!smooth_) {
+    if (store_.order() == kOrderByHorizontal) value_blocks_.update(&store_[0], store_.count(), store_.revision());
     const Polylines lines = polylines(first, last, reduction(last - first + 1, clipping_rect().width()));
     last_drawn_index_ = last;
     dasher_ = Dasher(dash_pattern());

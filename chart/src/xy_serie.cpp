@@ -49,14 +49,14 @@ void CChartXYSerie::set_points(const double* x, const double* y, unsigned n) {
 }
 
 void CChartXYSerie::set_point_x(unsigned index, double value) {
-  store_[index].X = value;
+  store_.point_to_change(index).X = value;
   store_.sort();
   store_.recompute_extents();
   update_axes(true);
 }
 
 void CChartXYSerie::set_point_y(unsigned index, double value) {
-  store_[index].Y = value;
+  store_.point_to_change(index).Y = value;
   store_.sort();
   store_.recompute_extents();
   update_axes(true);

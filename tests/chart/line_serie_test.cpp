@@ -460,6 +460,44 @@ TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
   }
 }
 
+// A redraw reads what it keeps of the points between drawings: it follows
+// every change of the points (a spike set in place, points appended, a
+// point inserted) and still gives the pixels of the full polyline.
+TEST_F(ColumnReduction, RedrawsFollowEveryChangeOfThePoints) {
+  set_up({"linear"});
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int i = 0; i < kPoints / 2; ++i) {
+    xs.push_back(i);
+    ys.push_back(0.5 * std::sin(i * 0.002));
+  }
+  set_points(xs, ys);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a spike set in place", [&] { series->set_point_y(5000, 1.1); }},
+      {"a dip set in place", [&] { series->set_point_y(5007, -1.1); }},
+      {"points appended",
+       [&] {
+         std::vector<double> more_x;
+         std::vector<double> more_y;
+         for (int i = kPoints / 2; i < kPoints - 5; ++i) {
+           more_x.push_back(i);
+           more_y.push_back(i % 40 == 0 ? -0.9 : 0.2);
+         }
+         series->add_points(more_x.data(), more_y.data(), static_cast<unsigned>(more_x.size()));
+       }},
+      {"a point inserted", [&] { series->add_point(3000.5, 1.0); }},
+  };
+  for (const auto& change : changes) {
+    both_drawings();  // what the next drawing keeps
+    change.change();
+    const auto [reduced, full] = both_drawings();
+    EXPECT_EQ(reduced, full) << change.name;
+  }
+}
+
 TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
   mc::PolylineBuilder builder(mc::PolylineBuilder::kPixelColumns);
   // Column 5 starts 3 -> 1, reaches 9, ends 2 -> 4; column 6 has one point.

@@ -7,14 +7,16 @@
 // a segment that reaches further is cut where it crosses that box, so it
 // keeps its slope and neither int nor the raster engine overflows. The
 // column feeder finds each column's points by comparing values with the
-// limits of pixels, so a long line converts only the values it keeps.
-// Used by the line series on the UI thread.
+// limits of pixels, so a long line converts only the values it keeps; with
+// value blocks it reads few of a long column's points besides.
+// Used by the line series on the UI thread; the series owns its blocks.
 #pragma once
 
 #include <QLineF>
 #include <QPoint>
 #include <QPointF>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -81,6 +83,32 @@ class PolylineBuilder {
   std::vector<int> column_;
 };
 
+// The lowest and the highest value of each run of kSize points of a line,
+// runs counted from its first point: a long pixel column's extremes, and
+// its points on a given pixel, are found by reading the runs and only the
+// points of runs that may hold them. A run with a NaN spans every value.
+class ValueBlocks {
+ public:
+  static constexpr std::size_t kSize = 16;
+  struct Block {
+    double low;
+    double high;
+  };
+  // Brought up to the points: runs of appended points are added; any other
+  // change (a new revision, fewer points) builds them anew.
+  void update(const SChartXYPoint* points, std::size_t n, std::uint64_t revision);
+  // Whether the runs describe these points, or the first of them (those
+  // appended since have no runs yet).
+  bool describe(std::size_t n, std::uint64_t revision) const {
+    return revision == revision_ && blocks_.size() * kSize <= n;
+  }
+  const std::vector<Block>& blocks() const { return blocks_; }
+
+ private:
+  std::vector<Block> blocks_;
+  std::uint64_t revision_ = 0;
+};
+
 // Feeds the points of a line into a reducing builder as if each were
 // added, converting only the values the reduction keeps: the rest of a
 // pixel column's points is found by comparing their values with the values
@@ -96,23 +124,52 @@ class ColumnFeeder {
   // With ascending keys, a column's points follow one another. The maps
   // must outlive the feeder.
   ColumnFeeder(const LinearPixelMap& x, const LinearPixelMap& y, bool ascending);
+  // The blocks of the whole line, of which points[0] is point `first`; they
+  // must describe it and outlive the feeder. kPixelColumns on ascending
+  // keys then reads only the blocks and the points of a few of them.
+  void use_blocks(const ValueBlocks& blocks, std::size_t first);
   void feed(PolylineBuilder& builder, const SChartXYPoint* points, std::size_t n, const Convert& convert) const;
 
  private:
   bool inside(const SChartXYPoint& p) const {
     return p.X >= x_low_ && p.X <= x_high_ && p.Y >= y_low_ && p.Y <= y_high_;
   }
-  // How the values of a column go.
-  enum Shape { kRising, kFalling, kTurning };
+  // How the values of a column go; unknown where they were taken from the
+  // blocks.
+  enum Shape { kRising, kFalling, kTurning, kUnknown };
   struct Column {
     double lowest = 0;
     double highest = 0;
     Shape shape = kTurning;
   };
-  // From begin on, the end of the points on the pixel column whose values
-  // lie in the band, and how their values go; `expected` points is a guess.
-  std::size_t column_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,
-                         std::size_t expected, Column* values) const;
+  // From begin on, the end of the points on the pixel column; `expected`
+  // points is a guess.
+  std::size_t keys_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,
+                       std::size_t expected) const;
+  // The end of the points [begin, end) whose values lie in the band, and
+  // how their values go.
+  std::size_t values_end(const SChartXYPoint* points, std::size_t begin, std::size_t end, Column* values) const;
+  // The same from the blocks, where every value of [begin, end) lies in the
+  // band; false where one does not.
+  bool block_values(const SChartXYPoint* points, std::size_t begin, std::size_t end, Column* values) const;
+  // The first (last) of the points [begin, end) whose value holds; a whole
+  // block is passed over when `may_hold` rules it out. `end` for none.
+  template <class Holds, class MayHold>
+  std::size_t first_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                            MayHold may_hold) const;
+  template <class Holds, class MayHold>
+  std::size_t last_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                           MayHold may_hold) const;
+  // The block that covers the points [i, i + kSize) exactly, or null.
+  const ValueBlocks::Block* block_at(std::size_t i) const {
+    const std::size_t absolute = i + first_;
+    if (absolute % ValueBlocks::kSize != 0 || absolute / ValueBlocks::kSize >= block_count_) return nullptr;
+    return blocks_ + absolute / ValueBlocks::kSize;
+  }
+  // The block that ends exactly at point i, or null.
+  const ValueBlocks::Block* block_before(std::size_t i) const {
+    return i >= ValueBlocks::kSize ? block_at(i - ValueBlocks::kSize) : nullptr;
+  }
   // Adds the points [begin, end) of a column as the reduction keeps them.
   void add_kept(PolylineBuilder& builder, double column, const SChartXYPoint* points, std::size_t begin,
                 std::size_t end, const Column& values) const;
@@ -120,6 +177,9 @@ class ColumnFeeder {
   const LinearPixelMap& x_;
   const LinearPixelMap& y_;
   bool ascending_;
+  const ValueBlocks::Block* blocks_ = nullptr;
+  std::size_t block_count_ = 0;
+  std::size_t first_ = 0;
   bool has_bands_ = false;
   double x_low_ = 0;
   double x_high_ = 0;

@@ -63,6 +63,9 @@ class CChartLineSerie : public CChartXYSerie {
   int pen_style_ = 0;
   bool smooth_ = false;
   Dasher dasher_;
+  // Of an ordered store, brought up to date by each full redraw: a redraw
+  // of unchanged or appended points reads few of them.
+  ValueBlocks value_blocks_;
 };
 
 }  // namespace movaris::chart

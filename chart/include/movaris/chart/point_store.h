@@ -6,7 +6,8 @@
 // then +1000, or exactly count + n for a bulk add); the vector underneath
 // grows geometrically, so appending stays amortised constant at any size.
 // Points with a non-finite coordinate are stored but left out of the
-// extents; ordering puts non-finite keys last.
+// extents; ordering puts non-finite keys last. The revision counts the
+// changes other than appending, for what is kept about the points.
 #pragma once
 
 #include <algorithm>
@@ -104,6 +105,7 @@ class CChartPointStore {
         index = static_cast<unsigned>(at - points_.begin());
       }
     }
+    if (index < count) ++revision_;
     points_.insert(points_.begin() + index, point);
     if (count == capacity_) capacity_ += growth_step_;
     extents_.widen(point);
@@ -154,6 +156,7 @@ class CChartPointStore {
 
   // Replaces every point, sorts by the order and recomputes the extents.
   void set_points(const T* points, unsigned n) {
+    ++revision_;
     points_.assign(points, points + n);
     capacity_ = std::max(capacity_, n);
     sort();
@@ -167,6 +170,7 @@ class CChartPointStore {
 
   // Back to an empty store of one growth step.
   void reset() {
+    ++revision_;
     std::vector<T>().swap(points_);
     points_.reserve(growth_step_);
     capacity_ = growth_step_;
@@ -218,11 +222,15 @@ class CChartPointStore {
 
   void sort() {
     if (order_ == kNoOrder) return;
+    ++revision_;
     std::stable_sort(points_.begin(), points_.end(),
                      [this](const T& a, const T& b) { return key_less(key(a), key(b)); });
   }
 
-  void set_order(int order) { order_ = order; }
+  void set_order(int order) {
+    ++revision_;
+    order_ = order;
+  }
 
   bool horizontal_extent(double* minimum, double* maximum) const {
     if (count() == 0 || !extents_.found) return false;
@@ -243,7 +251,13 @@ class CChartPointStore {
   unsigned growth_step() const { return growth_step_; }
   int order() const { return order_; }
   const T& operator[](unsigned index) const { return points_[index]; }
-  T& operator[](unsigned index) { return points_[index]; }
+  // A point to change in place; the caller re-sorts where its key changed.
+  T& point_to_change(unsigned index) {
+    ++revision_;
+    return points_[index];
+  }
+  // Changes since the store was made, appending not counted.
+  std::uint64_t revision() const { return revision_; }
 
   // The key the order sorts by.
   double key(const T& p) const {
@@ -284,6 +298,7 @@ class CChartPointStore {
   unsigned capacity_ = kStoreGrowthStep;
   unsigned growth_step_ = kStoreGrowthStep;
   int order_ = kOrderByHorizontal;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace movaris::chart

@@ -2,11 +2,20 @@
 
 #include <array>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
 namespace tunewright {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 std::string format_int(std::int64_t value) {
   std::array<char, 24> buffer{};
@@ -60,19 +69,47 @@ std::optional<float> parse_float(std::string_view text) { return parse_real<floa
 
 std::int64_t leading_int(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-                             text[i] == '\v' || text[i] == '\f'))
-    ++i;
+  while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::int64_t value = 0;
   constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10 - 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < text.size() && is_digit(text[i]); ++i) {
     if (value > limit)
       return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     value = value * 10 + (text[i] - '0');
   }
   return negative ? -value : value;
+}
+
+double leading_double(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && is_blank(text[start])) ++start;
+  text.remove_prefix(start);
+  // The longest prefix of the form [sign] digits [. digits] [e [sign] digits].
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t first_digit = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  bool digits = i > first_digit;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fraction = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    digits = digits || i > fraction;
+  }
+  if (!digits) return 0.0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t exponent = j;
+    while (j < text.size() && is_digit(text[j])) ++j;
+    if (j > exponent) i = j;
+  }
+  // strtod under the C locale on the prefix alone: no hexadecimal, inf or
+  // nan texts, and overflow as strtod reports it.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string number(text.substr(0, i));
+  return strtod_l(number.c_str(), nullptr, c_locale);
 }
 
 }  // namespace tunewright

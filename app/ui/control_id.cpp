@@ -1,5 +1,8 @@
 #include "tunewright/ui/control_id.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
 #include <QVariant>
 
 namespace tunewright {
@@ -12,6 +15,15 @@ QWidget* find_control(const QWidget* root, int id) {
     if (value.isValid() && value.toInt() == id) return widget;
   }
   return nullptr;
+}
+
+void set_caption(QWidget* control, const QString& text) {
+  if (auto* group = qobject_cast<QGroupBox*>(control))
+    group->setTitle(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    button->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(control))
+    label->setText(text);
 }
 
 }  // namespace tunewright

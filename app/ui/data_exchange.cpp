@@ -1,5 +1,7 @@
 #include "tunewright/ui/data_exchange.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <cmath>
 #include <limits>
@@ -20,6 +22,10 @@ const char* const kIntegerRange = "请输入一个 %1 至 %2 之间的整数。"
 
 constexpr int kFloatDigits = 6;
 constexpr int kDoubleDigits = 15;
+
+// Dynamic properties of an edit: what show_value put there.
+const char* const kShownText = "shownText";
+const char* const kShownValue = "shownValue";
 
 }  // namespace
 
@@ -57,6 +63,7 @@ std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::
     }
     return std::nullopt;
   }
+  if (const auto shown = untouched_value(edit)) return shown;
   return value;
 }
 
@@ -85,6 +92,18 @@ DataExchange& DataExchange::integer(QLineEdit* edit, std::int32_t& value, std::o
   return *this;
 }
 
+DataExchange& DataExchange::radio(std::initializer_list<QAbstractButton*> group, std::int32_t& value) {
+  if (failed_edit_ != nullptr) return *this;
+  std::int32_t index = -1;
+  std::int32_t i = 0;
+  for (const QAbstractButton* button : group) {
+    if (button->isChecked()) index = i;
+    ++i;
+  }
+  assignments_.push_back([&value, index] { value = index; });
+  return *this;
+}
+
 bool DataExchange::commit() {
   if (failed_edit_ != nullptr) {
     prompt_->message(window_, Notice{to_utf8(failure_text_), "", NoticeIcon::exclamation});
@@ -97,14 +116,44 @@ bool DataExchange::commit() {
   return true;
 }
 
+void show_value(QLineEdit* edit, const QString& text, double value) {
+  edit->setText(text);
+  edit->setProperty(kShownText, text);
+  edit->setProperty(kShownValue, value);
+}
+
 void show_general(QLineEdit* edit, double value, int digits) {
-  edit->setText(QString::fromStdString(format_general(value, digits)));
+  show_value(edit, QString::fromStdString(format_general(value, digits)), value);
 }
 
 void show_fixed(QLineEdit* edit, double value, int decimals) {
-  edit->setText(QString::fromStdString(format_fixed(value, decimals)));
+  show_value(edit, QString::fromStdString(format_fixed(value, decimals)), value);
 }
 
-void show_int(QLineEdit* edit, std::int64_t value) { edit->setText(QString::fromStdString(format_int(value))); }
+void show_int(QLineEdit* edit, std::int64_t value) {
+  show_value(edit, QString::fromStdString(format_int(value)), static_cast<double>(value));
+}
+
+std::optional<double> untouched_value(const QLineEdit* edit) {
+  const QVariant text = edit->property(kShownText);
+  if (!text.isValid() || text.toString() != edit->text()) return std::nullopt;
+  return edit->property(kShownValue).toDouble();
+}
+
+void show_radio(std::initializer_list<QAbstractButton*> group, int index) {
+  int i = 0;
+  for (QAbstractButton* button : group) {
+    // An exclusive group never lets its checked button go, so none could be
+    // left checked.
+    QButtonGroup* buttons = button->group();
+    const bool group_exclusive = buttons != nullptr && buttons->exclusive();
+    const bool auto_exclusive = button->autoExclusive();
+    if (buttons != nullptr) buttons->setExclusive(false);
+    button->setAutoExclusive(false);
+    button->setChecked(i++ == index);
+    button->setAutoExclusive(auto_exclusive);
+    if (buttons != nullptr) buttons->setExclusive(group_exclusive);
+  }
+}
 
 }  // namespace tunewright

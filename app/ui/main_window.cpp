@@ -13,6 +13,7 @@
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
+#include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -55,6 +56,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->defaultsButton, &QPushButton::clicked, this, &CTunewrightDlg::on_restore_defaults);
   connect(ui_->firmwareUpdateButton, &QPushButton::clicked, this, &CTunewrightDlg::start_firmware_update);
   connect(ui_->demoButton, &QPushButton::clicked, this, &CTunewrightDlg::open_function_demo);
+  connect(ui_->guideButton, &QPushButton::clicked, this, [this] { open_tuning_guide(this); });
 }
 
 CTunewrightDlg::~CTunewrightDlg() {
@@ -146,9 +148,10 @@ void CTunewrightDlg::set_status(std::string text) {
 
 void CTunewrightDlg::update_buttons() {
   const bool free = !m_updateRunning && !job_running_ && !close_requested_;
-  ui_->demoButton->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
-  // The other tool windows come with later work.
-  for (QPushButton* tool : {ui_->guideButton, ui_->joystickButton}) tool->setEnabled(false);
+  for (QPushButton* tool : {ui_->demoButton, ui_->guideButton})
+    tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
+  // The joystick-box window comes with later work.
+  ui_->joystickButton->setEnabled(false);
   ui_->backupButton->setEnabled(logged_in_ && free);
   ui_->importButton->setEnabled(logged_in_ && free);
   ui_->defaultsButton->setEnabled(logged_in_ && free);

@@ -11,55 +11,21 @@
 #include <filesystem>
 #include <string>
 
-#include "movaris.h"
-#include "movaris/protocol/byte_order.h"
-#include "movaris/protocol/catalogue.h"
-#include "movaris/sim/server.h"
-#include "raw_client.h"
+#include "simulator_bench.h"
 #include "temp_dir.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/param_import.h"
 
 namespace {
 
-namespace proto = movaris::protocol;
-using Seconds = std::chrono::duration<double>;
+using movaris::bench::Seconds;
 
 constexpr int kRoundTrips = 2000;
 
-class FixedClock final : public tunewright::Clock {
- public:
-  std::tm local_time() override { return std::tm{}; }
-  void sleep_for(std::chrono::milliseconds) override {}
-};
-
-struct Setup {
-  movaris::sim::Server server{[] {
-    movaris::sim::ServerOptions options;
-    options.port = 0;
-    return options;
-  }()};
-  movaris::testing::RawClient raw{server.port()};
+struct Setup : movaris::bench::SimulatorBench {
   tunewright::Controller& controller = tunewright::library_controller();
-  FixedClock clock;
   tunewright::testing::TempDir dir;
   std::filesystem::path file = dir / "maintenance_bench_backup.ini";
-
-  Setup() {
-    ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
-    ::setenv("MOVARIS_NET_PORT", std::to_string(server.port()).c_str(), 1);
-    if (movaris_initial() != 0) std::abort();
-  }
-
-  Seconds raw_round_trips() {
-    std::array<std::uint8_t, 2> number{};
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 0; n < kRoundTrips; ++n) {
-      proto::put_u16_be(static_cast<std::uint32_t>(n), number.data());
-      if (!raw.call(proto::CMD_READ_PARAM, number)) std::abort();
-    }
-    return std::chrono::steady_clock::now() - start;
-  }
 };
 
 Setup& setup() {
@@ -73,7 +39,7 @@ void run_against_raw(benchmark::State& state, Sequence sequence) {
   Seconds sequence_total{0};
   Seconds raw_total{0};
   for (auto _ : state) {
-    s.server.clear_journal();
+    s.server().clear_journal();
     const auto start = std::chrono::steady_clock::now();
     if (!sequence(s)) {
       state.SkipWithError("the sequence failed");
@@ -82,7 +48,7 @@ void run_against_raw(benchmark::State& state, Sequence sequence) {
     const Seconds elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     sequence_total += elapsed;
-    raw_total += s.raw_round_trips();
+    raw_total += s.raw_round_trips(kRoundTrips);
   }
   state.counters["ratio"] = sequence_total / raw_total;
   state.counters["raw_ms"] = 1000.0 * raw_total.count() / static_cast<double>(state.iterations());

@@ -20,6 +20,7 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -50,8 +51,6 @@ constexpr std::array<int, 3> kJoystickHighFields{1186, 1187, 1188};
 constexpr int kJoystickRatioField = 1524;
 constexpr int kSpeedRatioSlider = 1317;
 constexpr int kSpeedRatioText = 1324;
-constexpr std::array<int, 3> kLightSliders{1253, 1254, 1264};
-constexpr std::array<int, 3> kLightSliderValues{1527, 1528, 1529};
 constexpr std::array<int, 3> kUUnitLabels{1468, 1469, 1517};
 constexpr int kInputList = 1008;
 constexpr int kProbeLogField = 1082;
@@ -161,15 +160,6 @@ const std::vector<Caption>& captions() {
   return list;
 }
 
-void set_caption(QWidget* widget, const QString& text) {
-  if (auto* group = qobject_cast<QGroupBox*>(widget))
-    group->setTitle(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-    button->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(widget))
-    label->setText(text);
-}
-
 void set_control_text(QWidget* widget, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     if (edit->text() != text) edit->setText(text);
@@ -200,9 +190,11 @@ Cdemo::Cdemo(QWidget* parent)
       ui_(std::make_unique<Ui::Cdemo>()),
       lamp_lit_(lamp_pixmap(QColor(0, 200, 0))),
       lamp_dark_(lamp_pixmap(QColor(150, 150, 150))),
+      lights_(*theApp.controller, texts_, program_light_test_channel()),
       probe_log_(g_demo_log_stream),
       burn_in_(*theApp.controller, *theApp.clock, g_demo_log_stream, texts_),
-      poll_(*theApp.controller, *theApp.clock, *theApp.beeper, texts_, probe_log_, burn_in_) {
+      poll_(*theApp.controller, *theApp.clock, *theApp.beeper, texts_, probe_log_, burn_in_),
+      light_save_(*theApp.controller, *theApp.clock) {
   ui_->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -257,6 +249,7 @@ void Cdemo::connect_handlers() {
   for (int k = 0; k < 3; ++k) on_click(kOutputs[k], [this, k] { set_output(k + 1); });
   connect(ctl<QAbstractButton>(demo_id::kJoystickEnable), &QAbstractButton::clicked, this, &Cdemo::toggle_joystick);
   connect(ctl<QSlider>(kSpeedRatioSlider), &QSlider::valueChanged, this, &Cdemo::OnHScroll);
+  connect_light_handlers();
   ctl<QLineEdit>(kLiftSpeedField)->installEventFilter(this);
 }
 
@@ -294,11 +287,11 @@ void Cdemo::load_texts() {
 }
 
 void Cdemo::init_sliders_and_jog_buttons() {
-  for (std::size_t i = 0; i < kLightSliders.size(); ++i) {
-    auto* slider = ctl<QSlider>(kLightSliders[i]);
+  for (std::size_t i = 0; i < demo_id::kLightSliders.size(); ++i) {
+    auto* slider = ctl<QSlider>(demo_id::kLightSliders[i]);
     slider->setRange(0, 200);
     slider->setValue(0);
-    ctl<QLineEdit>(kLightSliderValues[i])->setText("0");
+    ctl<QLineEdit>(demo_id::kLightSliderValues[i])->setText("0");
   }
   auto* ratio = ctl<QSlider>(kSpeedRatioSlider);
   const QSignalBlocker quiet(ratio);
@@ -340,6 +333,7 @@ void Cdemo::refresh_from_controller() {
   Controller& controller = *theApp.controller;
   controller.get_output(&output_word_);
   for (int k = 0; k < 3; ++k) ctl<QAbstractButton>(kOutputs[k])->setChecked((output_word_ & (1 << k)) == 0);
+  refresh_lights();
 
   refresh_max_speeds();
   for (int axis = 0; axis < 4; ++axis) fields_.jog_speed[axis] = jog_speed_from_max(max_speeds_[axis]);
@@ -621,7 +615,7 @@ void Cdemo::OnTimer() {
   inputs.connected = g_connected != 0;
   inputs.u_axis_fitted = u_axis_fitted_;
   inputs.monitor_group = fields_.monitor_group;
-  inputs.light_model = light_model_;
+  inputs.light_model = lights_.model();
   inputs.u_units = u_units_;
   inputs.max_speeds = max_speeds_;
   inputs.speed_ratio = ratio_;

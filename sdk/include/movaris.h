@@ -3,10 +3,13 @@
  *
  * The library finds the controller on USB (libusb 0.1) or, failing that, over
  * UDP (MOVARIS_NET_ADDRESS : MOVARIS_NET_PORT, default 127.0.0.1 : 9001, read
- * when the socket is set up), exchanges 64-byte checksummed frames with it and
+ * when a socket is set up), exchanges 64-byte checksummed frames with it and
  * keeps all of its state in one process-global record that lives until the
- * process ends. Callers own every buffer they pass; the library hands no
- * memory across and never throws. Any thread may call any export.
+ * process ends. Over UDP a reply is one datagram of exactly 64 bytes that
+ * reaches the port the request left from; every exchange sends from a port of
+ * its own, so a late or copied reply to an earlier request answers nothing.
+ * Callers own every buffer they pass; the library hands no memory across and
+ * never throws. Any thread may call any export.
  *
  * Locking. One call lock serialises the exports that talk to the controller:
  * every exchanging export below, and movaris_super_command also for its
@@ -54,9 +57,10 @@
  *     finite number or does not fit the frame (float range; int32 counts,
  *     which also refuses a zero, tiny or unread resolution);
  *   - a planned speed that is not a finite number (axis parameters that give
- *     none).
- * movaris_stop, movaris_set_light and movaris_super_command keep their own
- * rules (above and below). The stubs never look at their arguments.
+ *     none);
+ *   - a stop mode other than 0 and 1.
+ * movaris_super_command keeps its own rules (below). The stubs never look at
+ * their arguments.
  *
  * Export table. The program binds these exports by ordinal where the
  * platform has ordinals; here every export is reached by name. Kept for
@@ -163,7 +167,8 @@ MOVARIS_API int movaris_close(void);
  * Command 87 (restart) is sent without awaiting a reply and returns in_len.
  * Commands 18, 91, 97 wait up to 4000 ms for the reply; that time-out then
  * stays in force for the exchanges of the other exports until the next
- * movaris_super_command chooses again (200 ms). Over the network a controller
+ * movaris_super_command chooses again (200 ms); other frame types with these
+ * command numbers wait 200 ms. Over the network a controller
  * that stays silent to 18, 91 or 97 (it may be busy storing) keeps the link;
  * the result is then the untouched pending status 0x11 (17) and out is not
  * written. */
@@ -204,7 +209,7 @@ MOVARIS_API int movaris_jog_start(int axis, double max_speed);
 /* speed is signed: its sign is the direction. */
 MOVARIS_API int movaris_change_speed(int axis, double speed);
 MOVARIS_API int movaris_jog_stop(void);
-/* mode 0 decelerate, 1 immediate. */
+/* mode 0 decelerate, 1 immediate; any other mode is refused. */
 MOVARIS_API int movaris_stop(int axis, int mode);
 MOVARIS_API int movaris_touch_move(double touch_speed, double comeback_speed, double search_radius,
                                    const double target[3]);

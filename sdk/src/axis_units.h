@@ -14,8 +14,7 @@
 
 namespace movaris::sdk {
 
-inline constexpr int kAxisCount = 4;  // X, Y, Z, U
-inline constexpr int kPlannedAxisCount = 3;
+inline constexpr int kPlannedAxisCount = 3;  // X, Y, Z: the axes the speed planning serves
 
 using protocol::axis_param;
 using protocol::K_ACCELERATION;

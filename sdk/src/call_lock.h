@@ -1,8 +1,17 @@
 // The call lock: one export at a time talks to the controller.
 //
-// Every locked export opens with begin_call and, when that returned 0, leaves
-// through finish_call with its result. The lock is not re-entrant: while it
-// is held, call only unlocked internals, never another locked export.
+// Every locked export holds a CallScope for its work:
+//
+//   CallScope call;
+//   if (!call.held()) return call.refusal();
+//   ...
+//   return call.finish(result);
+//
+// The scope releases the lock on every path out of the export; finish()
+// hands it the export's result, and a result of 31 leaves the "Comunication
+// timeout" line in the trace once the lock is free. The lock is not
+// re-entrant: while it is held, call only unlocked internals, never another
+// locked export.
 #pragma once
 
 namespace movaris::sdk {
@@ -12,15 +21,29 @@ enum class LockResults {
   pass_through  // movaris_super_command: 131 and 197
 };
 
-// 0 when the lock is now held by the caller; otherwise the result to return
-// at once (no I/O happened, nothing to release).
-int begin_call(LockResults results = LockResults::export_call);
-
-// Releases the lock; a result of 31 also leaves the "Comunication timeout"
-// line in the trace. Returns result unchanged.
-int finish_call(int result);
-
 // The nominal wait for the lock.
 inline constexpr int kCallLockWaitMs = 5000;
+
+class CallScope {
+ public:
+  explicit CallScope(LockResults results = LockResults::export_call);
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+  // Whether the caller now holds the lock.
+  bool held() const { return refusal_ == 0; }
+  // When not held: the result to return at once (no I/O happened).
+  int refusal() const { return refusal_; }
+  // The export's result, returned unchanged.
+  int finish(int result) {
+    result_ = result;
+    return result;
+  }
+
+ private:
+  int refusal_;
+  int result_ = 0;
+};
 
 }  // namespace movaris::sdk

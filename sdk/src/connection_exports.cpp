@@ -12,6 +12,7 @@
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
 #include "trace_log.h"
 
 namespace movaris::sdk {
@@ -40,10 +41,12 @@ std::int32_t clamp_p95(std::int32_t value) {
 }
 
 void set_info_registers(LibraryState& s, const LocalTime& now) {
+  const protocol::DateTimeWords pc =
+      protocol::pack_date_time({now.year, now.month, now.day, now.hour, now.minute, now.second});
   s.info_registers[kRegVersion] = kLibraryVersion;
   s.info_registers[kRegBuildDate] = kBuildDate;
-  s.info_registers[kRegPcDate] = now.year * 10000 + now.month * 100 + now.day;
-  s.info_registers[kRegPcTime] = now.hour * 10000 + now.minute * 100 + now.second;
+  s.info_registers[kRegPcDate] = pc.date;
+  s.info_registers[kRegPcTime] = pc.time;
   for (int r = kRegFirstCleared; r <= kRegLastCleared; ++r) s.info_registers[static_cast<std::size_t>(r)] = 0;
 }
 
@@ -61,11 +64,12 @@ int read_identity(LibraryState& s) {
 
 bool read_parameters(LibraryState& s) {
   for (const int number : kInitialParameters) {
-    std::uint8_t request[2];
-    std::uint8_t value[4] = {};
-    protocol::put_u16_be(static_cast<std::uint32_t>(number), request);
-    if (movaris_super_command(pass_through_code(protocol::CMD_READ_PARAM), 2, 4, request, value) != 0) return false;
-    s.ParamCache[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(protocol::get_u32_be(value));
+    const auto request = protocol::read_param_request(number);
+    std::uint8_t value[protocol::kParamValueSize] = {};
+    if (movaris_super_command(pass_through_code(protocol::CMD_READ_PARAM), protocol::kReadParamRequestSize,
+                              protocol::kParamValueSize, request.data(), value) != 0)
+      return false;
+    s.ParamCache[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(protocol::param_value(value));
   }
   return true;
 }
@@ -75,7 +79,7 @@ float param_float(const LibraryState& s, int number) {
 }
 
 void set_speed_factors(LibraryState& s) {
-  for (int axis = 0; axis < 4; ++axis) {
+  for (int axis = 0; axis < kAxisCount; ++axis) {
     const float max_speed = param_float(s, axis_param(axis, K_MAX_SPEED));
     const float acceleration = param_float(s, axis_param(axis, K_ACCELERATION));
     const float accel_time = max_speed / acceleration;  // single precision, as the planner expects
@@ -138,7 +142,7 @@ extern "C" int movaris_initial(void) {
 
 extern "C" int movaris_close(void) {
   if (movaris_stop(0, kStopModeDecelerate) == 0) {
-    for (int axis = 1; axis < 4; ++axis) movaris_stop(axis, kStopModeDecelerate);
+    for (int axis = 1; axis < kAxisCount; ++axis) movaris_stop(axis, kStopModeDecelerate);
     movaris_disable_joystick();
     const std::array<int, kCloseLightLevels> off{};
     movaris_set_light(off.data());
@@ -148,29 +152,34 @@ extern "C" int movaris_close(void) {
 }
 
 extern "C" int movaris_stop(int axis, int mode) {
-  if (!valid_axis(axis)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  // The mode goes out as one byte: 256 must not become a decelerating stop.
+  if (!valid_axis(axis) || (mode != kStopModeDecelerate && mode != kStopModeImmediate))
+    return MOVARIS_RC_INVALID_ARGUMENT;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   std::uint8_t* payload = start_request(protocol::CMD_STOP);
   payload[0] = static_cast<std::uint8_t>(axis);
   payload[1] = static_cast<std::uint8_t>(mode);
   const int result = export_result(exchange_frame());
   trace_call(result, "movaris_stop(axis=%d,mode=%d)", axis, mode);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_disable_joystick(void) {
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   start_request(protocol::CMD_JOYSTICK_OFF)[0] = 0;
   const int result = export_result(exchange_frame());
   trace_call(result, "movaris_disable_joystick()");
   // The controller needs a moment before the next command reaches it.
   pause_ms(kJoystickOffPauseMs);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_set_light(const int levels[]) {
   if (levels == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   std::uint8_t* payload = start_request(protocol::CMD_SET_LIGHT);
   for (int i = 0; i < kLightLevels; ++i) payload[i] = static_cast<std::uint8_t>(levels[i]);
   state().reply[protocol::kResultByte] = 0;
@@ -180,5 +189,5 @@ extern "C" int movaris_set_light(const int levels[]) {
              "light[7]=%d,light[40]=%d,light[41]=%d,light[42]=%d)",
              levels[0], levels[1], levels[2], levels[3], levels[4], levels[5], levels[6], levels[7], levels[40],
              levels[41], levels[42]);
-  return finish_call(result);
+  return call.finish(result);
 }

@@ -12,8 +12,6 @@ namespace movaris::sdk {
 
 namespace {
 
-const std::uint8_t* reply_payload() { return state().reply.data() + protocol::kReplyPayload; }
-
 // The alternative type's flag bits and where the common layout has them.
 struct FlagMove {
   int from;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+#include "movaris.h"
+
 namespace movaris::sdk {
 
 namespace {
@@ -44,6 +46,8 @@ LibraryState& state() {
   static LibraryState& record = *new LibraryState;
   return record;
 }
+
+int cache_result() { return state().connected.load() != 0 ? MOVARIS_RC_OK : MOVARIS_RC_NO_LINK; }
 
 int scaled_ms(int nominal_ms) {
   const double scaled = std::round(nominal_ms * state().time_scale.load());

@@ -4,11 +4,11 @@
 // fields, frame buffers and the planning state belong to whoever holds the
 // call lock (call_lock.h); values that the lock-free cache getters or the
 // trace read are atomics. The trace keeps its own small lock (trace_log.h).
+// The links themselves (socket, USB device) live in their transports
+// (usb_link.h, net_link.h), used by the exchange under the same lock.
 // Time (pauses, local time) comes from one replaceable Clock so tests can run
 // the same code without waiting.
 #pragma once
-
-#include <usb.h>
 
 #include <array>
 #include <atomic>
@@ -18,14 +18,17 @@
 #include <mutex>
 #include <string>
 
+#include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
 #include "movaris/protocol/frame.h"
 #include "timed_lock.h"
 
 namespace movaris::sdk {
 
-inline constexpr int kParamCount = 2000;       // P0..P1999
+using protocol::kAxisCount;
+using protocol::kParameterCount;
+
 inline constexpr int kInfoRegisterCount = 20;  // registers 230..249
-inline constexpr int MAX_MATCHING_DEVICES = 100;
 inline constexpr int kMonitorWords = 14;
 
 inline constexpr std::int32_t kLibraryVersion = 491;  // 4.91 x 100
@@ -87,14 +90,9 @@ struct LibraryState {
   std::atomic<int> lCommunicationCount{0};
   std::atomic<int> iRead_Err_count{0};
   std::atomic<int> iWrite_Err_count{0};
-  int no_reply = 0;
-  int usb_opened = 0;
-  int net_ready = 0;
-  int usb_timeout_ms = 200;
-  int net_timeout_ms = 200;
-  std::array<struct usb_device*, MAX_MATCHING_DEVICES> devices{};
-  usb_dev_handle* device = nullptr;
-  int socket = -1;
+  // Reply time-outs, chosen by the pass-through for every later exchange.
+  int usb_timeout_ms = protocol::kReplyWaitMs;
+  int net_timeout_ms = protocol::kReplyWaitMs;
 
   // ---- frames.
   protocol::Frame request{};
@@ -114,14 +112,14 @@ struct LibraryState {
 
   // ---- parameter cache and info registers. Cache slot 2000 (register 2250)
   // is info register 230: use param_slot().
-  std::array<std::atomic<std::int32_t>, kParamCount> ParamCache{};
+  std::array<std::atomic<std::int32_t>, kParameterCount> ParamCache{};
   std::array<std::atomic<std::int32_t>, kInfoRegisterCount> info_registers{};
 
   // ---- speed planning.
-  std::array<std::atomic<double>, 4> axis_accel_time{};
-  std::array<std::atomic<double>, 4> axis_max_speed{};
+  std::array<std::atomic<double>, kAxisCount> axis_accel_time{};
+  std::array<std::atomic<double>, kAxisCount> axis_max_speed{};
   int homed_since_move = 0;
-  std::array<double, 4> jog_max_speed{};
+  std::array<double, kAxisCount> jog_max_speed{};
 
   // ---- status caches (filled by the reads; used under the lock unless atomic).
   std::uint32_t motion_flags = 0;
@@ -130,9 +128,9 @@ struct LibraryState {
   std::int32_t last_traced_error = 0;
   std::uint16_t input_word = 0xFFFF;
   std::atomic<std::int32_t> output_word{0xFFFF};
-  std::array<int, 4> axis_status{};
-  std::array<double, 4> positions{};
-  std::array<std::int32_t, 4> pulse_counts{};
+  std::array<int, kAxisCount> axis_status{};
+  std::array<double, kAxisCount> positions{};
+  std::array<std::int32_t, kAxisCount> pulse_counts{};
   std::array<std::int32_t, 6> joystick_cache{};
 
   // ---- trace log.
@@ -148,12 +146,15 @@ struct LibraryState {
   bool keep_network() const { return info_registers[kRegKeepNetwork].load() != 0; }
 
   std::atomic<std::int32_t>& param_slot(int index) {
-    return index == kParamCount ? info_registers[kRegVersion] : ParamCache[static_cast<std::size_t>(index)];
+    return index == kParameterCount ? info_registers[kRegVersion] : ParamCache[static_cast<std::size_t>(index)];
   }
   std::int32_t param(int number) const { return ParamCache[static_cast<std::size_t>(number)].load(); }
 };
 
 LibraryState& state();
+
+// The result of a cache read: 31 while the link is not connected, else 0.
+int cache_result();
 
 // Nominal milliseconds scaled by time_scale (never below 1 ms).
 int scaled_ms(int nominal_ms);

@@ -95,58 +95,68 @@ int read_for_interpolation(int axes) {
   return read_axis_status("get_axis_status");
 }
 
-// X, Y (and Z) to target; holds the call lock throughout.
-int interpolated_move(int axes, double requested, const double* target) {
-  if (target == nullptr || !std::isfinite(requested) || !fits_floats(target, axes)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
-  LibraryState& s = state();
-  const double s0 = capped_vector_speed(requested);
-  if (axes == 2)
-    trace_call(0, "movaris_XY_move_to(speed=%.2f,target_pos[0]=%.4f,target_pos[1]=%.4f),original record", s0, target[0],
-               target[1]);
-  if (const int result = read_for_interpolation(axes); result != 0) return finish_call(result);
+// An interpolated move of X, Y (and Z) once the positions are read: per
+// axis the distance to travel and the limit L it may be given.
+struct MovePlan {
+  int axes;
+  double s0;  // the requested speed capped at kVectorSpeedCap
+  const double* target;
+  std::array<double, kPlannedAxisCount> distance{};
+  std::array<double, kPlannedAxisCount> limit{};
 
-  std::array<double, 3> distance{};
-  std::array<double, 3> limit{};
-  int moving_axes = 0;
+  bool moves(int axis) const { return is_moving(distance[static_cast<std::size_t>(axis)]); }
+  int moving_axes() const {
+    int moving = 0;
+    for (int i = 0; i < axes; ++i) moving += moves(i) ? 1 : 0;
+    return moving;
+  }
+};
+
+MovePlan plan_move(int axes, double s0, const double* target) {
+  const LibraryState& s = state();
+  MovePlan plan{axes, s0, target};
   for (int i = 0; i < axes; ++i) {
     const auto a = static_cast<std::size_t>(i);
-    distance[a] = std::fabs(target[i] - s.positions[a]);
-    limit[a] = axis_limit(i, distance[a]);
-    if (is_moving(distance[a])) ++moving_axes;
+    plan.distance[a] = std::fabs(target[i] - s.positions[a]);
+    plan.limit[a] = axis_limit(i, plan.distance[a]);
   }
+  return plan;
+}
 
-  if (s.homed_since_move != 0) {
-    // The first move after homing runs axis by axis.
-    s.homed_since_move = 0;
-    for (int i = 0; i < axes; ++i) {
-      pause_ms(kAxisByAxisPauseMs);
-      if (const int result = move_single_axis(i, s0, target[i]); result != 0) return finish_call(result);
-    }
-    return finish_call(0);
+// The first move after homing: each axis on its own, 50 ms apart.
+int move_axis_by_axis(const MovePlan& plan) {
+  for (int i = 0; i < plan.axes; ++i) {
+    pause_ms(kAxisByAxisPauseMs);
+    if (const int result = move_single_axis(i, plan.s0, plan.target[i]); result != 0) return result;
   }
-  if (axes == 2 && moving_axes <= 1) {
-    if (const int result = move_single_axis(0, s0, target[0]); result != 0) return finish_call(result);
-    return finish_call(move_single_axis(1, s0, target[1]));
-  }
+  return MOVARIS_RC_OK;
+}
 
-  const double speed = vector_speed(std::span(distance.data(), static_cast<std::size_t>(axes)),
-                                    std::span(limit.data(), static_cast<std::size_t>(axes)), s0);
+// An XY move in which at most one axis travels: X, then Y, as single moves.
+int move_as_two_single_moves(const MovePlan& plan) {
+  if (const int result = move_single_axis(0, plan.s0, plan.target[0]); result != 0) return result;
+  return move_single_axis(1, plan.s0, plan.target[1]);
+}
+
+// CMD_MOVE_LINEAR at the vector speed, with its trace line.
+int send_vector_move(const MovePlan& plan) {
+  const auto axes = static_cast<std::size_t>(plan.axes);
+  const double speed = vector_speed(std::span(plan.distance.data(), axes), std::span(plan.limit.data(), axes), plan.s0);
+  const double* target = plan.target;
   const std::uint8_t mask =
-      axes == 3
-          ? kMaskXYZ
-          : static_cast<std::uint8_t>((is_moving(distance[0]) ? kMaskX : 0) | (is_moving(distance[1]) ? kMaskY : 0));
+      plan.axes == 3 ? kMaskXYZ
+                     : static_cast<std::uint8_t>((plan.moves(0) ? kMaskX : 0) | (plan.moves(1) ? kMaskY : 0));
   // A two-axis move carries the present Z position, so that a controller
   // that disregarded the mask would leave Z where it is.
-  const double z = axes == 3 ? target[2] : s.positions[2];
+  const double z = plan.axes == 3 ? target[2] : state().positions[2];
   const double sent[] = {speed, target[0], target[1], z};
-  if (!fits_floats(sent, 4)) return finish_call(MOVARIS_RC_INVALID_ARGUMENT);
+  if (!fits_floats(sent, 4)) return MOVARIS_RC_INVALID_ARGUMENT;
 
   std::uint8_t* cursor = start_request(protocol::CMD_MOVE_LINEAR);
   *cursor++ = mask;
   append_floats(cursor, {speed, target[0], target[1], z});
   const int result = export_result(exchange_frame());
-  if (axes == 2)
+  if (plan.axes == 2)
     trace_call(result, "movaris_XY_move_to(speed=%.2f,target_pos[0]=%.4f,target_pos[1]=%.4f)", speed, target[0],
                target[1]);
   else
@@ -154,7 +164,28 @@ int interpolated_move(int axes, double requested, const double* target) {
                "movaris_XYZ_move_to(speed=%.2f,target_pos[0]=%.4f,target_pos[1]=%.4f,target_pos[2]=%.4f),"
                "unAxisCode=%d ",
                speed, target[0], target[1], target[2], int{mask});
-  return finish_call(result);
+  return result;
+}
+
+// X, Y (and Z) to target; holds the call lock from the reads to the last frame.
+int interpolated_move(int axes, double requested, const double* target) {
+  if (target == nullptr || !std::isfinite(requested) || !fits_floats(target, axes)) return MOVARIS_RC_INVALID_ARGUMENT;
+  CallScope call;
+  if (!call.held()) return call.refusal();
+  const double s0 = capped_vector_speed(requested);
+  if (axes == 2)
+    trace_call(0, "movaris_XY_move_to(speed=%.2f,target_pos[0]=%.4f,target_pos[1]=%.4f),original record", s0, target[0],
+               target[1]);
+  if (const int result = read_for_interpolation(axes); result != 0) return call.finish(result);
+  const MovePlan plan = plan_move(axes, s0, target);
+
+  LibraryState& s = state();
+  if (s.homed_since_move != 0) {
+    s.homed_since_move = 0;
+    return call.finish(move_axis_by_axis(plan));
+  }
+  if (axes == 2 && plan.moving_axes() <= 1) return call.finish(move_as_two_single_moves(plan));
+  return call.finish(send_vector_move(plan));
 }
 
 // Present X, Y, Z plus deltas; the read's result when it fails.
@@ -181,14 +212,15 @@ namespace protocol = movaris::protocol;
 
 extern "C" int movaris_go_home(int axis, double speed) {
   if (!valid_axis(axis) || !fits_floats(&speed, 1)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   state().homed_since_move = 1;
   std::uint8_t* cursor = start_request(protocol::CMD_GO_HOME);
   *cursor++ = static_cast<std::uint8_t>(axis);
   append_floats(cursor, {speed});
   const int result = export_result(exchange_frame());
   trace_call(result, "movaris_go_home(axis=%d)", axis);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_single_move_to(int axis, double speed, double target) {
@@ -203,10 +235,11 @@ extern "C" int movaris_single_move_to(int axis, double speed, double target) {
     planned = planned_single_speed(axis, std::fabs(target - position[axis]), speed);
   }
   if (!fits_floats(&planned, 1)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = send_single_move(axis, planned, target);
   trace_call(result, "movaris_single_move_to(axis=%d,speed=%.2f,target_pos=%.4f)", axis, planned, target);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_XY_move_to(double speed, const double target[2]) { return interpolated_move(2, speed, target); }
@@ -238,27 +271,30 @@ extern "C" int movaris_XYZ_move_to_rel(double speed, const double delta[3]) {
 
 extern "C" int movaris_jog_start(int axis, double max_speed) {
   if (!valid_axis(axis) || !fits_floats(&max_speed, 1)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   state().jog_max_speed[static_cast<std::size_t>(axis)] = max_speed;
   const int result = send_jog(axis, max_speed, 0.0);
   trace_call(result, "movaris_jog_start(axis=%d,jog_speed_max=%.4f)", axis, max_speed);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_change_speed(int axis, double speed) {
   if (!valid_axis(axis) || !fits_floats(&speed, 1)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = send_jog(axis, state().jog_max_speed[static_cast<std::size_t>(axis)], speed);
   trace_call(result, "movaris_change_speed(axis=%d,curnt_speed=%.4f)", axis, speed);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_jog_stop(void) {
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   start_request(protocol::CMD_JOG_STOP)[0] = 0;
   const int result = export_result(exchange_frame());
   trace_call(result, "movaris_jog_stop()");
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_touch_move(double touch_speed, double comeback_speed, double search_radius,
@@ -266,7 +302,8 @@ extern "C" int movaris_touch_move(double touch_speed, double comeback_speed, dou
   if (target == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
   const double values[] = {touch_speed, comeback_speed, search_radius, target[0], target[1], target[2]};
   if (!fits_floats(values, 6)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   std::uint8_t* cursor = start_request(protocol::CMD_TOUCH_MOVE);
   append_floats(cursor, {touch_speed, comeback_speed, search_radius, target[0], target[1], target[2]});
   const int result = export_result(exchange_frame());
@@ -274,20 +311,21 @@ extern "C" int movaris_touch_move(double touch_speed, double comeback_speed, dou
              "movaris_touch_move(touch_speed=%.2f,comeback_speed=%.2f,search_radius=%.2f,target_pos[0]=%.3f,"
              "target_pos[1]=%.3f,target_pos[2]=%.3f)",
              touch_speed, comeback_speed, search_radius, target[0], target[1], target[2]);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_clear_status(int axis) {
   if (!valid_axis(axis)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   start_request(protocol::CMD_CLEAR_AXIS)[0] = static_cast<std::uint8_t>(axis);
-  return finish_call(export_result(exchange_frame()));
+  return call.finish(export_result(exchange_frame()));
 }
 
 extern "C" int movaris_get_max_speed(double speed[4]) {
   if (speed == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
   for (int axis = 0; axis < kAxisCount; ++axis) speed[axis] = cached_float(axis_param(axis, K_MAX_SPEED));
-  return state().connected.load() != 0 ? MOVARIS_RC_OK : MOVARIS_RC_NO_LINK;
+  return cache_result();
 }
 
 extern "C" int movaris_get_profile(double time[4], double speed[4]) {
@@ -297,5 +335,5 @@ extern "C" int movaris_get_profile(double time[4], double speed[4]) {
     speed[axis] = max_speed;
     time[axis] = max_speed / cached_float(axis_param(axis, K_ACCELERATION));  // single precision
   }
-  return state().connected.load() != 0 ? MOVARIS_RC_OK : MOVARIS_RC_NO_LINK;
+  return cache_result();
 }

@@ -11,29 +11,14 @@
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
 #include "trace_log.h"
 
 namespace movaris::sdk {
 
 namespace {
 
-constexpr int kFunctionConfigFirst = 1900;
-constexpr int kFunctionConfigCount = 20;
 constexpr int kFailedLastError = MOVARIS_RC_NO_LINK;
-
-const std::uint8_t* reply_payload() { return state().reply.data() + protocol::kReplyPayload; }
-
-int cache_result() { return state().connected.load() != 0 ? MOVARIS_RC_OK : MOVARIS_RC_NO_LINK; }
-
-void split_date_time(std::int32_t date, std::int32_t time, int* year, int* month, int* day, int* hour, int* minute,
-                     int* second) {
-  *year = date / 10000;
-  *month = date % 10000 / 100;
-  *day = date % 100;
-  *hour = time / 10000;
-  *minute = time % 10000 / 100;
-  *second = time % 100;
-}
 
 // The probe capture in mm: counts at reply payload bytes 0..11.
 void take_probe_position(double* x, double* y, double* z) {
@@ -51,104 +36,115 @@ namespace protocol = movaris::protocol;
 
 extern "C" int movaris_get_motion_status(int* flags) {
   if (flags == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = read_status_block(FlagRules::remap_and_complete);
   if (result != 0) trace_failed_read("movaris_get_motion_status", result);
   *flags = static_cast<int>(state().motion_flags);
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_count_status(int* word) {
   if (word == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = read_status_block(FlagRules::complete_only);
   if (result != 0) trace_failed_read("movaris_get_count_status", result);
   *word = state().count_status;
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_input(int* word) {
   if (word == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = read_status_block(FlagRules::complete_only);
   // Traced even when the link is lost: the program polls the inputs.
   if (result != 0) write_error_log("movaris_get_input, rtn:", result);
   *word = state().input_word;
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_axis_status(int status[4]) {
   if (status == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = read_axis_status("movaris_get_axis_status");
   for (int axis = 0; axis < kAxisCount; ++axis) status[axis] = state().axis_status[static_cast<std::size_t>(axis)];
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_scale(double* x, double* y, double* z) {
   if (x == nullptr || y == nullptr || z == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = read_scale("movaris_get_scale");
   const LibraryState& s = state();
   *x = s.positions[0];
   *y = s.positions[1];
   *z = s.positions[2];
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_all_scale(double position[4]) {
   if (position == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = read_scale("movaris_get_all_scale");
   for (int axis = 0; axis < kAxisCount; ++axis) position[axis] = state().positions[static_cast<std::size_t>(axis)];
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_pulse_count(int count[4]) {
   if (count == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   const int result = read_pulse_count("movaris_get_pulse_count");
   for (int axis = 0; axis < kAxisCount; ++axis) count[axis] = state().pulse_counts[static_cast<std::size_t>(axis)];
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_last_err(int* code) {
   if (code == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   start_request(protocol::CMD_READ_LAST_ERROR);
   const int result = exchange_frame();
   *code = result == 0 ? protocol::get_u16_be(reply_payload()) : kFailedLastError;
-  return finish_call(result);
+  return call.finish(result);
 }
 
 extern "C" int movaris_get_probe_capture(double* x, double* y, double* z) {
   if (x == nullptr || y == nullptr || z == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   start_request(protocol::CMD_READ_PROBE_CAPTURE);
-  if (exchange_frame() != 0) return finish_call(MOVARIS_RC_NO_LINK);
+  if (exchange_frame() != 0) return call.finish(MOVARIS_RC_NO_LINK);
   take_probe_position(x, y, z);
-  return finish_call(state().reply[protocol::kResultByte]);
+  return call.finish(state().reply[protocol::kResultByte]);
 }
 
 extern "C" int movaris_get_probe_capture_ijk(double* x, double* y, double* z, double* i, double* j, double* k) {
   if (x == nullptr || y == nullptr || z == nullptr || i == nullptr || j == nullptr || k == nullptr)
     return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   start_request(protocol::CMD_READ_PROBE_CAPTURE);
-  if (exchange_frame() != 0) return finish_call(MOVARIS_RC_NO_LINK);
+  if (exchange_frame() != 0) return call.finish(MOVARIS_RC_NO_LINK);
   take_probe_position(x, y, z);
   const std::uint8_t* cursor = reply_payload() + 16;  // behind X, Y, Z and an unused word
   *i = protocol::take_f32_le(cursor);
   *j = protocol::take_f32_le(cursor);
   *k = protocol::take_f32_le(cursor);
-  return finish_call(state().reply[protocol::kResultByte]);
+  return call.finish(state().reply[protocol::kResultByte]);
 }
 
 extern "C" int movaris_get_time(int* year, int* month, int* day, int* hour, int* minute, int* second, int* third) {
   if (year == nullptr || month == nullptr || day == nullptr || hour == nullptr || minute == nullptr ||
       second == nullptr || third == nullptr)
     return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   LibraryState& s = state();
   start_request(protocol::CMD_READ_CLOCK);
   const int result = exchange_frame();
@@ -158,16 +154,23 @@ extern "C" int movaris_get_time(int* year, int* month, int* day, int* hour, int*
     s.rtc_time = protocol::take_i32_le(cursor);
     s.rtc_third = protocol::take_i32_le(cursor);
   }
-  split_date_time(s.rtc_date.load(), s.rtc_time.load(), year, month, day, hour, minute, second);
+  const protocol::DateTimeParts clock = protocol::unpack_date_time({s.rtc_date.load(), s.rtc_time.load()});
+  *year = clock.year;
+  *month = clock.month;
+  *day = clock.day;
+  *hour = clock.hour;
+  *minute = clock.minute;
+  *second = clock.second;
   *third = s.rtc_third.load();
-  return finish_call(result);
+  return call.finish(result);
 }
 
 // ---- cache reads: no lock, no I/O.
 
 extern "C" int movaris_get_function_describe(int config[20]) {
   if (config == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  for (int i = 0; i < kFunctionConfigCount; ++i) config[i] = state().param(kFunctionConfigFirst + i);
+  for (int i = 0; i < protocol::kFunctionConfigCount; ++i)
+    config[i] = state().param(protocol::kFunctionConfigFirst + i);
   return cache_result();
 }
 

@@ -16,17 +16,8 @@ namespace {
 
 using protocol::CodeRoute;
 using protocol::CodeTarget;
-using protocol::command_info;
 
 constexpr int kRegisterBytes = 4;
-constexpr int kNormalTimeoutMs = 200;
-constexpr int kLongTimeoutMs = 4000;
-
-bool waits_long(std::uint8_t command) {
-  return command == command_info(protocol::CMD_SET_ADMIN_PASSWORD).command ||
-         command == command_info(protocol::CMD_STORE_FLASH).command ||
-         command == command_info(protocol::CMD_UPDATE_SETTING).command;
-}
 
 // Lengths the frame and the caller's buffers can hold. A register value is
 // 4 bytes: a shorter declared buffer would be read or written past its end.
@@ -54,21 +45,21 @@ int controller_command(const CodeRoute& route, int in_len, int out_len, const st
   const auto copied = std::min<std::size_t>(static_cast<std::size_t>(in_len), protocol::kRequestPayloadRoom);
   if (copied > 0) std::memcpy(s.request.data() + protocol::kRequestPayload, in, copied);
 
-  if (route.command == command_info(protocol::CMD_RESTART).command) {
-    // The controller restarts without answering.
-    s.no_reply = 1;
+  const protocol::CommandInfo* row = protocol::wire_command_info(route.type, route.command);
+  if (row != nullptr && !row->replies) {
+    // The controller restarts without answering; the time-outs stay.
     exchange_frame();
-    s.no_reply = 0;
     return std::max(in_len, 0);
   }
-  const int timeout = waits_long(route.command) ? kLongTimeoutMs : kNormalTimeoutMs;
+  // Chosen for this exchange and, kept as specified, for the exchanges of
+  // the other exports until the next pass-through chooses again.
+  const int timeout = row != nullptr && row->waits_long ? protocol::kLongReplyWaitMs : protocol::kReplyWaitMs;
   s.usb_timeout_ms = timeout;
   s.net_timeout_ms = timeout;
-  s.no_reply = 0;
   const int result = exchange_frame();
   if (result != 0) return result;
   if (s.reply[protocol::kStatusByte] != 0) return s.reply[protocol::kStatusByte];
-  if (out_len > 0) std::memcpy(out, s.reply.data() + protocol::kReplyPayload, static_cast<std::size_t>(out_len));
+  if (out_len > 0) std::memcpy(out, reply_payload(), static_cast<std::size_t>(out_len));
   return s.reply[protocol::kResultByte];
 }
 
@@ -81,7 +72,8 @@ extern "C" int movaris_super_command(int code, int in_len, int out_len, const ui
   namespace protocol = movaris::protocol;
   const CodeRoute route = protocol::route_code(static_cast<std::uint32_t>(code));
   if (!arguments_fit(route, in_len, out_len, in, out)) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(LockResults::pass_through); refused != 0) return refused;
+  CallScope call(LockResults::pass_through);
+  if (!call.held()) return call.refusal();
 
   LibraryState& s = state();
   switch (route.target) {
@@ -89,16 +81,16 @@ extern "C" int movaris_super_command(int code, int in_len, int out_len, const ui
       auto& slot = s.param_slot(route.index);
       if (in_len > 0) slot.store(static_cast<std::int32_t>(protocol::get_u32_be(in)));
       if (out_len > 0) protocol::put_u32_be(static_cast<std::uint32_t>(slot.load()), out);
-      return finish_call(0);
+      return call.finish(0);
     }
     case CodeTarget::info_register: {
       auto& slot = s.info_registers[static_cast<std::size_t>(route.index)];
       if (in_len > 0) slot.store(static_cast<std::int32_t>(protocol::get_u32_le(in)));
       protocol::put_u32_le(static_cast<std::uint32_t>(slot.load()), out);
-      return finish_call(0);
+      return call.finish(0);
     }
     case CodeTarget::controller:
       break;
   }
-  return finish_call(controller_command(route, in_len, out_len, in, out));
+  return call.finish(controller_command(route, in_len, out_len, in, out));
 }

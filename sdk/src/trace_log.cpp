@@ -7,6 +7,7 @@
 
 #include "c_format.h"
 #include "library_state.h"
+#include "movaris/protocol/controller_params.h"
 
 namespace movaris::sdk {
 
@@ -30,7 +31,8 @@ void write_header(LibraryState& s) {
   TraceState& trace = s.trace;
   const auto serial = [&s](int word) { return std::llabs(static_cast<long long>(s.monitor_copy[word].load())); };
   std::string config = "Function config:";
-  for (int i = 0; i < 20; ++i) config += format_c(i == 0 ? "%d" : "-%d", s.param(1900 + i));
+  for (int i = 0; i < protocol::kFunctionConfigCount; ++i)
+    config += format_c(i == 0 ? "%d" : "-%d", s.param(protocol::kFunctionConfigFirst + i));
   const std::string lines[] = {
       format_c("Brennick Error log,Movaris.DLL Ver%.2f", kLibraryVersionNumber),
       format_c("Controller type: %d, Firmware Ver:%d", s.controller_type.load(), s.mdsp_version.load()),
@@ -45,7 +47,7 @@ void write_header(LibraryState& s) {
 
 }  // namespace
 
-bool trace_enabled() { return state().param(kTraceSwitchParam) == 1; }
+bool trace_enabled() { return state().param(protocol::P_TRACE_SWITCH) == 1; }
 
 void write_error_log(const char* message, int result) {
   if (!trace_enabled()) return;

@@ -9,7 +9,6 @@
 
 namespace movaris::sdk {
 
-inline constexpr int kTraceSwitchParam = 94;
 // Entries after this many written ones are dropped (1,000,001 per process).
 inline constexpr long long kTraceEntryLimit = 1000000;
 

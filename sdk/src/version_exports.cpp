@@ -25,12 +25,13 @@ extern "C" int movaris_get_dll_version(char* text) {
 
 extern "C" int movaris_get_firmware(char* text) {
   if (text == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  if (const int refused = begin_call(); refused != 0) return refused;
+  CallScope call;
+  if (!call.held()) return call.refusal();
   LibraryState& s = state();
   start_request(protocol::CMD_READ_FIRMWARE);
   const int result = exchange_frame();
-  const std::uint32_t communication = result == 0 ? protocol::get_u32_be(s.reply.data() + protocol::kReplyPayload) : 0;
+  const std::uint32_t communication = result == 0 ? protocol::get_u32_be(reply_payload()) : 0;
   format_c(text, kFirmwareTextSize, "Com:%d FPGA:%d MDSP:%d", static_cast<std::int32_t>(communication),
            s.fpga_version.load(), s.mdsp_version.load());
-  return finish_call(result);
+  return call.finish(result);
 }

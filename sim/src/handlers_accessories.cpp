@@ -84,6 +84,10 @@ Reply Model::light_table(const Request& r) {
       lights.table[channel] = wire[j];
     }
     std::copy_n(table_packets_.begin() + kTrailerAt, 3, lights.trailer.begin());
+    lights.output.channels = lights.table;
+    lights.output.bottom = lights.trailer[0];
+    lights.output.coaxial = lights.trailer[1];
+    lights.output.laser = lights.trailer[2];
     ++lights.tables_received;
     table_packets_.clear();
     table_channels_ = 0;

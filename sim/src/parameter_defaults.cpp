@@ -99,7 +99,7 @@ void global_defaults(ParameterWords& p) {
   set_i(p, P_HOMING_TIME_LIMIT, 60000);
   set_i(p, 90, 100);
   set_f(p, 91, 0.1f);  // trigger depth
-  set_i(p, 94, 0);     // library trace log off
+  set_i(p, P_TRACE_SWITCH, 0);     // library trace log off
   set_i(p, 95, 20);    // thread period
   set_f(p, 96, 1.0f);
   set_f(p, 97, 0.5f);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -135,6 +136,57 @@ TEST(DataExchange, ShownFormats) {
   EXPECT_EQ(edit.text(), "0.000999000");
   show_int(&edit, -42);
   EXPECT_EQ(edit.text(), "-42");
+}
+
+TEST(DataExchange, AnUntouchedEditGivesBackTheValueItShowed) {
+  Form form;
+  ScriptedPrompt prompt;
+  const float loaded = 200.0f / 300.0f;
+  show_fixed(form.first, loaded, 2);
+  show_fixed(form.second, 0.001, 2);
+  ASSERT_EQ(form.first->text(), "0.67");
+  float untouched = 0, range_checked = 0;
+  DataExchange values(&form.window, &prompt);
+  values.real(form.first, untouched, RealRange{0, 1}).real(form.second, range_checked, RealRange{0.01, 1});
+  EXPECT_FALSE(values.commit()) << "the range check reads the text shown: 0.00";
+  DataExchange again(&form.window, &prompt);
+  again.real(form.first, untouched, RealRange{0, 1});
+  EXPECT_TRUE(again.commit());
+  EXPECT_EQ(untouched, loaded) << "not 0.67";
+
+  form.first->setText("0.5");
+  DataExchange edited(&form.window, &prompt);
+  edited.real(form.first, untouched);
+  EXPECT_TRUE(edited.commit());
+  EXPECT_EQ(untouched, 0.5f);
+  EXPECT_FALSE(untouched_value(form.first));
+  form.first->setText("0.67");
+  EXPECT_EQ(untouched_value(form.first), static_cast<double>(loaded)) << "the shown text again";
+
+  show_value(form.second, "50000", 49999.996);
+  EXPECT_EQ(untouched_value(form.second), 49999.996);
+}
+
+TEST(DataExchange, RadioGroupsBindTheCheckedIndex) {
+  QWidget window;
+  auto* a = new QRadioButton(&window);
+  auto* b = new QRadioButton(&window);
+  show_radio({a, b}, 1);
+  EXPECT_TRUE(b->isChecked());
+  show_radio({a, b}, -1);
+  EXPECT_FALSE(a->isChecked() || b->isChecked()) << "an exclusive pair left with none checked";
+  ScriptedPrompt prompt;
+  std::int32_t index = 7;
+  DataExchange none(&window, &prompt);
+  none.radio({a, b}, index);
+  EXPECT_TRUE(none.commit());
+  EXPECT_EQ(index, -1);
+  a->click();
+  DataExchange first(&window, &prompt);
+  first.radio({a, b}, index);
+  EXPECT_TRUE(first.commit());
+  EXPECT_EQ(index, 0);
+  EXPECT_TRUE(a->autoExclusive()) << "exclusive again";
 }
 
 }  // namespace

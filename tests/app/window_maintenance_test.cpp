@@ -254,7 +254,7 @@ TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButt
   click(window.get(), 1540);
   EXPECT_EQ(theApp.m_pDemoDlg, nullptr) << "tool windows closed first";
   ASSERT_TRUE(window->update_running());
-  for (const int id : {1407, 1014, 1540, 1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id;
+  for (const int id : {1407, 1014, 1540, 1000, 1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id;
 
   // Closing while it runs asks first; Cancel keeps the window.
   prompt.answers.push_back(PromptAnswer::cancel);
@@ -271,7 +271,8 @@ TEST_F(FirmwareUpdateButton, RunsTheUpdateWithTheLogInTheStatusAndEveryOtherButt
   EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 1);
   EXPECT_TRUE(enabled(window.get(), 1540));
   EXPECT_TRUE(enabled(window.get(), 1407));
-  for (const int id : {1003, 1006, 1002}) EXPECT_FALSE(enabled(window.get(), id)) << id << ": a new login is needed";
+  for (const int id : {1000, 1003, 1006, 1002})
+    EXPECT_FALSE(enabled(window.get(), id)) << id << ": a new login is needed";
   EXPECT_EQ(prompt.messages.size(), 1u) << "the update shows no box of its own";
 }
 

@@ -115,8 +115,8 @@ class Login : public WindowTest {
     return sim().with_model([](Model& m) { return m.access.unlocked; });
   }
   static void expect_logged_in(const CTunewrightDlg& window, bool logged_in) {
-    for (const int id : {1001, 1003, 1006, 1002, 1014}) EXPECT_EQ(enabled(&window, id), logged_in) << id;
-    for (const int id : {1000, 1004}) EXPECT_FALSE(enabled(&window, id)) << id << " comes with later work";
+    for (const int id : {1001, 1000, 1003, 1006, 1002, 1014}) EXPECT_EQ(enabled(&window, id), logged_in) << id;
+    EXPECT_FALSE(enabled(&window, 1004)) << "comes with later work";
     EXPECT_TRUE(enabled(&window, 1540));
   }
 };

@@ -1,6 +1,8 @@
 #include "demo_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 
 #include "movaris/sim/parameters.h"
 #include "tunewright/demo/burn_in.h"
@@ -181,5 +183,13 @@ DemoView DemoEngineTest::tick() {
 void DemoEngineTest::advance_tick() { sim().clock().advance(std::chrono::milliseconds(kDemoPollMs)); }
 
 Cdemo* DemoWindowTest::open_demo() { return new Cdemo(nullptr); }
+
+void DemoWindowTest::render(QWidget* window, const char* file) {
+  QCoreApplication::processEvents();
+  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
+  const QString path = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/") + file;
+  ASSERT_TRUE(window->grab().save(path));
+  EXPECT_GT(QImage(path).width(), 800);
+}
 
 }  // namespace tunewright::testing

@@ -108,6 +108,8 @@ class DemoWindowTest : public DemoTest {
  protected:
   // A new demo window (it deletes itself when closed).
   Cdemo* open_demo();
+  // Saves what the window shows as <file> in the screenshot folder.
+  void render(QWidget* window, const char* file);
 };
 
 }  // namespace tunewright::testing

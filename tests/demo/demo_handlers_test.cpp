@@ -340,7 +340,12 @@ TEST_F(DemoHandlers, ABadFieldStopsAHandlerButAHiddenOneNever) {
   EXPECT_TRUE(ctl<QLineEdit>(window, 1192)->hasFocus() || !window->isActiveWindow());
 
   type(1192, "500");
-  type(1014, "lots");  // the lift panel is hidden
+  // Without a lift the lift panel is hidden.
+  sim().with_model([](Model& m) { m.lift.present = false; });
+  g_demo_refresh_pending = 1;
+  window->OnTimer();
+  ASSERT_FALSE(ctl<QWidget>(window, 1014)->isVisibleTo(window));
+  type(1014, "lots");
   prompt.messages.clear();
   click(window, 1190);
   EXPECT_TRUE(prompt.messages.empty());

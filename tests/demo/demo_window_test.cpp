@@ -2,7 +2,6 @@
 // settings or locked out without one, captions from Language.ini, the poll
 // applied to the controls, a pending refresh, closing, and a render.
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,9 +90,9 @@ TEST_F(DemoWindow, OpensWithTheControllersSettings) {
   for (const int id : {1350, 1351, 1352}) EXPECT_FALSE(ctl(window, id)->isChecked()) << id;
   EXPECT_EQ(window->output_word(), 0xFFFF);
 
-  // Only what this window shows is visible.
-  for (const int id : {1470, 1477, 1458, 1012, 1151, 1155})
-    EXPECT_FALSE(ctl<QWidget>(window, id)->isVisibleTo(window)) << id;
+  // Only what this window shows is visible; the machine's light has a lift.
+  for (const int id : {1477, 1458, 1012, 1151, 1155}) EXPECT_FALSE(ctl<QWidget>(window, id)->isVisibleTo(window)) << id;
+  EXPECT_TRUE(ctl<QWidget>(window, 1470)->isVisibleTo(window));
 
   auto* list = ctl<QTableWidget>(window, 1008);
   ASSERT_EQ(list->rowCount(), 6);
@@ -337,11 +336,7 @@ TEST_F(DemoWindow, RenderConnectedAfterHoming) {
   EXPECT_EQ(ctl<QLabel>(window, 2011)->pixmap().cacheKey(), ctl<QLabel>(window, 2002)->pixmap().cacheKey())
       << "Z homed";
   EXPECT_TRUE(enabled(window, 1087)) << "X, Y and Z homed: coordinated moves allowed";
-  QCoreApplication::processEvents();
-  QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
-  const QString file = QStringLiteral(MOVARIS_SCREENSHOT_DIR "/demo.png");
-  ASSERT_TRUE(window->grab().save(file));
-  EXPECT_GT(QImage(file).width(), 800);
+  render(window, "demo.png");
 }
 
 }  // namespace

@@ -66,15 +66,24 @@ TEST(Catalogue, SharedNumbersAreToldApartByLength) {
     const char* name;  // null: no row fits
   };
   const Case cases[] = {
-      {2, 44, 8, "CMD_SET_JOY_COMEBACK"}, {2, 44, 0, "CMD_READ_TOUCH_FLAGS"},
-      {2, 48, 9, "CMD_SET_SOFT_LIMIT"},   {2, 48, 0, "CMD_READ_JOY_COMEBACK_POS"},
-      {2, 197, 13, "CMD_UMS_WRITE"},      {2, 197, 5, "CMD_UMS_READ"},
-      {3, 11, 0, "CMD_LIFT_STATUS"},      {3, 11, 45, "CMD_LIGHT_TABLE"},
-      {3, 11, 60, "CMD_LIGHT_TABLE"},     {3, 12, 60, "CMD_LIGHT_TABLE"},
-      {3, 11, 50, nullptr},               {3, 14, 3, nullptr},
-      {3, 14, 7, "CMD_LIFT"},             {3, 25, 56, "CMD_FLASH_WRITE_BLOCK"},
-      {3, 25, 57, nullptr},               {2, 78, 3, nullptr},
-      {1, 254, 0, "CMD_READ_FIRMWARE"},   {2, 254, 0, nullptr},
+      {2, 44, 8, "CMD_SET_JOY_COMEBACK"},
+      {2, 44, 0, "CMD_READ_TOUCH_FLAGS"},
+      {2, 48, 9, "CMD_SET_SOFT_LIMIT"},
+      {2, 48, 0, "CMD_READ_JOY_COMEBACK_POS"},
+      {2, 197, 13, "CMD_UMS_WRITE"},
+      {2, 197, 5, "CMD_UMS_READ"},
+      {3, 11, 0, "CMD_LIFT_STATUS"},
+      {3, 11, 45, "CMD_LIGHT_TABLE"},
+      {3, 11, 60, "CMD_LIGHT_TABLE"},
+      {3, 12, 60, "CMD_LIGHT_TABLE"},
+      {3, 11, 50, nullptr},
+      {3, 14, 3, nullptr},
+      {3, 14, 7, "CMD_LIFT"},
+      {3, 25, 56, "CMD_FLASH_WRITE_BLOCK"},
+      {3, 25, 57, nullptr},
+      {2, 78, 3, nullptr},
+      {1, 254, 0, "CMD_READ_FIRMWARE"},
+      {2, 254, 0, nullptr},
   };
   for (const Case& c : cases) {
     const mp::CommandInfo* info = mp::find_command(c.type, c.command, c.out_len);
@@ -95,4 +104,33 @@ TEST(Catalogue, NoTwoRowsClaimTheSameRequest) {
         if (info.accepts_out_len(len)) {
           EXPECT_TRUE(seen.insert({info.type, info.command + packet, len}).second) << info.name << " " << len;
         }
+}
+
+// The waiting rules, written out: which rows wait long, which count a silent
+// controller as success, which await no reply. Every other row waits the
+// normal time for its reply.
+TEST(Catalogue, WaitingRulesOfTheRows) {
+  const std::set<mp::Command> waits_long = {mp::CMD_SET_ADMIN_PASSWORD, mp::CMD_STORE_FLASH, mp::CMD_UPDATE_SETTING};
+  const std::set<mp::Command> silence_is_success = {mp::CMD_SET_ADMIN_PASSWORD, mp::CMD_RESTART, mp::CMD_STORE_FLASH,
+                                                    mp::CMD_UPDATE_SETTING};
+  const std::set<mp::Command> no_reply = {mp::CMD_RESTART};
+  for (const mp::CommandInfo& info : mp::kCatalogue) {
+    EXPECT_EQ(info.waits_long, waits_long.contains(info.id)) << info.name;
+    EXPECT_EQ(info.silence_is_success, silence_is_success.contains(info.id)) << info.name;
+    EXPECT_EQ(info.replies, !no_reply.contains(info.id)) << info.name;
+  }
+  EXPECT_EQ(mp::kReplyWaitMs, 200);
+  EXPECT_EQ(mp::kLongReplyWaitMs, 4000);
+}
+
+TEST(Catalogue, WireCommandInfoGoesByFrameTypeAndCommandByte) {
+  ASSERT_NE(mp::wire_command_info(2, 91), nullptr);
+  EXPECT_EQ(mp::wire_command_info(2, 91)->id, mp::CMD_STORE_FLASH);
+  EXPECT_EQ(mp::wire_command_info(2, 87)->id, mp::CMD_RESTART);
+  EXPECT_EQ(mp::wire_command_info(3, 12)->id, mp::CMD_LIGHT_TABLE);  // the third light-table packet
+  EXPECT_EQ(mp::wire_command_info(1, 91), nullptr);  // the same byte in another frame type is another command
+  EXPECT_EQ(mp::wire_command_info(3, 18), nullptr);
+  EXPECT_EQ(mp::wire_command_info(2, 255), nullptr);
+  // Rows that share a number (told apart by length) wait alike.
+  EXPECT_FALSE(mp::wire_command_info(2, 197)->waits_long);
 }

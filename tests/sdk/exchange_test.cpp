@@ -18,6 +18,7 @@
 #include "library_fixture.h"
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
+#include "net_link.h"
 
 namespace movaris::testing {
 namespace {
@@ -278,7 +279,7 @@ TEST_F(UnawaitedReplyTest, AReplyWaitingBeforeTheSendIsDiscarded) {
   ASSERT_EQ(movaris_super_command(87, 1, 0, mode, nullptr), 1);
 
   // The restart was answered after all: wait until that reply sits in the socket.
-  const int socket = sdk::state().socket;
+  const int socket = sdk::net_link().socket();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int waiting = 0;
   while (waiting == 0 && std::chrono::steady_clock::now() < deadline) {

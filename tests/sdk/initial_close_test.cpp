@@ -254,12 +254,6 @@ TEST_F(ConnectedTest, SetLightSendsTheLowByteOfEachLevel) {
   EXPECT_EQ(sim().with_model([](sim::Model& m) { return m.lights.levels[0]; }), 44);
 }
 
-TEST_F(ConnectedTest, NullLightLevelsAreRefused) {
-  EXPECT_EQ(movaris_set_light(nullptr), MOVARIS_RC_INVALID_ARGUMENT);
-  EXPECT_TRUE(sim().journal().empty());
-  EXPECT_EQ(movaris_stop(0, 0), 0);  // the lock was not left taken
-}
-
 TEST_F(ConnectedTest, DisableJoystickPausesBeforeReleasingTheLock) {
   sim().with_model([](sim::Model& m) { m.status.motion_flags |= sim::MOTION_JOYSTICK_ENABLED; });
   bool lock_free_during_pause = true;

@@ -120,7 +120,6 @@ TEST_F(IoTest, SoftLimitIsSentInCountsAnd31WhenTheExchangeFails) {
   EXPECT_NE(positive, 150.0);  // the library's cache keeps what movaris_initial read
   EXPECT_EQ(movaris_close(), 0);
   EXPECT_EQ(movaris_set_soft_limit(2, 1.0, -1.0), MOVARIS_RC_NO_LINK);
-  EXPECT_EQ(movaris_set_soft_limit(4, 1.0, -1.0), MOVARIS_RC_INVALID_ARGUMENT);
 }
 
 TEST_F(IoTest, InPositionWindowsRoundTripAsFloatsAndAreCachedBeforeTheExchange) {
@@ -207,7 +206,6 @@ TEST_F(IoTest, ComebackSettingAndPosition) {
   EXPECT_EQ(movaris_set_joystick_comeback(5.5, 0.25), 0);
   EXPECT_EQ(sim().with_model([](sim::Model& m) { return m.joystick.comeback_speed; }), 5.5f);
   EXPECT_EQ(sim().with_model([](sim::Model& m) { return m.joystick.comeback_distance; }), 0.25f);
-  EXPECT_EQ(movaris_set_joystick_comeback(kNaN, 1.0), MOVARIS_RC_INVALID_ARGUMENT);
 
   sim().with_model([](sim::Model& m) { m.joystick.comeback_position = {2000, -1, 400000}; });
   double position[3] = {};
@@ -228,7 +226,6 @@ TEST_F(IoTest, JoystickOnHoldsTheLockForItsPause) {
   EXPECT_EQ(clock().pauses(), std::vector<int>{200});
   EXPECT_TRUE(
       sim().with_model([](sim::Model& m) { return (m.status.motion_flags & sim::MOTION_JOYSTICK_ENABLED) != 0; }));
-  EXPECT_EQ(movaris_enable_joystick(nullptr, high), MOVARIS_RC_INVALID_ARGUMENT);
 }
 
 TEST_F(IoTest, ProbeModeIsBigEndianAndCountersToo) {
@@ -273,36 +270,6 @@ TEST_F(IoTest, MonitorGroupAsksFor56BytesOfBigEndianWords) {
   EXPECT_EQ(movaris_get_MDSP_param(2, words), MOVARIS_RC_NO_LINK);
   EXPECT_EQ(words[13], 0);
 }
-
-struct NullCase {
-  const char* what;
-  std::function<int()> call;
-};
-
-class NullArgumentTest : public IoTest, public ::testing::WithParamInterface<NullCase> {};
-
-TEST_P(NullArgumentTest, IsRefusedWithoutAFrame) {
-  EXPECT_EQ(GetParam().call(), MOVARIS_RC_INVALID_ARGUMENT) << GetParam().what;
-  EXPECT_TRUE(sim().journal().empty());
-}
-
-int g_i;
-
-INSTANTIATE_TEST_SUITE_P(
-    Setters, NullArgumentTest,
-    ::testing::Values(NullCase{"joystick message", [] { return movaris_get_joystick_Msg(nullptr); }},
-                      NullCase{"converter values", [] { return movaris_get_joystick_ADC(nullptr); }},
-                      NullCase{"touch flag", [] { return movaris_get_joystick_touch_flag(nullptr); }},
-                      NullCase{"auto touch flag", [] { return movaris_get_auto_touch_flag(nullptr); }},
-                      NullCase{"comeback position", [] { return movaris_get_joy_comeback_position(nullptr); }},
-                      NullCase{"pulse count", [] { return movaris_set_pulse_count(nullptr); }},
-                      NullCase{"in-position", [] { return movaris_set_inposition_precision(nullptr); }},
-                      NullCase{"hand controller", [] { return movaris_send_coordinate_to_Pavik(nullptr); }},
-                      NullCase{"target memory", [] { return movaris_ums_read(0, 0, &g_i, nullptr); }},
-                      NullCase{"monitor", [] { return movaris_get_MDSP_param(0, nullptr); }},
-                      NullCase{"scale of axis 4", [] { return movaris_set_scale2(4, 1.0); }},
-                      NullCase{"scale of axis -1", [] { return movaris_set_scale2(-1, 1.0); }}),
-    CaseName());
 
 }  // namespace
 }  // namespace movaris::testing

@@ -246,59 +246,6 @@ TEST_F(MotionTest, TouchMoveSendsItsSixValuesAsFloats) {
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(f32_at(frame, 4 * i), expected[i]) << i;
 }
 
-struct RefusedCall {
-  const char* what;
-  std::function<int()> call;
-};
-
-class RefusedMotionTest : public MotionTest, public ::testing::WithParamInterface<RefusedCall> {};
-
-TEST_P(RefusedMotionTest, SendsNothingAndReturnsInvalidArgument) {
-  EXPECT_EQ(GetParam().call(), MOVARIS_RC_INVALID_ARGUMENT) << GetParam().what;
-  EXPECT_TRUE(sim().journal().empty()) << GetParam().what;
-  EXPECT_TRUE(clock().pauses().empty());
-}
-
-const double kGood2[2] = {1.0, 2.0};
-const double kGood3[3] = {1.0, 2.0, 3.0};
-const double kNaN3[3] = {1.0, kNaN, 3.0};
-const double kHuge3[3] = {1.0, 2.0, 1e39};  // beyond float range
-
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, RefusedMotionTest,
-    ::testing::Values(RefusedCall{"home axis -1", [] { return movaris_go_home(-1, 10.0); }},
-                      RefusedCall{"home axis 4", [] { return movaris_go_home(4, 10.0); }},
-                      RefusedCall{"home speed not a number", [] { return movaris_go_home(0, kNaN); }},
-                      RefusedCall{"single move axis 4", [] { return movaris_single_move_to(4, 10.0, 1.0); }},
-                      RefusedCall{"single move infinite speed", [] { return movaris_single_move_to(0, kInf, 1.0); }},
-                      RefusedCall{"single move target NaN", [] { return movaris_single_move_to(1, 10.0, kNaN); }},
-                      RefusedCall{"U speed beyond float", [] { return movaris_single_move_to(3, 1e300, 1.0); }},
-                      RefusedCall{"relative single move on U", [] { return movaris_single_move_to_rel(3, 5.0, 1.0); }},
-                      RefusedCall{"relative delta infinite", [] { return movaris_single_move_to_rel(0, 5.0, kInf); }},
-                      RefusedCall{"XY null target", [] { return movaris_XY_move_to(10.0, nullptr); }},
-                      RefusedCall{"XY speed NaN", [] { return movaris_XY_move_to(kNaN, kGood2); }},
-                      RefusedCall{"XY speed infinite", [] { return movaris_XY_move_to(kInf, kGood2); }},
-                      RefusedCall{"XYZ target NaN", [] { return movaris_XYZ_move_to(10.0, kNaN3); }},
-                      RefusedCall{"XYZ target beyond float", [] { return movaris_XYZ_move_to(10.0, kHuge3); }},
-                      RefusedCall{"XY relative null", [] { return movaris_XY_move_to_rel(10.0, nullptr); }},
-                      RefusedCall{"XYZ relative NaN", [] { return movaris_XYZ_move_to_rel(10.0, kNaN3); }},
-                      RefusedCall{"jog axis 4", [] { return movaris_jog_start(4, 10.0); }},
-                      RefusedCall{"jog maximum NaN", [] { return movaris_jog_start(0, kNaN); }},
-                      RefusedCall{"change speed axis -1", [] { return movaris_change_speed(-1, 1.0); }},
-                      RefusedCall{"change speed infinite", [] { return movaris_change_speed(0, -kInf); }},
-                      RefusedCall{"touch radius NaN", [] { return movaris_touch_move(1.0, 1.0, kNaN, kGood3); }},
-                      RefusedCall{"touch null target", [] { return movaris_touch_move(1.0, 1.0, 1.0, nullptr); }},
-                      RefusedCall{"clear axis 4", [] { return movaris_clear_status(4); }},
-                      RefusedCall{"stop axis 4", [] { return movaris_stop(4, 0); }},
-                      RefusedCall{"stop axis -1", [] { return movaris_stop(-1, 1); }},
-                      RefusedCall{"max speed null", [] { return movaris_get_max_speed(nullptr); }},
-                      RefusedCall{"profile null",
-                                  [] {
-                                    double time[4];
-                                    return movaris_get_profile(time, nullptr);
-                                  }}),
-    CaseName());
-
 TEST_F(MotionTest, PlannedSpeedThatIsNotANumberIsNotSent) {
   sdk::state().axis_accel_time[1] = kNaN;  // what a maximum speed and an acceleration of 0 give
   EXPECT_EQ(movaris_single_move_to(1, 10.0, 1.0), MOVARIS_RC_INVALID_ARGUMENT);

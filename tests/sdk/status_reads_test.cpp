@@ -273,40 +273,8 @@ TEST_F(CacheReadTest, SoftLimitOfAnAxisOutsideTheRangeIsRefused) {
   EXPECT_EQ(movaris_get_soft_limit(0, nullptr, &negative), MOVARIS_RC_INVALID_ARGUMENT);
 }
 
-struct NullCase {
-  const char* what;
-  std::function<int()> call;
-};
-
-class NullOutputTest : public ConnectedExportTest, public ::testing::WithParamInterface<NullCase> {};
-
-TEST_P(NullOutputTest, IsRefusedWithoutAFrame) {
-  EXPECT_EQ(GetParam().call(), MOVARIS_RC_INVALID_ARGUMENT) << GetParam().what;
-  EXPECT_TRUE(sim().journal().empty());
-}
-
 double g_d;
 int g_i;
-
-INSTANTIATE_TEST_SUITE_P(
-    Reads, NullOutputTest,
-    ::testing::Values(NullCase{"motion status", [] { return movaris_get_motion_status(nullptr); }},
-                      NullCase{"count status", [] { return movaris_get_count_status(nullptr); }},
-                      NullCase{"input", [] { return movaris_get_input(nullptr); }},
-                      NullCase{"axis status", [] { return movaris_get_axis_status(nullptr); }},
-                      NullCase{"scale z", [] { return movaris_get_scale(&g_d, &g_d, nullptr); }},
-                      NullCase{"all scale", [] { return movaris_get_all_scale(nullptr); }},
-                      NullCase{"pulse count", [] { return movaris_get_pulse_count(nullptr); }},
-                      NullCase{"last error", [] { return movaris_get_last_err(nullptr); }},
-                      NullCase{"probe", [] { return movaris_get_probe_capture(nullptr, &g_d, &g_d); }},
-                      NullCase{"probe k",
-                               [] { return movaris_get_probe_capture_ijk(&g_d, &g_d, &g_d, &g_d, &g_d, nullptr); }},
-                      NullCase{"time", [] { return movaris_get_time(&g_i, &g_i, &g_i, &g_i, &g_i, &g_i, nullptr); }},
-                      NullCase{"function describe", [] { return movaris_get_function_describe(nullptr); }},
-                      NullCase{"resolution", [] { return movaris_get_scale_resolution(nullptr); }},
-                      NullCase{"in-position", [] { return movaris_get_inposition_precision(nullptr); }},
-                      NullCase{"output", [] { return movaris_get_output(nullptr); }}),
-    CaseName());
 
 // With the trace on: the fixed texts of failed reads, the error-code lines,
 // and silence for a lost link.

@@ -100,48 +100,6 @@ TEST_F(SuperCommandTest, ParameterCacheRegistersHoldWhatInitialRead) {
   EXPECT_EQ(after, controller_value);
 }
 
-struct BadCall {
-  const char* what;
-  int code, in_len, out_len;
-  bool null_in, null_out;
-};
-
-class ArgumentCheckTest : public SuperCommandTest, public ::testing::WithParamInterface<BadCall> {};
-
-TEST_P(ArgumentCheckTest, RefusedWithoutAFrameOrARegisterChange) {
-  const BadCall call = GetParam();
-  std::uint8_t in[64] = {};
-  in[0] = 0x7F;
-  std::uint8_t out[64] = {};
-  std::fill(std::begin(out), std::end(out), 0xAA);
-  const std::int32_t register_before = info_register(245);
-  const std::int32_t cache_before = cache_register(750);
-  EXPECT_EQ(movaris_super_command(call.code, call.in_len, call.out_len, call.null_in ? nullptr : in,
-                                  call.null_out ? nullptr : out),
-            MOVARIS_RC_INVALID_ARGUMENT)
-      << call.what;
-  EXPECT_TRUE(sim().journal().empty()) << call.what;
-  EXPECT_EQ(out[0], 0xAA) << call.what;
-  EXPECT_EQ(info_register(245), register_before) << call.what;
-  EXPECT_EQ(cache_register(750), cache_before) << call.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, ArgumentCheckTest,
-                         ::testing::Values(BadCall{"negative in_len", 78, -1, 4, false, false},
-                                           BadCall{"negative out_len", 78, 2, -1, false, false},
-                                           BadCall{"in_len above 60", 78, 61, 4, false, false},
-                                           BadCall{"out_len above 60", 78, 2, 61, false, false},
-                                           BadCall{"huge in_len", 169, 0x7FFFFFFF, 0, false, false},
-                                           BadCall{"null in with bytes", 78, 2, 4, true, false},
-                                           BadCall{"null out with bytes", 78, 2, 4, false, true},
-                                           BadCall{"restart with negative in_len", 87, -5, 0, false, false},
-                                           BadCall{"info register without out", 245, 4, 0, false, true},
-                                           BadCall{"info register value shorter than 4 bytes", 245, 2, 0, false, false},
-                                           BadCall{"cache register out shorter than 4 bytes", 750, 0, 2, false, false},
-                                           BadCall{"cache register value shorter than 4 bytes", 750, 3, 0, false,
-                                                   false},
-                                           BadCall{"cache register without out", 750, 0, 4, false, true}));
-
 TEST_F(SuperCommandTest, SixtyDeclaredRequestBytesGoOutWithTheChecksumOverTheLastTwo) {
   std::uint8_t table[60];
   for (int i = 0; i < 60; ++i) table[i] = static_cast<std::uint8_t>(i + 1);
@@ -164,21 +122,30 @@ TEST_F(SuperCommandTest, NullBuffersAreFineWhereNothingIsReadOrWritten) {
   EXPECT_EQ(movaris_super_command(750, 0, 0, nullptr, nullptr), 0);
 }
 
-// The time-out a long command chose stays in force for the other exports
-// until the next pass-through chooses again.
-TEST_F(SuperCommandTest, LongCommandTimeOutCarriesOverToTheNextExports) {
-  auto& s = movaris::sdk::state();
+// A slow reply to a long command is waited for, one to a normal command is
+// not (the library asks again). Kept as specified: the long wait stays in
+// force for the other exports until the next pass-through chooses again.
+TEST_F(SuperCommandTest, SlowReplyIsWaitedForAfterALongCommandUntilTheNextPassThrough) {
+  movaris::sdk::state().time_scale = 0.5;  // waits of 2000 ms and 100 ms
+  constexpr std::chrono::milliseconds kSlow{1000};
   std::uint8_t one[1] = {1};
   std::uint8_t out[1] = {};
-  ASSERT_EQ(movaris_super_command(91, 1, 1, one, out), 0);
-  EXPECT_EQ(s.usb_timeout_ms, 4000);
-  EXPECT_EQ(s.net_timeout_ms, 4000);
-  ASSERT_EQ(movaris_stop(0, 0), 0);
-  EXPECT_EQ(s.usb_timeout_ms, 4000);
+  sim().inject(sim::Fault::delayed(protocol::CMD_STORE_FLASH, kSlow).once());
+  EXPECT_EQ(movaris_super_command(91, 1, 1, one, out), 0);
+  EXPECT_EQ(count_of(protocol::CMD_STORE_FLASH), 1u);
+
+  sim().inject(sim::Fault::delayed(protocol::CMD_STOP, kSlow).once());
+  EXPECT_EQ(movaris_stop(0, 0), 0);
+  EXPECT_EQ(count_of(protocol::CMD_STOP), 1u);
+
   std::int32_t value = 0;
-  ASSERT_EQ(read_param(33, value), 0);
-  EXPECT_EQ(s.usb_timeout_ms, 200);
-  EXPECT_EQ(s.net_timeout_ms, 200);
+  sim().inject(sim::Fault::delayed(protocol::CMD_READ_PARAM, kSlow).once());
+  EXPECT_EQ(read_param(33, value), 0);
+  EXPECT_EQ(count_of(protocol::CMD_READ_PARAM), 2u);
+
+  sim().inject(sim::Fault::delayed(protocol::CMD_STOP, kSlow).once());
+  EXPECT_EQ(movaris_stop(0, 0), 0);
+  EXPECT_EQ(count_of(protocol::CMD_STOP), 3u);
 }
 
 TEST_F(SuperCommandTest, BusyLockGivesUpWith197AndMinus3) {

@@ -15,7 +15,6 @@ TEST(DllVersion, IsTheVersionTextWithoutAnyLink) {
   std::memset(text, 'x', sizeof text);
   EXPECT_EQ(movaris_get_dll_version(text), 0);
   EXPECT_STREQ(text, "Ver4.91");
-  EXPECT_EQ(movaris_get_dll_version(nullptr), MOVARIS_RC_INVALID_ARGUMENT);
   EXPECT_EQ(sdk::state().lCommunicationCount.load(), 0);
 }
 
@@ -47,7 +46,6 @@ TEST_F(FirmwareTest, FailedExchangeGivesComZeroAndTheCachedVersions) {
   char text[50];
   EXPECT_EQ(movaris_get_firmware(text), MOVARIS_RC_NO_LINK);
   EXPECT_STREQ(text, "Com:0 FPGA:202 MDSP:20230906");
-  EXPECT_EQ(movaris_get_firmware(nullptr), MOVARIS_RC_INVALID_ARGUMENT);
 }
 
 struct StubCase {

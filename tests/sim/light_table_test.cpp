@@ -1,5 +1,5 @@
 // Light-channel tables arrive in packets the way the program sends them and
-// are kept in channel order.
+// are kept in channel order; what the lights show follows the last setting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +79,31 @@ TEST_F(LightTable, OneHundredSixtyChannelsInChannelOrder) {
       EXPECT_EQ(state.table[c], c) << c;
     }
   }
+}
+
+TEST_F(LightTable, WhatTheLightsShowFollowsTheLastSetting) {
+  EXPECT_TRUE(lights().output.channels.empty()) << "nothing set yet";
+
+  std::vector<std::uint8_t> levels(ms::kLightLevels);
+  std::iota(levels.begin(), levels.end(), 100);
+  ASSERT_TRUE(raw_client().call(mp::CMD_SET_LIGHT, levels));
+  ms::LightState::Output expected;
+  expected.channels.assign(levels.begin(), levels.begin() + 40);
+  expected.bottom = 140, expected.coaxial = 141, expected.laser = 142;
+  EXPECT_EQ(lights().output, expected);
+
+  // A 96-channel table of fives with trailer 6, 7, 8 replaces it once complete.
+  std::vector<std::uint8_t> first(45, 5), second(60, 5);
+  first[40] = 6, first[41] = 7, first[42] = 8;
+  EXPECT_EQ(send_packet(10, first), 0);
+  EXPECT_EQ(lights().output, expected) << "half a table shows nothing new";
+  EXPECT_EQ(send_packet(11, second), 0);
+  expected.channels.assign(96, 5);
+  expected.bottom = 6, expected.coaxial = 7, expected.laser = 8;
+  EXPECT_EQ(lights().output, expected);
+
+  ASSERT_TRUE(raw_client().call(mp::CMD_SET_LIGHT, std::vector<std::uint8_t>(ms::kLightLevels, 0)));
+  EXPECT_EQ(lights().output, (ms::LightState::Output{std::vector<std::uint8_t>(40, 0), 0, 0, 0}));
 }
 
 TEST_F(LightTable, PacketsOutOfOrderAreRefused) {

@@ -28,5 +28,9 @@ std::optional<float> parse_float(std::string_view text);
 // Like atol: leading blanks and a sign, then digits up to the first other
 // character; 0 when there are none. Saturates instead of overflowing.
 std::int64_t leading_int(std::string_view text);
+// Like atof on decimal numbers: leading blanks, then the longest prefix that
+// reads as a number (sign, digits, point, exponent); 0 when there is none.
+// Beyond the range of a double: infinity with the sign.
+double leading_double(std::string_view text);
 
 }  // namespace tunewright

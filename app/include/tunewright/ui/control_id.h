@@ -2,6 +2,7 @@
 // property "controlId"; tests and the windows find controls by it.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 namespace tunewright {
@@ -13,5 +14,9 @@ template <class T>
 T* control(const QWidget* root, int id) {
   return qobject_cast<T*>(find_control(root, id));
 }
+
+// The caption of a group box, button or label (nothing for other controls
+// or null).
+void set_caption(QWidget* control, const QString& text);
 
 }  // namespace tunewright

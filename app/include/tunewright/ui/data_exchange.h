@@ -13,17 +13,23 @@
 // and 15 for double members), puts the focus on that edit, selects its text
 // and assigns nothing. An edit that the user cannot see (hidden itself or
 // inside a hidden part of the window) never blocks: its member keeps its
-// value when the text does not pass. User-interface thread only.
+// value when the text does not pass. An edit that still holds the text a
+// show_* call put there gives back the value that call showed, not its
+// rounded text, so a value the user did not touch goes back as it came (the
+// range check still reads the text). Radio groups bind to the index of the
+// checked button, -1 when none is. User-interface thread only.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
 #include "tunewright/ui/prompt.h"
 
+class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
@@ -47,6 +53,8 @@ class DataExchange {
   DataExchange& real(QLineEdit* edit, float& value, std::optional<RealRange> range = std::nullopt);
   DataExchange& real(QLineEdit* edit, double& value, std::optional<RealRange> range = std::nullopt);
   DataExchange& integer(QLineEdit* edit, std::int32_t& value, std::optional<IntRange> range = std::nullopt);
+  // The index of the checked button of the group, -1 when none is.
+  DataExchange& radio(std::initializer_list<QAbstractButton*> group, std::int32_t& value);
 
   // True (and every member assigned) when no visible edit failed.
   bool commit();
@@ -66,7 +74,10 @@ class DataExchange {
   QString failure_text_;
 };
 
-// Putting values into edits: the formats the windows show.
+// Putting values into edits: the formats the windows show. Each records the
+// value it showed for the data exchange.
+// The text, standing for value.
+void show_value(QLineEdit* edit, const QString& text, double value);
 // printf "%.<digits>g" (the data exchange writes floats with 6 digits and
 // doubles with 15).
 void show_general(QLineEdit* edit, double value, int digits = 6);
@@ -74,5 +85,10 @@ void show_general(QLineEdit* edit, double value, int digits = 6);
 void show_fixed(QLineEdit* edit, double value, int decimals);
 // printf "%d".
 void show_int(QLineEdit* edit, std::int64_t value);
+// The value a show_* call put into the edit, while it still holds that text.
+std::optional<double> untouched_value(const QLineEdit* edit);
+
+// Checks button index of the group (none for -1 or an index outside it).
+void show_radio(std::initializer_list<QAbstractButton*> group, int index);
 
 }  // namespace tunewright

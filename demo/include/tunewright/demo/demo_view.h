@@ -30,6 +30,9 @@ inline constexpr std::array<int, 4> kPositions{1057, 1058, 1059, 1064};
 inline constexpr std::array<int, 4> kCommandCounts{1061, 1062, 1060, 1063};
 // Speeds of X, Y, Z.
 inline constexpr std::array<int, 3> kSpeeds{1418, 1419, 1420};
+// Light sliders (surface, bottom, coaxial) and the fields showing their values.
+inline constexpr std::array<int, 3> kLightSliders{1253, 1254, 1264};
+inline constexpr std::array<int, 3> kLightSliderValues{1527, 1528, 1529};
 // Homing and point-move buttons of X, Y, Z, U.
 inline constexpr std::array<int, 4> kHomingButtons{1190, 1191, 1210, 1211};
 inline constexpr std::array<int, 4> kPointMoveButtons{1212, 1213, 1214, 1215};

@@ -1,19 +1,22 @@
 // The function demo: Cdemo, the window (template 137) in which the service
 // engineer homes, moves, jogs and stops the axes, zeroes coordinates and
 // counters, sets the outputs and the joystick speeds, watches the live status
-// and monitor words, logs probe captures and runs burn-in cycles.
+// and monitor words, logs probe captures, runs burn-in cycles and drives the
+// lights, the light lift and the external zoom.
 //
 // Ownership: the main window creates a Cdemo with itself as parent; the
 // window registers itself in theApp.m_pDemoDlg and deletes itself when it is
 // closed (WA_DeleteOnClose). It owns its engines, which keep no state beyond
 // the window's life: the 80 ms StatusPoll, the BurnInRunner and the ProbeLog
-// (both writing "data.txt" through g_demo_log_stream), and its twenty
-// CMyButton jog buttons. Closing or destroying it stops the four axes,
-// switches the joystick off and kills the poll.
+// (both writing "data.txt" through g_demo_log_stream), the LightGroup and
+// the LightLevelSave, and its twenty CMyButton jog buttons. Closing or
+// destroying it stops the four axes, switches the joystick off and kills the
+// poll.
 //
-// Threads: everything runs on the user-interface thread; the only other
-// thread is the flash save of the joystick settings, during which the modal
-// wait dialog blocks the window. Library calls go through theApp.controller.
+// Threads: everything runs on the user-interface thread except the light
+// level store, whose worker posts its end back, and the flash saves, during
+// which the modal wait dialog blocks the window. Library calls go through
+// theApp.controller.
 #pragma once
 
 #include <QDialog>
@@ -30,6 +33,8 @@
 #include "tunewright/demo/demo_texts.h"
 #include "tunewright/demo/demo_view.h"
 #include "tunewright/demo/jog_button.h"
+#include "tunewright/demo/light_group.h"
+#include "tunewright/demo/light_level_save.h"
 #include "tunewright/demo/motion_actions.h"
 #include "tunewright/demo/probe_log.h"
 #include "tunewright/demo/status_poll.h"
@@ -83,6 +88,7 @@ class Cdemo : public QDialog {
   const StatusPoll& poll() const { return poll_; }
   const BurnInRunner& burn_in() const { return burn_in_; }
   const ProbeLog& probe_log() const { return probe_log_; }
+  const LightGroup& lights() const { return lights_; }
   bool poll_timer_running() const { return timer_.isActive(); }
 
  protected:
@@ -123,6 +129,22 @@ class Cdemo : public QDialog {
   void clear_probe_log();
   void apply_monitor_group();
   void show_group_help();
+  void apply_light_sliders();
+  void set_light_channel();
+  void step_light_test();
+  void start_save_light_levels();
+  void lift_home();
+  void lift_move();
+  void lift_stop();
+  void lift_sleep(bool on);
+  void zoom_home();
+  void zoom_move();
+
+  // Lights, lift and zoom (demo_window_lights.cpp).
+  void connect_light_handlers();
+  // Light steps of the refresh: model and caption, stored levels, lift panel.
+  void refresh_lights();
+  void light_levels_saved(int result);
 
   void refresh_max_speeds();
   void show_status(const std::string& text);
@@ -149,8 +171,7 @@ class Cdemo : public QDialog {
   int output_word_ = 0xFFFF;
   UUnits u_units_;
   bool u_axis_fitted_ = true;
-  // The light controller's model, read by the light steps of the refresh.
-  std::string light_model_;
+  LightGroup lights_;
 
   ProbeLog probe_log_;
   BurnInRunner burn_in_;
@@ -158,6 +179,10 @@ class Cdemo : public QDialog {
   QTimer timer_;
   bool applying_jog_speeds_ = false;
   bool closed_ = false;
+  // From a press of Save Level until its result is known.
+  bool saving_light_levels_ = false;
+  // Last: its worker is joined before anything else goes.
+  LightLevelSave light_save_;
 };
 
 }  // namespace tunewright

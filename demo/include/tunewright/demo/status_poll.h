@@ -21,13 +21,12 @@
 #include "tunewright/demo/burn_in.h"
 #include "tunewright/demo/demo_texts.h"
 #include "tunewright/demo/demo_view.h"
+#include "tunewright/demo/light_group.h"
 #include "tunewright/demo/motion_actions.h"
 #include "tunewright/demo/probe_log.h"
 
 namespace tunewright {
 
-// The light model whose lift the poll reads.
-inline constexpr std::string_view kLiftLightModel = "Orlumen";
 // Error tone: 450 Hz for 100 ms on five ticks out of six while an error is pending.
 inline constexpr int kErrorToneHz = 450;
 inline constexpr std::chrono::milliseconds kErrorToneLength{100};

@@ -1,8 +1,10 @@
 // Every command the system sends to the controller, in one table.
 //
 // A row gives the frame type and command byte, the request payload lengths the
-// controller accepts and the reply payload length it declares. Senders take
-// the wire numbers from here (command_info, pass_through_code); the simulator
+// controller accepts, the reply payload length it declares, and how a sender
+// waits for the reply (no reply at all, a long wait, silence as success).
+// Senders take the wire numbers and the waiting rules from here
+// (command_info, pass_through_code, wire_command_info); the simulator
 // dispatches on the same rows (find_command). Nobody else spells a command
 // number.
 #pragma once
@@ -102,8 +104,15 @@ struct CommandInfo {
   // Reply payload length as the catalogue declares it; a sender may ask for
   // fewer bytes.
   std::uint8_t back;
-  // False only for the restart, which the controller never answers.
-  bool replies;
+  // The waiting rules (ReplyRule): false only for the restart, which the
+  // controller never answers, so the sender awaits no reply;
+  bool replies = true;
+  // the controller may take seconds to answer (storing to flash), so the
+  // sender waits kLongReplyWaitMs instead of kReplyWaitMs;
+  bool waits_long = false;
+  // over the network a controller busy storing or restarting may never
+  // answer, so silence counts as success.
+  bool silence_is_success = false;
 
   constexpr bool accepts_out_len(int len) const {
     if (out_either) return len == out_min || len == out_max;
@@ -114,10 +123,36 @@ struct CommandInfo {
   }
 };
 
+// How long a sender waits for a reply: the normal wait, and that of the
+// rows marked waits_long.
+inline constexpr int kReplyWaitMs = 200;
+inline constexpr int kLongReplyWaitMs = 4000;
+
+// The waiting-rule column of the table below.
+enum ReplyRule : unsigned {
+  AWAIT_REPLY = 0,
+  NO_REPLY = 1u << 0,            // replies = false
+  WAIT_LONG = 1u << 1,           // waits_long
+  SILENCE_IS_SUCCESS = 1u << 2,  // silence_is_success
+};
+
 namespace detail {
-constexpr CommandInfo row(Command id, std::string_view name, std::uint8_t type, std::uint8_t command,
-                          std::uint8_t out, std::uint8_t back) {
-  return CommandInfo{id, name, type, command, 1, out, out, false, back, true};
+constexpr CommandInfo with_rules(CommandInfo info, unsigned rules) {
+  info.replies = (rules & NO_REPLY) == 0;
+  info.waits_long = (rules & WAIT_LONG) != 0;
+  info.silence_is_success = (rules & SILENCE_IS_SUCCESS) != 0;
+  return info;
+}
+constexpr CommandInfo row(Command id, std::string_view name, std::uint8_t type, std::uint8_t command, std::uint8_t out,
+                          std::uint8_t back, unsigned rules = AWAIT_REPLY) {
+  return with_rules(CommandInfo{id, name, type, command, 1, out, out, false, back}, rules);
+}
+// A row whose request length is a range (out_min..out_max) or, with either,
+// one of the two.
+constexpr CommandInfo ranged_row(Command id, std::string_view name, std::uint8_t type, std::uint8_t command,
+                                 std::uint8_t span, std::uint8_t out_min, std::uint8_t out_max, bool either,
+                                 std::uint8_t back) {
+  return CommandInfo{id, name, type, command, span, out_min, out_max, either, back};
 }
 }  // namespace detail
 
@@ -165,18 +200,18 @@ inline constexpr std::array<CommandInfo, kCommandCount> kCatalogue = {{
   detail::row(CMD_UMS_READ,              "CMD_UMS_READ",              2, 197, 5, 8),
   detail::row(CMD_SET_LIGHT,             "CMD_SET_LIGHT",             2, 210, 43, 0),
 
-  detail::row(CMD_SET_ADMIN_PASSWORD,    "CMD_SET_ADMIN_PASSWORD",    2, 18,  8, 0),
+  detail::row(CMD_SET_ADMIN_PASSWORD,    "CMD_SET_ADMIN_PASSWORD",    2, 18,  8, 0, WAIT_LONG | SILENCE_IS_SUCCESS),
   detail::row(CMD_CHECK_PASSWORD,        "CMD_CHECK_PASSWORD",        2, 19,  4, 0),
   detail::row(CMD_APPLY_PARAMS,          "CMD_APPLY_PARAMS",          2, 31,  1, 0),
   detail::row(CMD_ACCESS_CODE,           "CMD_ACCESS_CODE",           2, 32,  24, 0),
   detail::row(CMD_WRITE_PARAM,           "CMD_WRITE_PARAM",           2, 77,  6, 0),
   detail::row(CMD_READ_PARAM,            "CMD_READ_PARAM",            2, 78,  2, 4),
   detail::row(CMD_SELECT_PARAM_AREA,     "CMD_SELECT_PARAM_AREA",     2, 79,  1, 0),
-  CommandInfo{CMD_RESTART,               "CMD_RESTART",               2, 87, 1, 1, 1, false, 0, false},
-  detail::row(CMD_STORE_FLASH,           "CMD_STORE_FLASH",           2, 91,  1, 1),
-  detail::row(CMD_UPDATE_SETTING,        "CMD_UPDATE_SETTING",        2, 97,  1, 1),
+  detail::row(CMD_RESTART,               "CMD_RESTART",               2, 87,  1, 0, NO_REPLY | SILENCE_IS_SUCCESS),
+  detail::row(CMD_STORE_FLASH,           "CMD_STORE_FLASH",           2, 91,  1, 1, WAIT_LONG | SILENCE_IS_SUCCESS),
+  detail::row(CMD_UPDATE_SETTING,        "CMD_UPDATE_SETTING",        2, 97,  1, 1, WAIT_LONG | SILENCE_IS_SUCCESS),
   detail::row(CMD_SET_LONG_OP_TIME,      "CMD_SET_LONG_OP_TIME",      2, 101, 4, 1),
-  CommandInfo{CMD_FLASH_WRITE_BLOCK,     "CMD_FLASH_WRITE_BLOCK",     3, 25, 1, 1, 56, false, 0, true},
+  detail::ranged_row(CMD_FLASH_WRITE_BLOCK, "CMD_FLASH_WRITE_BLOCK",   3, 25,  1, 1, 56, false, 0),
   detail::row(CMD_FLASH_ERASE,           "CMD_FLASH_ERASE",           3, 26,  4, 4),
 
   detail::row(CMD_ZOOM_HOME,             "CMD_ZOOM_HOME",             2, 120, 1, 0),
@@ -186,9 +221,9 @@ inline constexpr std::array<CommandInfo, kCommandCount> kCatalogue = {{
   detail::row(CMD_READ_CAPTURE,          "CMD_READ_CAPTURE",          2, 171, 10, 60),
   detail::row(CMD_LIGHT_IDENTITY,        "CMD_LIGHT_IDENTITY",        3, 8,   0, 14),
   detail::row(CMD_LIGHT_SAVE_LEVELS,     "CMD_LIGHT_SAVE_LEVELS",     3, 9,   3, 0),
-  CommandInfo{CMD_LIGHT_TABLE,           "CMD_LIGHT_TABLE",           3, 10, 3, 45, 60, true, 1, true},
+  detail::ranged_row(CMD_LIGHT_TABLE,     "CMD_LIGHT_TABLE",           3, 10, 3, 45, 60, true, 1),
   detail::row(CMD_LIFT_STATUS,           "CMD_LIFT_STATUS",           3, 11,  0, 7),
-  CommandInfo{CMD_LIFT,                  "CMD_LIFT",                  3, 14, 1, 4, 7, false, 1, true},
+  detail::ranged_row(CMD_LIFT,            "CMD_LIFT",                  3, 14, 1, 4, 7, false, 1),
 }};
 // clang-format on
 
@@ -211,6 +246,26 @@ constexpr const CommandInfo* find_command(std::uint8_t type, std::uint8_t comman
   return nullptr;
 }
 
+// The row a sender's frame belongs to, by frame type and command byte alone
+// (how long to wait and whether silence counts do not depend on the lengths:
+// rows sharing a number agree on them, see below). Null for a command outside
+// the catalogue.
+constexpr const CommandInfo* wire_command_info(std::uint8_t type, std::uint8_t command) {
+  for (const CommandInfo& info : kCatalogue)
+    if (info.covers(type, command)) return &info;
+  return nullptr;
+}
+
+constexpr bool shared_numbers_agree_on_waiting() {
+  for (const CommandInfo& a : kCatalogue)
+    for (const CommandInfo& b : kCatalogue)
+      if (a.type == b.type && a.command == b.command &&
+          (a.replies != b.replies || a.waits_long != b.waits_long || a.silence_is_success != b.silence_is_success))
+        return false;
+  return true;
+}
+static_assert(shared_numbers_agree_on_waiting(), "rows sharing a command number must wait for replies alike");
+
 // What a movaris_super_command code addresses. Codes compare as unsigned.
 enum class CodeTarget { controller, info_register, param_register };
 
@@ -229,8 +284,7 @@ inline constexpr std::uint32_t kParamRegisterLast = 2250;
 constexpr CodeRoute route_code(std::uint32_t code) {
   if (code <= 200) return {CodeTarget::controller, FRAME_STANDARD, static_cast<std::uint8_t>(code), 0};
   if (code < kInfoRegisterFirst) return {CodeTarget::controller, FRAME_AUX, static_cast<std::uint8_t>(code - 200), 0};
-  if (code <= kInfoRegisterLast)
-    return {CodeTarget::info_register, 0, 0, static_cast<int>(code - kInfoRegisterFirst)};
+  if (code <= kInfoRegisterLast) return {CodeTarget::info_register, 0, 0, static_cast<int>(code - kInfoRegisterFirst)};
   if (code <= kParamRegisterLast)
     return {CodeTarget::param_register, 0, 0, static_cast<int>(code - kParamRegisterFirst)};
   return {CodeTarget::controller, FRAME_EXTENDED, static_cast<std::uint8_t>(code - kParamRegisterLast), 0};

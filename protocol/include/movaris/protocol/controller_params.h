@@ -19,12 +19,41 @@ inline constexpr int P_ADMIN_PASSWORD = 16;     // in parameter area 1
 inline constexpr int P_DATE_STAMP = 25;         // YYYYMMDD of the last store
 inline constexpr int P_TIME_STAMP = 26;         // HHMMSS of the last store
 inline constexpr int P_U_AXIS_UNITS = 49;       // 0: the U axis counts in pulses
+inline constexpr int P_LIGHT_SOLUTION = 63;     // light controller fitted: 0..4
 inline constexpr int P_JOYSTICK_SOLUTION = 64;  // joystick box model 6..9, taken at the controller's restart
 inline constexpr int P_HOMING_TIME_LIMIT = 89;  // ms a homing may search before it gives up
+inline constexpr int P_TRACE_SWITCH = 94;       // 1: the library writes its trace log
 inline constexpr int P_FACTORY_FLAG = 98;       // kFactoryDefaultsRequest: load the factory set at restart
 inline constexpr int P_UPDATE_FLAG = 99;        // kUpdateRequest: enter the firmware update mode at restart
 inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;
 inline constexpr std::uint32_t kUpdateRequest = 0x1234CDEF;
+
+// Global set-up parameters of the tuning guide.
+inline constexpr int P_INPOS_TIME = 33;      // s (float)
+inline constexpr int P_DRIVER_CURRENT = 35;  // stepper driver current code
+inline constexpr int P_JOG_ACCELERATION = 44;
+inline constexpr int P_U_STEPS = 48;                     // detent steps of the fourth axis
+inline constexpr int P_REALTIME_CLOSED_LOOP = 59;        // 1 on, -1 off
+inline constexpr int P_PROBE_PUSH_DEPTH = 80;            // mm (float)
+inline constexpr int P_TOUCH_SEARCH_SPEED = 81;          // mm/s (float)
+inline constexpr int P_TOUCH_COMEBACK_SPEED = 82;        // mm/s (float)
+inline constexpr int P_JOYSTICK_COMEBACK_SPEED = 86;     // mm/s (float)
+inline constexpr int P_JOYSTICK_COMEBACK_DISTANCE = 87;  // mm (float)
+inline constexpr int P_CUSTOMER_CODE = 1890;             // read-only for the program
+inline constexpr int P_PROBE_IJK_INVERSE = 1921;         // -1 off
+inline constexpr int P_HANDWHEEL_RATIO_1 = 1925;         // and the two after it
+inline constexpr int P_LIMIT_REBOUND = 1930;             // 1 on
+inline constexpr int P_DOUBLE_Y_SCALE = 1932;            // 1 on
+inline constexpr int P_JOYSTICK_ACCELERATION = 1933;
+inline constexpr int P_SPEED_KNOB_JOYSTICK = 1934;   // -1 on
+inline constexpr int P_F1_JOYSTICK_SWITCH = 1935;    // 1 on
+inline constexpr int P_FREE_HOMING_SPEED = 1936;     // 1: no quarter-speed limit before homing
+inline constexpr int P_POWER_ON_ORDER = 1939;        // -1 free order
+inline constexpr int P_PRESSURE_SENSITIVITY = 1940;  // 0..100, 0 off
+inline constexpr int P_LIGHT_SLEEP_TIME = 1941;      // s
+inline constexpr int P_SHORT_MOVE_REBOUND = 1942;    // 1 suppressed
+inline constexpr int P_BACKLASH_MODE = 1943;         // -1 on a change of direction
+inline constexpr int P_IO_MODULE = 1944;             // -1 general-purpose inputs and output
 
 // The hardware function configuration, P1900..P1919.
 inline constexpr int kFunctionConfigFirst = 1900;

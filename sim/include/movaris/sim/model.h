@@ -185,6 +185,14 @@ struct LightState {
   std::vector<std::uint8_t> table;
   std::array<std::uint8_t, 3> trailer{};
   int tables_received = 0;
+  // What the lights show, whichever way they were last set: the surface
+  // channels of CMD_SET_LIGHT (40) or of a complete table (96 or 160), then
+  // bottom, coaxial and laser. No channels before the first setting.
+  struct Output {
+    std::vector<std::uint8_t> channels;
+    std::uint8_t bottom = 0, coaxial = 0, laser = 0;
+    friend bool operator==(const Output&, const Output&) = default;
+  } output;
 };
 
 struct LiftState {

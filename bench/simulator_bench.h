@@ -1,0 +1,53 @@
+// The simulator folder of the benchmarks that run a sequence against raw
+// round trips: the library connected to the simulator, a bare UDP client of
+// it for the raw baseline, and a clock whose waits pass at once. Made once
+// per benchmark program (a function-local static).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "movaris.h"
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
+#include "raw_client.h"
+#include "simulator_folder.h"
+#include "tunewright/clock.h"
+
+namespace movaris::bench {
+
+using Seconds = std::chrono::duration<double>;
+
+class InstantClock final : public tunewright::Clock {
+ public:
+  std::tm local_time() override { return std::tm{}; }
+  void sleep_for(std::chrono::milliseconds) override {}
+};
+
+struct SimulatorBench {
+  SimulatorFolder folder;
+  testing::RawClient raw{folder.server().port()};
+  InstantClock clock;
+
+  SimulatorBench() {
+    if (movaris_initial() != 0) std::abort();
+  }
+  sim::Server& server() { return folder.server(); }
+
+  // CMD_READ_PARAM of P0, P1, ... in turn, straight over UDP.
+  Seconds raw_round_trips(std::size_t count) {
+    std::array<std::uint8_t, 2> number{};
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t n = 0; n < count; ++n) {
+      protocol::put_u16_be(static_cast<std::uint32_t>(n % protocol::kParameterCount), number.data());
+      if (!raw.call(protocol::CMD_READ_PARAM, number)) std::abort();
+    }
+    return std::chrono::steady_clock::now() - start;
+  }
+};
+
+}  // namespace movaris::bench

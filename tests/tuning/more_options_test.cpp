@@ -1,0 +1,185 @@
+// The options page's parameters without a window: each switch's encoding
+// both ways, the read and write order, the customer code that is never
+// written, a failed read, and the reserve box.
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "movaris/sim/fault.h"
+#include "tunewright/tuning/more_options.h"
+#include "tuning_fixture.h"
+
+namespace tunewright::testing {
+namespace {
+
+using movaris::sim::Fault;
+
+// A switch of the page: where its state sits in MoreOptions.
+enum class Kind { radio, check };
+struct SwitchCase {
+  const char* name;
+  int param;
+  Kind kind;
+  std::size_t index;
+  std::vector<std::pair<std::int32_t, bool>> reads;  // word -> on (second radio or ticked)
+  std::int32_t on_word;
+  std::int32_t off_word;
+};
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+
+bool state(const MoreOptions& o, const SwitchCase& c) {
+  return c.kind == Kind::radio ? o.radios[c.index] != 0 : o.checks[c.index];
+}
+void set_state(MoreOptions& o, const SwitchCase& c, bool on) {
+  if (c.kind == Kind::radio)
+    o.radios[c.index] = on ? 1 : 0;
+  else
+    o.checks[c.index] = on;
+}
+
+class Encodings : public TuningTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(Encodings, ReadAndWrittenAsThePageShowsThem) {
+  const SwitchCase& c = GetParam();
+  for (const auto& [word, on] : c.reads) {
+    set_int(c.param, word);
+    const OptionsRead read = read_more_options(library_controller());
+    EXPECT_TRUE(read.complete);
+    EXPECT_EQ(state(read.options, c), on) << "P" << c.param << " = " << word;
+  }
+  for (const bool on : {true, false}) {
+    MoreOptions options = read_more_options(library_controller()).options;
+    set_state(options, c, on);
+    write_more_options(library_controller(), options);
+    EXPECT_EQ(int_param(c.param), on ? c.on_word : c.off_word) << (on ? "on" : "off");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, Encodings,
+    ::testing::Values(
+        SwitchCase{"IoModule", 1944, Kind::radio, 0, {{-1, false}, {0, true}, {1, true}, {7, true}}, 1, -1},
+        SwitchCase{"PowerOnOrder", 1939, Kind::radio, 1, {{-1, false}, {0, true}, {1, true}}, 0, -1},
+        SwitchCase{"BacklashMode", 1943, Kind::radio, 2, {{-1, false}, {0, true}, {1, true}}, 0, -1},
+        SwitchCase{"IjkInverse", 1921, Kind::check, 0, {{-1, false}, {0, true}, {1, true}}, 0, -1},
+        SwitchCase{"LimitRebound", 1930, Kind::check, 1, {{1, true}, {0, false}, {-1, false}}, 1, 0},
+        SwitchCase{"DoubleYScale", 1932, Kind::check, 2, {{1, true}, {0, false}, {-1, false}}, 1, 0},
+        SwitchCase{"SpeedKnob", 1934, Kind::check, 3, {{-1, true}, {0, false}, {1, false}}, -1, 1},
+        SwitchCase{"F1Joystick", 1935, Kind::check, 4, {{1, true}, {-1, false}, {0, false}}, 1, 0},
+        SwitchCase{"FreeHomingSpeed", 1936, Kind::check, 5, {{-1, false}, {0, true}, {1, true}}, 1, -1},
+        SwitchCase{"ShortMoveRebound", 1942, Kind::check, 6, {{1, true}, {-1, false}, {0, false}}, 1, -1}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+class Options : public TuningTest {};
+
+TEST_F(Options, ReadAndWriteInThePagesOrderAndLeaveTheCustomerCode) {
+  set_float(173, 0.012f);
+  set_float(473, -0.5f);
+  set_int(1925, 2);
+  set_int(1940, -1);
+  set_int(1941, 600);
+  set_int(1890, 4711);
+  const OptionsRead read = read_more_options(library_controller());
+  EXPECT_EQ(sent(), (std::vector<std::string>{read_frame(1944), read_frame(1939), read_frame(1943), read_frame(173),
+                                              read_frame(273),  read_frame(373),  read_frame(473),  read_frame(1921),
+                                              read_frame(1930), read_frame(1932), read_frame(1934), read_frame(1935),
+                                              read_frame(1936), read_frame(1942), read_frame(1925), read_frame(1926),
+                                              read_frame(1927), read_frame(1940), read_frame(1941), read_frame(1890)}));
+  EXPECT_EQ(read.options.backlash[0], 0.012f);
+  EXPECT_EQ(read.options.backlash[3], -0.5f);
+  EXPECT_EQ(read.options.handwheel_ratios[0], 2);
+  EXPECT_EQ(read.options.sensitivity, -1);
+  EXPECT_EQ(read.options.light_sleep, 600);
+  EXPECT_EQ(read.options.customer_code, 4711);
+
+  MoreOptions options = read.options;
+  options.customer_code = 1;  // even a changed member never reaches the controller
+  options.backlash[1] = 0.25f;
+  sim().clear_journal();
+  write_more_options(library_controller(), options);
+  const auto written = sent();
+  ASSERT_EQ(written.size(), 19u);
+  const std::vector<int> order{1944, 1939, 1943, 173,  273,  373,  473,  1925, 1926, 1927,
+                               1940, 1941, 1921, 1930, 1932, 1934, 1935, 1936, 1942};
+  for (std::size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(written[i].substr(0, written[i].find('=')), "write P" + std::to_string(order[i])) << i;
+  EXPECT_EQ(written[4], write_frame(273, 0.25f));
+  EXPECT_EQ(int_param(1890), 4711);
+}
+
+TEST_F(Options, AFailedReadIsReported) {
+  sim().inject(Fault::status_byte(movaris::protocol::CMD_READ_PARAM, 0xE5).times(1));
+  EXPECT_FALSE(read_more_options(library_controller()).complete);
+  EXPECT_TRUE(read_more_options(library_controller()).complete);
+}
+
+struct NumberCase {
+  const char* text;
+  std::optional<int> number;
+  const char* refusal;
+};
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+class ReserveNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ReserveNumbers, AreDecimalNumbersOfAParameter) {
+  const ReserveNumber n = reserve_number(GetParam().text);
+  EXPECT_EQ(n.number, GetParam().number);
+  if (!GetParam().number) {
+    EXPECT_EQ(n.refusal.text, GetParam().refusal);
+    EXPECT_EQ(n.refusal.caption, "参数设置");
+    EXPECT_EQ(n.refusal.icon, NoticeIcon::error);
+  }
+}
+
+const char* const kOutOfRange = "参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!";
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReserveNumbers,
+                         ::testing::Values(NumberCase{"", std::nullopt, "请输入参数编号！"}, NumberCase{"106", 106, ""},
+                                           NumberCase{" 12abc", 12, ""}, NumberCase{"abc", 0, ""},
+                                           NumberCase{"1999", 1999, ""}, NumberCase{"2000", std::nullopt, kOutOfRange},
+                                           NumberCase{"-1", std::nullopt, kOutOfRange},
+                                           NumberCase{"65642", std::nullopt, kOutOfRange}));
+
+class ReserveBox : public TuningTest {};
+
+TEST_F(ReserveBox, ReadsBothWaysAndSetsEitherKind) {
+  set_float(106, 200.0f);
+  const ReserveRead read = reserve_read(library_controller(), 106);
+  EXPECT_EQ(read.integer_text, std::to_string(std::bit_cast<std::int32_t>(200.0f)));
+  EXPECT_EQ(read.real_text, "200.000000");
+  EXPECT_FALSE(read.failure);
+  EXPECT_EQ(sent(), (std::vector<std::string>{read_frame(106), read_frame(106)}));
+
+  const Notice done = reserve_set(library_controller(), 1941, ReserveKind::integer, "123s");
+  EXPECT_EQ(int_param(1941), 123);
+  EXPECT_EQ(done.icon, NoticeIcon::information);
+  EXPECT_EQ(done.text,
+            "保留参数设置成功！若需保存，还需点击【保存】按钮。\r\n"
+            "Parameter set successfully! To save, you also need to click the [Apply] button.");
+  reserve_set(library_controller(), 173, ReserveKind::real, "0.015");
+  EXPECT_EQ(float_param(173), 0.015f);
+
+  sim().clear_journal();
+  const Notice empty = reserve_set(library_controller(), 173, ReserveKind::real, "");
+  EXPECT_EQ(empty, (Notice{"请输入P173变量要设置的数据！", "参数设置", NoticeIcon::error}));
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ReserveBox, FailuresCarryTheResult) {
+  sim().inject(Fault::status_byte(movaris::protocol::CMD_WRITE_PARAM, 7).times(1));
+  EXPECT_EQ(reserve_set(library_controller(), 1941, ReserveKind::integer, "5").text,
+            "参数设置失败，返回值为7！\r\n参数设置失败，返回值为7!");
+
+  // A failed read shows neither value.
+  set_int(1941, 9);
+  sim().inject(Fault::status_byte(movaris::protocol::CMD_READ_PARAM, 7).times(1));
+  const ReserveRead read = reserve_read(library_controller(), 1941);
+  EXPECT_FALSE(read.integer_text);
+  EXPECT_FALSE(read.real_text);
+  ASSERT_TRUE(read.failure);
+  EXPECT_EQ(read.failure->text, "参数读取失败，返回值为7！\r\n参数设置失败，返回值为7!");
+}
+
+}  // namespace
+}  // namespace tunewright::testing

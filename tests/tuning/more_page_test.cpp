@@ -1,0 +1,161 @@
+// The options page offscreen: its texts, Save through the wait dialog (the
+// customer code never written, untouched values exact), Save after a failed
+// read, validation, Refresh, and the reserve box following the focus.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <functional>
+
+#include "movaris/sim/model.h"
+#include "tunewright/text_lookup.h"
+#include "tunewright/tuning/guide_sheet.h"
+#include "tunewright/tuning/more_page.h"
+#include "tunewright/ui/app.h"
+#include "tunewright/ui/display_text.h"
+#include "tuning_fixture.h"
+
+namespace tunewright::testing {
+namespace {
+
+using movaris::sim::Fault;
+using movaris::sim::Model;
+
+QString more(std::string_view key) { return to_display(lookup_text("More", key)); }
+
+class MorePage : public GuidePageTest<CMorePage, 2> {
+ protected:
+  std::uint32_t flash(int number) {
+    return sim().with_model([&](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(number)]; });
+  }
+  int stores() {
+    int count = 0;
+    for (const auto& frame : sent())
+      if (frame.rfind("CMD_STORE_FLASH", 0) == 0) ++count;
+    return count;
+  }
+  static void leave(QLineEdit* edit) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+  }
+};
+
+TEST_F(MorePage, ShowsItsTextsAndTheOptionsRead) {
+  set_int(1939, 0);
+  set_float(273, 0.02f);
+  set_int(1890, 4711);
+  set_int(1921, 0);
+  open();
+  EXPECT_EQ(ctl<QGroupBox>(page, 1558)->title(), more("IO Module"));
+  EXPECT_EQ(ctl<QLabel>(page, 1575)->text(), more("Common"));
+  EXPECT_EQ(ctl<QLabel>(page, 1562)->text(), "Y " + more("Backlash value"));
+  EXPECT_EQ(ctl<QAbstractButton>(page, 1544)->text(), more("Save"));
+  EXPECT_EQ(ctl<QAbstractButton>(page, 1540)->text(), more("Update"));
+  EXPECT_EQ(ctl<QAbstractButton>(page, 1014)->accessibleName(), "DI123+ DO1作通用DIDO用途，测量软件可操作")
+      << "the radio keeps its template text";
+
+  EXPECT_TRUE(checked(1014)) << "P1944 = -1";
+  EXPECT_TRUE(checked(1011)) << "P1939 = 0 shows as the second radio";
+  EXPECT_EQ(field(1557)->text(), "0.02");
+  EXPECT_EQ(field(1554)->text(), "4711");
+  EXPECT_TRUE(field(1554)->isReadOnly());
+  EXPECT_TRUE(checked(1010)) << "P1936 = 1";
+  EXPECT_TRUE(checked(1550)) << "P1921 = 0";
+}
+
+TEST_F(MorePage, SaveWritesEveryOptionStoresAndKeepsTheCustomerCode) {
+  set_float(173, 0.0123456789f);
+  set_int(1890, 4711);
+  open();
+  enter(1554, "1");  // read-only for the engineer; even a changed text is not written
+  ctl(page, 1013)->click();
+  ctl(page, 1547)->click();
+  enter(1545, "5");
+  sim().clear_journal();
+  click(page, 1544);
+  EXPECT_EQ(stores(), 1);
+  EXPECT_EQ(flash(1943), 0u) << "absolute positioning";
+  EXPECT_EQ(flash(1942), 1u);
+  EXPECT_EQ(flash(1925), 5u);
+  EXPECT_EQ(flash(173), std::bit_cast<std::uint32_t>(0.0123456789f)) << "shown rounded, kept exact";
+  EXPECT_EQ(int_param(1890), 4711);
+  for (const auto& frame : sent()) EXPECT_NE(frame.rfind("write P1890", 0), 0u);
+}
+
+TEST_F(MorePage, SaveAfterAFailedReadIsRefusedUntilARefreshReads) {
+  open([this] { sim().inject(Fault::status_byte(movaris::protocol::CMD_READ_PARAM, 0xE5).times(1)); });
+  sim().clear_journal();
+  click(page, 1544);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice, options_unread_notice());
+  EXPECT_TRUE(sent().empty());
+
+  click(page, 1540);
+  sim().clear_journal();
+  click(page, 1544);
+  EXPECT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(stores(), 1);
+}
+
+TEST_F(MorePage, TheSensitivityRangeStopsSave) {
+  open();
+  enter(1546, "101");
+  sim().clear_journal();
+  click(page, 1544);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice.text, "请输入一个 -1 至 100 之间的整数。");
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(sheet->focusWidget(), field(1546));
+}
+
+TEST_F(MorePage, RefreshDropsEdits) {
+  open();
+  enter(1009, "77");
+  click(page, 1540);
+  EXPECT_EQ(field(1009)->text(), "0");
+}
+
+TEST_F(MorePage, TheReserveBoxReadsAndSetsTheKindLeftLast) {
+  set_float(106, 200.0f);
+  open();
+  enter(1519, "106");
+  click(page, 1069);
+  EXPECT_EQ(field(1016)->text(), QString::number(std::bit_cast<std::int32_t>(200.0f)));
+  EXPECT_EQ(field(1017)->text(), "200.000000");
+  EXPECT_TRUE(prompt.messages.empty());
+
+  enter(1519, "1941");
+  enter(1016, "33");
+  enter(1017, "2.5");
+  leave(field(1017));
+  EXPECT_EQ(page->reserve_kind(), ReserveKind::real);
+  click(page, 1068);
+  EXPECT_EQ(float_param(1941), 2.5f);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice.icon, NoticeIcon::information);
+
+  leave(field(1016));
+  click(page, 1068);
+  EXPECT_EQ(int_param(1941), 33);
+  EXPECT_EQ(flash(1941), 0u) << "the reserve box does not store";
+
+  enter(1519, "2000");
+  sim().clear_journal();
+  click(page, 1068);
+  EXPECT_EQ(prompt.messages.back().notice.text,
+            "参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!");
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(MorePage, Render) {
+  open();
+  save_render("guide-options.png");
+}
+
+}  // namespace
+}  // namespace tunewright::testing

@@ -1,0 +1,86 @@
+// The options page's controller options and its reserve-parameter box.
+//
+// MoreOptions holds the machine options the controller keeps in global
+// parameters (IO module, power-on order, backlash mode and values, switches,
+// handwheel ratios, VelunarPro sensitivity, light sleep, customer code). Each
+// switch is a parameter shown as a check box or a radio pair, with its own
+// encoding both ways (the tables below). The reserve box reads and writes any
+// parameter by number. Window-less; called on the user-interface thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tunewright/controller.h"
+#include "tunewright/notice.h"
+
+namespace tunewright {
+
+// A parameter shown as on or off.
+struct SwitchOption {
+  enum class Test { equals, differs };
+  int number;
+  Test test;  // on when the word equals (differs from) `word`
+  std::int32_t word;
+  std::int32_t on_word;   // written when on
+  std::int32_t off_word;  // written when off
+
+  constexpr bool read(std::int32_t value) const { return test == Test::equals ? value == word : value != word; }
+  constexpr std::int32_t write(bool on) const { return on ? on_word : off_word; }
+};
+
+// Radio pairs: on is the second button. IO module, power-on order, backlash mode.
+extern const std::array<SwitchOption, 3> kRadioOptions;
+// Check boxes: probe IJK inverse, limit rebound, double Y scale, speed knob,
+// F1 joystick switch, free homing speed, short-move rebound.
+extern const std::array<SwitchOption, 7> kCheckOptions;
+
+struct MoreOptions {
+  std::array<std::int32_t, 3> radios{};  // index of the checked button, by kRadioOptions
+  std::array<float, 4> backlash{};       // k73 of X, Y, Z, U in mm
+  std::array<bool, 7> checks{};          // by kCheckOptions
+  std::array<std::int32_t, 3> handwheel_ratios{};
+  std::int32_t sensitivity = 0;  // VelunarPro, -1..100
+  std::int32_t light_sleep = 0;  // s
+  std::int32_t customer_code = 0;
+};
+
+struct OptionsRead {
+  MoreOptions options;
+  bool complete = true;  // every read succeeded
+};
+
+// Every option parameter, in the page's order.
+OptionsRead read_more_options(Controller& controller);
+// Every option parameter but the customer code, which the program only
+// shows; the results are not looked at.
+void write_more_options(Controller& controller, const MoreOptions& options);
+
+// Save after a read that failed.
+Notice options_unread_notice();
+
+// The reserve box. The number typed: a decimal integer in 0..1999.
+struct ReserveNumber {
+  std::optional<int> number;
+  Notice refusal;  // when there is no number
+};
+ReserveNumber reserve_number(std::string_view text);
+
+// A read fills the integer text ("%d") and then the float text ("%f" of the
+// same bits); it stops at the first failing read with a notice.
+struct ReserveRead {
+  std::optional<std::string> integer_text;
+  std::optional<std::string> real_text;
+  std::optional<Notice> failure;
+};
+ReserveRead reserve_read(Controller& controller, int number);
+
+enum class ReserveKind { integer, real };
+// Writes the value text as that kind (leading number, 0 when there is none);
+// the notice reports the result, or refuses an empty text.
+Notice reserve_set(Controller& controller, int number, ReserveKind kind, std::string_view value_text);
+
+}  // namespace tunewright

@@ -1,0 +1,112 @@
+// The tuning guide's axis set-up page (template 107): the set-up parameters of
+// one axis at a time (X, Y, Z with their scale, or U by its unit) and the
+// controller's global options, a 100 ms status poll of the selected axis, and
+// Apply, which runs the write sequence of apply_params.h.
+//
+// The page owns its values (AxisSetup) and its last load; the sheet owns the
+// page. Timer 1 polls the status, timer 2 steps the auto-diagnosis (both run
+// from a successful start until the page dies, also while another tab is
+// shown). Apply stays off while the last load could not read everything, so
+// nothing is written that was not read. User-interface thread only; the
+// controller is theApp's.
+#pragma once
+
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "tunewright/tuning/axis_setup.h"
+#include "tunewright/tuning/guide_sheet.h"
+
+namespace Ui {
+class CParamPage;
+}
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace tunewright {
+
+class CParamPage : public CGuidePage {
+  Q_OBJECT
+ public:
+  static constexpr int IDT_POLL = 1;
+  static constexpr int IDT_DIAGNOSIS = 2;
+
+  explicit CParamPage(QWidget* parent = nullptr);
+  // Stops the axes when the diagnosis was moving them.
+  ~CParamPage() override;
+
+  // Reads the current axis and the global options into the page and its
+  // controls; clears the modified flag.
+  void load_axis_params();
+  // Shows the controls of the current axis.
+  void layout_for_axis(int loop_mode);
+  // Button 1345 (and the start of the diagnosis): the Apply sequence.
+  void apply_params();
+  // Takes the values from the controls; false (with the message shown and
+  // the focus on the control) when one failed.
+  bool take_values();
+  void OnTimer(int id);
+
+  // Handlers.
+  void select_axis();
+  void select_u_unit_pulses();
+  void select_u_unit_steps();
+  void toggle_limit_mask();
+  void set_u_motor_direction();
+  void capture_light_solution();
+
+  const AxisSetup& values() const { return values_; }
+  bool modified() const { return modified_; }
+  int diagnosis_ticks() const { return diagnosis_ticks_; }
+  bool timer_running(int id) const;
+
+ protected:
+  void OnInitDialog() override;
+  // Escape and Enter neither close the sheet nor press a button.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  class ApplyWindow;
+
+  void set_page_texts();
+  void fill_page_lists();
+  void hide_axis_controls();
+  // The data exchange, from the values into the controls.
+  void show_values();
+  // The soft limits, the home offset and preset as counts of the resolution.
+  bool take_count_values();
+  void show_short_move_caption(int value);
+  // The U unit radios: P49 at once, then a reload in that unit.
+  void select_u_unit(std::int32_t unit);
+  void set_modified() { modified_ = true; }
+  // A radio of a two-button choice was clicked: modified when it changes
+  // the value last taken.
+  void choice_clicked(std::int32_t stored, int index);
+  void loop_mode_clicked(int index);
+  void update_apply_button();
+
+  // One step of the auto-diagnosis of the current axis (none runs while the
+  // diagnosis state is 0).
+  void diagnosis_step_xyz();
+  void diagnosis_step_u();
+
+  QLineEdit* edit(int id) const;
+
+  std::unique_ptr<Ui::CParamPage> ui_;
+  AxisSetup values_;
+  AxisSetupLoad loaded_;
+  bool loaded_complete_ = false;
+  bool modified_ = false;
+
+  std::int32_t m_diagnosisState = 0;
+  int diagnosis_ticks_ = 0;
+  std::array<int, 4> axis_status_{};
+
+  QTimer poll_timer_;
+  QTimer diagnosis_timer_;
+};
+
+}  // namespace tunewright

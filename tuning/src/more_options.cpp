@@ -1,0 +1,133 @@
+#include "tunewright/tuning/more_options.h"
+
+#include <bit>
+
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/number_text.h"
+#include "tunewright/param_access.h"
+#include "tunewright/text_join.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+namespace {
+
+using Test = SwitchOption::Test;
+const char* const kCaption = "参数设置";
+
+int backlash_param(int axis) { return proto::axis_param(axis, proto::K_BACKLASH); }
+
+std::string result_pair(const char* first, int result, const char* second) {
+  return join(first, format_int(result), "！\r\n", second, format_int(result), "!");
+}
+
+}  // namespace
+
+const std::array<SwitchOption, 3> kRadioOptions{{
+    {proto::P_IO_MODULE, Test::differs, -1, 1, -1},
+    {proto::P_POWER_ON_ORDER, Test::differs, -1, 0, -1},
+    {proto::P_BACKLASH_MODE, Test::differs, -1, 0, -1},
+}};
+
+const std::array<SwitchOption, 7> kCheckOptions{{
+    {proto::P_PROBE_IJK_INVERSE, Test::differs, -1, 0, -1},
+    {proto::P_LIMIT_REBOUND, Test::equals, 1, 1, 0},
+    {proto::P_DOUBLE_Y_SCALE, Test::equals, 1, 1, 0},
+    {proto::P_SPEED_KNOB_JOYSTICK, Test::equals, -1, -1, 1},
+    {proto::P_F1_JOYSTICK_SWITCH, Test::equals, 1, 1, 0},
+    {proto::P_FREE_HOMING_SPEED, Test::differs, -1, 1, -1},
+    {proto::P_SHORT_MOVE_REBOUND, Test::equals, 1, 1, -1},
+}};
+
+OptionsRead read_more_options(Controller& controller) {
+  OptionsRead read;
+  MoreOptions& o = read.options;
+  const auto i32 = [&](int number) {
+    std::int32_t value = 0;
+    if (read_param_i32(number, &value, controller) != 0) read.complete = false;
+    return value;
+  };
+  for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
+    o.radios[i] = kRadioOptions[i].read(i32(kRadioOptions[i].number));
+  for (std::size_t axis = 0; axis < o.backlash.size(); ++axis) {
+    std::uint32_t bits = 0;
+    if (read_param_u32(backlash_param(static_cast<int>(axis)), &bits, controller) != 0) read.complete = false;
+    o.backlash[axis] = std::bit_cast<float>(bits);
+  }
+  for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
+    o.checks[i] = kCheckOptions[i].read(i32(kCheckOptions[i].number));
+  for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
+    o.handwheel_ratios[i] = i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i));
+  o.sensitivity = i32(proto::P_PRESSURE_SENSITIVITY);
+  o.light_sleep = i32(proto::P_LIGHT_SLEEP_TIME);
+  o.customer_code = i32(proto::P_CUSTOMER_CODE);
+  return read;
+}
+
+void write_more_options(Controller& controller, const MoreOptions& o) {
+  for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
+    write_param_i32(kRadioOptions[i].number, kRadioOptions[i].write(o.radios[i] != 0), controller);
+  for (std::size_t axis = 0; axis < o.backlash.size(); ++axis)
+    write_param_f32(backlash_param(static_cast<int>(axis)), o.backlash[axis], controller);
+  for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
+    write_param_i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i), o.handwheel_ratios[i], controller);
+  write_param_i32(proto::P_PRESSURE_SENSITIVITY, o.sensitivity, controller);
+  write_param_i32(proto::P_LIGHT_SLEEP_TIME, o.light_sleep, controller);
+  for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
+    write_param_i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]), controller);
+}
+
+Notice options_unread_notice() {
+  return {
+      "参数读取失败，不能保存。请点击【刷新】重新读取。\r\n"
+      "The parameters could not be read, so nothing was saved. Click [Refresh] to read them again.",
+      kCaption, NoticeIcon::error};
+}
+
+ReserveNumber reserve_number(std::string_view text) {
+  if (text.empty()) return {std::nullopt, {"请输入参数编号！", kCaption, NoticeIcon::error}};
+  const std::int64_t number = leading_int(text);
+  if (number < 0 || number >= proto::kParameterCount)
+    return {std::nullopt,
+            {"参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!", kCaption,
+             NoticeIcon::error}};
+  return {static_cast<int>(number), {}};
+}
+
+ReserveRead reserve_read(Controller& controller, int number) {
+  ReserveRead read;
+  const auto failed = [](int result) {
+    return Notice{result_pair("参数读取失败，返回值为", result, "参数设置失败，返回值为"), kCaption, NoticeIcon::error};
+  };
+  std::int32_t value = 0;
+  if (const int result = read_param_i32(number, &value, controller); result != 0) {
+    read.failure = failed(result);
+    return read;
+  }
+  read.integer_text = format_int(value);
+  std::uint32_t bits = 0;
+  if (const int result = read_param_u32(number, &bits, controller); result != 0) {
+    read.failure = failed(result);
+    return read;
+  }
+  read.real_text = format_fixed(std::bit_cast<float>(bits), 6);
+  return read;
+}
+
+Notice reserve_set(Controller& controller, int number, ReserveKind kind, std::string_view value_text) {
+  if (value_text.empty())
+    return {join("请输入P", format_int(number), "变量要设置的数据！"), kCaption, NoticeIcon::error};
+  const int result = kind == ReserveKind::real
+                         ? write_param_f32(number, static_cast<float>(leading_double(value_text)), controller)
+                         : write_param_i32(number, static_cast<std::int32_t>(leading_int(value_text)), controller);
+  if (result != 0)
+    return {result_pair("参数设置失败，返回值为", result, "参数设置失败，返回值为"), kCaption, NoticeIcon::error};
+  return {
+      "保留参数设置成功！若需保存，还需点击【保存】按钮。\r\n"
+      "Parameter set successfully! To save, you also need to click the [Apply] button.",
+      kCaption, NoticeIcon::information};
+}
+
+}  // namespace tunewright

@@ -2,11 +2,15 @@
 // points drawn by one bare QPainter::drawPolyline on an image of the same
 // size in the same run, and the whole chart's redraw with a QCustomPlot
 // replot of the same points at the same size (adaptive sampling on, its
-// default; two points show what the frame, axes and labels cost alone); a dashed line is drawn in full; the PID page's
-// chart is redrawn in full; one point is appended to a small and to a large series with a manual range; a million
-// points are added at once; a click is hit-tested on a million points. QCustomPlot is a peer for this comparison only:
-// nothing else links it. Run a Release build; the ratios are printed after the table, from each benchmark's fastest
-// repetition (--benchmark_repetitions=5 steadies them on a busy machine).
+// default; two points show what the frame, axes and labels cost alone); a
+// dashed line is drawn in full; the PID page's chart is redrawn in full;
+// one point is appended to a small and to a large series with a manual
+// range; a million points are added at once; a click is hit-tested on a
+// million points.
+// QCustomPlot is a peer for this comparison only: nothing else links it.
+// Run a Release build; the ratios are printed after the table, from each
+// benchmark's fastest repetition (--benchmark_repetitions=5 steadies them
+// on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <qcustomplot.h>

@@ -43,8 +43,8 @@ Clock& DiagnosisTest::test_clock() {
   return *sim_clock;
 }
 
-void DiagnosisTest::new_session() {
-  session.emplace(DiagnosisPorts{controller, prompt, *sim_clock, beeper, page}, context);
+void DiagnosisTest::new_session(Controller* other) {
+  session.emplace(DiagnosisPorts{other != nullptr ? *other : controller, prompt, *sim_clock, beeper, page}, context);
   xyz.emplace(*session);
   u.emplace(*session);
 }

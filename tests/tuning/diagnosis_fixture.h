@@ -54,6 +54,26 @@ class HeadlessPage : public DiagnosisWindow {
   Controller& controller_;
 };
 
+// The log of a successful run of the test machine's X, by key.
+inline constexpr const char* kXSuccessLog[] = {"Auto diagnosis running",
+                                               "Try to move",
+                                               "Try to move success",
+                                               "Searching limiter",
+                                               "Positive limiter finded",
+                                               "Negative limiter searching",
+                                               "Negative limiter finded",
+                                               "Mapping finished",
+                                               "Homing starting",
+                                               "Arrived pre-set limiter",
+                                               "Searching Refference Index towards positive",
+                                               "RI finded",
+                                               "Setting the soft limit",
+                                               "Negative software position seted",
+                                               "Positive limiter searching",
+                                               "Positive software position seted",
+                                               "Diagnosis successful",
+                                               "Diagnosis finished_OK"};
+
 // X: 60 mm of travel between a normally closed switch at -1 mm and one at
 // 61 mm, the reference mark at 50 mm, start at 30 mm; 800 pulses per mm
 // while the controller believes 1000. U: 12 units between its switches,
@@ -92,8 +112,9 @@ class DiagnosisTest : public TuningTest {
   int writes_of(int number);
   // Controller time since the fixture started.
   double elapsed_seconds();
-  // Makes a fresh session (and machines) over the same ports.
-  void new_session();
+  // Makes a fresh session (and machines) over the fixture's ports, or over
+  // another controller.
+  void new_session(Controller* other = nullptr);
 
   std::optional<SimulatorClock> sim_clock;
   HeadlessPage page{controller};

@@ -54,13 +54,7 @@ TEST_F(DiagnosisPage, XRunsFromTheStartButtonToTheStoredResult) {
 
   ASSERT_TRUE(run_page_until([&] { return !param_page->diagnosis().running(); }));
   QString expected;
-  for (const char* key :
-       {"Auto diagnosis running", "Try to move", "Try to move success", "Searching limiter", "Positive limiter finded",
-        "Negative limiter searching", "Negative limiter finded", "Mapping finished", "Homing starting",
-        "Arrived pre-set limiter", "Searching Refference Index towards positive", "RI finded", "Setting the soft limit",
-        "Negative software position seted", "Positive limiter searching", "Positive software position seted",
-        "Diagnosis successful", "Diagnosis finished_OK"})
-    expected += to_display(text(key));
+  for (const char* key : kXSuccessLog) expected += to_display(text(key));
   EXPECT_EQ(shown_log(), expected);
   for (const int id : {1332, 1033, 1346, 1036, 1037}) EXPECT_TRUE(enabled(param_page, id)) << id;
 

@@ -80,12 +80,7 @@ TEST_F(DiagnosisTest, ASuccessfulRunLogsEveryStepAndWritesTheResultLast) {
   start();
   ASSERT_TRUE(run());
   std::vector<std::string> expected;
-  for (const char* key :
-       {"Auto diagnosis running", "Try to move", "Try to move success", "Searching limiter", "Positive limiter finded",
-        "Negative limiter searching", "Negative limiter finded", "Mapping finished", "Homing starting",
-        "Arrived pre-set limiter", "Searching Refference Index towards positive", "RI finded", "Setting the soft limit",
-        "Negative software position seted", "Positive limiter searching", "Positive software position seted",
-        "Diagnosis successful", "Diagnosis finished_OK"})
+  for (const char* key : kXSuccessLog)
     for (const auto& line : lines_of(key)) expected.push_back(line);
   EXPECT_EQ(log_lines(), expected);
   EXPECT_EQ(page.log, session->log());
@@ -244,17 +239,13 @@ class TrialTravel : public DiagnosisTest, public ::testing::WithParamInterface<T
 TEST_P(TrialTravel, IsComparedWithTheSinglePrecisionThreshold) {
   ScriptedScale scale;
   scale.to = GetParam().travel;
-  DiagnosisSession trial(DiagnosisPorts{scale, prompt, *sim_clock, beeper, page}, context);
-  XyzDiagnosis machine(trial);
-  trial.on_start_diagnosis();
-  for (int i = 0; i < 17; ++i) {
-    machine.step();
-    trial.count_tick();
-  }
+  new_session(&scale);
+  start();
+  for (int i = 0; i < 17; ++i) tick();
   const std::string expected =
       GetParam().enough ? last_line_of("Try to move success") : last_line_of("Move distance too short");
-  EXPECT_THAT(trial.log(), ::testing::HasSubstr(expected));
-  EXPECT_EQ(trial.running(), GetParam().enough);
+  EXPECT_THAT(session->log(), ::testing::HasSubstr(expected));
+  EXPECT_EQ(session->running(), GetParam().enough);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threshold, TrialTravel,
@@ -419,24 +410,14 @@ class NeverComplete : public ForwardingController {
 
 TEST_F(DiagnosisTest, AnAxisThatNeverStandsStillEndsTheWaitAtTheLimitInBoundedTime) {
   NeverComplete status;
-  DiagnosisSession run_session(DiagnosisPorts{status, prompt, *sim_clock, beeper, page}, context);
-  XyzDiagnosis machine(run_session);
-  run_session.on_start_diagnosis();
-  while (run_session.state() != DIAG_FIRST_LIMIT) {
-    machine.step();
-    run_session.count_tick();
-    sim_clock->sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(run_session.running());
-  }
+  new_session(&status);
+  start();
+  ASSERT_TRUE(run_until(DIAG_FIRST_LIMIT));
   status.hide = true;
   sim().clear_journal();
   const double before = elapsed_seconds();
-  for (int i = 0; i < 1000 && run_session.running(); ++i) {
-    machine.step();
-    sim_clock->sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_FALSE(run_session.running());
-  EXPECT_THAT(run_session.log(), ::testing::EndsWith(text("Diagnosis wait timeout")));
+  ASSERT_TRUE(run(1000));
+  EXPECT_THAT(session->log(), ::testing::EndsWith(text("Diagnosis wait timeout")));
   EXPECT_LT(elapsed_seconds() - before, 60.0);
   EXPECT_THAT(stops(), IsSupersetOf({std::pair{0, 1}, std::pair{3, 1}}));
 }
@@ -461,23 +442,17 @@ class FailedRead : public DiagnosisTest, public ::testing::WithParamInterface<Fa
 
 TEST_P(FailedRead, AtTheFirstLimitStopsEverythingAndWritesNothing) {
   FailingReads reads;
-  DiagnosisSession run_session(DiagnosisPorts{reads, prompt, *sim_clock, beeper, page}, context);
-  XyzDiagnosis machine(run_session);
-  run_session.on_start_diagnosis();
-  // Up to the tick before the one that finds the positive limit.
-  while (run_session.state() != DIAG_FIRST_LIMIT) {
-    machine.step();
-    run_session.count_tick();
-    sim_clock->sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(run_session.running());
-  }
+  new_session(&reads);
+  start();
+  // Up to the tick that finds the positive limit.
+  ASSERT_TRUE(run_until(DIAG_FIRST_LIMIT));
   while (!(sim().with_model([](Model& m) { return m.axis_status(0); }) & 0x20))
     sim_clock->sleep_for(std::chrono::milliseconds(10));
   reads.fail = GetParam();
   sim().clear_journal();
-  machine.step();
-  EXPECT_FALSE(run_session.running());
-  EXPECT_THAT(run_session.log(), ::testing::EndsWith(lookup_text("Start Page", "Communication error") + "\r\n"));
+  tick();
+  EXPECT_FALSE(session->running());
+  EXPECT_THAT(session->log(), ::testing::EndsWith(lookup_text("Start Page", "Communication error") + "\r\n"));
   EXPECT_THAT(stops(), IsSupersetOf({std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}}));
   EXPECT_EQ(writes_of(101), 0);
   EXPECT_TRUE(frames("CMD_SET_PULSE_COUNT").empty());

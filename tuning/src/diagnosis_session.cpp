@@ -230,6 +230,14 @@ void DiagnosisSession::communication_failed() {
   on_stop_diagnosis();
 }
 
+void DiagnosisSession::second_limit_missing(bool negative_expected) {
+  state_ = 0;
+  const char* key = negative_expected ? "Negative limiter failure" : "Positive limiter failure";
+  box({text(key), context_.program_name, NoticeIcon::none});
+  append(key);
+  on_stop_diagnosis();
+}
+
 bool DiagnosisSession::read_status(int& status) {
   if (ports_.controller.get_axis_status(axis_status_.data()) != 0) {
     communication_failed();

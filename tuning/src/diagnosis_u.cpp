@@ -167,11 +167,7 @@ bool UDiagnosis::second_limit() {
   const AxisSetup& v = s_.values_;
   const bool negative_expected = s_.first_limit_ == 1;
   if ((status & (negative_expected ? kNegativeLimit : kPositiveLimit)) == 0) {
-    s_.state_ = 0;
-    const char* key = negative_expected ? "Negative limiter failure" : "Positive limiter failure";
-    s_.box({s_.text(key), s_.context_.program_name, NoticeIcon::none});
-    s_.append(key);
-    s_.on_stop_diagnosis();
+    s_.second_limit_missing(negative_expected);
     return false;
   }
   s_.append(negative_expected ? "Negative limiter finded" : "Positive limiter finded");

@@ -193,11 +193,7 @@ bool XyzDiagnosis::second_limit() {
   c.jog_stop();
   const bool negative_expected = s_.first_limit_ == 1;
   if ((status & (negative_expected ? kNegativeLimit : kPositiveLimit)) == 0) {
-    s_.state_ = 0;
-    const char* key = negative_expected ? "Negative limiter failure" : "Positive limiter failure";
-    s_.box({s_.text(key), s_.context_.program_name, NoticeIcon::none});
-    s_.append(key);
-    s_.on_stop_diagnosis();
+    s_.second_limit_missing(negative_expected);
     return false;
   }
   s_.append(negative_expected ? "Negative limiter finded" : "Positive limiter finded");
@@ -258,59 +254,36 @@ bool XyzDiagnosis::reference() {
   return false;
 }
 
-bool XyzDiagnosis::soft_negative_approach() {
+bool XyzDiagnosis::soft_approach(int limit, double creep_speed, std::int32_t next) {
   int status = 0;
   if (!s_.read_status(status)) return false;
-  if ((status & (kNegativeLimit | kMotionComplete)) != (kNegativeLimit | kMotionComplete)) return true;
+  if ((status & (limit | kMotionComplete)) != (limit | kMotionComplete)) return true;
   Controller& c = s_.ports_.controller;
   c.jog_stop();
   s_.ports_.clock.sleep_for(kCreepPause);
   c.jog_start(s_.values_.axis, s_.values_.max_speed);
-  c.change_speed(s_.values_.axis, kCreepSpeed);
-  s_.state_ = DIAG_SOFT_NEG_RELEASE;
+  c.change_speed(s_.values_.axis, creep_speed);
+  s_.state_ = next;
   return true;
 }
 
-bool XyzDiagnosis::soft_negative_release() {
+bool XyzDiagnosis::soft_release(bool negative) {
   int status = 0;
   if (!s_.read_status(status)) return false;
-  if ((status & kNegativeLimit) != 0) return true;
-  if (!capture_soft_limit(true)) return false;
+  if ((status & (negative ? kNegativeLimit : kPositiveLimit)) != 0) return true;
+  if (!capture_soft_limit(negative)) return false;
   Controller& c = s_.ports_.controller;
   const AxisSetup& v = s_.values_;
   c.stop(v.axis, kDecelerate);
   c.jog_stop();
   s_.ports_.clock.sleep_for(kAfterRelease);
-  c.jog_start(v.axis, v.max_speed);
-  c.change_speed(v.axis, v.homing_speed);
-  s_.append("Positive limiter searching");
-  s_.state_ = DIAG_SOFT_POS_APPROACH;
-  return true;
-}
-
-bool XyzDiagnosis::soft_positive_approach() {
-  int status = 0;
-  if (!s_.read_status(status)) return false;
-  if ((status & (kPositiveLimit | kMotionComplete)) != (kPositiveLimit | kMotionComplete)) return true;
-  Controller& c = s_.ports_.controller;
-  c.jog_stop();
-  s_.ports_.clock.sleep_for(kCreepPause);
-  c.jog_start(s_.values_.axis, s_.values_.max_speed);
-  c.change_speed(s_.values_.axis, -kCreepSpeed);
-  s_.state_ = DIAG_SOFT_POS_RELEASE;
-  return true;
-}
-
-bool XyzDiagnosis::soft_positive_release() {
-  int status = 0;
-  if (!s_.read_status(status)) return false;
-  if ((status & kPositiveLimit) != 0) return true;
-  if (!capture_soft_limit(false)) return false;
-  Controller& c = s_.ports_.controller;
-  const AxisSetup& v = s_.values_;
-  c.stop(v.axis, kDecelerate);
-  c.jog_stop();
-  s_.ports_.clock.sleep_for(kAfterRelease);
+  if (negative) {
+    c.jog_start(v.axis, v.max_speed);
+    c.change_speed(v.axis, v.homing_speed);
+    s_.append("Positive limiter searching");
+    s_.state_ = DIAG_SOFT_POS_APPROACH;
+    return true;
+  }
   s_.ports_.window.show_values(v);
   s_.append("Positive software position seted");
   c.single_move_to(v.axis, std::fabs(v.diagnosis_speed), 0.0);
@@ -318,6 +291,18 @@ bool XyzDiagnosis::soft_positive_release() {
   s_.state_ = DIAG_FINISH;
   return true;
 }
+
+bool XyzDiagnosis::soft_negative_approach() {
+  return soft_approach(kNegativeLimit, kCreepSpeed, DIAG_SOFT_NEG_RELEASE);
+}
+
+bool XyzDiagnosis::soft_negative_release() { return soft_release(true); }
+
+bool XyzDiagnosis::soft_positive_approach() {
+  return soft_approach(kPositiveLimit, -kCreepSpeed, DIAG_SOFT_POS_RELEASE);
+}
+
+bool XyzDiagnosis::soft_positive_release() { return soft_release(false); }
 
 bool XyzDiagnosis::capture_soft_limit(bool negative) {
   std::array<double, 3> position{};

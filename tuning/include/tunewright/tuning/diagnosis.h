@@ -176,6 +176,8 @@ class DiagnosisSession {
   bool read_scale(std::array<double, 3>& position);
   bool read_pulses(std::array<int, 4>& pulses);
   void communication_failed();
+  // The search for the second limit ended elsewhere: a box, the log, stop.
+  void second_limit_missing(bool negative_expected);
   // Reads the status until done(status) holds, pausing between reads;
   // ended: the run was stopped (a failed read or the bound passed).
   Poll poll_until(const std::function<bool(int)>& done, std::chrono::milliseconds bound,
@@ -234,6 +236,11 @@ class XyzDiagnosis {
   bool finish();
   // Reads the axis's position into the soft limit of that side.
   bool capture_soft_limit(bool negative);
+  // Waits on a limit with motion complete, then creeps off it.
+  bool soft_approach(int limit, double creep_speed, std::int32_t next);
+  // Once the limit lets go: its soft limit, then the search of the other one
+  // (negative side) or the move back to 0 (positive side).
+  bool soft_release(bool negative);
   // How long braking from a speed may take.
   std::chrono::milliseconds brake_bound(double speed) const;
 

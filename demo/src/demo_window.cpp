@@ -199,11 +199,7 @@ Cdemo::Cdemo(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  for (QWidget* widget : findChildren<QWidget*>()) {
-    bool numbered = false;
-    const int id = widget->property("controlId").toInt(&numbered);
-    if (numbered) controls_.emplace(id, widget);
-  }
+  controls_ = numbered_controls(this);
   for (const JogButtonSpec& spec : kJogButtons) jog_buttons_.push_back(ctl<CMyButton>(spec.id));
   timer_.setInterval(theApp.timings.demo_poll);
   connect(&timer_, &QTimer::timeout, this, &Cdemo::OnTimer);

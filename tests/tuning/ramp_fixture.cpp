@@ -1,27 +1,18 @@
 #include "ramp_fixture.h"
 
-#include "movaris/protocol/axis_params.h"
 #include "tunewright/tuning/ramp_test.h"
 
 namespace tunewright::testing {
 
-namespace proto = movaris::protocol;
-
-double RampTest::x_position() {
+double x_position() {
   double x = 0, y = 0, z = 0;
   EXPECT_EQ(library_controller().get_scale(&x, &y, &z), 0);
   return x;
 }
 
-bool RampTest::x_at_rest() {
+bool x_at_rest() {
   int status[4] = {};
   return library_controller().get_axis_status(status) == 0 && (status[0] & kAxisMotionComplete) != 0;
-}
-
-void RampTest::script_following_error_trip() {
-  set_int(proto::axis_param(0, proto::K_LOOP_MODE), 1);
-  set_float(proto::axis_param(0, proto::K_KVFF), 0.5f);
-  set_float(proto::axis_param(0, proto::K_FOLLOWING_ERROR_LIMIT), 0.001f);
 }
 
 std::string completed_log_head() {

@@ -52,26 +52,26 @@ class RecordingView : public RampView {
   std::vector<RampCurves> plots_;
 };
 
-// The scripted machine; X moves freely between -1 and 300 mm.
-class RampTest : public TuningTest {
+// A fixture whose program waits run in the simulator's virtual time.
+template <class Base>
+class InVirtualTime : public Base {
  protected:
-  void SetUp() override {
-    TuningTest::SetUp();
-    script_machine();
-  }
   Clock& test_clock() override {
-    if (!virtual_clock) virtual_clock.emplace(sim().clock());
+    if (!virtual_clock) virtual_clock.emplace(this->sim().clock());
     return *virtual_clock;
   }
-  // The X scale position in mm.
-  double x_position();
-  bool x_at_rest();
-  // X in closed loop with half the feed-forward it needs and a following
-  // error limit of a micrometre: any move trips it.
-  void script_following_error_trip();
 
   std::optional<PacedSimulatorClock> virtual_clock;
 };
+
+// The simulator's own machine: X in closed loop at 0.5 um per count, ready
+// to move 30 mm either way.
+using RampTest = InVirtualTime<TuningTest>;
+
+// The X scale position in mm, through the library.
+double x_position();
+// X reports motion complete.
+bool x_at_rest();
 
 // The log lines of a test that ran to its end, up to the timing line's number.
 std::string completed_log_head();

@@ -1,0 +1,81 @@
+// The end of a ramp test as the PID page's monitor runs it: both capture
+// channels read block by block (2 x 184 exchanges for 2750 samples), the
+// resolution read once per conversion, both curves converted and plotted on
+// the page's chart. Each iteration also times as many raw round trips
+// (CMD_READ_PARAM from a bare UDP client) as it sent frames, right beside
+// it; the counter "ratio" is read-and-plot time / raw time: the goal is at
+// most 1.3.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "movaris/protocol/axis_params.h"
+#include "simulator_bench.h"
+#include "tunewright/param_access.h"
+#include "tunewright/tuning/oscope_chart.h"
+#include "tunewright/tuning/ramp_test.h"
+
+namespace {
+
+using movaris::bench::Seconds;
+
+struct Setup : movaris::bench::SimulatorBench {
+  tunewright::Controller& controller = tunewright::library_controller();
+  movaris::chart::CChartWindow chart;
+  tunewright::OscopeChart series;
+
+  Setup() {
+    chart.resize(760, 420);
+    series = tunewright::setup_oscope_chart(chart);
+    // A test whose capture the reads then find.
+    const tunewright::RampPlan plan = tunewright::ramp_time_points(10, 5, 30, "");
+    if (!plan.times || tunewright::ramp_start(controller, {0, 28, 52, 10, 30, *plan.times}).result != 0)
+      std::abort();
+  }
+
+  bool read_and_plot() {
+    std::vector<std::int32_t> blue, red;
+    if (tunewright::read_capture(controller, 0, tunewright::kCaptureMaxSamples, blue) != 0) return false;
+    if (tunewright::read_capture(controller, 1, tunewright::kCaptureMaxSamples, red) != 0) return false;
+    const int resolution_param = movaris::protocol::axis_param(0, movaris::protocol::K_RESOLUTION);
+    float resolution = 0.0f;
+    tunewright::RampCurves curves;
+    tunewright::read_param_f32(resolution_param, &resolution, controller);
+    curves.blue = tunewright::convert_capture(0, blue, resolution);
+    tunewright::read_param_f32(resolution_param, &resolution, controller);
+    curves.red = tunewright::convert_capture(1, red, resolution);
+    curves.dt_ms = tunewright::sample_period_ms(4);
+    tunewright::plot_capture(chart, series, curves);
+    return series.blue->point_count() == static_cast<unsigned>(tunewright::kCaptureMaxSamples);
+  }
+};
+
+void BM_ReadAndPlotCapture(benchmark::State& state) {
+  static Setup s;
+  Seconds read_total{0};
+  Seconds raw_total{0};
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    const std::size_t before = s.server().frames_received();
+    const auto start = std::chrono::steady_clock::now();
+    if (!s.read_and_plot()) {
+      state.SkipWithError("the capture was not read and plotted");
+      return;
+    }
+    const Seconds elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    read_total += elapsed;
+    frames = s.server().frames_received() - before;
+    raw_total += s.raw_round_trips(frames);
+    s.server().clear_journal();
+  }
+  state.counters["ratio"] = read_total / raw_total;
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["raw_ms"] = 1000.0 * raw_total.count() / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_ReadAndPlotCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

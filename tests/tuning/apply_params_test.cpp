@@ -327,7 +327,7 @@ TEST_F(ApplySequence, UntouchedValuesGoBackAsLoadedAndAChangeMovesWhatDependsOnI
   EXPECT_EQ(word(104), before[104]) << "the acceleration does not depend on the resolution";
   EXPECT_EQ(word(132), before[132]);
 
-  // Without a load to compare with, every value is written as the Part has it.
+  // Without a load to compare with, every value is written from what the page holds.
   apply(loaded.values);
   EXPECT_EQ(int_param(117), -1) << "no loop mode selected";
   EXPECT_EQ(int_param(35), 4) << "the list's 0.30A";

@@ -4,6 +4,8 @@
 // per benchmark program (a function-local static).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -49,5 +51,32 @@ struct SimulatorBench {
     return std::chrono::steady_clock::now() - start;
   }
 };
+
+// Times run() per iteration (false ends the benchmark with an error) and, right
+// beside it, as many raw round trips as it sent. Counters: "ratio" = run time /
+// raw time, "frames" per run, "raw_ms" per iteration.
+template <class Run>
+void time_against_raw_round_trips(benchmark::State& state, SimulatorBench& s, Run run) {
+  Seconds run_total{0};
+  Seconds raw_total{0};
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    const std::size_t before = s.server().frames_received();
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) {
+      state.SkipWithError("the run did not complete");
+      return;
+    }
+    const Seconds elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    run_total += elapsed;
+    frames = s.server().frames_received() - before;
+    raw_total += s.raw_round_trips(frames);
+    s.server().clear_journal();
+  }
+  state.counters["ratio"] = run_total / raw_total;
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["raw_ms"] = 1000.0 * raw_total.count() / static_cast<double>(state.iterations());
+}
 
 }  // namespace movaris::bench

@@ -19,8 +19,6 @@
 
 namespace {
 
-using movaris::bench::Seconds;
-
 struct Setup : movaris::bench::SimulatorBench {
   tunewright::Controller& controller = tunewright::library_controller();
   movaris::chart::CChartWindow chart;
@@ -31,8 +29,7 @@ struct Setup : movaris::bench::SimulatorBench {
     series = tunewright::setup_oscope_chart(chart);
     // A test whose capture the reads then find.
     const tunewright::RampPlan plan = tunewright::ramp_time_points(10, 5, 30, "");
-    if (!plan.times || tunewright::ramp_start(controller, {0, 28, 52, 10, 30, *plan.times}).result != 0)
-      std::abort();
+    if (!plan.times || tunewright::ramp_start(controller, {0, 28, 52, 10, 30, *plan.times}).result != 0) std::abort();
   }
 
   bool read_and_plot() {
@@ -54,26 +51,7 @@ struct Setup : movaris::bench::SimulatorBench {
 
 void BM_ReadAndPlotCapture(benchmark::State& state) {
   static Setup s;
-  Seconds read_total{0};
-  Seconds raw_total{0};
-  std::size_t frames = 0;
-  for (auto _ : state) {
-    const std::size_t before = s.server().frames_received();
-    const auto start = std::chrono::steady_clock::now();
-    if (!s.read_and_plot()) {
-      state.SkipWithError("the capture was not read and plotted");
-      return;
-    }
-    const Seconds elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    read_total += elapsed;
-    frames = s.server().frames_received() - before;
-    raw_total += s.raw_round_trips(frames);
-    s.server().clear_journal();
-  }
-  state.counters["ratio"] = read_total / raw_total;
-  state.counters["frames"] = static_cast<double>(frames);
-  state.counters["raw_ms"] = 1000.0 * raw_total.count() / static_cast<double>(state.iterations());
+  movaris::bench::time_against_raw_round_trips(state, s, [] { return s.read_and_plot(); });
 }
 
 BENCHMARK(BM_ReadAndPlotCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

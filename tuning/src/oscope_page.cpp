@@ -1,7 +1,6 @@
 #include "tunewright/tuning/oscope_page.h"
 
 #include <QAbstractItemView>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <array>
 
@@ -15,6 +14,7 @@
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/lamp.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_oscope_page.h"
 
@@ -31,17 +31,6 @@ constexpr int kFirstSpeedParam = 132;
 constexpr const char* kQuantityKeys[] = {"planning speed", "actual speed", "follow error"};
 constexpr int kBlueFirstEntry = 0;
 constexpr int kRedFirstEntry = 2;
-
-QPixmap lamp_pixmap(const QColor& colour) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(colour.darker(160), 1));
-  painter.setBrush(colour);
-  painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-  return pixmap;
-}
 
 // Text and background of a quantity list, its field and its drop-down alike.
 void colour_list(QComboBox* list, mc::COLORREF text, mc::COLORREF background) {
@@ -237,8 +226,8 @@ void OscopePage::OnTimer() {
   const bool complete = (word & kAxisMotionComplete) != 0;
   const QPixmap& error_lamp = (word & kAxisFollowingError) != 0 ? red_lamp_ : grey_lamp_;
   const QPixmap& motion_lamp = complete ? red_lamp_ : grey_lamp_;
-  if (ui_->followErrorLamp->pixmap().cacheKey() != error_lamp.cacheKey()) ui_->followErrorLamp->setPixmap(error_lamp);
-  if (ui_->motionLamp->pixmap().cacheKey() != motion_lamp.cacheKey()) ui_->motionLamp->setPixmap(motion_lamp);
+  show_lamp(ui_->followErrorLamp, error_lamp);
+  show_lamp(ui_->motionLamp, motion_lamp);
   ui_->axisCombo->setEnabled(complete);
   // Start waits until the last capture has been read as well.
   ui_->startButton->setEnabled(!ramp_->busy());

@@ -56,4 +56,20 @@ void BM_ReadAndPlotCapture(benchmark::State& state) {
 
 BENCHMARK(BM_ReadAndPlotCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The chart's share: plotting the two curves alone.
+void BM_PlotCapture(benchmark::State& state) {
+  movaris::chart::CChartWindow chart;
+  chart.resize(760, 420);
+  const tunewright::OscopeChart series = tunewright::setup_oscope_chart(chart);
+  tunewright::RampCurves curves;
+  for (int i = 0; i < tunewright::kCaptureMaxSamples; ++i) {
+    curves.blue.push_back(i < 1000 ? i / 100.0 : 10.0);
+    curves.red.push_back(0.001 * (i % 50));
+  }
+  curves.dt_ms = tunewright::sample_period_ms(4);
+  for (auto _ : state) tunewright::plot_capture(chart, series, curves);
+}
+
+BENCHMARK(BM_PlotCapture)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 }  // namespace

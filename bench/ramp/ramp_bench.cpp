@@ -51,7 +51,8 @@ struct Setup : movaris::bench::SimulatorBench {
 
 void BM_ReadAndPlotCapture(benchmark::State& state) {
   static Setup s;
-  movaris::bench::time_against_raw_round_trips(state, s, [] { return s.read_and_plot(); });
+  movaris::bench::time_against_raw_round_trips(state, s, [] { return s.read_and_plot(); },
+                                               movaris::bench::RawBaseline::same_frames);
 }
 
 BENCHMARK(BM_ReadAndPlotCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -17,6 +17,16 @@ QWidget* find_control(const QWidget* root, int id) {
   return nullptr;
 }
 
+std::unordered_map<int, QWidget*> numbered_controls(const QWidget* root) {
+  std::unordered_map<int, QWidget*> controls;
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    bool numbered = false;
+    const int id = widget->property("controlId").toInt(&numbered);
+    if (numbered) controls.emplace(id, widget);
+  }
+  return controls;
+}
+
 void set_caption(QWidget* control, const QString& text) {
   if (auto* group = qobject_cast<QGroupBox*>(control))
     group->setTitle(text);

@@ -35,7 +35,6 @@ DataExchange::DataExchange(QWidget* window, Prompt* prompt)
 std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::optional<RealRange>& range,
                                          int digits) {
   if (failed_edit_ != nullptr || edit == nullptr) return std::nullopt;
-  const bool seen = window_ == nullptr || edit->isVisibleTo(window_);
   const std::string text = to_utf8(edit->text().trimmed());
 
   std::optional<double> value;
@@ -49,27 +48,30 @@ std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::
     if (value && digits == kFloatDigits && !std::isfinite(static_cast<float>(*value))) value.reset();
   }
   if (!value) {
-    if (seen) fail(edit, QString::fromUtf8(kind == Kind::integer ? kNotAnInteger : kNotAReal));
+    if (seen(edit)) fail(edit, QString::fromUtf8(kind == Kind::integer ? kNotAnInteger : kNotAReal));
     return std::nullopt;
   }
   if (range && (*value < range->min || *value > range->max)) {
-    if (seen) {
-      const bool integer = kind == Kind::integer;
-      const QString low = QString::fromStdString(integer ? format_int(static_cast<std::int64_t>(range->min))
-                                                         : format_general(range->min, digits));
-      const QString high = QString::fromStdString(integer ? format_int(static_cast<std::int64_t>(range->max))
-                                                          : format_general(range->max, digits));
-      fail(edit, QString::fromUtf8(integer ? kIntegerRange : kRealRange).arg(low, high));
-    }
+    if (seen(edit)) fail_range(edit, kind == Kind::integer, range->min, range->max, digits);
     return std::nullopt;
   }
   if (const auto shown = untouched_value(edit)) return shown;
   return value;
 }
 
+bool DataExchange::seen(const QLineEdit* edit) const { return window_ == nullptr || edit->isVisibleTo(window_); }
+
 void DataExchange::fail(QLineEdit* edit, const QString& text) {
   failed_edit_ = edit;
   failure_text_ = text;
+}
+
+void DataExchange::fail_range(QLineEdit* edit, bool integer, double min, double max, int digits) {
+  const QString low =
+      QString::fromStdString(integer ? format_int(static_cast<std::int64_t>(min)) : format_general(min, digits));
+  const QString high =
+      QString::fromStdString(integer ? format_int(static_cast<std::int64_t>(max)) : format_general(max, digits));
+  fail(edit, QString::fromUtf8(integer ? kIntegerRange : kRealRange).arg(low, high));
 }
 
 DataExchange& DataExchange::real(QLineEdit* edit, float& value, std::optional<RealRange> range) {
@@ -89,6 +91,20 @@ DataExchange& DataExchange::integer(QLineEdit* edit, std::int32_t& value, std::o
   if (range) real_range = RealRange{static_cast<double>(range->min), static_cast<double>(range->max)};
   if (const auto taken = take(edit, Kind::integer, real_range, 0))
     assignments_.push_back([&value, v = static_cast<std::int32_t>(*taken)] { value = v; });
+  return *this;
+}
+
+DataExchange& DataExchange::real_whole(QLineEdit* edit, float& value, IntRange whole_range) {
+  const auto taken = take(edit, Kind::real, std::nullopt, kFloatDigits);
+  if (!taken) return *this;
+  const float v = static_cast<float>(*taken);
+  const double whole = std::trunc(static_cast<double>(v));
+  if (whole < static_cast<double>(whole_range.min) || whole > static_cast<double>(whole_range.max)) {
+    if (seen(edit))
+      fail_range(edit, true, static_cast<double>(whole_range.min), static_cast<double>(whole_range.max), 0);
+    return *this;
+  }
+  assignments_.push_back([&value, v] { value = v; });
   return *this;
 }
 

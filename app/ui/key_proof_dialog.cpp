@@ -4,16 +4,20 @@
 
 namespace tunewright {
 
-void KeyProofDialog::keyPressEvent(QKeyEvent* event) {
+bool keep_open_on_dialog_key(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
       event->accept();
-      return;
+      return true;
     default:
-      QDialog::keyPressEvent(event);
+      return false;
   }
+}
+
+void KeyProofDialog::keyPressEvent(QKeyEvent* event) {
+  if (!keep_open_on_dialog_key(event)) QDialog::keyPressEvent(event);
 }
 
 }  // namespace tunewright

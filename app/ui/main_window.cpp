@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "tunewright/demo/demo_window.h"
+#include "tunewright/demo/joystick_dialog.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
@@ -27,6 +28,13 @@ namespace tunewright {
 namespace {
 
 std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
+
+// An open tool window, restored and in front.
+void bring_forward(QWidget& window) {
+  if (window.isMinimized()) window.showNormal();
+  window.raise();
+  window.activateWindow();
+}
 
 }  // namespace
 
@@ -56,6 +64,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->defaultsButton, &QPushButton::clicked, this, &CTunewrightDlg::on_restore_defaults);
   connect(ui_->firmwareUpdateButton, &QPushButton::clicked, this, &CTunewrightDlg::start_firmware_update);
   connect(ui_->demoButton, &QPushButton::clicked, this, &CTunewrightDlg::open_function_demo);
+  connect(ui_->joystickButton, &QPushButton::clicked, this, &CTunewrightDlg::open_joystick_dialog);
   connect(ui_->guideButton, &QPushButton::clicked, this, [this] { open_tuning_guide(this); });
 }
 
@@ -148,10 +157,8 @@ void CTunewrightDlg::set_status(std::string text) {
 
 void CTunewrightDlg::update_buttons() {
   const bool free = !m_updateRunning && !job_running_ && !close_requested_;
-  for (QPushButton* tool : {ui_->demoButton, ui_->guideButton})
+  for (QPushButton* tool : {ui_->demoButton, ui_->guideButton, ui_->joystickButton})
     tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
-  // The joystick-box window comes with later work.
-  ui_->joystickButton->setEnabled(false);
   ui_->backupButton->setEnabled(logged_in_ && free);
   ui_->importButton->setEnabled(logged_in_ && free);
   ui_->defaultsButton->setEnabled(logged_in_ && free);
@@ -250,12 +257,18 @@ void CTunewrightDlg::on_login() {
 
 void CTunewrightDlg::open_function_demo() {
   if (QWidget* open = theApp.m_pDemoDlg) {
-    if (open->isMinimized()) open->showNormal();
-    open->raise();
-    open->activateWindow();
+    bring_forward(*open);
     return;
   }
   new Cdemo(this);
+}
+
+void CTunewrightDlg::open_joystick_dialog() {
+  if (QWidget* open = theApp.m_pJoystickDlg) {
+    bring_forward(*open);
+    return;
+  }
+  new CJoystickDialog(this);
 }
 
 void CTunewrightDlg::open_password_reset() {

@@ -2,11 +2,15 @@
 // points drawn by one bare QPainter::drawPolyline on an image of the same
 // size in the same run, and the whole chart's redraw with a QCustomPlot
 // replot of the same points at the same size (adaptive sampling on, its
-// default); the PID page's chart is redrawn in full; one point is appended
-// to a small and to a large series with a manual range; a million points
-// are added at once; a click is hit-tested on a million points.
+// default; two points show what the frame, axes and labels cost alone); a
+// dashed line is drawn in full; the PID page's chart is redrawn in full;
+// one point is appended to a small and to a large series with a manual
+// range; a million points are added at once; a click is hit-tested on a
+// million points.
 // QCustomPlot is a peer for this comparison only: nothing else links it.
-// Run a Release build; the ratios are printed after the table.
+// Run a Release build; the ratios are printed after the table, from each
+// benchmark's fastest repetition (--benchmark_repetitions=5 steadies them
+// on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <qcustomplot.h>
@@ -99,6 +103,24 @@ void line_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes);
 BENCHMARK(BM_BarePolyline)->Apply(line_sizes);
 
+// The same line dashed: the dashes run along every vertex, so a noisy line
+// has dashes along every jump (a million noisy points take seconds; left out).
+void BM_DashedLineFullDraw(benchmark::State& state) {
+  LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
+  line.series->set_pen_style(1);
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  for (auto _ : state) line.series->draw_all(painter);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void dashed_sizes(benchmark::internal::Benchmark* b) {
+  b->Args({100'000, kSmooth})->Args({1'000'000, kSmooth})->Args({100'000, kNoise});
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_DashedLineFullDraw)->Apply(dashed_sizes);
+
 // The whole chart: background, axes with labels and grids, the series.
 void BM_ChartRedraw(benchmark::State& state) {
   LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
@@ -126,7 +148,7 @@ void BM_QCustomPlotReplot(benchmark::State& state) {
 
 void peer_sizes(benchmark::internal::Benchmark* b) {
   for (const int shape : {kSmooth, kNoise}) {
-    for (const int n : {100'000, 1'000'000}) b->Args({n, shape});
+    for (const int n : {2, 100'000, 1'000'000}) b->Args({n, shape});
   }
   b->Unit(benchmark::kMicrosecond);
 }
@@ -245,13 +267,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const auto kept = times_.find(run.benchmark_name());
+      const double time = run.GetAdjustedRealTime();
+      if (kept == times_.end() || time < kept->second) times_[run.benchmark_name()] = time;
+    }
   }
   void print_ratios() const {
     print_pairs("Full draw of a line series / bare drawPolyline of the same points (target <= 1.5)",
                 "BM_LineSeriesFullDraw", "BM_BarePolyline", {"1000", "10000", "100000", "1000000"});
     print_pairs("Whole chart redraw / QCustomPlot replot of the same points (target <= 1.0)", "BM_ChartRedraw",
                 "BM_QCustomPlotReplot", {"100000", "1000000"});
+    print_pairs("Dashed line full draw / the same line solid", "BM_DashedLineFullDraw", "BM_LineSeriesFullDraw",
+                {"100000", "1000000"});
     for (const char* name : {"BM_AddMillionPoints", "BM_HitTestMillionPoints"}) {
       const auto run = times_.find(name);
       if (run == times_.end()) continue;

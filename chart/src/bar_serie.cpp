@@ -1,6 +1,7 @@
 #include "movaris/chart/bar_serie.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "movaris/chart/chart_axis.h"
 #include "series_shapes.h"
@@ -184,7 +185,13 @@ bool CChartBarSerie::hit_test(const QPoint& point, unsigned* index) const {
   if (!is_visible() || !visible_index_range(&first, &last)) return false;
   const int offset = bar_offset();
   const std::vector<const CChartBarSerie*> stack = stack_list();
-  // The visible bars, the last one of the series included.
+  // The visible bars, the last one of the series included; on a store
+  // ordered along the bars' row only those whose place can take the click.
+  const int along = horizontal_ ? point.y() : point.x();
+  const int reach = std::abs(bar_width_);
+  if (!narrow_by_key_pixels(!horizontal_, along - offset - reach, along - offset + reach, 0, &first, &last)) {
+    return false;
+  }
   for (unsigned i = first; i <= last; ++i) {
     ChartRect r;
     if (bar_rect(i, offset, stack, &r) && r.contains(point)) {

@@ -1,6 +1,7 @@
 #include "movaris/chart/candlestick_serie.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "movaris/chart/drawing.h"
 #include "series_shapes.h"
@@ -108,7 +109,11 @@ bool CChartCandlestickSerie::hit_test(const QPoint& point, unsigned* index) cons
   if (first > 0) --first;
   const int half = width_ / 2;
   // Up to the last visible candle: last is below the count, so no read
-  // goes past the last point.
+  // goes past the last point. On a store ordered by X only the candles
+  // whose body can take the click.
+  if (!narrow_by_key_pixels(true, point.x() - std::abs(half), point.x() + std::abs(half), 0, &first, &last)) {
+    return false;
+  }
   for (unsigned i = first; i <= last; ++i) {
     const SChartCandlestickPoint& p = store_[i];
     if (!shows_candle(*this, p)) continue;

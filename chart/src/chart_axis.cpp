@@ -12,7 +12,10 @@
 
 namespace movaris::chart {
 
-CChartAxis::CChartAxis() : grid_(std::make_unique<CChartGrid>()), caption_(std::make_unique<CChartAxisLabel>()) {}
+CChartAxis::CChartAxis()
+    : tick_font_(point_font(tick_font_size_, tick_font_face_)),
+      grid_(std::make_unique<CChartGrid>()),
+      caption_(std::make_unique<CChartAxisLabel>()) {}
 
 CChartAxis::~CChartAxis() { delete scroll_bar_.data(); }
 
@@ -71,6 +74,8 @@ void CChartAxis::values_to_exact_pixels(const double* values, std::size_t n, dou
     pixels[i] = shows_value(values[i]) ? value_to_pixel(values[i]) : std::numeric_limits<double>::quiet_NaN();
   }
 }
+
+std::optional<LinearPixelMap> CChartAxis::linear_pixel_map() const { return std::nullopt; }
 
 bool CChartAxis::shows_value(double value) const { return std::isfinite(value); }
 
@@ -167,6 +172,8 @@ void CChartAxis::set_text_colour(COLORREF colour) {
 void CChartAxis::set_font(int size, const std::string& face) {
   tick_font_size_ = size;
   tick_font_face_ = face;
+  tick_font_ = point_font(size, face);
+  laid_out_labels_.clear();
   request_redraw();
 }
 
@@ -277,7 +284,19 @@ void CChartAxis::refresh_ticks() {
 
 QSize CChartAxis::label_extent(const std::string& text) const {
   if (chart_ == nullptr) return {0, 0};
-  return chart_->measure_text(point_font(tick_font_size_, tick_font_face_), text);
+  return chart_->measure_text(tick_font_, text);
+}
+
+const QStaticText& CChartAxis::laid_out_label(const std::string& text) const {
+  // Zooming through many ranges must not grow the labels without end.
+  constexpr qsizetype kMaxKeptLabels = 1024;
+  const QString key = QString::fromStdString(text);
+  const auto kept = laid_out_labels_.constFind(key);
+  if (kept != laid_out_labels_.constEnd()) return *kept;
+  if (laid_out_labels_.size() >= kMaxKeptLabels) laid_out_labels_.clear();
+  QStaticText label(key);
+  label.setTextFormat(Qt::PlainText);
+  return *laid_out_labels_.insert(key, label);
 }
 
 int CChartAxis::label_pixel(double value) const {
@@ -337,7 +356,7 @@ int CChartAxis::clip_plot_margin(const ChartRect& area, ChartRect* plot) {
 void CChartAxis::draw(QPainter& painter) {
   if (!visible_ || !painter.isActive()) return;
   painter.save();
-  painter.setFont(point_font(tick_font_size_, tick_font_face_));
+  painter.setFont(tick_font_);
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setPen(thin_pen(axis_colour_));
 
@@ -378,7 +397,9 @@ void CChartAxis::draw(QPainter& painter) {
     for (const double v : tick_values()) draw_tick_mark(painter, v);
   }
   painter.setPen(to_qcolor(text_colour_));
-  for (const LabelCell& cell : label_cells()) draw_text_top_left(painter, cell.rect.left, cell.rect.top, cell.text);
+  for (const LabelCell& cell : label_cells()) {
+    draw_text_top_left(painter, cell.rect.left, cell.rect.top, laid_out_label(cell.text));
+  }
   grid_->draw(painter);
   painter.restore();
 }

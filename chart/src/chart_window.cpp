@@ -277,11 +277,21 @@ void CChartWindow::refresh_screen_auto_axes() {
 }
 
 void CChartWindow::set_text_measurer(std::unique_ptr<TextMeasurer> measurer) {
-  if (measurer) measurer_ = std::move(measurer);
+  if (!measurer) return;
+  measurer_ = std::move(measurer);
+  text_extents_.clear();
 }
 
 QSize CChartWindow::measure_text(const QFont& font, const std::string& text) const {
-  return measurer_->text_extent(font, text);
+  // Zooming through many ranges must not grow the cache without end.
+  constexpr qsizetype kMaxKeptExtents = 4096;
+  std::pair<QFont, QString> key(font, QString::fromStdString(text));
+  const auto kept = text_extents_.constFind(key);
+  if (kept != text_extents_.constEnd()) return *kept;
+  if (text_extents_.size() >= kMaxKeptExtents) text_extents_.clear();
+  const QSize extent = measurer_->text_extent(font, text);
+  text_extents_.insert(std::move(key), extent);
+  return extent;
 }
 
 void CChartWindow::paintEvent(QPaintEvent*) {

@@ -78,6 +78,10 @@ void draw_text_top_left(QPainter& painter, int x, int y, const std::string& text
   painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), QString::fromStdString(text));
 }
 
+void draw_text_top_left(QPainter& painter, int x, int y, const QStaticText& text) {
+  painter.drawStaticText(QPoint(x, y), text);
+}
+
 void draw_text_upwards(QPainter& painter, int x, int y, const std::string& text) {
   painter.save();
   painter.translate(x, y);

@@ -1,5 +1,7 @@
 #include "movaris/chart/gantt_serie.h"
 
+#include <cstdlib>
+
 #include "series_shapes.h"
 
 namespace movaris::chart {
@@ -62,6 +64,9 @@ bool CChartGanttSerie::hit_test(const QPoint& point, unsigned* index) const {
   unsigned first = 0;
   unsigned last = 0;
   if (!is_visible() || !widened_visible_range(&first, &last)) return false;
+  // On a store ordered by Y only the bars whose row can take the click.
+  const int reach = std::abs(half_height_);
+  if (!narrow_by_key_pixels(false, point.y() - reach, point.y() + reach, 0, &first, &last)) return false;
   for (unsigned i = first; i <= last; ++i) {
     if (shows(store_[i]) && bar_rect(i).contains(point)) {
       *index = i;

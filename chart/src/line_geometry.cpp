@@ -1,6 +1,9 @@
 #include "movaris/chart/line_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 namespace movaris::chart {
@@ -78,54 +81,38 @@ Polylines PolylineBuilder::finish() {
 }
 
 void PolylineBuilder::add_vertex(QPoint p) {
-  if (!reduce_) {
+  if (reduction_ != kPixelColumns) {
     push(p);
     return;
   }
   if (column_open_ && p.x() == column_x_) {
-    if (p.y() == last_y_) return;
-    if (!has_second_) {
-      second_y_ = p.y();
-      has_second_ = true;
-    }
-    before_last_y_ = last_y_;
-    if (p.y() < smallest_y_) {
-      smallest_y_ = p.y();
-      smallest_came_first_ = false;
-    }
-    if (p.y() > largest_y_) {
-      largest_y_ = p.y();
-      smallest_came_first_ = true;
-    }
-    last_y_ = p.y();
+    if (p.y() != column_.back()) column_.push_back(p.y());
     return;
   }
-  flush_column();
+  flush_column(true);
   column_open_ = true;
   column_x_ = p.x();
-  first_y_ = last_y_ = before_last_y_ = smallest_y_ = largest_y_ = p.y();
-  has_second_ = false;
-  smallest_came_first_ = true;
+  column_.assign(1, p.y());
 }
 
-void PolylineBuilder::flush_column() {
+void PolylineBuilder::flush_column(bool reduce) {
   if (!column_open_) return;
   column_open_ = false;
-  push({column_x_, first_y_});
-  if (!has_second_) return;
-  // The first and the last step stay as they were: the raster engine's
-  // treatment of a polyline's ends depends on them. Between them, whichever
-  // extreme was reached last is visited last.
-  // An extreme that one of those steps visits anyway is left out, so the
-  // walk turns only where the line turned.
-  push({column_x_, second_y_});
-  const int extremes[] = {smallest_came_first_ ? smallest_y_ : largest_y_,
-                          smallest_came_first_ ? largest_y_ : smallest_y_};
-  for (const int y : extremes) {
-    if (y != first_y_ && y != second_y_ && y != before_last_y_ && y != last_y_) push({column_x_, y});
+  const std::size_t n = column_.size();
+  if (!reduce || n <= 4) {
+    for (const int y : column_) push({column_x_, y});
+    return;
   }
-  push({column_x_, before_last_y_});
-  push({column_x_, last_y_});
+  // The last visit of each extreme; the first two and the last two rows.
+  std::size_t top = 0;
+  std::size_t bottom = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (column_[i] <= column_[top]) top = i;
+    if (column_[i] >= column_[bottom]) bottom = i;
+  }
+  std::size_t kept[] = {0, 1, top, bottom, n - 2, n - 1};
+  std::sort(std::begin(kept), std::end(kept));
+  for (const std::size_t i : kept) push({column_x_, column_[i]});
 }
 
 void PolylineBuilder::push(QPoint p) {
@@ -133,14 +120,343 @@ void PolylineBuilder::push(QPoint p) {
     lines_.starts.push_back(lines_.vertices.size());
     lines_.vertices.push_back(p);
     open_ = true;
-  } else if (p != lines_.vertices.back()) {
-    lines_.vertices.push_back(p);
+    return;
   }
+  if (p == lines_.vertices.back()) return;
+  const std::size_t n = lines_.vertices.size();
+  if (reduction_ == kStraightRuns && n - lines_.starts.back() >= 2) {
+    const QPoint a = lines_.vertices[n - 2];
+    const QPoint b = lines_.vertices[n - 1];
+    if (a.x() == b.x() && b.x() == p.x() && (b.y() > a.y()) == (p.y() > b.y())) {
+      lines_.vertices.back() = p;
+      return;
+    }
+  }
+  lines_.vertices.push_back(p);
 }
 
 void PolylineBuilder::break_line() {
-  flush_column();
+  flush_column(false);
   open_ = false;
+}
+
+void ValueBlocks::update(const SChartXYPoint* points, std::size_t n, std::uint64_t revision) {
+  if (revision != revision_ || blocks_.size() * kSize > n) {
+    blocks_.clear();
+    revision_ = revision;
+  }
+  blocks_.reserve(n / kSize);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  for (std::size_t begin = blocks_.size() * kSize; begin + kSize <= n; begin += kSize) {
+    double low = points[begin].Y;
+    double high = low;
+    bool nan = std::isnan(low);
+    for (std::size_t i = begin + 1; i < begin + kSize; ++i) {
+      const double y = points[i].Y;
+      nan |= std::isnan(y);
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+    blocks_.push_back(nan ? Block{-kInfinity, kInfinity} : Block{low, high});
+  }
+}
+
+ColumnFeeder::ColumnFeeder(const LinearPixelMap& x, const LinearPixelMap& y, bool ascending)
+    : x_(x), y_(y), ascending_(ascending) {
+  has_bands_ = x.band_within(kPixelLimit, &x_low_, &x_high_) && y.band_within(kPixelLimit, &y_low_, &y_high_);
+}
+
+void ColumnFeeder::use_blocks(const ValueBlocks& blocks, std::size_t first) {
+  blocks_ = blocks.blocks().data();
+  block_count_ = blocks.blocks().size();
+  first_ = first;
+}
+
+void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, std::size_t n,
+                        const Convert& convert) const {
+  // Points are converted one by one until a column proves long; the rest
+  // of that column is then found by comparing values, and so is each
+  // column after a long one from its first point. Feeding the kept points
+  // of a column's rest after its converted ones gives the builder's
+  // reduction of the whole column.
+  constexpr std::size_t kLongColumn = 8;
+  std::size_t threshold = kLongColumn;
+  std::size_t expected = 0;
+  double column = 0;
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const SChartXYPoint& p = points[i];
+    if (!has_bands_ || !inside(p)) {
+      const QPointF pixel = convert(i);
+      builder.add(pixel.x(), pixel.y());
+      run = 0;
+      ++i;
+      continue;
+    }
+    const double x = x_.exact_pixel(p.X);
+    run = run > 0 && x == column ? run + 1 : 1;
+    column = x;
+    if (run < threshold) {
+      builder.add(x, y_.exact_pixel(p.Y));
+      ++i;
+      continue;
+    }
+    const bool straight_runs = builder.reduction() == PolylineBuilder::kStraightRuns;
+    Column values;
+    std::size_t end = keys_end(points, i, n, x, expected);
+    const bool by_blocks = ascending_ && !straight_runs && block_values(points, i, end, &values);
+    if (!by_blocks) end = values_end(points, i, end, &values);
+    threshold = end - i + run > kLongColumn ? 1 : kLongColumn;
+    expected = end - i;
+    run = 0;
+    // Whole: a short column, one after which the line ends or breaks (the
+    // builder keeps it whole), or one that turns on a line that keeps its
+    // straight runs.
+    if (end - i <= 4 || end == n || !inside(points[end]) || (straight_runs && values.shape == kTurning)) {
+      for (; i < end; ++i) builder.add(x, y_.exact_pixel(points[i].Y));
+      continue;
+    }
+    if (straight_runs) {
+      // Values that only rise or only fall run straight from the first to the last.
+      builder.add(x, y_.exact_pixel(points[i].Y));
+      builder.add(x, y_.exact_pixel(points[end - 1].Y));
+    } else {
+      add_kept(builder, x, points, i, end, values);
+    }
+    i = end;
+  }
+}
+
+std::size_t ColumnFeeder::keys_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,
+                                   std::size_t expected) const {
+  const LinearPixelMap::ValueSpan keys = x_.values_at(column);
+  const auto on_column = [&](double x) {
+    return keys.surely_on(x) || (!keys.surely_off(x) && x >= x_low_ && x <= x_high_ && x_.exact_pixel(x) == column);
+  };
+  std::size_t end = begin + 1;
+  if (ascending_) {
+    // To the first key surely past the column: stepping on from a little
+    // before where the last column's length puts it, else galloping and
+    // bisecting. Keys near the column's edge are converted.
+    const double past = keys.high + keys.margin;
+    const auto before_past = [past](const SChartXYPoint& q) { return q.X <= past; };
+    constexpr std::size_t kSteps = 4;
+    const std::size_t near = begin + std::max(expected, kSteps) - kSteps;
+    if (near > begin && near < n && before_past(points[near])) {
+      end = near + 1;
+      while (end < n && end < near + 2 * kSteps && before_past(points[end])) ++end;
+    }
+    if (end == begin + 1 || (end < n && before_past(points[end]))) {
+      std::size_t inside = end - 1;
+      std::size_t step = 1;
+      while (inside + step < n && before_past(points[inside + step])) {
+        inside += step;
+        step *= 2;
+      }
+      end = static_cast<std::size_t>(
+          std::partition_point(points + inside + 1, points + std::min(inside + step, n), before_past) - points);
+    }
+    while (end > begin + 1 && !keys.surely_on(points[end - 1].X) && !on_column(points[end - 1].X)) --end;
+  } else {
+    while (end < n && on_column(points[end].X)) ++end;
+  }
+  return end;
+}
+
+std::size_t ColumnFeeder::values_end(const SChartXYPoint* points, std::size_t begin, std::size_t end,
+                                     Column* values) const {
+  // Two of everything, so that neighbouring points do not wait for each
+  // other; the band is checked on the extremes (and NaN, which they pass
+  // over, on its own).
+  double low[2] = {points[begin].Y, points[begin].Y};
+  double high[2] = {low[0], low[0]};
+  bool nan = false;
+  bool rises = false;
+  bool falls = false;
+  double previous = low[0];
+  std::size_t i = begin + 1;
+  for (; i + 1 < end; i += 2) {
+    const double a = points[i].Y;
+    const double b = points[i + 1].Y;
+    nan |= std::isnan(a) | std::isnan(b);
+    low[0] = std::min(low[0], a);
+    low[1] = std::min(low[1], b);
+    high[0] = std::max(high[0], a);
+    high[1] = std::max(high[1], b);
+    rises |= (a > previous) | (b > a);
+    falls |= (a < previous) | (b < a);
+    previous = b;
+  }
+  if (i < end) {
+    const double a = points[i].Y;
+    nan |= std::isnan(a);
+    low[0] = std::min(low[0], a);
+    high[0] = std::max(high[0], a);
+    rises |= a > previous;
+    falls |= a < previous;
+  }
+  const bool in_band = !nan && std::min(low[0], low[1]) >= y_low_ && std::max(high[0], high[1]) <= y_high_;
+  if (!in_band) {
+    // Ends before the first value outside the band (or NaN).
+    std::size_t last = begin + 1;
+    while (points[last].Y >= y_low_ && points[last].Y <= y_high_) ++last;
+    return values_end(points, begin, last, values);
+  }
+  values->lowest = std::min(low[0], low[1]);
+  values->highest = std::max(high[0], high[1]);
+  values->shape = rises && falls ? kTurning : falls ? kFalling : kRising;
+  return end;
+}
+
+bool ColumnFeeder::block_values(const SChartXYPoint* points, std::size_t begin, std::size_t end, Column* values) const {
+  if (blocks_ == nullptr) return false;
+  double low = points[begin].Y;
+  double high = low;
+  bool nan = false;
+  for (std::size_t i = begin; i < end;) {
+    const ValueBlocks::Block* block = i + ValueBlocks::kSize <= end ? block_at(i) : nullptr;
+    if (block != nullptr) {
+      low = std::min(low, block->low);
+      high = std::max(high, block->high);
+      i += ValueBlocks::kSize;
+    } else {
+      const double y = points[i].Y;
+      nan |= std::isnan(y);
+      low = std::min(low, y);
+      high = std::max(high, y);
+      ++i;
+    }
+  }
+  if (nan || !(low >= y_low_ && high <= y_high_)) return false;
+  values->lowest = low;
+  values->highest = high;
+  values->shape = kUnknown;
+  return true;
+}
+
+template <class Holds, class MayHold>
+std::size_t ColumnFeeder::first_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                                        MayHold may_hold) const {
+  for (std::size_t i = begin; i < end;) {
+    const ValueBlocks::Block* block = i + ValueBlocks::kSize <= end ? block_at(i) : nullptr;
+    if (block != nullptr && !may_hold(*block)) {
+      i += ValueBlocks::kSize;
+    } else if (holds(points[i].Y)) {
+      return i;
+    } else {
+      ++i;
+    }
+  }
+  return end;
+}
+
+template <class Holds, class MayHold>
+std::size_t ColumnFeeder::last_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                                       MayHold may_hold) const {
+  for (std::size_t i = end; i > begin;) {
+    const ValueBlocks::Block* block = i >= begin + ValueBlocks::kSize ? block_before(i) : nullptr;
+    if (block != nullptr && !may_hold(*block)) {
+      i -= ValueBlocks::kSize;
+    } else if (holds(points[--i].Y)) {
+      return i;
+    }
+  }
+  return end;
+}
+
+void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChartXYPoint* points, std::size_t begin,
+                            std::size_t end, const Column& values) const {
+  const double lowest_pixel = y_.exact_pixel(values.lowest);
+  const double highest_pixel = y_.exact_pixel(values.highest);
+  if (lowest_pixel == highest_pixel) {
+    builder.add(column, lowest_pixel);
+    return;
+  }
+  const double first_pixel = y_.exact_pixel(points[begin].Y);
+  const double last_pixel = y_.exact_pixel(points[end - 1].Y);
+  // Whether a value of the column lies on a pixel: compared with the
+  // pixel's values, converted only near their edges.
+  const auto on = [this](double pixel) {
+    return [this, pixel, span = y_.values_at(pixel)](double y) {
+      return span.surely_on(y) || (!span.surely_off(y) && y_.exact_pixel(y) == pixel);
+    };
+  };
+  const auto on_first = on(first_pixel);
+  const auto on_last = on(last_pixel);
+  const auto on_lowest = on(lowest_pixel);
+  const auto on_highest = on(highest_pixel);
+  const auto last_where = [&](auto holds) {
+    std::size_t i = end - 1;
+    while (!holds(points[i].Y)) --i;
+    return i;
+  };
+  // The first point off the first pixel, the last point off the last
+  // pixel, and the last points on the lowest and on the highest pixel.
+  // Where the values only rise (or only fall), each pixel is visited in one
+  // stretch: the lowest first and the highest last (or the other way
+  // round), and the stretches' ends are found by bisection.
+  std::size_t second = 0;
+  std::size_t before_last = 0;
+  std::size_t last_lowest = 0;
+  std::size_t last_highest = 0;
+  if (values.shape == kUnknown) {
+    // From the blocks: one whose values lie surely on a pixel has no point
+    // off it, and one whose lowest (highest) value is not on the lowest
+    // (highest) pixel has no point on it.
+    const auto surely_on = [this](double pixel) {
+      return [span = y_.values_at(pixel)](const ValueBlocks::Block& block) {
+        return span.surely_on(block.low) && span.surely_on(block.high);
+      };
+    };
+    const auto off_first = [&](double y) { return !on_first(y); };
+    const auto off_last = [&](double y) { return !on_last(y); };
+    const auto all_on_first = surely_on(first_pixel);
+    const auto all_on_last = surely_on(last_pixel);
+    second = first_holding(points, begin + 1, end, off_first,
+                           [&](const ValueBlocks::Block& block) { return !all_on_first(block); });
+    before_last = last_holding(points, begin, end, off_last,
+                               [&](const ValueBlocks::Block& block) { return !all_on_last(block); });
+    last_lowest = last_holding(points, begin, end, on_lowest,
+                               [&](const ValueBlocks::Block& block) { return on_lowest(block.low); });
+    last_highest = last_holding(points, begin, end, on_highest,
+                                [&](const ValueBlocks::Block& block) { return on_highest(block.high); });
+  } else if (values.shape == kTurning) {
+    second = begin + 1;
+    while (on_first(points[second].Y)) ++second;
+    before_last = last_where([&](double y) { return !on_last(y); });
+    // Both extremes in one pass from the end.
+    constexpr std::size_t kNotYet = static_cast<std::size_t>(-1);
+    last_lowest = kNotYet;
+    last_highest = kNotYet;
+    for (std::size_t i = end; (last_lowest == kNotYet || last_highest == kNotYet) && i-- > begin;) {
+      const double y = points[i].Y;
+      if (last_lowest == kNotYet && on_lowest(y)) last_lowest = i;
+      if (last_highest == kNotYet && on_highest(y)) last_highest = i;
+    }
+  } else {
+    const auto first_where = [&](auto holds) {
+      return static_cast<std::size_t>(
+          std::partition_point(points + begin, points + end, [&](const SChartXYPoint& q) { return !holds(q.Y); }) -
+          points);
+    };
+    second = first_where([&](double y) { return !on_first(y); });
+    before_last = first_where(on_last) - 1;
+    last_lowest = values.shape == kRising ? begin : end - 1;
+    last_highest = values.shape == kRising ? end - 1 : begin;
+  }
+  // Their pixels, where not known yet, are converted once they are in order.
+  constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+  std::pair<std::size_t, double> kept[] = {{begin, first_pixel},        {second, kUnknown},
+                                           {last_lowest, lowest_pixel}, {last_highest, highest_pixel},
+                                           {before_last, kUnknown},     {end - 1, last_pixel}};
+  std::sort(std::begin(kept), std::end(kept), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t previous = static_cast<std::size_t>(-1);
+  for (const auto& [index, pixel] : kept) {
+    if (index == previous) continue;
+    previous = index;
+    builder.add(column, std::isnan(pixel) ? y_.exact_pixel(points[index].Y) : pixel);
+  }
 }
 
 Dasher::Dasher(std::vector<double> pattern) : pattern_(std::move(pattern)) {

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
@@ -34,9 +35,27 @@ void CChartLineSerie::set_smooth(bool smooth) {
 
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
-Polylines CChartLineSerie::polylines(unsigned first, unsigned last, bool reduce_columns) const {
-  PolylineBuilder builder(reduce_columns);
-  if (horizontal_axis() == nullptr || vertical_axis() == nullptr || first > last) return builder.finish();
+Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const {
+  PolylineBuilder builder(reduction);
+  const CChartAxis* horizontal = horizontal_axis();
+  const CChartAxis* vertical = vertical_axis();
+  if (horizontal == nullptr || vertical == nullptr || first > last) return builder.finish();
+  if (reduction != PolylineBuilder::kKeepAll) {
+    const std::optional<LinearPixelMap> x = horizontal->linear_pixel_map();
+    const std::optional<LinearPixelMap> y = vertical->linear_pixel_map();
+    if (x && y) {
+      const SChartXYPoint* points = &store_[first];
+      ColumnFeeder feeder(*x, *y, store_.order() == kOrderByHorizontal);
+      if (value_blocks_.describe(store_.count(), store_.revision())) feeder.use_blocks(value_blocks_, first);
+      feeder.feed(builder, points, last - first + 1, [&](std::size_t i) {
+        QPointF pixel;
+        horizontal->values_to_exact_pixels(&points[i].X, 1, &pixel.rx());
+        vertical->values_to_exact_pixels(&points[i].Y, 1, &pixel.ry());
+        return pixel;
+      });
+      return builder.finish();
+    }
+  }
   // Converted in blocks: one call per axis and block instead of one per point.
   const unsigned block = std::min(4096u, last - first + 1);
   const auto xs = std::make_unique_for_overwrite<double[]>(block);
@@ -49,8 +68,8 @@ Polylines CChartLineSerie::polylines(unsigned first, unsigned last, bool reduce_
       xs[i] = store_[begin + i].X;
       ys[i] = store_[begin + i].Y;
     }
-    horizontal_axis()->values_to_exact_pixels(xs.get(), n, px.get());
-    vertical_axis()->values_to_exact_pixels(ys.get(), n, py.get());
+    horizontal->values_to_exact_pixels(xs.get(), n, px.get());
+    vertical->values_to_exact_pixels(ys.get(), n, py.get());
     for (unsigned i = 0; i < n; ++i) builder.add(px[i], py[i]);
     if (last - begin < block) break;  // also ends when last is the largest index
   }
@@ -65,8 +84,9 @@ std::vector<double> CChartLineSerie::dash_pattern() const {
   return pattern;
 }
 
-bool CChartLineSerie::reduces(unsigned points, int columns) const {
-  return pen(colour()).style() == Qt::SolidLine && points > static_cast<unsigned>(std::max(columns, 1));
+PolylineBuilder::Reduction CChartLineSerie::reduction(unsigned points, int columns) const {
+  if (points <= static_cast<unsigned>(std::max(columns, 1))) return PolylineBuilder::kKeepAll;
+  return pen(colour()).style() == Qt::SolidLine ? PolylineBuilder::kPixelColumns : PolylineBuilder::kStraightRuns;
 }
 
 void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const {
@@ -90,7 +110,7 @@ std::vector<QPolygon> CChartLineSerie::visible_polylines() const {
   unsigned first = 0;
   unsigned last = 0;
   if (!widened_visible_range(&first, &last)) return {};
-  const Polylines lines = polylines(first, last, false);
+  const Polylines lines = polylines(first, last, PolylineBuilder::kKeepAll);
   std::vector<QPolygon> result;
   for (std::size_t k = 0; k < lines.count(); ++k) {
     result.emplace_back(QList<QPoint>(lines.vertices.begin() + static_cast<long>(lines.begin_of(k)),
@@ -138,7 +158,8 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
   if (!smooth_) {
-    const Polylines lines = polylines(first, last, reduces(last - first + 1, clipping_rect().width()));
+    if (store_.order() == kOrderByHorizontal) value_blocks_.update(&store_[0], store_.count(), store_.revision());
+    const Polylines lines = polylines(first, last, reduction(last - first + 1, clipping_rect().width()));
     last_drawn_index_ = last;
     dasher_ = Dasher(dash_pattern());
     if (has_shadow()) {
@@ -181,7 +202,7 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   const unsigned last = store_.count() - 1;
   if (first >= last) return;
   const ChartRect& plot = chart()->plotting_rect();
-  const Polylines lines = polylines(first, last, reduces(last - first + 1, plot.width()));
+  const Polylines lines = polylines(first, last, reduction(last - first + 1, plot.width()));
   last_drawn_index_ = last;
   // A line drawn from its first point starts its dashes afresh; one that
   // goes on continues the pattern where the last drawing left it.
@@ -234,15 +255,13 @@ bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
       vertical_axis() == nullptr) {
     return false;
   }
-  // Only segments with an end within the tolerance across the key, or
-  // that span it, can be hit: those from the point before that window to
-  // the point after it.
-  const int across = store_.order() == kOrderByVertical ? point.y() : point.x();
-  unsigned begin = 0;
-  unsigned end = 0;
-  if (points_between_key_pixels(across - kSegmentTolerance, across + kSegmentTolerance, &begin, &end)) {
-    first = std::max(first, begin > 0 ? begin - 1 : 0);
-    last = std::min(last, end);
+  // Only segments with an end within the tolerance along the key, or that
+  // span it, can be hit: those from the point before that window to the
+  // point after it.
+  const bool by_x = store_.order() != kOrderByVertical;
+  const int along = by_x ? point.x() : point.y();
+  if (!narrow_by_key_pixels(by_x, along - kSegmentTolerance, along + kSegmentTolerance, 1, &first, &last)) {
+    return false;
   }
   const double px = point.x();
   const double py = point.y();

@@ -91,17 +91,26 @@ void CChartPointsSerie::draw_legend_sample(QPainter& painter, const ChartRect& a
   painter.restore();
 }
 
+namespace {
+// A click this many pixels across and along from a point hits it.
+constexpr int kTolerance = 5;
+}  // namespace
+
 bool CChartPointsSerie::hit_test(const QPoint& point, unsigned* index) const {
   *index = kNoPoint;
   unsigned first = 0;
   unsigned last = 0;
   if (!is_visible() || !visible_index_range(&first, &last)) return false;
-  // The points drawn, the last one of the series included.
+  // The points drawn, the last one of the series included; on an ordered
+  // store only those within the tolerance along the key.
+  const bool by_x = store_.order() != kOrderByVertical;
+  const int along = by_x ? point.x() : point.y();
+  if (!narrow_by_key_pixels(by_x, along - kTolerance, along + kTolerance, 0, &first, &last)) return false;
   for (unsigned i = first; i <= last; ++i) {
     const SChartXYPoint& p = store_[i];
     if (!shows_point(p.X, p.Y)) continue;
     const QPoint pixel = value_to_screen(p.X, p.Y);
-    if (std::abs(pixel.x() - point.x()) <= 5 && std::abs(pixel.y() - point.y()) <= 5) {
+    if (std::abs(pixel.x() - point.x()) <= kTolerance && std::abs(pixel.y() - point.y()) <= kTolerance) {
       *index = i;
       return true;
     }

@@ -1,9 +1,12 @@
 #include "movaris/chart/scale_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace movaris::chart {
 
@@ -13,7 +16,8 @@ LinearPixelMap::LinearPixelMap(const AxisScale& scale)
       minimum_(halved_ ? scale.minimum / 2 : scale.minimum),
       span_(halved_ ? scale.maximum / 2 - scale.minimum / 2 : scale.maximum - scale.minimum),
       length_(axis_length(scale)),
-      middle_(axis_middle(scale)) {
+      middle_(axis_middle(scale)),
+      step_value_(length_ > 0 ? span_ / length_ : 0) {
   if (scale.horizontal) {
     origin_ = scale.inverted ? scale.end : scale.start;
     direction_ = scale.inverted ? -1.0 : 1.0;
@@ -21,6 +25,36 @@ LinearPixelMap::LinearPixelMap(const AxisScale& scale)
     origin_ = scale.inverted ? scale.end : scale.start;
     direction_ = scale.inverted ? 1.0 : -1.0;
   }
+}
+
+bool LinearPixelMap::band_within(double limit, double* low, double* high) const {
+  if (!has_span_ || halved_ || !(length_ > 0) || !std::isfinite(minimum_) || !std::isfinite(span_)) return false;
+  // The values a pixel inside either limit, pulled in by their margin; the
+  // map only grows or shrinks, so the ends decide for every value between.
+  const ValueSpan a = values_at(-limit + 1);
+  const ValueSpan b = values_at(limit - 1);
+  constexpr double kMax = std::numeric_limits<double>::max();
+  *low = std::clamp(std::min(a.low, b.low) + std::max(a.margin, b.margin), -kMax, kMax);
+  *high = std::clamp(std::max(a.high, b.high) - std::max(a.margin, b.margin), -kMax, kMax);
+  const auto within = [&](double v) {
+    const double p = exact_pixel_of(v);
+    return p >= -limit && p <= limit;
+  };
+  return *low <= *high && within(*low) && within(*high);
+}
+
+LinearPixelMap::ValueSpan LinearPixelMap::values_at(double pixel) const {
+  // The inverse of the map at the pixel's two step edges.
+  const double steps = (pixel - origin_) * direction_;
+  const double a = minimum_ + steps * step_value_;
+  const double b = minimum_ + (steps + 1) * step_value_;
+  // The map's roundings (of the difference to the minimum, the product and
+  // the quotient) and those of the inverse stay within a few units in the
+  // last place of these magnitudes; the margin is a thousand times that.
+  constexpr double kRelativeMargin = 0x1p-40;
+  const double margin =
+      kRelativeMargin * (std::fabs(minimum_) + std::fabs(a) + std::fabs(b) + std::fabs(steps * step_value_));
+  return {std::min(a, b), std::max(a, b), margin};
 }
 
 int axis_length(const AxisScale& scale) { return std::abs(scale.end - scale.start); }

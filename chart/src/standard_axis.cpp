@@ -54,6 +54,11 @@ void CChartStandardAxis::values_to_exact_pixels(const double* values, std::size_
   }
 }
 
+std::optional<LinearPixelMap> CChartStandardAxis::linear_pixel_map() const {
+  if (labels_between_ticks()) return std::nullopt;
+  return LinearPixelMap(scale());
+}
+
 bool CChartStandardAxis::set_tick_increment(bool automatic, double step) {
   if (automatic) {
     set_automatic_tick_step(true);

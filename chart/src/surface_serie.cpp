@@ -114,6 +114,10 @@ bool CChartSurfaceSerie::hit_test(const QPoint& point, unsigned* index) const {
     return false;
   }
   if (first > 0) --first;
+  // Only the segments that span the click along the key: from the point
+  // before it to the point after it.
+  const int along = horizontal_ ? point.x() : point.y();
+  if (!narrow_by_key_pixels(horizontal_, along, along, 1, &first, &last)) return false;
   // One past the visible points, or the count: segments end below it.
   const unsigned end = std::min(last + 1, store_.count());
   const double px = point.x();

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <vector>
 
 #include "movaris/chart/chart_window.h"
 
@@ -20,9 +22,17 @@ void CChartXYSerie::add_points(const SChartXYPoint* points, unsigned n) {
 }
 
 void CChartXYSerie::add_points(const double* x, const double* y, unsigned n) {
-  std::vector<SChartXYPoint> points(n);
-  for (unsigned i = 0; i < n; ++i) points[i] = {x[i], y[i], 0};
-  add_points(points.data(), n);
+  // Straight into the store, a cache-sized part at a time.
+  constexpr unsigned kPart = 2048;
+  store_.reserve_more(n);
+  std::vector<SChartXYPoint> part(std::min(n, kPart));
+  unsigned lowest = CChartPointStore<SChartXYPoint>::kNoInsert;
+  for (unsigned begin = 0; begin < n; begin += kPart) {
+    const unsigned count = std::min(kPart, n - begin);
+    for (unsigned i = 0; i < count; ++i) part[i] = {x[begin + i], y[begin + i], 0};
+    lowest = std::min(lowest, store_.add_points(part.data(), count));
+  }
+  show_added_points(lowest);
 }
 
 void CChartXYSerie::set_points(const SChartXYPoint* points, unsigned n) {
@@ -39,14 +49,14 @@ void CChartXYSerie::set_points(const double* x, const double* y, unsigned n) {
 }
 
 void CChartXYSerie::set_point_x(unsigned index, double value) {
-  store_[index].X = value;
+  store_.point_to_change(index).X = value;
   store_.sort();
   store_.recompute_extents();
   update_axes(true);
 }
 
 void CChartXYSerie::set_point_y(unsigned index, double value) {
-  store_[index].Y = value;
+  store_.point_to_change(index).Y = value;
   store_.sort();
   store_.recompute_extents();
   update_axes(true);

@@ -176,7 +176,7 @@ QString shown(const std::string& text) { return to_display(text); }
 }  // namespace
 
 Cdemo::Cdemo(QWidget* parent)
-    : QDialog(parent),
+    : KeyProofDialog(parent),
       ui_(std::make_unique<Ui::Cdemo>()),
       lamp_lit_(lamp_pixmap(QColor(0, 200, 0))),
       lamp_dark_(lamp_pixmap(QColor(150, 150, 150))),
@@ -189,11 +189,7 @@ Cdemo::Cdemo(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  for (QWidget* widget : findChildren<QWidget*>()) {
-    bool numbered = false;
-    const int id = widget->property("controlId").toInt(&numbered);
-    if (numbered) controls_.emplace(id, widget);
-  }
+  controls_ = numbered_controls(this);
   for (const JogButtonSpec& spec : kJogButtons) jog_buttons_.push_back(ctl<CMyButton>(spec.id));
   timer_.setInterval(theApp.timings.demo_poll);
   connect(&timer_, &QTimer::timeout, this, &Cdemo::OnTimer);
@@ -634,22 +630,9 @@ void Cdemo::apply(const DemoView& view) {
 
 // ---- Keys and closing.
 
-void Cdemo::keyPressEvent(QKeyEvent* event) {
-  // Neither Escape nor Enter closes the window.
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
-}
-
 bool Cdemo::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && watched == control_widget(kLiftSpeedField)) apply_jog_speeds();
-  return QDialog::eventFilter(watched, event);
+  return KeyProofDialog::eventFilter(watched, event);
 }
 
 void Cdemo::close_sequence() {
@@ -662,7 +645,7 @@ void Cdemo::close_sequence() {
 
 void Cdemo::reject() {
   if (!closed_) close_sequence();
-  QDialog::reject();
+  KeyProofDialog::reject();
 }
 
 }  // namespace tunewright

@@ -30,7 +30,7 @@ struct Form {
 struct Case {
   const char* name;
   const char* text;
-  enum { as_float, as_double, as_int } kind;
+  enum { as_float, as_double, as_int, as_whole } kind;
   double min, max;
   const char* message;  // empty: passes
   double taken;
@@ -51,9 +51,11 @@ TEST_P(DataExchangeCase, ParsesChecksAndReports) {
   if (c.kind == Case::as_double) values.real(form.first, d, RealRange{c.min, c.max});
   if (c.kind == Case::as_int)
     values.integer(form.first, i, IntRange{static_cast<std::int64_t>(c.min), static_cast<std::int64_t>(c.max)});
+  if (c.kind == Case::as_whole)
+    values.real_whole(form.first, f, IntRange{static_cast<std::int64_t>(c.min), static_cast<std::int64_t>(c.max)});
   const bool passed = values.commit();
 
-  const double taken = c.kind == Case::as_float ? f : c.kind == Case::as_double ? d : i;
+  const double taken = c.kind == Case::as_float || c.kind == Case::as_whole ? f : c.kind == Case::as_double ? d : i;
   if (*c.message == '\0') {
     EXPECT_TRUE(passed);
     EXPECT_TRUE(prompt.messages.empty());
@@ -85,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"IntegerInRange", "63", Case::as_int, 9, 63, "", 63},
         Case{"IntegerOutOfRange", "64", Case::as_int, 9, 63, "请输入一个 9 至 63 之间的整数。", 0},
         Case{"IntegerNotAnInteger", "1.5", Case::as_int, 9, 63, "请输入一个整数。", 0},
-        Case{"IntegerBeyondInt32", "4294967296", Case::as_int, -2147483648.0, 2147483647.0, "请输入一个整数。", 0}),
+        Case{"IntegerBeyondInt32", "4294967296", Case::as_int, -2147483648.0, 2147483647.0, "请输入一个整数。", 0},
+        // A float whose whole part must lie in an integer range.
+        Case{"WholePartAtLowerBound", "30.75", Case::as_whole, 30, 2100000, "", 30.75},
+        Case{"WholePartJustBelow", "29.9", Case::as_whole, 30, 2100000, "请输入一个 30 至 2100000 之间的整数。", 0},
+        Case{"WholePartAboveUpperBound", "2100001", Case::as_whole, 30, 2100000,
+             "请输入一个 30 至 2100000 之间的整数。", 0},
+        Case{"WholePartNegative", "-30", Case::as_whole, 30, 2100000, "请输入一个 30 至 2100000 之间的整数。", 0},
+        Case{"WholePartNotANumber", "30s", Case::as_whole, 30, 2100000, "请输入一个数字。", 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(DataExchange, FirstFailureWinsAndEarlierValuesAreNotAssigned) {

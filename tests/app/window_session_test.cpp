@@ -115,8 +115,7 @@ class Login : public WindowTest {
     return sim().with_model([](Model& m) { return m.access.unlocked; });
   }
   static void expect_logged_in(const CTunewrightDlg& window, bool logged_in) {
-    for (const int id : {1001, 1000, 1003, 1006, 1002, 1014}) EXPECT_EQ(enabled(&window, id), logged_in) << id;
-    EXPECT_FALSE(enabled(&window, 1004)) << "comes with later work";
+    for (const int id : {1001, 1000, 1004, 1003, 1006, 1002, 1014}) EXPECT_EQ(enabled(&window, id), logged_in) << id;
     EXPECT_TRUE(enabled(&window, 1540));
   }
 };

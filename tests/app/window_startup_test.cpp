@@ -19,7 +19,7 @@ using movaris::sim::Model;
 
 std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
-// Buttons that wait for a login (1004 waits for later work too).
+// Buttons that wait for a login.
 constexpr int kGuardedButtons[] = {1001, 1000, 1004, 1003, 1006, 1002, 1014};
 
 class StartUp : public WindowTest {};

@@ -19,15 +19,17 @@ namespace {
 // Colour of the series in the renders below.
 constexpr mc::COLORREF kRed = 0x0000FF;
 
-// y = 2x sampled at whole x, seen through a window a thousandth of a unit
-// wide: only the two samples either side of x = 2 draw, far outside the plot.
+// y = 2x sampled at whole x, seen through a window a ten-thousandth of a
+// unit wide: only the two samples either side of x = 2 draw, millions of
+// pixels outside the plot (beyond where pixels were once clamped, which
+// bent the line).
 TEST(DeepZoom, ALineSeenThroughATinyWindowKeepsItsSlope) {
   mc::CChartWindow chart;
   chart.background_colour = 0xFFFFFF;
   chart_test::show_for_render(chart, 400, 300);
   chart.enable_redraw(false);
-  chart.add_standard_axis(mc::kBottomAxis)->set_range(2, 2.001);
-  chart.add_standard_axis(mc::kLeftAxis)->set_range(4, 4.002);
+  chart.add_standard_axis(mc::kBottomAxis)->set_range(2, 2.0001);
+  chart.add_standard_axis(mc::kLeftAxis)->set_range(4, 4.0002);
   mc::CChartLineSerie* line = chart.add_line_series(false, false);
   line->set_colour(kRed);
   std::vector<double> xs;

@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QPolygon>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -295,29 +298,58 @@ TEST_F(DrawnChart, NothingIsDrawnOutsideThePlot) {
 }  // namespace
 
 // Column reduction: a series with more points than the plot has columns is
-// drawn through at most four vertices per column, and without antialiasing
-// gives exactly the pixels of the full polyline.
+// drawn through a few vertices per column (a dashed one through the ends of
+// its straight runs), and without antialiasing gives exactly the pixels of
+// the full polyline (or of its dashes).
 class ColumnReduction : public ::testing::Test {
  protected:
   static constexpr int kPoints = 20000;
-  void SetUp() override {
-    chart.enable_redraw(false);
-    bottom = chart.add_standard_axis(mc::kBottomAxis);
-    left = chart.add_standard_axis(mc::kLeftAxis);
+  // How the chart is set up: linear axes compare values with the limits of
+  // pixels, a logarithmic one converts every value; an unordered store
+  // finds its columns without bisection.
+  struct Setup {
+    const char* name;
+    bool logarithmic = false;
+    bool inverted = false;
+    bool ordered = true;
+    int pen_style = 0;
+  };
+  void set_up(const Setup& setup) {
+    chart = std::make_unique<mc::CChartWindow>();
+    chart->enable_redraw(false);
+    mc::CChartAxis* bottom = chart->add_standard_axis(mc::kBottomAxis);
+    mc::CChartAxis* left = setup.logarithmic ? static_cast<mc::CChartAxis*>(chart->add_logarithmic_axis(mc::kLeftAxis))
+                                             : chart->add_standard_axis(mc::kLeftAxis);
     bottom->set_range(0, kPoints);
-    left->set_range(-1.2, 1.2);
+    if (setup.logarithmic) {
+      left->set_range(std::pow(10, -1.2), std::pow(10, 1.2));
+    } else {
+      left->set_range(-1.2, 1.2);
+    }
+    left->set_inverted(setup.inverted);
     const mc::ChartRect area{0, 0, 400, 300};
     bottom->set_axis_rect(area, plot);
     left->set_axis_rect(area, plot);
-    series = chart.add_line_series(false, false);
+    series = chart->add_line_series(false, false);
+    if (!setup.ordered) series->set_point_order(mc::kNoOrder);
+    series->set_pen_style(setup.pen_style);
     series->set_clipping_rect({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
+    logarithmic = setup.logarithmic;
   }
-  QImage blank() const {
+  // Values in -1.2 .. 1.2 go to 10^value on a logarithmic axis.
+  void set_points(std::vector<double> xs, std::vector<double> ys) {
+    if (logarithmic) {
+      for (double& y : ys) y = std::pow(10, y);
+    }
+    series->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+  }
+  static QImage blank() {
     QImage image(400, 300, QImage::Format_RGB32);
     image.fill(Qt::black);
     return image;
   }
-  // The series as drawn, and the full polyline of every visible point.
+  // The series as drawn, and the full polyline of every visible point (or
+  // its dashes).
   std::pair<QImage, QImage> both_drawings() {
     QImage reduced = blank();
     {
@@ -329,49 +361,145 @@ class ColumnReduction : public ::testing::Test {
       QPainter painter(&full);
       painter.setClipRect(series->clipping_rect().to_qrect());
       painter.setPen(mc::series_pen(series->colour(), 1, 0, false));
-      for (const QPolygon& run : series->visible_polylines()) painter.drawPolyline(run);
+      const std::vector<QPolygon> runs = series->visible_polylines();
+      const QPen dashed = mc::series_pen(series->colour(), 1, series->pen_style(), true);
+      if (dashed.style() == Qt::SolidLine) {
+        for (const QPolygon& run : runs) painter.drawPolyline(run);
+      } else {
+        mc::Polylines lines;
+        for (const QPolygon& run : runs) {
+          lines.starts.push_back(lines.vertices.size());
+          lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
+        }
+        std::vector<double> pattern;
+        for (const qreal length : dashed.dashPattern()) pattern.push_back(length * dashed.widthF());
+        const std::vector<QLineF> dashes = mc::Dasher(pattern).dashes(lines);
+        QPen solid = dashed;  // the dashes drawn with the pen's caps
+        solid.setStyle(Qt::SolidLine);
+        painter.setPen(solid);
+        painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+      }
     }
     return {reduced, full};
   }
+  bool drew(const QImage& image) const {
+    for (int x = plot.left; x < plot.right; ++x) {
+      for (int y = plot.top; y < plot.bottom; ++y) {
+        if (pixel(image, x, y) == series->colour()) return true;
+      }
+    }
+    return false;
+  }
   const mc::ChartRect plot{20, 10, 380, 280};
-  mc::CChartWindow chart;
-  mc::CChartStandardAxis* bottom = nullptr;
-  mc::CChartStandardAxis* left = nullptr;
+  std::unique_ptr<mc::CChartWindow> chart;
   mc::CChartLineSerie* series = nullptr;
+  bool logarithmic = false;
 };
 
 TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  // A random walk that takes a few rows per column, up and down.
+  const auto walk = [](unsigned seed) {
+    return [seed](int i) {
+      double y = 0;
+      std::uint32_t state = seed;
+      for (int k = 0; k <= i % 400; ++k) {
+        state = state * 1664525u + 1013904223u;
+        y += ((state >> 8) / double(1u << 24) - 0.5) * 0.03;
+      }
+      return y + 0.5 * std::sin(i / 400 * 0.7 + seed);
+    };
+  };
+  // Between two neighbouring rows, column after column.
+  const double row = 2.4 / 270;
   const struct {
     const char* name;
-    double (*y)(int i);
+    std::function<double(int)> y;
   } shapes[] = {
       {"sine", [](int i) { return std::sin(i * 0.003); }},
       {"noise",
        [](int i) { return std::sin(i * 12.9898) * 43758.5453 - std::floor(std::sin(i * 12.9898) * 43758.5453); }},
       {"steps", [](int i) { return (i / 1500) % 2 == 0 ? -0.8 : 0.9; }},
-      {"gaps", [](int i) { return i % 997 < 40 ? std::numeric_limits<double>::quiet_NaN() : std::cos(i * 0.01); }},
+      {"gaps", [](int i) { return i % 997 < 40 ? kNaN : std::cos(i * 0.01); }},
       {"beyond the range", [](int i) { return 3 * std::sin(i * 0.002); }},
+      {"random walk 1", walk(1)},
+      {"random walk 2", walk(2)},
+      {"random walk 3", walk(3)},
+      {"random walk with many gaps", [w = walk(4)](int i) { return i % 53 == 0 ? kNaN : w(i); }},
+      {"jitter over five rows with many gaps",
+       [row](int i) { return i % 9 == 0 ? kNaN : 0.3 + row * static_cast<int>((i * 2654435761u >> 7) % 5); }},
+      {"two rows", [row](int i) { return 0.1 + ((i / 3) % 2) * row; }},
+      {"on the edges of rows", [row](int i) { return -1.2 + ((i * 7) % 270) * row; }},
   };
-  for (const auto& shape : shapes) {
-    std::vector<double> xs(kPoints);
-    std::vector<double> ys(kPoints);
-    for (int i = 0; i < kPoints; ++i) {
-      xs[i] = i;
-      ys[i] = shape.y(i);
+  const Setup setups[] = {{"linear"},
+                          {"inverted", false, true},
+                          {"logarithmic", true},
+                          {"unordered", false, false, false},
+                          {"dashed", false, false, true, 1},
+                          {"dash-dotted, logarithmic", true, false, true, 3}};
+  for (const Setup& setup : setups) {
+    set_up(setup);
+    for (const auto& shape : shapes) {
+      std::vector<double> xs(kPoints);
+      std::vector<double> ys(kPoints);
+      std::uint32_t state = 7;
+      double x = 0;
+      for (int i = 0; i < kPoints; ++i) {
+        // Stretches of one to a few hundred points per column.
+        state = state * 1664525u + 1013904223u;
+        const double step = (i / 1000) % 3 == 0 ? 0.02 : (i / 1000) % 3 == 1 ? 1.0 : 20.0;
+        x += step * ((state >> 8) / double(1u << 24)) * 2;
+        xs[i] = x;
+        ys[i] = shape.y(i);
+      }
+      set_points(xs, ys);
+      const auto [reduced, full] = both_drawings();
+      EXPECT_EQ(reduced, full) << setup.name << ", " << shape.name;
+      EXPECT_TRUE(drew(reduced)) << setup.name << ", " << shape.name;
     }
-    series->set_points(xs.data(), ys.data(), kPoints);
+  }
+}
+
+// A redraw reads what it keeps of the points between drawings: it follows
+// every change of the points (a spike set in place, points appended, a
+// point inserted) and still gives the pixels of the full polyline.
+TEST_F(ColumnReduction, RedrawsFollowEveryChangeOfThePoints) {
+  set_up({"linear"});
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int i = 0; i < kPoints / 2; ++i) {
+    xs.push_back(i);
+    ys.push_back(0.5 * std::sin(i * 0.002));
+  }
+  set_points(xs, ys);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a spike set in place", [&] { series->set_point_y(5000, 1.1); }},
+      {"a dip set in place", [&] { series->set_point_y(5007, -1.1); }},
+      {"points appended",
+       [&] {
+         std::vector<double> more_x;
+         std::vector<double> more_y;
+         for (int i = kPoints / 2; i < kPoints - 5; ++i) {
+           more_x.push_back(i);
+           more_y.push_back(i % 40 == 0 ? -0.9 : 0.2);
+         }
+         series->add_points(more_x.data(), more_y.data(), static_cast<unsigned>(more_x.size()));
+       }},
+      {"a point inserted", [&] { series->add_point(3000.5, 1.0); }},
+  };
+  for (const auto& change : changes) {
+    both_drawings();  // what the next drawing keeps
+    change.change();
     const auto [reduced, full] = both_drawings();
-    EXPECT_EQ(reduced, full) << shape.name;
-    bool drew = false;
-    for (int x = plot.left; x < plot.right && !drew; ++x) {
-      for (int y = plot.top; y < plot.bottom && !drew; ++y) drew = pixel(reduced, x, y) == series->colour();
-    }
-    EXPECT_TRUE(drew) << shape.name;
+    EXPECT_EQ(reduced, full) << change.name;
   }
 }
 
 TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
-  mc::PolylineBuilder builder(true);
+  mc::PolylineBuilder builder(mc::PolylineBuilder::kPixelColumns);
   // Column 5 starts 3 -> 1, reaches 9, ends 2 -> 4; column 6 has one point.
   const std::pair<double, double> points[] = {{5, 3}, {5, 1}, {5, 6}, {5, 9}, {5, 5},
                                               {5, 7}, {5, 8}, {5, 2}, {5, 4}, {6, 7}};
@@ -381,8 +509,107 @@ TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
   EXPECT_EQ(lines.vertices, (std::vector<QPoint>{{5, 3}, {5, 1}, {5, 9}, {5, 2}, {5, 4}, {6, 7}}));
 }
 
+// The rule behind the column reduction, on many short lines wandering over
+// a few rows per column (where the raster engine's joins and ends are most
+// sensitive): the reduced polylines cover exactly the pixels of the full
+// ones.
+TEST(PolylineBuilder, ReducedColumnsCoverThePixelsOfEveryVertex) {
+  QImage full_image(240, 240, QImage::Format_RGB32);
+  QImage reduced_image(240, 240, QImage::Format_RGB32);
+  QPainter full_painter(&full_image);
+  QPainter reduced_painter(&reduced_image);
+  for (QPainter* painter : {&full_painter, &reduced_painter}) {
+    painter->setClipRect(10, 10, 200, 200);
+    painter->setPen(mc::series_pen(0x0000FF, 1, 0, false));
+  }
+  const auto draw = [](QPainter& painter, const mc::Polylines& lines) {
+    painter.fillRect(0, 0, 240, 240, Qt::black);
+    for (std::size_t k = 0; k < lines.count(); ++k) {
+      painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
+                           static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
+    }
+  };
+  std::uint32_t state = 1;
+  const auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  int differing = 0;
+  for (int line = 0; line < 5000; ++line) {
+    mc::PolylineBuilder full(mc::PolylineBuilder::kKeepAll);
+    mc::PolylineBuilder reduced(mc::PolylineBuilder::kPixelColumns);
+    // Jumps anywhere, wide or narrow steps, or a noisy sine; about one to
+    // a dozen points per column; now and then a point without a pixel.
+    const int kind = line % 4;
+    const double advance = (kind == 3 ? 3.0 : 1.0) * uniform() * 0.5;
+    double x = 20 + uniform() * 30;
+    double y = 110;
+    const int n = 5 + static_cast<int>(uniform() * 60);
+    for (int i = 0; i < n; ++i) {
+      x += advance * uniform() * 2;
+      y = kind == 0   ? uniform() * 240 - 10
+          : kind == 1 ? y + (uniform() - 0.5) * 6
+          : kind == 2 ? y + (uniform() - 0.5) * 1.2
+                      : 110 + 60 * std::sin(x * 0.1) + uniform() * 3;
+      const bool gap = uniform() < 0.03;
+      const double px = gap ? std::numeric_limits<double>::quiet_NaN() : std::floor(x);
+      full.add(px, std::floor(y));
+      reduced.add(px, std::floor(y));
+    }
+    draw(full_painter, full.finish());
+    draw(reduced_painter, reduced.finish());
+    if (full_image != reduced_image) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Straight runs reduced for dashed lines keep every dash where it was: drawn
+// at once, the same pixels as the dashes along every vertex.
+TEST(PolylineBuilder, StraightRunsKeepTheDashes) {
+  QImage full_image(240, 240, QImage::Format_RGB32);
+  QImage reduced_image(240, 240, QImage::Format_RGB32);
+  QPainter full_painter(&full_image);
+  QPainter reduced_painter(&reduced_image);
+  for (QPainter* painter : {&full_painter, &reduced_painter}) painter->setPen(mc::series_pen(0x0000FF, 1, 0, false));
+  const auto draw = [](QPainter& painter, const std::vector<QLineF>& dashes) {
+    painter.fillRect(0, 0, 240, 240, Qt::black);
+    painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+  };
+  std::uint32_t state = 3;
+  const auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  int differing = 0;
+  int merged = 0;
+  for (int line = 0; line < 3000; ++line) {
+    mc::PolylineBuilder full(mc::PolylineBuilder::kKeepAll);
+    mc::PolylineBuilder reduced(mc::PolylineBuilder::kStraightRuns);
+    // Steep and shallow runs with a few points per column.
+    const int kind = line % 3;
+    double x = 20 + uniform() * 30;
+    double y = 110;
+    const int n = 5 + static_cast<int>(uniform() * 150);
+    for (int i = 0; i < n; ++i) {
+      x += uniform() * (kind == 2 ? 3.0 : 0.6);
+      y = kind == 0 ? y + (uniform() - 0.5) * 6 : 110 + 60 * std::sin(x * 0.1) + (kind == 1 ? uniform() * 2 : 0);
+      full.add(std::floor(x), std::floor(y));
+      reduced.add(std::floor(x), std::floor(y));
+    }
+    const mc::Polylines full_lines = full.finish();
+    const mc::Polylines reduced_lines = reduced.finish();
+    merged += reduced_lines.vertices.size() < full_lines.vertices.size() ? 1 : 0;
+    const std::vector<double> pattern = line % 2 == 0 ? std::vector<double>{3, 1} : std::vector<double>{4, 2, 1, 2};
+    draw(full_painter, mc::Dasher(pattern).dashes(full_lines));
+    draw(reduced_painter, mc::Dasher(pattern).dashes(reduced_lines));
+    if (full_image != reduced_image) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(merged, 1500);
+}
+
 TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlope) {
-  mc::PolylineBuilder builder(false);
+  mc::PolylineBuilder builder(mc::PolylineBuilder::kKeepAll);
   builder.add(0, 0);
   builder.add(4e9, 2e9);           // leaves the box at x = 1e6, y = 5e5
   builder.add(8e9, -4e9);          // outside to outside, passing the box: nothing

@@ -2,6 +2,8 @@
 // range and cached extents.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -69,6 +71,45 @@ TEST(PointStoreOrder, SetPointsSortsAndSetOrderPlusSortReorders) {
   store.set_order(mc::kOrderByVertical);
   store.sort();
   EXPECT_EQ(tags(store), (std::vector<int>{0, 2, 1}));
+}
+
+// What is kept about the points (a line's value blocks) stays valid while
+// points are only appended; every other change is a new revision.
+TEST(PointStoreRevision, AppendingKeepsItAndEveryOtherChangeMovesIt) {
+  XYStore store;
+  const mc::SChartXYPoint points[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+  const mc::SChartXYPoint later[] = {{4, 0, 0}, {5, 0, 0}};
+  const mc::SChartXYPoint early[] = {{6, 0, 0}, {0.5, 0, 0}};
+  const struct {
+    const char* name;
+    std::function<void(XYStore&)> change;
+    bool moves;
+  } changes[] = {
+      {"one point appended",
+       [](XYStore& s) {
+         s.add_point({9, 0, 0});
+       },
+       false},
+      {"points appended in order", [&](XYStore& s) { s.add_points(later, 2); }, false},
+      {"a point inserted",
+       [](XYStore& s) {
+         s.add_point({1.5, 0, 0});
+       },
+       true},
+      {"points of which one goes in before", [&](XYStore& s) { s.add_points(early, 2); }, true},
+      {"a point changed in place", [](XYStore& s) { s.point_to_change(1).Y = 5; }, true},
+      {"points replaced", [&](XYStore& s) { s.set_points(points, 3); }, true},
+      {"sorted", [](XYStore& s) { s.sort(); }, true},
+      {"another order", [](XYStore& s) { s.set_order(mc::kOrderByVertical); }, true},
+      {"emptied", [](XYStore& s) { s.reset(); }, true},
+  };
+  for (const auto& change : changes) {
+    store.set_points(points, 3);
+    store.set_order(mc::kOrderByHorizontal);
+    const std::uint64_t before = store.revision();
+    change.change(store);
+    EXPECT_EQ(store.revision() != before, change.moves) << change.name;
+  }
 }
 
 TEST(PointStoreCapacity, GrowsByTheGrowthStep) {
@@ -171,7 +212,7 @@ TEST(PointStoreExtents, WidenWithEveryFinitePointAndSkipNonFiniteOnes) {
   ASSERT_TRUE(store.vertical_extent(&low, &high));
   EXPECT_EQ(low, -1);
   EXPECT_EQ(high, 4);
-  store[1].Y = 40;  // as set_point_y does before recomputing
+  store.point_to_change(1).Y = 40;  // as set_point_y does before recomputing
   store.recompute_extents();
   ASSERT_TRUE(store.vertical_extent(&low, &high));
   EXPECT_EQ(high, 40);

@@ -35,15 +35,6 @@ QString demo(const char* key) { return to_display(demo_text(key)); }
 
 class DemoWindow : public DemoWindowTest {
  protected:
-  QString text(const QWidget* window, int id) {
-    const QWidget* control = ctl<QWidget>(window, id);
-    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
-    if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
-    if (const auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control)) return plain->toPlainText();
-    return "(no text)";
-  }
   QString list_value(const QWidget* window, int row) {
     const QTableWidgetItem* item = ctl<QTableWidget>(window, 1008)->item(row, 1);
     return item == nullptr ? "(no row)" : item->text();

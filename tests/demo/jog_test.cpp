@@ -134,6 +134,12 @@ class JogButtons : public DemoWindowTest {
   void press(int id) { QTest::mousePress(button(id), Qt::LeftButton); }
   void release(int id) { QTest::mouseRelease(button(id), Qt::LeftButton); }
   bool x_jogging() { return jogging(0); }
+  // A stopped jog brakes for a moment before it counts as ended; a jog that
+  // was never stopped runs on.
+  bool x_comes_to_rest() {
+    for (int i = 0; i < 200 && x_jogging(); ++i) QTest::qWait(10);
+    return !x_jogging();
+  }
 
   Cdemo* window = nullptr;
 };
@@ -200,7 +206,7 @@ TEST_F(JogButtons, AJogEndsWhenItsButtonLosesTheMouse) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(frames("CMD_JOG_STOP").size(), 1u);
-    EXPECT_FALSE(x_jogging()) << "no axis keeps running without a held button";
+    EXPECT_TRUE(x_comes_to_rest()) << "no axis keeps running without a held button";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!theApp.m_pDemoDlg) continue;
     EXPECT_FALSE(button(1217)->held());

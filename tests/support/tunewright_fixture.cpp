@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -53,6 +57,16 @@ bool TunewrightTest::wait_until(const std::function<bool()>& done, std::chrono::
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+QString TunewrightTest::text(const QWidget* window, int id) {
+  const QWidget* control = ctl<QWidget>(window, id);
+  if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control)) return plain->toPlainText();
+  return "(no text)";
 }
 
 std::vector<movaris::sim::JournalEntry> TunewrightTest::frames(std::string_view name) {

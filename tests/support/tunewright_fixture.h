@@ -59,6 +59,9 @@ class TunewrightTest : public movaris::testing::SimulatorTest {
     return found;
   }
   static bool enabled(const QWidget* window, int id) { return ctl<QWidget>(window, id)->isEnabled(); }
+  // What a control shows: an edit's, label's or button's text, a group box's
+  // title, a plain-text edit's text.
+  static QString text(const QWidget* window, int id);
   static void click(const QWidget* window, int id) { ctl(window, id)->click(); }
 
   // Journal entries of one command, oldest first.

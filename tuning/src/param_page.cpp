@@ -23,6 +23,7 @@
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/key_proof_dialog.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_param_page.h"
 
@@ -536,15 +537,7 @@ void CParamPage::diagnosis_step_u() {
 }
 
 void CParamPage::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      event->accept();
-      return;
-    default:
-      CGuidePage::keyPressEvent(event);
-  }
+  if (!keep_open_on_dialog_key(event)) CGuidePage::keyPressEvent(event);
 }
 
 }  // namespace tunewright

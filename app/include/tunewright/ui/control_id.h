@@ -4,11 +4,16 @@
 
 #include <QString>
 #include <QWidget>
+#include <unordered_map>
 
 namespace tunewright {
 
 // The first descendant of root whose controlId is id, or null.
 QWidget* find_control(const QWidget* root, int id);
+
+// Every descendant of root that carries a controlId, by number: what a
+// window looks its controls up in.
+std::unordered_map<int, QWidget*> numbered_controls(const QWidget* root);
 
 template <class T>
 T* control(const QWidget* root, int id) {

@@ -53,6 +53,9 @@ class DataExchange {
   DataExchange& real(QLineEdit* edit, float& value, std::optional<RealRange> range = std::nullopt);
   DataExchange& real(QLineEdit* edit, double& value, std::optional<RealRange> range = std::nullopt);
   DataExchange& integer(QLineEdit* edit, std::int32_t& value, std::optional<IntRange> range = std::nullopt);
+  // A float whose whole part (truncated toward zero) must lie in range; out
+  // of it fails with the integer range message.
+  DataExchange& real_whole(QLineEdit* edit, float& value, IntRange whole_range);
   // The index of the checked button of the group, -1 when none is.
   DataExchange& radio(std::initializer_list<QAbstractButton*> group, std::int32_t& value);
 
@@ -65,7 +68,9 @@ class DataExchange {
   enum class Kind { real, integer };
   // Parsed value of the edit, or nothing when the edit failed or is skipped.
   std::optional<double> take(QLineEdit* edit, Kind kind, const std::optional<RealRange>& range, int digits);
+  bool seen(const QLineEdit* edit) const;
   void fail(QLineEdit* edit, const QString& text);
+  void fail_range(QLineEdit* edit, bool integer, double min, double max, int digits);
 
   QWidget* window_;
   Prompt* prompt_;

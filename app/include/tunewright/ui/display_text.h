@@ -1,5 +1,5 @@
 // Texts between the program's strings (UTF-8, Windows line breaks "\r\n" as
-// Language.ini and the Parts give them) and Qt widgets, which break lines
+// Language.ini gives them) and Qt widgets, which break lines
 // at "\n" alone.
 #pragma once
 

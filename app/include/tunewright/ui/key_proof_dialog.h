@@ -5,7 +5,13 @@
 
 #include <QDialog>
 
+class QKeyEvent;
+
 namespace tunewright {
+
+// Takes Enter and Escape (true: accepted, nothing else to do), for windows
+// that are not dialogs but sit in one.
+bool keep_open_on_dialog_key(QKeyEvent* event);
 
 class KeyProofDialog : public QDialog {
   Q_OBJECT

@@ -70,8 +70,10 @@ class CTunewrightDlg : public QDialog {
   void on_import();
   void on_restore_defaults();
   void start_firmware_update();
-  // Opens the function demo, or brings the open one to the front.
+  // Open the function demo or the joystick-box window, or bring the open one
+  // to the front.
   void open_function_demo();
+  void open_joystick_dialog();
 
   // Escape, the close box and every other close: the close sequence, once a
   // running maintenance sequence has ended.

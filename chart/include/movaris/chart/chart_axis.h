@@ -8,11 +8,16 @@
 // 2 and 3 secondary). UI thread only.
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QSize>
+#include <QStaticText>
+#include <QString>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,10 @@ class CChartAxis {
   // kPixelLimit), and NaN for a value the axis does not show. Lines are
   // clipped to the plot from these, so a deep zoom keeps their slopes.
   virtual void values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const;
+  // The map values_to_exact_pixels() applies, when it is a plain linear one
+  // (LinearPixelMap over scale()); long lines then compare values with the
+  // limits of pixels instead of converting each. None for other axis kinds.
+  virtual std::optional<LinearPixelMap> linear_pixel_map() const;
   // Whether the value has a place on this axis (any finite value, unless an
   // axis kind says otherwise); series leave out points whose values have none.
   virtual bool shows_value(double value) const;
@@ -176,6 +185,8 @@ class CChartAxis {
  private:
   void draw_tick_mark(QPainter& painter, double value);
   QSize label_extent(const std::string& text) const;
+  // The label laid out in the tick font.
+  const QStaticText& laid_out_label(const std::string& text) const;
   // Where the label of a tick value goes, or nothing when it is off the axis.
   bool label_cell(double value, int caption_width, LabelCell* cell) const;
 
@@ -195,6 +206,10 @@ class CChartAxis {
   ChartRect axis_rect_;
   int tick_font_size_ = 80;
   std::string tick_font_face_ = "Microsoft Sans Serif";
+  // Built from the two above; every label is measured and drawn in it.
+  QFont tick_font_;
+  // Labels laid out in that font, kept for the next redraws.
+  mutable QHash<QString, QStaticText> laid_out_labels_;
   COLORREF text_colour_ = 0;
   COLORREF axis_colour_ = 0;
   std::unique_ptr<CChartGrid> grid_;

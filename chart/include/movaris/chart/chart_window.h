@@ -24,12 +24,16 @@
 // before any chart call.
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movaris/chart/bar_serie.h"
@@ -161,7 +165,9 @@ class CChartWindow : public QWidget {
   bool is_zooming() const { return zooming_; }
   bool is_panning() const { return panning_; }
 
-  // Every text of the chart is measured here.
+  // Every text of the chart is measured here. Extents are kept by font and
+  // text: a redraw measures each label several times, and the next redraw
+  // the same labels again.
   void set_text_measurer(std::unique_ptr<TextMeasurer> measurer);
   QSize measure_text(const QFont& font, const std::string& text) const;
 
@@ -214,6 +220,7 @@ class CChartWindow : public QWidget {
   // The id first_series()/next_series() look at next; removing series on the way is safe.
   unsigned long long next_series_key_ = 0;
   std::unique_ptr<TextMeasurer> measurer_;
+  mutable QHash<std::pair<QFont, QString>, QSize> text_extents_;
   EdgeColours edge_colours_;
   QFont printer_font_;
   QSize printed_size_;

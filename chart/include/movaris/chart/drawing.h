@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QSize>
+#include <QStaticText>
 #include <string>
 
 #include "movaris/chart/chart_rect.h"
@@ -42,6 +43,9 @@ void draw_segment(QPainter& painter, int x1, int y1, int x2, int y2);
 void draw_frame(QPainter& painter, const ChartRect& rect);
 // Text whose cell has its top-left corner at (x, y).
 void draw_text_top_left(QPainter& painter, int x, int y, const std::string& text);
+// The same for a text laid out once and drawn again and again (the same
+// pixels, without shaping the text each time).
+void draw_text_top_left(QPainter& painter, int x, int y, const QStaticText& text);
 // Text turned by 90 degrees, running upwards from (x, y); its cell lies to
 // the right of x and above y.
 void draw_text_upwards(QPainter& painter, int x, int y, const std::string& text);

@@ -1,18 +1,26 @@
 // The geometry of a drawn line: the pixels of consecutive points become
 // polylines (broken where a point has no pixel, clipped in floating point
 // where a segment reaches far off the plot, repeated pixels dropped, and on
-// request each pixel column reduced to the vertices that give the same
+// request reduced per pixel column to the vertices that give the same
 // pixels), and polylines become dashes that carry their pattern on from
 // one drawing to the next. Vertices stay within kPixelLimit of the origin:
 // a segment that reaches further is cut where it crosses that box, so it
-// keeps its slope and neither int nor the raster engine overflows. Used by the line series on the UI thread.
+// keeps its slope and neither int nor the raster engine overflows. The
+// column feeder finds each column's points by comparing values with the
+// limits of pixels, so a long line converts only the values it keeps; with
+// value blocks it reads few of a long column's points besides.
+// Used by the line series on the UI thread; the series owns its blocks.
 #pragma once
 
 #include <QLineF>
 #include <QPoint>
+#include <QPointF>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "movaris/chart/point_store.h"
 #include "movaris/chart/scale_math.h"
 
 namespace movaris::chart {
@@ -30,43 +38,153 @@ struct Polylines {
 
 class PolylineBuilder {
  public:
-  // With reduce_columns, the vertices that fall into one pixel column one
-  // after another are reduced to the first two, the topmost, the
-  // bottommost and the last two of them, in their order: a polyline through
-  // these covers exactly the pixels of the polyline through them all, as it
-  // walks the same span of the column, enters and leaves it at the same
-  // pixels and begins and ends with the same steps.
-  explicit PolylineBuilder(bool reduce_columns) : reduce_(reduce_columns) {}
+  enum Reduction {
+    // Every vertex that differs from the one before it.
+    kKeepAll,
+    // The vertices that fall into one pixel column one after another are
+    // reduced to the first two, the last of the topmost, the last of the
+    // bottommost and the last two, in their order; the last column of each
+    // polyline stays whole. Without antialiasing a one-pixel pen draws the
+    // same pixels as through every vertex: the raster engine's joins and
+    // ends depend on just these.
+    kPixelColumns,
+    // A vertex that goes on straight up or down a pixel column replaces
+    // the one before it: the path and its length stay, so dashes fall where
+    // they fell, and without antialiasing on the same pixels.
+    kStraightRuns,
+  };
+  explicit PolylineBuilder(Reduction reduction) : reduction_(reduction) {}
 
   // The next point's pixel, NaN in either coordinate for a point that has
   // none (it breaks the line).
   void add(double x, double y);
   Polylines finish();
+  Reduction reduction() const { return reduction_; }
+  // Whether a pixel column is being collected at x (kPixelColumns).
+  bool collects_column(double x) const { return column_open_ && x == column_x_; }
 
  private:
   void add_vertex(QPoint p);
   void push(QPoint p);
   void break_line();
-  void flush_column();
+  // The collected column: reduced while the polyline goes on, whole where it ends.
+  void flush_column(bool reduce);
 
-  bool reduce_;
+  Reduction reduction_;
   Polylines lines_;
   bool open_ = false;
   bool has_previous_ = false;
   bool previous_inside_ = false;
   double previous_x_ = 0;
   double previous_y_ = 0;
-  // The pixel column being collected while reducing.
+  // The pixel column being collected: its vertices' rows in their order.
   bool column_open_ = false;
   int column_x_ = 0;
-  int first_y_ = 0;
-  int second_y_ = 0;
-  bool has_second_ = false;
-  int before_last_y_ = 0;
-  int last_y_ = 0;
-  int smallest_y_ = 0;
-  int largest_y_ = 0;
-  bool smallest_came_first_ = true;
+  std::vector<int> column_;
+};
+
+// The lowest and the highest value of each run of kSize points of a line,
+// runs counted from its first point: a long pixel column's extremes, and
+// its points on a given pixel, are found by reading the runs and only the
+// points of runs that may hold them. A run with a NaN spans every value.
+class ValueBlocks {
+ public:
+  static constexpr std::size_t kSize = 16;
+  struct Block {
+    double low;
+    double high;
+  };
+  // Brought up to the points: runs of appended points are added; any other
+  // change (a new revision, fewer points) builds them anew.
+  void update(const SChartXYPoint* points, std::size_t n, std::uint64_t revision);
+  // Whether the runs describe these points, or the first of them (those
+  // appended since have no runs yet).
+  bool describe(std::size_t n, std::uint64_t revision) const {
+    return revision == revision_ && blocks_.size() * kSize <= n;
+  }
+  const std::vector<Block>& blocks() const { return blocks_; }
+
+ private:
+  std::vector<Block> blocks_;
+  std::uint64_t revision_ = 0;
+};
+
+// Feeds the points of a line into a reducing builder as if each were
+// added, converting only the values the reduction keeps: the rest of a
+// pixel column's points is found by comparing their values with the values
+// that map to the column's pixel; of a column, kPixelColumns keeps the
+// points found by comparing with the values of the kept pixels, and
+// kStraightRuns the first and the last where the values only rise or only
+// fall. Points outside the maps' bands (band_within) take `convert` one by
+// one; so do all points when a map has no band.
+class ColumnFeeder {
+ public:
+  // The pixels of point i, NaN for none, as the axes give them.
+  using Convert = std::function<QPointF(std::size_t i)>;
+  // With ascending keys, a column's points follow one another. The maps
+  // must outlive the feeder.
+  ColumnFeeder(const LinearPixelMap& x, const LinearPixelMap& y, bool ascending);
+  // The blocks of the whole line, of which points[0] is point `first`; they
+  // must describe it and outlive the feeder. kPixelColumns on ascending
+  // keys then reads only the blocks and the points of a few of them.
+  void use_blocks(const ValueBlocks& blocks, std::size_t first);
+  void feed(PolylineBuilder& builder, const SChartXYPoint* points, std::size_t n, const Convert& convert) const;
+
+ private:
+  bool inside(const SChartXYPoint& p) const {
+    return p.X >= x_low_ && p.X <= x_high_ && p.Y >= y_low_ && p.Y <= y_high_;
+  }
+  // How the values of a column go; unknown where they were taken from the
+  // blocks.
+  enum Shape { kRising, kFalling, kTurning, kUnknown };
+  struct Column {
+    double lowest = 0;
+    double highest = 0;
+    Shape shape = kTurning;
+  };
+  // From begin on, the end of the points on the pixel column; `expected`
+  // points is a guess.
+  std::size_t keys_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,
+                       std::size_t expected) const;
+  // The end of the points [begin, end) whose values lie in the band, and
+  // how their values go.
+  std::size_t values_end(const SChartXYPoint* points, std::size_t begin, std::size_t end, Column* values) const;
+  // The same from the blocks, where every value of [begin, end) lies in the
+  // band; false where one does not.
+  bool block_values(const SChartXYPoint* points, std::size_t begin, std::size_t end, Column* values) const;
+  // The first (last) of the points [begin, end) whose value holds; a whole
+  // block is passed over when `may_hold` rules it out. `end` for none.
+  template <class Holds, class MayHold>
+  std::size_t first_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                            MayHold may_hold) const;
+  template <class Holds, class MayHold>
+  std::size_t last_holding(const SChartXYPoint* points, std::size_t begin, std::size_t end, Holds holds,
+                           MayHold may_hold) const;
+  // The block that covers the points [i, i + kSize) exactly, or null.
+  const ValueBlocks::Block* block_at(std::size_t i) const {
+    const std::size_t absolute = i + first_;
+    if (absolute % ValueBlocks::kSize != 0 || absolute / ValueBlocks::kSize >= block_count_) return nullptr;
+    return blocks_ + absolute / ValueBlocks::kSize;
+  }
+  // The block that ends exactly at point i, or null.
+  const ValueBlocks::Block* block_before(std::size_t i) const {
+    return i >= ValueBlocks::kSize ? block_at(i - ValueBlocks::kSize) : nullptr;
+  }
+  // Adds the points [begin, end) of a column as the reduction keeps them.
+  void add_kept(PolylineBuilder& builder, double column, const SChartXYPoint* points, std::size_t begin,
+                std::size_t end, const Column& values) const;
+
+  const LinearPixelMap& x_;
+  const LinearPixelMap& y_;
+  bool ascending_;
+  const ValueBlocks::Block* blocks_ = nullptr;
+  std::size_t block_count_ = 0;
+  std::size_t first_ = 0;
+  bool has_bands_ = false;
+  double x_low_ = 0;
+  double x_high_ = 0;
+  double y_low_ = 0;
+  double y_high_ = 0;
 };
 
 // Dashes along polylines. The pattern alternates on and off lengths in

@@ -50,19 +50,22 @@ class CChartLineSerie : public CChartXYSerie {
  private:
   QPen pen(COLORREF colour) const;
   // Points first .. last as polylines.
-  Polylines polylines(unsigned first, unsigned last, bool reduce_columns) const;
+  Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const;
   // Solid pens draw the polylines; dashed ones their dashes, whose pattern
   // goes on from the last drawing.
   void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const;
   std::vector<double> dash_pattern() const;
-  // Column reduction pays off, and keeps the picture, for solid lines
-  // with more points than columns.
-  bool reduces(unsigned points, int columns) const;
+  // With more points than columns: a solid line is reduced by pixel
+  // columns, a dashed one by straight runs (both keep the picture).
+  PolylineBuilder::Reduction reduction(unsigned points, int columns) const;
 
   int pen_width_ = 1;
   int pen_style_ = 0;
   bool smooth_ = false;
   Dasher dasher_;
+  // Of an ordered store, brought up to date by each full redraw: a redraw
+  // of unchanged or appended points reads few of them.
+  ValueBlocks value_blocks_;
 };
 
 }  // namespace movaris::chart

@@ -6,7 +6,8 @@
 // then +1000, or exactly count + n for a bulk add); the vector underneath
 // grows geometrically, so appending stays amortised constant at any size.
 // Points with a non-finite coordinate are stored but left out of the
-// extents; ordering puts non-finite keys last.
+// extents; ordering puts non-finite keys last. The revision counts the
+// changes other than appending, for what is kept about the points.
 #pragma once
 
 #include <algorithm>
@@ -104,10 +105,20 @@ class CChartPointStore {
         index = static_cast<unsigned>(at - points_.begin());
       }
     }
+    if (index < count) ++revision_;
     points_.insert(points_.begin() + index, point);
     if (count == capacity_) capacity_ += growth_step_;
-    widen_extents(point);
+    extents_.widen(point);
     return index;
+  }
+
+  // Room for n more points, the reported capacity growing as for one bulk
+  // add of n: for adding them in parts.
+  void reserve_more(unsigned n) {
+    if (static_cast<unsigned long long>(count()) + n > capacity_) {
+      points_.reserve(static_cast<std::size_t>(count()) + n);
+      capacity_ = count() + n;
+    }
   }
 
   // Adds n points in the given order. Returns the lowest index at which a
@@ -115,14 +126,23 @@ class CChartPointStore {
   // point was appended.
   static constexpr unsigned kNoInsert = 0xFFFFFFFF;
   unsigned add_points(const T* points, unsigned n) {
-    if (static_cast<unsigned long long>(count()) + n > capacity_) {
-      points_.reserve(static_cast<std::size_t>(count()) + n);
-      capacity_ = count() + n;
+    reserve_more(n);
+    // The common case of a capture, points in order after the last one:
+    // one pass for the order and the extents, then one copy.
+    Extents extents = extents_;
+    bool in_order = true;
+    double previous = points_.empty() || order_ == kNoOrder ? -HUGE_VAL : key(points_.back());
+    for (unsigned i = 0; i < n && in_order; ++i) {
+      if (order_ != kNoOrder) {
+        const double k = key(points[i]);
+        in_order = !key_less(k, previous);
+        previous = k;
+      }
+      extents.widen(points[i]);
     }
-    if (appends_in_order(points, n)) {
-      // The common case of a capture: one copy and one pass over the extents.
+    if (in_order) {
       points_.insert(points_.end(), points, points + n);
-      for (unsigned i = 0; i < n; ++i) widen_extents(points[i]);
+      extents_ = extents;
       return kNoInsert;
     }
     unsigned lowest = kNoInsert;
@@ -136,6 +156,7 @@ class CChartPointStore {
 
   // Replaces every point, sorts by the order and recomputes the extents.
   void set_points(const T* points, unsigned n) {
+    ++revision_;
     points_.assign(points, points + n);
     capacity_ = std::max(capacity_, n);
     sort();
@@ -143,16 +164,17 @@ class CChartPointStore {
   }
 
   void recompute_extents() {
-    has_extents_ = false;
-    for (const T& p : points_) widen_extents(p);
+    extents_ = Extents();
+    for (const T& p : points_) extents_.widen(p);
   }
 
   // Back to an empty store of one growth step.
   void reset() {
+    ++revision_;
     std::vector<T>().swap(points_);
     points_.reserve(growth_step_);
     capacity_ = growth_step_;
-    has_extents_ = false;
+    extents_ = Extents();
   }
 
   // On a sorted store: the first index in [lo, hi] whose key is strictly
@@ -200,23 +222,27 @@ class CChartPointStore {
 
   void sort() {
     if (order_ == kNoOrder) return;
+    ++revision_;
     std::stable_sort(points_.begin(), points_.end(),
                      [this](const T& a, const T& b) { return key_less(key(a), key(b)); });
   }
 
-  void set_order(int order) { order_ = order; }
+  void set_order(int order) {
+    ++revision_;
+    order_ = order;
+  }
 
   bool horizontal_extent(double* minimum, double* maximum) const {
-    if (count() == 0 || !has_extents_) return false;
-    *minimum = horizontal_minimum_;
-    *maximum = horizontal_maximum_;
+    if (count() == 0 || !extents_.found) return false;
+    *minimum = extents_.horizontal_minimum;
+    *maximum = extents_.horizontal_maximum;
     return true;
   }
 
   bool vertical_extent(double* minimum, double* maximum) const {
-    if (count() == 0 || !has_extents_) return false;
-    *minimum = vertical_minimum_;
-    *maximum = vertical_maximum_;
+    if (count() == 0 || !extents_.found) return false;
+    *minimum = extents_.vertical_minimum;
+    *maximum = extents_.vertical_maximum;
     return true;
   }
 
@@ -225,7 +251,13 @@ class CChartPointStore {
   unsigned growth_step() const { return growth_step_; }
   int order() const { return order_; }
   const T& operator[](unsigned index) const { return points_[index]; }
-  T& operator[](unsigned index) { return points_[index]; }
+  // A point to change in place; the caller re-sorts where its key changed.
+  T& point_to_change(unsigned index) {
+    ++revision_;
+    return points_[index];
+  }
+  // Changes since the store was made, appending not counted.
+  std::uint64_t revision() const { return revision_; }
 
   // The key the order sorts by.
   double key(const T& p) const {
@@ -233,43 +265,40 @@ class CChartPointStore {
   }
 
  private:
-  bool appends_in_order(const T* points, unsigned n) const {
-    if (order_ == kNoOrder) return true;
-    for (unsigned i = 0; i < n; ++i) {
-      const double previous = i > 0 ? key(points[i - 1]) : (points_.empty() ? -HUGE_VAL : key(points_.back()));
-      if (key_less(key(points[i]), previous)) return false;
+  // The extents of the finite points.
+  struct Extents {
+    bool found = false;
+    double horizontal_minimum = 0.0;
+    double horizontal_maximum = 0.0;
+    double vertical_minimum = 0.0;
+    double vertical_maximum = 0.0;
+
+    void widen(const T& p) {
+      if (!Traits::is_finite(p)) return;
+      if (!found) {
+        horizontal_minimum = Traits::horizontal_low(p);
+        horizontal_maximum = Traits::horizontal_high(p);
+        vertical_minimum = Traits::vertical_low(p);
+        vertical_maximum = Traits::vertical_high(p);
+        found = true;
+        return;
+      }
+      horizontal_minimum = std::min(horizontal_minimum, Traits::horizontal_low(p));
+      horizontal_maximum = std::max(horizontal_maximum, Traits::horizontal_high(p));
+      vertical_minimum = std::min(vertical_minimum, Traits::vertical_low(p));
+      vertical_maximum = std::max(vertical_maximum, Traits::vertical_high(p));
     }
-    return true;
-  }
+  };
 
   // A total order on keys with every NaN after every number.
   static bool key_less(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 
-  void widen_extents(const T& p) {
-    if (!Traits::is_finite(p)) return;
-    if (!has_extents_) {
-      horizontal_minimum_ = Traits::horizontal_low(p);
-      horizontal_maximum_ = Traits::horizontal_high(p);
-      vertical_minimum_ = Traits::vertical_low(p);
-      vertical_maximum_ = Traits::vertical_high(p);
-      has_extents_ = true;
-      return;
-    }
-    horizontal_minimum_ = std::min(horizontal_minimum_, Traits::horizontal_low(p));
-    horizontal_maximum_ = std::max(horizontal_maximum_, Traits::horizontal_high(p));
-    vertical_minimum_ = std::min(vertical_minimum_, Traits::vertical_low(p));
-    vertical_maximum_ = std::max(vertical_maximum_, Traits::vertical_high(p));
-  }
-
-  double horizontal_minimum_ = 0.0;
-  double horizontal_maximum_ = 0.0;
-  double vertical_minimum_ = 0.0;
-  double vertical_maximum_ = 0.0;
-  bool has_extents_ = false;
+  Extents extents_;
   std::vector<T> points_;
   unsigned capacity_ = kStoreGrowthStep;
   unsigned growth_step_ = kStoreGrowthStep;
   int order_ = kOrderByHorizontal;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace movaris::chart

@@ -70,6 +70,26 @@ class LinearPixelMap {
   void map_exact(const double* values, std::size_t n, double* pixels) const {
     for (std::size_t i = 0; i < n; ++i) pixels[i] = exact_pixel_of(values[i]);
   }
+  double exact_pixel(double value) const { return exact_pixel_of(value); }
+
+  // Long lines compare values with the limits of pixels instead of
+  // converting every value. For a map with a span, a length and no halving
+  // (one that only grows or only shrinks with the value): a band of values
+  // [*low, *high] whose exact pixels all lie within +-limit. False for
+  // other maps.
+  bool band_within(double limit, double* low, double* high) const;
+  // For such a map, the values map_exact() puts on a pixel: those between
+  // low + margin and high - margin do, those below low - margin or above
+  // high + margin do not; only values within a margin of an edge need
+  // converting to tell.
+  struct ValueSpan {
+    double low;
+    double high;
+    double margin;
+    bool surely_on(double v) const { return v > low + margin && v < high - margin; }
+    bool surely_off(double v) const { return v < low - margin || v > high + margin; }
+  };
+  ValueSpan values_at(double pixel) const;
 
  private:
   double exact_pixel_of(double value) const {
@@ -106,6 +126,8 @@ class LinearPixelMap {
   double origin_;
   double direction_;
   int middle_;
+  // Value per step, for first guesses only.
+  double step_value_;
 };
 
 inline int value_to_screen(const AxisScale& scale, double value) { return LinearPixelMap(scale)(value); }

@@ -3,6 +3,7 @@
 // kinds derive from it and add their drawing and hit test.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -166,6 +167,25 @@ class CChartSerieBase : public CChartSerie {
     }
     *end = lo;
     return true;
+  }
+
+  // For a hit test: narrows [*first, *last] to the points whose key lies
+  // between the pixels low and high (both included) of the horizontal axis
+  // (or the vertical one), and `widen` points more on each side, when the
+  // store is ordered by that axis's key; else leaves the range. False when
+  // no point is left.
+  bool narrow_by_key_pixels(bool horizontal, int low, int high, unsigned widen, unsigned* first, unsigned* last) const {
+    unsigned begin = 0;
+    unsigned end = 0;
+    if (store_.order() != (horizontal ? kOrderByHorizontal : kOrderByVertical) ||
+        !points_between_key_pixels(low, high, &begin, &end)) {
+      return *first <= *last;
+    }
+    *first = std::max(*first, begin >= widen ? begin - widen : 0u);
+    const unsigned long long past = static_cast<unsigned long long>(end) + widen;
+    if (past == 0) return false;
+    *last = static_cast<unsigned>(std::min<unsigned long long>(*last, past - 1));
+    return *first <= *last;
   }
 
   CChartPointStore<T> store_;

@@ -22,6 +22,8 @@ class CChartStandardAxis : public CChartAxis {
   std::vector<double> tick_values() const override;
   void values_to_pixels(const double* values, std::size_t n, int* pixels) const override;
   void values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const override;
+  // None while labels stand between ticks.
+  std::optional<LinearPixelMap> linear_pixel_map() const override;
 
   // A manual step that is zero, negative or not finite is refused: nothing
   // changes and the result is false.

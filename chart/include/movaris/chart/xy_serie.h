@@ -30,7 +30,7 @@ class CChartXYSerie : public CChartSerieBase<SChartXYPoint> {
   double point_x(unsigned index) const { return store_[index].X; }
   double point_y(unsigned index) const { return store_[index].Y; }
   int point_tag(unsigned index) const { return store_[index].tag; }
-  void set_point_tag(unsigned index, int tag) { store_[index].tag = tag; }
+  void set_point_tag(unsigned index, int tag) { store_.point_to_change(index).tag = tag; }
   // Stores the value, re-sorts, recomputes the extents and redraws.
   void set_point_x(unsigned index, double value);
   void set_point_y(unsigned index, double value);

@@ -38,6 +38,7 @@
 #include "tunewright/demo/motion_actions.h"
 #include "tunewright/demo/probe_log.h"
 #include "tunewright/demo/status_poll.h"
+#include "tunewright/ui/key_proof_dialog.h"
 
 namespace Ui {
 class Cdemo;
@@ -69,7 +70,7 @@ struct DemoFields {
 inline constexpr double kJoystickSpeedMax = 10000.0;
 inline constexpr double kJoystickRatioMax = 1.0;
 
-class Cdemo : public QDialog {
+class Cdemo : public KeyProofDialog {
   Q_OBJECT
  public:
   // Creates, initialises and shows the window and registers it in theApp.
@@ -92,7 +93,6 @@ class Cdemo : public QDialog {
   bool poll_timer_running() const { return timer_.isActive(); }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -15,16 +15,19 @@ inline constexpr int kAxisCount = 4;          // X, Y, Z, U
 inline constexpr int kParameterCount = 2000;  // P0..P1999
 
 // Parameters with a fixed meaning.
-inline constexpr int P_ADMIN_PASSWORD = 16;     // in parameter area 1
-inline constexpr int P_DATE_STAMP = 25;         // YYYYMMDD of the last store
-inline constexpr int P_TIME_STAMP = 26;         // HHMMSS of the last store
-inline constexpr int P_U_AXIS_UNITS = 49;       // 0: the U axis counts in pulses
-inline constexpr int P_LIGHT_SOLUTION = 63;     // light controller fitted: 0..4
-inline constexpr int P_JOYSTICK_SOLUTION = 64;  // joystick box model 6..9, taken at the controller's restart
-inline constexpr int P_HOMING_TIME_LIMIT = 89;  // ms a homing may search before it gives up
-inline constexpr int P_TRACE_SWITCH = 94;       // 1: the library writes its trace log
-inline constexpr int P_FACTORY_FLAG = 98;       // kFactoryDefaultsRequest: load the factory set at restart
-inline constexpr int P_UPDATE_FLAG = 99;        // kUpdateRequest: enter the firmware update mode at restart
+inline constexpr int P_ADMIN_PASSWORD = 16;          // in parameter area 1
+inline constexpr int P_DATE_STAMP = 25;              // YYYYMMDD of the last store
+inline constexpr int P_TIME_STAMP = 26;              // HHMMSS of the last store
+inline constexpr int P_JOYSTICK_SLEEP = 46;          // ms without a stick move before the box sleeps
+inline constexpr int P_JOYSTICK_NON_LINEARITY = 47;  // stick response curve, 1..10
+inline constexpr int P_U_AXIS_UNITS = 49;            // 0: the U axis counts in pulses
+inline constexpr int P_JOYSTICK_POWER = 55;          // box power: 0 manual, 1 automatic, 2 automatic once
+inline constexpr int P_LIGHT_SOLUTION = 63;          // light controller fitted: 0..4
+inline constexpr int P_JOYSTICK_SOLUTION = 64;       // joystick box model 6..9, taken at the controller's restart
+inline constexpr int P_HOMING_TIME_LIMIT = 89;       // ms a homing may search before it gives up
+inline constexpr int P_TRACE_SWITCH = 94;            // 1: the library writes its trace log
+inline constexpr int P_FACTORY_FLAG = 98;            // kFactoryDefaultsRequest: load the factory set at restart
+inline constexpr int P_UPDATE_FLAG = 99;             // kUpdateRequest: enter the firmware update mode at restart
 inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;
 inline constexpr std::uint32_t kUpdateRequest = 0x1234CDEF;
 

@@ -1,0 +1,74 @@
+// Calibrating the joystick box's stick, without the window.
+//
+// Started, the ranges of X, Y and Z all sit at 530; every display tick then
+// widens them with the raw converter values the main window's poll read
+// (g_joystick_raw) while the engineer moves the stick to its ends and lets it
+// go. Finished, it reads the resting converter values five times for the
+// centres and checks that every axis reaches at least 300 counts beyond its
+// centre either way. Only then are the ranges and the dead band written and
+// stored; a failed read writes nothing. The window owns one and calls it on
+// the user-interface thread; the store runs inline there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+#include "tunewright/demo/joystick_settings.h"
+#include "tunewright/flash_save.h"
+
+namespace tunewright {
+
+// Where every value starts when a calibration begins.
+inline constexpr std::int32_t kCalibrationStart = 530;
+// What the window shows after a calibration that failed.
+inline constexpr AxisRange kCalibrationReset{1023, 0, 512};
+// Counts the stick must reach beyond its centre in both directions.
+inline constexpr std::int32_t kCalibrationMargin = 300;
+// Reads of the resting stick averaged into the centres.
+inline constexpr int kCentreReads = 5;
+
+struct CalibrationOutcome {
+  enum class Result {
+    read_failed,  // a centre read failed: nothing written
+    too_narrow,   // an axis fell short of the margin: nothing written
+    not_stored,   // written, but the controller refused to store them
+    stored,
+  };
+  Result result = Result::read_failed;
+  int read_result = 0;  // the failing read's result
+  int narrow_axes = 0;
+  // The ranges as measured, before the window's values were reset.
+  CalibrationValues measured{};
+  FlashSaveResult save;
+};
+
+// How many axes fall short of the margin on either side of their centre.
+int count_narrow_axes(const CalibrationValues& values);
+// The failure box: "result:<count>" and the nine values, maximum, minimum
+// and centre of X, then of Y, then of Z, three to a line.
+std::string calibration_failure_text(int narrow_axes, const CalibrationValues& values);
+
+class JoystickCalibration {
+ public:
+  explicit JoystickCalibration(const CalibrationValues& values = {}) : values_(values) {}
+
+  bool running() const { return running_; }
+  const CalibrationValues& values() const { return values_; }
+
+  void start();
+  // Widens each axis's range with its raw value; nothing unless running.
+  void widen(const std::array<int, kStickAxes>& raw);
+  // Ends the calibration: the centre reads, the check, and on success the
+  // writes of k24, k25, k26 and k28 (the dead band) per axis and the store.
+  // A failure leaves the window's values at kCalibrationReset.
+  CalibrationOutcome finish(Controller& controller, Clock& clock, std::int32_t dead_band);
+
+ private:
+  CalibrationValues values_;
+  bool running_ = false;
+};
+
+}  // namespace tunewright

@@ -1,0 +1,94 @@
+#include "tunewright/demo/joystick_settings.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/login.h"
+#include "tunewright/param_access.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+namespace {
+
+std::int32_t read_i32(Controller& controller, int number) {
+  std::int32_t value = 0;
+  read_param_i32(number, &value, controller);
+  return value;
+}
+
+// Seconds to ms in single precision, truncated, as the field holds a float;
+// held to the int32 range so that no value makes the conversion undefined.
+std::int32_t sleep_ms(float seconds) {
+  const float ms = seconds * 1000.0f;
+  if (!(ms > -2147483648.0f)) return std::numeric_limits<std::int32_t>::min();
+  if (ms >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(ms);
+}
+
+}  // namespace
+
+std::int32_t solution_index_of(std::int32_t p64) {
+  const std::int64_t index = static_cast<std::int64_t>(p64) - 6;
+  if (index > 3) return 0;
+  // Any negative index ticks no radio; held within the member's range.
+  return static_cast<std::int32_t>(std::max<std::int64_t>(index, std::numeric_limits<std::int32_t>::min()));
+}
+
+LoadedJoystick load_joystick(Controller& controller) {
+  LoadedJoystick loaded;
+  for (int axis = 0; axis < kStickAxes; ++axis) {
+    AxisRange& range = loaded.calibration[static_cast<std::size_t>(axis)];
+    range.maximum = read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_MAX));
+    range.minimum = read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_MIN));
+    range.centre = read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_CENTRE));
+  }
+  JoystickSettings& settings = loaded.settings;
+  for (int axis = 0; axis < kStickAxes; ++axis)
+    settings.direction[static_cast<std::size_t>(axis)] =
+        read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_DIRECTION));
+  settings.solution_index = solution_index_of(read_i32(controller, proto::P_JOYSTICK_SOLUTION));
+  settings.power_scheme = read_i32(controller, proto::P_JOYSTICK_POWER);
+  settings.dead_band = read_i32(controller, proto::axis_param(0, proto::K_JOYSTICK_DEAD_BAND));
+  settings.non_linearity = read_i32(controller, proto::P_JOYSTICK_NON_LINEARITY);
+  settings.sleep_seconds = static_cast<float>(read_i32(controller, proto::P_JOYSTICK_SLEEP) / 1000.0);
+  return loaded;
+}
+
+std::vector<ParamWrite> apply_writes(const JoystickSettings& settings) {
+  std::vector<ParamWrite> writes;
+  writes.push_back({proto::P_JOYSTICK_SLEEP, sleep_ms(settings.sleep_seconds)});
+  for (int axis = 0; axis < kStickAxes; ++axis) {
+    writes.push_back(direction_write(axis, settings.direction[static_cast<std::size_t>(axis)]));
+    writes.push_back({proto::axis_param(axis, proto::K_JOYSTICK_DEAD_BAND), settings.dead_band});
+  }
+  writes.push_back({proto::P_JOYSTICK_NON_LINEARITY, settings.non_linearity});
+  if (has_power_scheme(settings.solution_index)) writes.push_back({proto::P_JOYSTICK_POWER, settings.power_scheme});
+  return writes;
+}
+
+ParamWrite direction_write(int axis, std::int32_t direction) {
+  return {proto::axis_param(axis, proto::K_JOYSTICK_DIRECTION), direction};
+}
+
+void write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
+  check_password(password, controller);
+  for (const ParamWrite& write : writes) write_param_i32(write.number, write.value, controller);
+}
+
+void write_solution(Controller& controller, std::int32_t password, std::int32_t index) {
+  controller.disable_joystick();
+  write_guarded(controller, password, {{proto::P_JOYSTICK_SOLUTION, solution_p64(index)}});
+}
+
+void restart_controller(Controller& controller, std::uint8_t mode) {
+  std::array<std::uint8_t, 1> request{mode};
+  std::array<std::uint8_t, 4> reply{};
+  controller.super_command(proto::pass_through_code(proto::CMD_RESTART), 1, 0, request.data(), reply.data());
+}
+
+}  // namespace tunewright

@@ -160,8 +160,8 @@ class DiagnosisSession {
   enum class Poll { met, ended };
 
   void start_diagnosis();
-  // The checks of a start that the Part leaves out: nothing moves with a
-  // speed or resolution that cannot work.
+  // Checks before anything moves: no run with a speed or resolution that
+  // cannot work.
   bool refuse_unusable_values();
   bool ask_about_active_limit(int bit, std::string_view note_key, bool update_copy);
   PromptAnswer box(const Notice& notice, PromptButtons buttons = PromptButtons::ok);

@@ -393,6 +393,7 @@ void CChartAxis::draw(QPainter& painter) {
 
   // A zero span has one label, in the middle, and neither tick mark nor grid line.
   grid_->clear_ticks();
+  painter.setPen(thin_pen(axis_colour_));
   if (has_span(scale())) {
     for (const double v : tick_values()) draw_tick_mark(painter, v);
   }
@@ -408,7 +409,6 @@ void CChartAxis::draw_tick_mark(QPainter& painter, double value) {
   const int p = tick_screen_position(value);
   const ChartRect& r = axis_rect_;
   if (on_axis(scale(), p)) {
-    painter.setPen(thin_pen(axis_colour_));
     switch (position()) {
       case kLeftAxis:
         draw_segment(painter, r.right - 1, p, r.right - 4, p);

@@ -183,6 +183,7 @@ class CChartAxis {
   void set_automatic_tick_step(bool automatic) { automatic_tick_step_ = automatic; }
 
  private:
+  // In the painter's pen, which draw() sets to the axis colour.
   void draw_tick_mark(QPainter& painter, double value);
   QSize label_extent(const std::string& text) const;
   // The label laid out in the tick font.

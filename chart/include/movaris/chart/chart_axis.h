@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QFont>
-#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QSize>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "movaris/chart/axis_label.h"
@@ -210,7 +210,7 @@ class CChartAxis {
   // Built from the two above; every label is measured and drawn in it.
   QFont tick_font_;
   // Labels laid out in that font, kept for the next redraws.
-  mutable QHash<QString, QStaticText> laid_out_labels_;
+  mutable std::unordered_map<std::string, QStaticText> laid_out_labels_;
   COLORREF text_colour_ = 0;
   COLORREF axis_colour_ = 0;
   std::unique_ptr<CChartGrid> grid_;

@@ -4,16 +4,21 @@
 // per benchmark program (a function-local static).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/frame.h"
+#include "movaris/sim/journal.h"
 #include "raw_client.h"
 #include "simulator_folder.h"
 #include "tunewright/clock.h"
@@ -48,6 +53,54 @@ struct SimulatorBench {
     }
     return std::chrono::steady_clock::now() - start;
   }
+
+  // The very frames of the journal, again, straight over UDP: the raw cost of
+  // what a run asked, where its requests cost the controller more than a
+  // parameter read.
+  Seconds replay_round_trips(const std::vector<sim::JournalEntry>& journal) {
+    std::vector<protocol::Frame> requests;
+    requests.reserve(journal.size());
+    for (const sim::JournalEntry& entry : journal)
+      requests.push_back(protocol::build_request(entry.type, entry.command, entry.payload,
+                                                 static_cast<std::uint8_t>(entry.back_len),
+                                                 static_cast<std::uint8_t>(entry.out_len)));
+    const auto start = std::chrono::steady_clock::now();
+    for (const protocol::Frame& request : requests)
+      if (!raw.exchange(request)) std::abort();
+    return std::chrono::steady_clock::now() - start;
+  }
 };
+
+// What a run is timed against.
+enum class RawBaseline { parameter_reads, same_frames };
+
+// Times run() per iteration (false ends the benchmark with an error) and, right
+// beside it, as many raw round trips as it sent. Counters: "ratio" = run time /
+// raw time, "frames" per run, "raw_ms" per iteration.
+template <class Run>
+void time_against_raw_round_trips(benchmark::State& state, SimulatorBench& s, Run run,
+                                  RawBaseline baseline = RawBaseline::parameter_reads) {
+  Seconds run_total{0};
+  Seconds raw_total{0};
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    s.server().clear_journal();
+    const std::size_t before = s.server().frames_received();
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) {
+      state.SkipWithError("the run did not complete");
+      return;
+    }
+    const Seconds elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    run_total += elapsed;
+    frames = s.server().frames_received() - before;
+    raw_total += baseline == RawBaseline::same_frames ? s.replay_round_trips(s.server().journal())
+                                                      : s.raw_round_trips(frames);
+  }
+  state.counters["ratio"] = run_total / raw_total;
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["raw_ms"] = 1000.0 * raw_total.count() / static_cast<double>(state.iterations());
+}
 
 }  // namespace movaris::bench

@@ -29,11 +29,11 @@ int send_long_op_time(Controller& controller) {
                                   reply.data());
 }
 
-FlashSaveResult flash_save_thread(Controller& controller, Clock& clock) {
+FlashSaveResult flash_save_thread(Controller& controller, Clock& clock, std::uint8_t store_byte) {
   FlashSaveResult result;
   write_date_time(clock, controller);
   result.long_op_result = send_long_op_time(controller);
-  std::array<std::uint8_t, 1> request{1};
+  std::array<std::uint8_t, 1> request{store_byte};
   std::array<std::uint8_t, 4> reply{};
   result.store_result =
       controller.super_command(proto::pass_through_code(proto::CMD_STORE_FLASH), 1, 1, request.data(), reply.data());

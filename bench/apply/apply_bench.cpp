@@ -18,8 +18,6 @@
 
 namespace {
 
-using movaris::bench::Seconds;
-
 // The page's ports without a window: every question answered Yes, the flash
 // save run in place of the save behind the wait dialog.
 class Ports final : public tunewright::ApplyPorts {
@@ -51,26 +49,7 @@ struct Setup : movaris::bench::SimulatorBench {
 
 void BM_ApplyXAxis(benchmark::State& state) {
   static Setup s;
-  Seconds apply_total{0};
-  Seconds raw_total{0};
-  std::size_t frames = 0;
-  for (auto _ : state) {
-    const std::size_t before = s.server().frames_received();
-    const auto start = std::chrono::steady_clock::now();
-    if (!s.apply()) {
-      state.SkipWithError("Apply did not complete");
-      return;
-    }
-    const Seconds elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    apply_total += elapsed;
-    frames = s.server().frames_received() - before;
-    raw_total += s.raw_round_trips(frames);
-    s.server().clear_journal();
-  }
-  state.counters["ratio"] = apply_total / raw_total;
-  state.counters["frames"] = static_cast<double>(frames);
-  state.counters["raw_ms"] = 1000.0 * raw_total.count() / static_cast<double>(state.iterations());
+  movaris::bench::time_against_raw_round_trips(state, s, [] { return s.apply(); });
 }
 
 BENCHMARK(BM_ApplyXAxis)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -24,6 +24,7 @@
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/lamp.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_demo.h"
 
@@ -168,17 +169,6 @@ void set_control_text(QWidget* widget, const QString& text) {
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
     plain->setPlainText(text);
   }
-}
-
-QPixmap lamp_pixmap(const QColor& colour) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(colour.darker(160), 1));
-  painter.setBrush(colour);
-  painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-  return pixmap;
 }
 
 QString shown(const std::string& text) { return to_display(text); }
@@ -625,9 +615,7 @@ void Cdemo::OnTimer() {
 void Cdemo::apply(const DemoView& view) {
   for (const auto& [id, text] : view.texts) set_control_text(control_widget(id), shown(text));
   for (const auto& [id, lit] : view.lamps) {
-    auto* lamp = ctl<QLabel>(id);
-    const QPixmap& pixmap = lit ? lamp_lit_ : lamp_dark_;
-    if (lamp->pixmap().cacheKey() != pixmap.cacheKey()) lamp->setPixmap(pixmap);
+    show_lamp(ctl<QLabel>(id), lit ? lamp_lit_ : lamp_dark_);
   }
   for (const auto& [id, on] : view.enabled) control_widget(id)->setEnabled(on);
   for (const auto& [id, on] : view.ticks) ctl<QAbstractButton>(id)->setChecked(on);

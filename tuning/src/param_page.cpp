@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -117,8 +120,50 @@ class CParamPage::ApplyWindow : public ApplyPorts {
   CParamPage* page_;
 };
 
+// What the auto-diagnosis asks of the page.
+class CParamPage::DiagnosisPageWindow : public DiagnosisWindow {
+ public:
+  explicit DiagnosisPageWindow(CParamPage* page) : page_(page) {}
+  QWidget* box_parent() override { return page_; }
+  void apply_params() override { page_->apply_params(); }
+  AxisSetup values() override { return page_->values_; }
+  std::optional<AxisSetup> take_values() override {
+    if (!page_->take_values()) return std::nullopt;
+    return page_->values_;
+  }
+  void show_values(const AxisSetup& values) override {
+    page_->values_ = values;
+    page_->show_values();
+  }
+  void set_edit_text(int id, const std::string& text) override { page_->edit(id)->setText(to_display(text)); }
+  std::string edit_text(int id) override { return to_utf8(page_->edit(id)->text()); }
+  void enable_edit(int id, bool enabled) override { page_->edit(id)->setEnabled(enabled); }
+  void enable_run_controls(bool enabled) override {
+    for (QWidget* c : std::initializer_list<QWidget*>{page_->ui_->applyButton, page_->ui_->axisCombo,
+                                                      page_->ui_->diagnosisStartButton, page_->ui_->shortMoveSlider,
+                                                      page_->ui_->openLoopRadio, page_->ui_->closeLoopRadio})
+      c->setEnabled(enabled);
+  }
+  void show_log(const std::string& log) override {
+    QPlainTextEdit* edit = page_->ui_->diagnosisLogEdit;
+    edit->setPlainText(to_display(log));
+    edit->moveCursor(QTextCursor::End);
+  }
+  void reload() override { page_->load_axis_params(); }
+  bool soft_limit_extension() override { return page_->ui_->softLimitExtensionCheck->isChecked(); }
+  // Repaints and the timers' ticks go on; clicks and keys wait for the step.
+  void keep_alive() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+ private:
+  CParamPage* page_;
+};
+
 CParamPage::CParamPage(QWidget* parent)
-    : CGuidePage(guide_display("Setting guide step1 title"), parent), ui_(std::make_unique<Ui::CParamPage>()) {
+    : CGuidePage(guide_display("Setting guide step1 title"), parent),
+      ui_(std::make_unique<Ui::CParamPage>()),
+      diagnosis_window_(std::make_unique<DiagnosisPageWindow>(this)),
+      diagnosis_(
+          DiagnosisPorts{*theApp.controller, *theApp.prompt, *theApp.clock, *theApp.beeper, *diagnosis_window_}) {
   ui_->setupUi(this);
   ui_->jogAccelerationEdit->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_->jogAccelerationEdit));
@@ -129,6 +174,8 @@ CParamPage::CParamPage(QWidget* parent)
   connect(&diagnosis_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_DIAGNOSIS); });
 
   connect(ui_->applyButton, &QPushButton::clicked, this, &CParamPage::apply_params);
+  connect(ui_->diagnosisStartButton, &QPushButton::clicked, this, &CParamPage::on_start_diagnosis);
+  connect(ui_->diagnosisStopButton, &QPushButton::clicked, this, &CParamPage::on_stop_diagnosis);
   // activated: a choice by mouse or by keyboard alike.
   connect(ui_->axisCombo, &QComboBox::activated, this, &CParamPage::select_axis);
   connect(ui_->lightSolutionCombo, &QComboBox::activated, this, &CParamPage::capture_light_solution);
@@ -166,8 +213,9 @@ CParamPage::CParamPage(QWidget* parent)
 CParamPage::~CParamPage() {
   poll_timer_.stop();
   diagnosis_timer_.stop();
-  if (m_diagnosisState != 0) {
-    // The page goes while the diagnosis moves an axis: nothing would stop it.
+  if (diagnosis_.running()) {
+    // The page goes (the sheet closed, or destroyed for a firmware update)
+    // while the diagnosis moves an axis: nothing else would stop it.
     Controller& controller = *theApp.controller;
     for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, kStopImmediately);
     controller.jog_stop();
@@ -255,7 +303,7 @@ void CParamPage::set_page_texts() {
 
 void CParamPage::fill_page_lists() {
   ui_->softLimitExtensionCheck->setChecked(true);
-  m_diagnosisState = 0;
+  diagnosis_.halt();
   values_.limit_polarity = 3;
   {
     const QSignalBlocker quiet(ui_->axisCombo);
@@ -501,14 +549,14 @@ void CParamPage::OnTimer(int id) {
       else
         diagnosis_step_u();
     }
-    ++diagnosis_ticks_;
+    diagnosis_.count_tick();
     return;
   }
   if (id != IDT_POLL) return;
   const auto axis = static_cast<std::size_t>(values_.axis);
   if (controller.get_axis_status(axis_status_.data()) != 0) {
     // The link is gone: no further poll and no further diagnosis step.
-    m_diagnosisState = 0;
+    diagnosis_.halt();
     poll_timer_.stop();
   } else {
     int flags = 0;
@@ -528,13 +576,16 @@ void CParamPage::OnTimer(int id) {
     ui_->limitMaskCheck->setChecked(false);
 }
 
-void CParamPage::diagnosis_step_xyz() {
-  if (m_diagnosisState == 0) return;
+void CParamPage::diagnosis_step_xyz() { xyz_diagnosis_.step(); }
+
+void CParamPage::diagnosis_step_u() { u_diagnosis_.step(); }
+
+void CParamPage::on_start_diagnosis() {
+  diagnosis_.set_context({g_login_password, theApp.settings().access_code, g_firmware_version, program_name()});
+  diagnosis_.on_start_diagnosis();
 }
 
-void CParamPage::diagnosis_step_u() {
-  if (m_diagnosisState == 0) return;
-}
+void CParamPage::on_stop_diagnosis() { diagnosis_.on_stop_diagnosis(); }
 
 void CParamPage::keyPressEvent(QKeyEvent* event) {
   if (!keep_open_on_dialog_key(event)) CGuidePage::keyPressEvent(event);

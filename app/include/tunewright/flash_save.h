@@ -6,6 +6,8 @@
 // defaults) look at the results once it has returned.
 #pragma once
 
+#include <cstdint>
+
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 
@@ -27,7 +29,9 @@ struct FlashSaveResult {
 int send_long_op_time(Controller& controller);
 
 // P25/P26 := now (results ignored), then CMD_SET_LONG_OP_TIME 2000, then
-// CMD_STORE_FLASH 1. Every step runs whatever the one before returned.
-FlashSaveResult flash_save_thread(Controller& controller = library_controller(), Clock& clock = system_clock());
+// CMD_STORE_FLASH with store_byte (1; the auto-diagnosis stores with 0).
+// Every step runs whatever the one before returned.
+FlashSaveResult flash_save_thread(Controller& controller = library_controller(), Clock& clock = system_clock(),
+                                  std::uint8_t store_byte = 1);
 
 }  // namespace tunewright

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "tunewright/tuning/axis_setup.h"
+#include "tunewright/tuning/diagnosis.h"
 #include "tunewright/tuning/guide_sheet.h"
 
 namespace Ui {
@@ -35,7 +36,7 @@ class CParamPage : public CGuidePage {
   static constexpr int IDT_DIAGNOSIS = 2;
 
   explicit CParamPage(QWidget* parent = nullptr);
-  // Stops the axes when the diagnosis was moving them.
+  // Stops every axis first when a diagnosis is running.
   ~CParamPage() override;
 
   // Reads the current axis and the global options into the page and its
@@ -57,10 +58,14 @@ class CParamPage : public CGuidePage {
   void toggle_limit_mask();
   void set_u_motor_direction();
   void capture_light_solution();
+  // Buttons 1033 and 1034.
+  void on_start_diagnosis();
+  void on_stop_diagnosis();
 
   const AxisSetup& values() const { return values_; }
   bool modified() const { return modified_; }
-  int diagnosis_ticks() const { return diagnosis_ticks_; }
+  int diagnosis_ticks() const { return diagnosis_.ticks(); }
+  const DiagnosisSession& diagnosis() const { return diagnosis_; }
   bool timer_running(int id) const;
 
  protected:
@@ -70,6 +75,7 @@ class CParamPage : public CGuidePage {
 
  private:
   class ApplyWindow;
+  class DiagnosisPageWindow;
 
   void set_page_texts();
   void fill_page_lists();
@@ -101,9 +107,11 @@ class CParamPage : public CGuidePage {
   bool loaded_complete_ = false;
   bool modified_ = false;
 
-  std::int32_t m_diagnosisState = 0;
-  int diagnosis_ticks_ = 0;
   std::array<int, 4> axis_status_{};
+  std::unique_ptr<DiagnosisPageWindow> diagnosis_window_;
+  DiagnosisSession diagnosis_;
+  XyzDiagnosis xyz_diagnosis_{diagnosis_};
+  UDiagnosis u_diagnosis_{diagnosis_};
 
   QTimer poll_timer_;
   QTimer diagnosis_timer_;

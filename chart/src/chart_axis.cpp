@@ -289,14 +289,13 @@ QSize CChartAxis::label_extent(const std::string& text) const {
 
 const QStaticText& CChartAxis::laid_out_label(const std::string& text) const {
   // Zooming through many ranges must not grow the labels without end.
-  constexpr qsizetype kMaxKeptLabels = 1024;
-  const QString key = QString::fromStdString(text);
-  const auto kept = laid_out_labels_.constFind(key);
-  if (kept != laid_out_labels_.constEnd()) return *kept;
+  constexpr std::size_t kMaxKeptLabels = 1024;
+  const auto kept = laid_out_labels_.find(text);
+  if (kept != laid_out_labels_.end()) return kept->second;
   if (laid_out_labels_.size() >= kMaxKeptLabels) laid_out_labels_.clear();
-  QStaticText label(key);
+  QStaticText label(QString::fromStdString(text));
   label.setTextFormat(Qt::PlainText);
-  return *laid_out_labels_.insert(key, label);
+  return laid_out_labels_.emplace(text, label).first->second;
 }
 
 int CChartAxis::label_pixel(double value) const {
@@ -393,6 +392,7 @@ void CChartAxis::draw(QPainter& painter) {
 
   // A zero span has one label, in the middle, and neither tick mark nor grid line.
   grid_->clear_ticks();
+  painter.setPen(thin_pen(axis_colour_));
   if (has_span(scale())) {
     for (const double v : tick_values()) draw_tick_mark(painter, v);
   }
@@ -408,7 +408,6 @@ void CChartAxis::draw_tick_mark(QPainter& painter, double value) {
   const int p = tick_screen_position(value);
   const ChartRect& r = axis_rect_;
   if (on_axis(scale(), p)) {
-    painter.setPen(thin_pen(axis_colour_));
     switch (position()) {
       case kLeftAxis:
         draw_segment(painter, r.right - 1, p, r.right - 4, p);

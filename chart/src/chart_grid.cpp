@@ -2,7 +2,10 @@
 
 #include <QImage>
 #include <QLine>
+#include <QPaintEngine>
+#include <QRect>
 #include <QTransform>
+#include <algorithm>
 #include <vector>
 
 #include "movaris/chart/chart_window.h"
@@ -20,6 +23,28 @@ void CChartGrid::set_visible(bool visible) {
   if (chart_ != nullptr) chart_->redraw();
 }
 
+namespace {
+
+// The image under a painter that puts an opaque colour on exactly the
+// pixels it is given, replacing them: no transform, clip, blending or
+// opacity in between. Null when the painter does more than that.
+QImage* plain_target(QPainter& painter) {
+  if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster ||
+      painter.device()->devType() != QInternal::Image || painter.hasClipping() ||
+      painter.deviceTransform().type() != QTransform::TxNone || painter.opacity() != 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return nullptr;
+  }
+  auto* image = static_cast<QImage*>(painter.device());
+  const QImage::Format format = image->format();
+  const bool argb = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                    format == QImage::Format_ARGB32_Premultiplied;
+  // A shared image would be copied by the first write, away from the painter.
+  return argb && image->isDetached() ? image : nullptr;
+}
+
+}  // namespace
+
 void CChartGrid::draw(QPainter& painter) {
   if (!visible_ || !painter.isActive() || chart_ == nullptr) return;
   const ChartRect& plot = chart_->plotting_rect();
@@ -28,21 +53,48 @@ void CChartGrid::draw(QPainter& painter) {
   // for x = left, left + 6, ... left of the right.
   const int dashes = horizontal_ ? (plot.bottom - plot.top + 5) / 6 : (plot.right - plot.left + 5) / 6;
   if (dashes <= 0 || ticks_.empty()) return;
+  const int length = 6 * (dashes - 1) + 3;
+  // Where the dashes start along the line: the first is cut by the top
+  // or the right edge.
+  const int start = horizontal_ ? plot.bottom - 6 * (dashes - 1) - 2 : plot.left;
+  if (QImage* image = plain_target(painter)) {
+    // Written straight into the image: a vertical line of dashes is a span
+    // per pixel to the raster engine, which costs more than the rest of
+    // the chart's frame.
+    const QRect clip = plot.to_qrect() & image->rect();
+    const QRgb on = to_qcolor(colour_).rgba();
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    // Along the line from `first` to `last`, across it at `at`.
+    const int first = horizontal_ ? clip.top() : clip.left();
+    const int last = horizontal_ ? clip.bottom() : clip.right();
+    const int across_first = horizontal_ ? clip.left() : clip.top();
+    const int across_last = horizontal_ ? clip.right() : clip.bottom();
+    for (const int at : ticks_) {
+      if (at < across_first || at > across_last) continue;
+      for (int dash = start; dash < start + length; dash += 6) {
+        for (int along = std::max(dash, first); along <= std::min(dash + 2, last); ++along) {
+          const int x = horizontal_ ? at : along;
+          const int y = horizontal_ ? along : at;
+          reinterpret_cast<QRgb*>(bits + y * stride)[x] = on;
+        }
+      }
+    }
+    return;
+  }
   painter.save();
   painter.setClipRect(plot.to_qrect(), Qt::IntersectClip);
   if (painter.deviceTransform().type() == QTransform::TxNone) {
     // Drawn one to one, each line is one strip image of its dashes, which
     // the raster engine copies many times faster than it draws as many
     // short lines.
-    const int length = 6 * (dashes - 1) + 3;
     QImage strip(horizontal_ ? 1 : length, horizontal_ ? length : 1, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     const QRgb on = qPremultiply(to_qcolor(colour_).rgba());
     for (int i = 0; i < length; ++i) {
       if (i % 6 < 3) reinterpret_cast<QRgb*>(strip.scanLine(horizontal_ ? i : 0))[horizontal_ ? 0 : i] = on;
     }
-    const int top = plot.bottom - 6 * (dashes - 1) - 2;
-    for (const int p : ticks_) painter.drawImage(horizontal_ ? QPoint(p, top) : QPoint(plot.left, p), strip);
+    for (const int p : ticks_) painter.drawImage(horizontal_ ? QPoint(p, start) : QPoint(plot.left, p), strip);
   } else {
     // Scaled (a high-DPI screen, a printer): lines of the cosmetic pen,
     // one device pixel wide.

@@ -280,17 +280,30 @@ void CChartWindow::set_text_measurer(std::unique_ptr<TextMeasurer> measurer) {
   if (!measurer) return;
   measurer_ = std::move(measurer);
   text_extents_.clear();
+  kept_extents_ = 0;
 }
 
 QSize CChartWindow::measure_text(const QFont& font, const std::string& text) const {
   // Zooming through many ranges must not grow the cache without end.
-  constexpr qsizetype kMaxKeptExtents = 4096;
-  std::pair<QFont, QString> key(font, QString::fromStdString(text));
-  const auto kept = text_extents_.constFind(key);
-  if (kept != text_extents_.constEnd()) return *kept;
-  if (text_extents_.size() >= kMaxKeptExtents) text_extents_.clear();
+  constexpr std::size_t kMaxKeptExtents = 4096;
+  // A chart has a few fonts, each shared by the texts it measures: found
+  // by comparing fonts (the same font compares by its shared data), the
+  // texts by their bytes, neither hashed nor converted per call.
+  auto same_font = std::find_if(text_extents_.begin(), text_extents_.end(),
+                                [&font](const FontExtents& kept) { return kept.font == font; });
+  if (same_font != text_extents_.end()) {
+    const auto kept = same_font->extents.find(text);
+    if (kept != same_font->extents.end()) return kept->second;
+  }
+  if (kept_extents_ >= kMaxKeptExtents) {
+    text_extents_.clear();
+    kept_extents_ = 0;
+    same_font = text_extents_.end();
+  }
+  if (same_font == text_extents_.end()) same_font = text_extents_.insert(text_extents_.end(), FontExtents{font, {}});
   const QSize extent = measurer_->text_extent(font, text);
-  text_extents_.insert(std::move(key), extent);
+  same_font->extents.emplace(text, extent);
+  ++kept_extents_;
   return extent;
 }
 

@@ -1,13 +1,36 @@
 #include "movaris/chart/drawing.h"
 
 #include <QFontMetrics>
+#include <QRect>
 #include <QString>
+#include <QTransform>
 #include <algorithm>
 
 namespace movaris::chart {
 
 namespace {
+
 int sign(int v) { return (v > 0) - (v < 0); }
+
+// True when the painter's pen draws a line of one opaque pixel per step
+// straight onto the device's pixels: a one-to-one thin solid line, which
+// along an axis covers exactly a one-pixel-wide rectangle.
+bool draws_plain_pixels(const QPainter& painter) {
+  const QPen& pen = painter.pen();
+  return pen.style() == Qt::SolidLine && pen.isCosmetic() && pen.widthF() <= 1 &&
+         pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255 && painter.opacity() == 1 &&
+         painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+         !painter.testRenderHint(QPainter::Antialiasing) && painter.deviceTransform().type() == QTransform::TxNone;
+}
+
+// The pixels from (x1, y1) to (x2, y2), both included, on one row or column;
+// the raster engine fills a rectangle row by row where it strokes a vertical
+// line one span per pixel.
+void fill_run(QPainter& painter, int x1, int y1, int x2, int y2) {
+  painter.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))),
+                   painter.pen().color());
+}
+
 }  // namespace
 
 QSize FontMetricsMeasurer::text_extent(const QFont& font, const std::string& text) const {
@@ -60,12 +83,21 @@ void draw_segment(QPainter& painter, int x1, int y1, int x2, int y2) {
   }
   if (x1 == x2 && y1 == y2) {
     painter.drawPoint(x1, y1);
+  } else if ((x1 == x2 || y1 == y2) && draws_plain_pixels(painter)) {
+    fill_run(painter, x1, y1, x2, y2);
   } else {
     painter.drawLine(x1, y1, x2, y2);
   }
 }
 
 void draw_frame(QPainter& painter, const ChartRect& rect) {
+  if (draws_plain_pixels(painter)) {
+    fill_run(painter, rect.left, rect.top, rect.right, rect.top);
+    fill_run(painter, rect.right, rect.top, rect.right, rect.bottom);
+    fill_run(painter, rect.left, rect.bottom, rect.right, rect.bottom);
+    fill_run(painter, rect.left, rect.top, rect.left, rect.bottom);
+    return;
+  }
   const QPoint corners[] = {{rect.left, rect.top},
                             {rect.right, rect.top},
                             {rect.right, rect.bottom},

@@ -2,6 +2,8 @@
 // range, zoom limits, scrolling and the pixels an axis draws.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,41 @@ TEST(AxisDrawing, LineTickMarksAndGridDashesSitAtTheirOffsets) {
   EXPECT_EQ(chart_test::pixel(image, plot.left + 6, p), 0x00FF00u);
   // Plot frame in black over the black background: the grid stops inside it.
   EXPECT_EQ(chart_test::pixel(image, plot.left, p), 0x000000u);
+}
+
+// The back buffer is drawn one to one, where lines along an axis, frames
+// and grid dashes go straight to their pixels; moved by a pixel, the same
+// chart takes the painter's general way. Both must give the same pixels.
+TEST(AxisDrawing, OneToOneDrawingGivesThePixelsOfTheGeneralWay) {
+  mc::CChartWindow chart;
+  chart.edge_type = 0;
+  show_chart(chart, 420, 310);
+  chart.enable_redraw(false);
+  chart.title->add_line("title");
+  const mc::COLORREF grids[] = {0x00FF00, 0xFF00FF, 0x0080FF, 0x808080};
+  for (const int position : {mc::kLeftAxis, mc::kBottomAxis, mc::kRightAxis, mc::kTopAxis}) {
+    mc::CChartStandardAxis* axis = chart.add_standard_axis(position);
+    axis->set_range(-3, 7.5 + position);
+    axis->set_axis_colour(0x0000FF + 0x3000 * position);
+    axis->grid()->set_colour(grids[position]);
+  }
+  mc::CChartLineSerie* series = chart.add_line_series(false, false);
+  series->add_point(-1, 2);
+  series->add_point(5, -2);
+  series->set_name("line");
+  chart.legend->set_visible(true);
+  chart.enable_redraw(true);
+
+  QImage moved(chart.width() + 1, chart.height() + 1, QImage::Format_RGB32);
+  moved.fill(Qt::white);
+  {
+    QPainter painter(&moved);
+    painter.translate(1, 1);
+    chart.draw_background(painter, {0, 0, chart.width(), chart.height()});
+    chart.draw_chart(painter, mc::ChartRect{0, 0, chart.width(), chart.height()}.deflated(3));
+  }
+  const QImage& buffer = *chart.memory_dc();
+  EXPECT_EQ(buffer.convertToFormat(QImage::Format_RGB32), moved.copy(1, 1, chart.width(), chart.height()));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QFont>
-#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QSize>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "movaris/chart/axis_label.h"
@@ -183,6 +183,7 @@ class CChartAxis {
   void set_automatic_tick_step(bool automatic) { automatic_tick_step_ = automatic; }
 
  private:
+  // In the painter's pen, which draw() sets to the axis colour.
   void draw_tick_mark(QPainter& painter, double value);
   QSize label_extent(const std::string& text) const;
   // The label laid out in the tick font.
@@ -209,7 +210,7 @@ class CChartAxis {
   // Built from the two above; every label is measured and drawn in it.
   QFont tick_font_;
   // Labels laid out in that font, kept for the next redraws.
-  mutable QHash<QString, QStaticText> laid_out_labels_;
+  mutable std::unordered_map<std::string, QStaticText> laid_out_labels_;
   COLORREF text_colour_ = 0;
   COLORREF axis_colour_ = 0;
   std::unique_ptr<CChartGrid> grid_;

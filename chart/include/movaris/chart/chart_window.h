@@ -25,14 +25,13 @@
 #pragma once
 
 #include <QFont>
-#include <QHash>
 #include <QImage>
-#include <QString>
 #include <QWidget>
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -220,7 +219,12 @@ class CChartWindow : public QWidget {
   // The id first_series()/next_series() look at next; removing series on the way is safe.
   unsigned long long next_series_key_ = 0;
   std::unique_ptr<TextMeasurer> measurer_;
-  mutable QHash<std::pair<QFont, QString>, QSize> text_extents_;
+  struct FontExtents {
+    QFont font;
+    std::unordered_map<std::string, QSize> extents;
+  };
+  mutable std::vector<FontExtents> text_extents_;
+  mutable std::size_t kept_extents_ = 0;
   EdgeColours edge_colours_;
   QFont printer_font_;
   QSize printed_size_;

@@ -215,7 +215,9 @@ TEST_F(OscopePageTest, AFollowingErrorShowsTheWarningAndStopsTheAxis) {
   const QString warning = to_display(
       "跟随误差超差,请检查:\r\n1.电机是否上电/报警?\r\n2.光学尺计数方向/电机运动方向是否已正确设置?\r\n3."
       "跟随误差设置是否过小?");
-  ASSERT_TRUE(wait_until([&] { return log_text() == warning && !page->ramp().busy(); }));
+  // The monitor ends the test first, then stops the axis twice.
+  ASSERT_TRUE(
+      wait_until([&] { return log_text() == warning && !page->ramp().busy() && frames("CMD_STOP").size() >= 2; }));
   const auto stops = frames("CMD_STOP");
   ASSERT_EQ(stops.size(), 2u);
   EXPECT_EQ(hex(stops[0].payload), "0000") << "X, decelerating";

@@ -7,6 +7,7 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/monitor_block.h"
 
 namespace tunewright {
@@ -24,7 +25,7 @@ constexpr std::uint8_t kLiftMove = 6;
 constexpr std::uint8_t kLiftStop = 7;
 constexpr std::uint8_t kLiftSleep = 30;
 
-constexpr std::uint32_t kLiftStatusBits = 0x401;
+constexpr std::uint32_t kLiftStatusBits = movaris::protocol::LIFT_PRESENT | movaris::protocol::LIFT_STOPPED;
 
 int send_lift(const Buffer& request, int in_len, Controller& controller) {
   Buffer reply{};

@@ -4,6 +4,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -19,7 +20,7 @@ namespace {
 // Element 18 of the function configuration: 1 marks the older controller type.
 constexpr int kControllerKindParam = proto::kFunctionConfigFirst + 18;
 // MotionFlags bit of an active emergency stop.
-constexpr int kEmergencyStopFlag = 0x400;
+constexpr int kEmergencyStopFlag = movaris::protocol::MOTION_EMERGENCY_STOP;
 // The start-up switches the lights off with this many levels, all zero.
 constexpr std::size_t kStartUpLightLevels = 165;
 constexpr int kStopDecelerate = 0;

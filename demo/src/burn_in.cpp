@@ -4,6 +4,7 @@
 #include <array>
 #include <ctime>
 
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
 
@@ -11,7 +12,7 @@ namespace tunewright {
 
 namespace {
 
-constexpr int kMotionComplete = 0x400;
+constexpr int kMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The status-line names of a failed move, by axis.

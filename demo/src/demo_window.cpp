@@ -14,6 +14,7 @@
 #include <bit>
 
 #include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -37,7 +38,7 @@ namespace {
 constexpr int kAxisU = 3;
 constexpr int kDecelerate = 0;
 constexpr int kImmediate = 1;
-constexpr std::uint32_t kJoystickEnabled = 0x08;
+constexpr std::uint32_t kJoystickEnabled = movaris::protocol::MOTION_JOYSTICK_ENABLED;
 constexpr int kFourthAxisConfig = 5;  // element of g_function_describe
 
 // Field controls, by axis.

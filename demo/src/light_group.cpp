@@ -6,6 +6,7 @@
 
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/accessory_commands.h"
 #include "tunewright/param_access.h"
 
@@ -22,7 +23,7 @@ constexpr int kTable96Channels = 96;
 // CMD_LIGHT_IDENTITY reply bytes of the stored ring, bottom and coaxial levels.
 constexpr int kStoredLevelsAt = 3;
 constexpr int kIdentityReplyLength = 14;
-constexpr int kLiftFitted = 0x001;
+constexpr int kLiftFitted = movaris::protocol::LIFT_PRESENT;
 constexpr int kOrlumenRingLevelMax = 5;
 // The light solution whose lights take the 96-channel table.
 constexpr int kTable96Solution = 3;

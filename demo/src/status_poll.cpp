@@ -4,6 +4,7 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/accessory_commands.h"
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
@@ -17,21 +18,23 @@ namespace {
 
 // AxisStatus bits of the four lamps of an axis, in lamp order, and of the
 // following-error lamp.
-constexpr std::array<int, 4> kLampBits{0x20, 0x40, 0x400, 0x800};
-constexpr int kFollowingError = 0x8000;
-constexpr int kMotionComplete = 0x400;
+constexpr std::array<int, 4> kLampBits{movaris::protocol::AXIS_POSITIVE_LIMIT, movaris::protocol::AXIS_NEGATIVE_LIMIT,
+                                       movaris::protocol::AXIS_MOTION_COMPLETE, movaris::protocol::AXIS_HOMED};
+constexpr int kFollowingError = movaris::protocol::AXIS_FOLLOWING_ERROR;
+constexpr int kMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
 
 // MotionFlags bits.
-constexpr std::uint32_t kCoordinatedMovesAllowed = 0x01;
-constexpr std::uint32_t kErrorPending = 0x02;
-constexpr std::uint32_t kJoystickEnabled = 0x08;
-constexpr std::uint32_t kEmergencyStopSwitches = 0x1400;
-constexpr std::uint32_t kProbeAbsent = 0x2000;
+constexpr std::uint32_t kCoordinatedMovesAllowed = movaris::protocol::MOTION_COORDINATED;
+constexpr std::uint32_t kErrorPending = movaris::protocol::MOTION_ERROR_PENDING;
+constexpr std::uint32_t kJoystickEnabled = movaris::protocol::MOTION_JOYSTICK_ENABLED;
+constexpr std::uint32_t kEmergencyStopSwitches =
+    movaris::protocol::MOTION_EMERGENCY_STOP | movaris::protocol::MOTION_BOX_EMERGENCY_STOP;
+constexpr std::uint32_t kProbeAbsent = movaris::protocol::MOTION_PROBE_READY;
 // CountStatus bits.
-constexpr int kProbeCaptured = 0x0001;
-constexpr int kProbeTouched = 0x8000;
+constexpr int kProbeCaptured = movaris::protocol::COUNT_PROBE_CAPTURED;
+constexpr int kProbeTouched = movaris::protocol::COUNT_PROBE_CONTACT;
 // Lift status bit.
-constexpr int kLiftStopped = 0x400;
+constexpr int kLiftStopped = movaris::protocol::LIFT_STOPPED;
 
 constexpr int kToneTicks = 5;
 constexpr int kSpeedEvery = 6;

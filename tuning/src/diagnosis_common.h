@@ -3,15 +3,16 @@
 
 #include <cstdint>
 
+#include "movaris/protocol/status_bits.h"
 namespace tunewright::diagnosis {
 
 inline constexpr const char* kSection = "Setting guide step1";
 
 // AxisStatus bits.
-inline constexpr int kPositiveLimit = 0x20;
-inline constexpr int kNegativeLimit = 0x40;
-inline constexpr int kMotionComplete = 0x400;
-inline constexpr int kHomed = 0x800;
+inline constexpr int kPositiveLimit = movaris::protocol::AXIS_POSITIVE_LIMIT;
+inline constexpr int kNegativeLimit = movaris::protocol::AXIS_NEGATIVE_LIMIT;
+inline constexpr int kMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
+inline constexpr int kHomed = movaris::protocol::AXIS_HOMED;
 inline constexpr int kEitherLimit = kPositiveLimit | kNegativeLimit;
 
 inline bool complete(int status) { return (status & kMotionComplete) != 0; }

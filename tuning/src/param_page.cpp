@@ -15,6 +15,7 @@
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/status_bits.h"
 #include "page_controls.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -38,8 +39,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kTimerPeriod{100};
 constexpr const char* kSection = "Setting guide step1";
-constexpr int kPositiveLimit = 0x20;
-constexpr int kNegativeLimit = 0x40;
+constexpr int kPositiveLimit = proto::AXIS_POSITIVE_LIMIT;
+constexpr int kNegativeLimit = proto::AXIS_NEGATIVE_LIMIT;
 constexpr int kStopImmediately = 1;
 
 std::string guide_text(std::string_view key) { return lookup_text(kSection, key); }

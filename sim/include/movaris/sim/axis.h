@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "movaris/protocol/status_bits.h"
 #include "movaris/sim/clock.h"
 #include "movaris/sim/machine.h"
 #include "movaris/sim/parameters.h"
@@ -22,12 +23,11 @@
 
 namespace movaris::sim {
 
-// AxisStatus bits.
-inline constexpr std::uint16_t AXIS_POSITIVE_LIMIT = 0x20;
-inline constexpr std::uint16_t AXIS_NEGATIVE_LIMIT = 0x40;
-inline constexpr std::uint16_t AXIS_MOTION_COMPLETE = 0x400;
-inline constexpr std::uint16_t AXIS_HOMED = 0x800;
-inline constexpr std::uint16_t AXIS_FOLLOWING_ERROR = 0x8000;
+using protocol::AXIS_FOLLOWING_ERROR;
+using protocol::AXIS_HOMED;
+using protocol::AXIS_MOTION_COMPLETE;
+using protocol::AXIS_NEGATIVE_LIMIT;
+using protocol::AXIS_POSITIVE_LIMIT;
 
 // What the controller takes from the axis's parameters (nonsense values
 // replaced by harmless ones, so no parameter can make the model misbehave).

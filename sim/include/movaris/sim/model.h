@@ -39,6 +39,7 @@
 
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/frame.h"
+#include "movaris/protocol/status_bits.h"
 #include "movaris/sim/axis.h"
 #include "movaris/sim/clock.h"
 #include "movaris/sim/joystick_box.h"
@@ -70,20 +71,17 @@ inline constexpr int kMonitorGroups = 8;
 inline constexpr int kMonitorWords = 15;
 inline constexpr int kLightLevels = 43;
 
-// MotionFlags bits the controller sets itself.
-inline constexpr std::uint32_t MOTION_COORDINATED = 0x01;  // X, Y and Z homed
-inline constexpr std::uint32_t MOTION_ERROR_PENDING = 0x02;
-inline constexpr std::uint32_t MOTION_JOYSTICK_ENABLED = 0x08;
-inline constexpr std::uint32_t MOTION_HOMED_X = 0x10;  // 0x20 Y, 0x40 Z, 0x80 U
-inline constexpr std::uint32_t MOTION_EMERGENCY_STOP = 0x400;
-inline constexpr std::uint32_t MOTION_BOX_EMERGENCY_STOP = 0x1000;
-inline constexpr std::uint32_t MOTION_PROBE_READY = 0x2000;  // probe fitted and free
-// CountStatus bits.
-inline constexpr std::uint16_t COUNT_PROBE_CAPTURED = 0x01;  // a capture waits to be read
-inline constexpr std::uint16_t COUNT_PROBE_CONTACT = 0x8000;
-// Lift status bits.
-inline constexpr std::uint16_t LIFT_PRESENT = 0x001;
-inline constexpr std::uint16_t LIFT_STOPPED = 0x400;
+using protocol::COUNT_PROBE_CAPTURED;
+using protocol::COUNT_PROBE_CONTACT;
+using protocol::LIFT_PRESENT;
+using protocol::LIFT_STOPPED;
+using protocol::MOTION_BOX_EMERGENCY_STOP;
+using protocol::MOTION_COORDINATED;
+using protocol::MOTION_EMERGENCY_STOP;
+using protocol::MOTION_ERROR_PENDING;
+using protocol::MOTION_HOMED_X;
+using protocol::MOTION_JOYSTICK_ENABLED;
+using protocol::MOTION_PROBE_READY;
 
 struct Request {
   const protocol::CommandInfo* row = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
 
@@ -30,8 +31,8 @@ inline constexpr int kRampTimePoints = 9;
 inline constexpr int kRampPayloadSize = 60;
 
 // AxisStatus bits the page shows.
-inline constexpr int kAxisFollowingError = 0x8000;
-inline constexpr int kAxisMotionComplete = 0x400;
+inline constexpr int kAxisFollowingError = movaris::protocol::AXIS_FOLLOWING_ERROR;
+inline constexpr int kAxisMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
 
 // The quantities of the blue and red lists, by entry.
 enum class RampQuantity { planning_speed = 0, actual_speed = 1, follow_error = 2 };

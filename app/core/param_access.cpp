@@ -53,6 +53,13 @@ int write_param_i32(int number, std::int32_t value, Controller& controller) {
   return write_param_bits(number, static_cast<std::uint32_t>(value), controller);
 }
 
+int apply_written_params(std::uint8_t byte, Controller& controller) {
+  const std::array<std::uint8_t, 1> request{byte};
+  std::array<std::uint8_t, 4> reply{};
+  return controller.super_command(proto::pass_through_code(proto::CMD_APPLY_PARAMS), 1, 0, request.data(),
+                                  reply.data());
+}
+
 std::pair<int, int> stamp_date_time(Clock& clock, Controller& controller) {
   const std::tm now = clock.local_time();
   const proto::DateTimeWords words =

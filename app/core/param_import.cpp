@@ -309,11 +309,7 @@ ImportOutcome ParamImport::run(const std::filesystem::path& path, const std::fun
     return outcome;
   }
 
-  std::array<std::uint8_t, 4> request{};
-  std::array<std::uint8_t, 4> reply{};
-  if (const int result = controller_.super_command(proto::pass_through_code(proto::CMD_APPLY_PARAMS), 1, 0,
-                                                   request.data(), reply.data());
-      result != 0) {
+  if (const int result = apply_written_params(0, controller_); result != 0) {
     outcome.status = ImportStatus::apply_failed;
     outcome.result = result;
     return outcome;

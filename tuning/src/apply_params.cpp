@@ -241,9 +241,7 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
 
   // The controller takes the byte that led the library register's payload:
   // the top byte of the maximum speed's bits.
-  const std::array<std::uint8_t, 1> apply{static_cast<std::uint8_t>(speed_bits >> 24)};
-  std::array<std::uint8_t, 4> reply{};
-  controller.super_command(proto::pass_through_code(proto::CMD_APPLY_PARAMS), 1, 0, apply.data(), reply.data());
+  apply_written_params(static_cast<std::uint8_t>(speed_bits >> 24), controller);
   ports.store_to_flash();
   return outcome;
 }

@@ -173,10 +173,7 @@ void DiagnosisSession::start_diagnosis() {
   write_int(proto::K_SOFT_LIMIT_NEGATIVE, to_counts(values_.negative_soft_limit, resolution));
   // The controller takes the byte the page's send buffer still holds from
   // the Apply: the top byte of the maximum speed's bits.
-  const std::array<std::uint8_t, 1> apply{
-      static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(values_.max_speed) >> 24)};
-  std::array<std::uint8_t, 4> reply{};
-  c.super_command(proto::pass_through_code(proto::CMD_APPLY_PARAMS), 1, 0, apply.data(), reply.data());
+  apply_written_params(static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(values_.max_speed) >> 24), c);
   store_to_flash();
   ports_.window.set_edit_text(kPositiveSoftLimitEdit, format_fixed(values_.positive_soft_limit, 2));
   ports_.window.set_edit_text(kNegativeSoftLimitEdit, format_fixed(values_.negative_soft_limit, 2));

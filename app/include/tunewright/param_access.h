@@ -22,6 +22,10 @@ int read_param_f32(int number, float* value, Controller& controller = library_co
 int write_param_f32(int number, float value, Controller& controller = library_controller());
 int write_param_i32(int number, std::int32_t value, Controller& controller = library_controller());
 
+// CMD_APPLY_PARAMS: the controller takes up the parameters written since.
+// Its one request byte is whatever the caller's send buffer held.
+int apply_written_params(std::uint8_t byte, Controller& controller = library_controller());
+
 // P25 := YYYYMMDD and P26 := HHMMSS of the PC's local time; the results of
 // the two writes, in that order.
 std::pair<int, int> stamp_date_time(Clock& clock, Controller& controller);

@@ -31,6 +31,7 @@ class Launcher : public ::testing::Test {
     fs::create_directories(bin);
     launcher_ = bin / "tunewright";
     fs::copy_file(TUNEWRIGHT_LAUNCHER, launcher_);
+    fs::permissions(launcher_, fs::perms::owner_all);  // as the install sets it
 
     const fs::path program_dir = (bin / TUNEWRIGHT_BIN_TO_PROGRAM).lexically_normal();
     fs::create_directories(program_dir);
@@ -100,6 +101,8 @@ struct LocaleCase {
   std::vector<std::string> env;
   const char* expected;
 };
+
+void PrintTo(const LocaleCase& locale, std::ostream* out) { *out << locale.name; }
 
 class LauncherLocale : public Launcher, public ::testing::WithParamInterface<LocaleCase> {};
 

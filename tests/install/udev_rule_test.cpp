@@ -5,13 +5,21 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "usb_link.h"
 #include "usb_standin.h"
 
 namespace {
+
+// The value the rule compares ATTR{name} with, or "" when it does not.
+std::string attribute(const std::string& rule, const std::string& name) {
+  const std::string key = "ATTR{" + name + "}==\"";
+  const auto start = rule.find(key);
+  if (start == std::string::npos) return "";
+  const auto end = rule.find('"', start + key.size());
+  return end == std::string::npos ? "" : rule.substr(start + key.size(), end - start - key.size());
+}
 
 std::string hex4(unsigned value) {
   char text[8];
@@ -31,13 +39,10 @@ TEST(UdevRule, NamesTheControllersUsbIdentifiers) {
   }
   ASSERT_EQ(rules, 1);
 
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(rule, match, std::regex(R"(ATTR\{idVendor\}=="([0-9a-f]{4})")")));
-  EXPECT_EQ(match[1], hex4(movaris::sdk::kUsbVendorId));
-  EXPECT_EQ(match[1], hex4(USB_STANDIN_VENDOR));
-  ASSERT_TRUE(std::regex_search(rule, match, std::regex(R"(ATTR\{idProduct\}=="([0-9a-f]{4})")")));
-  EXPECT_EQ(match[1], hex4(movaris::sdk::kUsbProductId));
-  EXPECT_EQ(match[1], hex4(USB_STANDIN_PRODUCT));
+  EXPECT_EQ(attribute(rule, "idVendor"), hex4(movaris::sdk::kUsbVendorId));
+  EXPECT_EQ(attribute(rule, "idVendor"), hex4(USB_STANDIN_VENDOR));
+  EXPECT_EQ(attribute(rule, "idProduct"), hex4(movaris::sdk::kUsbProductId));
+  EXPECT_EQ(attribute(rule, "idProduct"), hex4(USB_STANDIN_PRODUCT));
   EXPECT_NE(rule.find(R"(TAG+="uaccess")"), std::string::npos);
 }
 

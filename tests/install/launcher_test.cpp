@@ -2,8 +2,8 @@
 // language file of the desktop's locale once, and starts the program there.
 // It runs here in a small installed tree whose program is a script that
 // reports where it was started and with what.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LocaleCase{"English", {"LANG=en_US.UTF-8"}, kEnglish},
                       LocaleCase{"EnglishPlain", {"LANG=en"}, kEnglish},
                       LocaleCase{"Chinese", {"LANG=zh_CN.UTF-8"}, kChinese},
-                      LocaleCase{"CLocale", {"LANG=C.UTF-8"}, kChinese},
-                      LocaleCase{"NoLocale", {}, kChinese},
+                      LocaleCase{"CLocale", {"LANG=C.UTF-8"}, kChinese}, LocaleCase{"NoLocale", {}, kChinese},
                       LocaleCase{"OtherLanguage", {"LANG=es_ES.UTF-8"}, kChinese},
                       LocaleCase{"NotEnglishButStartingWithE", {"LANG=eo"}, kChinese},
                       LocaleCase{"AllOverridesLang", {"LANG=zh_CN.UTF-8", "LC_ALL=en_GB.UTF-8"}, kEnglish},

@@ -7,8 +7,10 @@ int main(void) {
   double speed[4];
   int result = movaris_initial();
   if (result == 0) result = movaris_get_max_speed(speed);
-  if (result == 0) printf("%g\n", speed[0]);
-  else fprintf(stderr, "movaris: result %d\n", result);
+  if (result == 0)
+    printf("%g\n", speed[0]);
+  else
+    fprintf(stderr, "movaris: result %d\n", result);
   movaris_close();
   return result == 0 ? 0 : 1;
 }

@@ -27,10 +27,10 @@ Notice defaults_notice(const DefaultsOutcome& outcome, const std::string& window
   std::string text = lookup_text("Start Page", "Communication error");
   for (const auto& [number, result] : outcome.failed_writes)
     text += join("\r\n", fill_in(lookup_text("Start Page", "Defaults write item"),
-                                  {join("P", format_int(number)), format_int(result)}));
+                                 {join("P", format_int(number)), format_int(result)}));
   text += join("\r\n", outcome.save.ok() ? lookup_text("Start Page", "Defaults rest stored")
-                                          : fill_in(lookup_text("Start Page", "Defaults store failed"),
-                                                    {format_int(outcome.save.first_failure())}));
+                                         : fill_in(lookup_text("Start Page", "Defaults store failed"),
+                                                   {format_int(outcome.save.first_failure())}));
   return {text, window_title, NoticeIcon::error};
 }
 

@@ -93,7 +93,8 @@ ImageLoad load_firmware_image(const std::filesystem::path& path, const std::stri
   if (!in) return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
   std::vector<std::uint8_t> image(kFirmwareImageMax + 1);
   in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (in.bad()) return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
+  if (in.bad())
+    return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
   image.resize(static_cast<std::size_t>(in.gcount()));
   if (image.size() > kFirmwareImageMax) return refuse(lookup_text("Start page", "Firmware file too large"));
   if (image.empty()) return refuse("固件程序为空，请选择有效的固件程序！");

@@ -121,8 +121,9 @@ class Planner {
       ++counted;
     }
     if (counted < kImportMinimumLines)
-      return refuse(ImportStatus::file_error, 0,
-                    fill_in(start_page("Import too few lines"), {format_int(counted), format_int(kImportMinimumLines)}));
+      return refuse(
+          ImportStatus::file_error, 0,
+          fill_in(start_page("Import too few lines"), {format_int(counted), format_int(kImportMinimumLines)}));
     if (!ended) return refuse(ImportStatus::file_error, 0, start_page("Import no end"));
     if (refused_) return refuse(ImportStatus::line_refused, refused_->first, refused_->second);
     return outcome_;
@@ -277,9 +278,9 @@ Notice import_notice(const ImportOutcome& outcome) {
     case ImportStatus::imported: {
       std::string text = start_page("Please turn the power back") + "...";
       for (const UndividedAxis& axis : outcome.undivided)
-        text += join("\r\n", fill_in(start_page("Import undivided axis"),
-                                      {kAxisLetters.substr(static_cast<std::size_t>(axis.axis), 1),
-                                       axis.resolution_text}));
+        text +=
+            join("\r\n", fill_in(start_page("Import undivided axis"),
+                                 {kAxisLetters.substr(static_cast<std::size_t>(axis.axis), 1), axis.resolution_text}));
       return {text, "提示", NoticeIcon::exclamation};
     }
     case ImportStatus::cannot_read:

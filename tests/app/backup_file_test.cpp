@@ -155,7 +155,8 @@ TEST_F(BackupFile, FileHas4007TextLinesInGbkEndingWithEnd) {
 TEST_F(BackupFile, ReadsThatFailTwiceAreAskedAboutAndNoLeavesAnExistingFileAlone) {
   TempDir texts;
   texts.enter();
-  texts.write("Language.ini", "[Start Page]\nBackup reads failed=Failed:\\r\\n%1\\r\\nWrite?\nBackup read item=%1 (rtn=%2)\n");
+  texts.write("Language.ini",
+              "[Start Page]\nBackup reads failed=Failed:\\r\\n%1\\r\\nWrite?\nBackup read item=%1 (rtn=%2)\n");
   const auto path = dir.write("good.ini", "a good older backup");
   controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() == 1234 ? 100 : 0; };
   ParameterBackup backup(controller, clock);
@@ -274,26 +275,26 @@ class FileReasons : public ::testing::TestWithParam<ReasonCase> {};
 TEST_P(FileReasons, SpeakTheUsersLanguage) {
   TempDir texts;
   texts.enter();
-  for (const auto& [file, expected] : {std::pair{"Language.ini", GetParam().chinese},
-                                       std::pair{"Language.en.ini", GetParam().english}}) {
+  for (const auto& [file, expected] :
+       {std::pair{"Language.ini", GetParam().chinese}, std::pair{"Language.en.ini", GetParam().english}}) {
     texts.write("Language.ini", testing::read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / file));
     EXPECT_EQ(file_reason(GetParam().error), expected) << file;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, FileReasons,
-    ::testing::Values(ReasonCase{EACCES, "没有权限", "permission denied"},
-                      ReasonCase{EPERM, "没有权限", "permission denied"},
-                      ReasonCase{ENOENT, "文件或文件夹不存在", "no such file or folder"},
-                      ReasonCase{EROFS, "磁盘是只读的", "read-only file system"},
-                      ReasonCase{ENOSPC, "磁盘空间不足", "no space left on the disk"},
-                      ReasonCase{EDQUOT, "磁盘空间不足", "no space left on the disk"},
-                      ReasonCase{EISDIR, "这是一个文件夹", "it is a folder"},
-                      ReasonCase{ENOTDIR, "路径中有一部分不是文件夹", "a part of the path is not a folder"},
-                      ReasonCase{ENAMETOOLONG, "文件名太长", "file name too long"},
-                      ReasonCase{EIO, "读写错误", "input/output error"},
-                      ReasonCase{ETXTBSY, "系统错误 26 ETXTBSY", "system error 26 ETXTBSY"}));
+INSTANTIATE_TEST_SUITE_P(Errors, FileReasons,
+                         ::testing::Values(ReasonCase{EACCES, "没有权限", "permission denied"},
+                                           ReasonCase{EPERM, "没有权限", "permission denied"},
+                                           ReasonCase{ENOENT, "文件或文件夹不存在", "no such file or folder"},
+                                           ReasonCase{EROFS, "磁盘是只读的", "read-only file system"},
+                                           ReasonCase{ENOSPC, "磁盘空间不足", "no space left on the disk"},
+                                           ReasonCase{EDQUOT, "磁盘空间不足", "no space left on the disk"},
+                                           ReasonCase{EISDIR, "这是一个文件夹", "it is a folder"},
+                                           ReasonCase{ENOTDIR, "路径中有一部分不是文件夹",
+                                                      "a part of the path is not a folder"},
+                                           ReasonCase{ENAMETOOLONG, "文件名太长", "file name too long"},
+                                           ReasonCase{EIO, "读写错误", "input/output error"},
+                                           ReasonCase{ETXTBSY, "系统错误 26 ETXTBSY", "system error 26 ETXTBSY"}));
 
 TEST(BackupFileName, DependsOnTheControllerKind) {
   EXPECT_EQ(default_backup_file_name(1, -7), "Kestrin Param--7.ini");

@@ -77,16 +77,27 @@ int fails(const testing::Call& call, int code, int param) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, FactoryDefaultsFailure,
     ::testing::Values(
-        FailureCase{"Request", [](const testing::Call& c) { return fails(c, 77, 98); }, {{98, 31}}, 0,
+        FailureCase{"Request",
+                    [](const testing::Call& c) { return fails(c, 77, 98); },
+                    {{98, 31}},
+                    0,
                     "writing P98 failed (rtn=31)\r\nRest stored."},
         FailureCase{"TwoWrites",
                     [](const testing::Call& c) { return fails(c, 77, 216) + fails(c, 77, 316); },
-                    {{216, 31}, {316, 31}}, 0, "writing P216 failed (rtn=31)\r\nwriting P316 failed (rtn=31)\r\nRest stored."},
-        FailureCase{"LongOperationTime", [](const testing::Call& c) { return fails(c, 101, -1); }, {}, 0,
+                    {{216, 31}, {316, 31}},
+                    0,
+                    "writing P216 failed (rtn=31)\r\nwriting P316 failed (rtn=31)\r\nRest stored."},
+        FailureCase{"LongOperationTime",
+                    [](const testing::Call& c) { return fails(c, 101, -1); },
+                    {},
+                    0,
                     "Store failed (rtn=31)."},
         FailureCase{"Store", [](const testing::Call& c) { return fails(c, 91, -1); }, {}, 31, "Store failed (rtn=31)."},
-        FailureCase{"WriteAndStore", [](const testing::Call& c) { return fails(c, 77, 116) + fails(c, 91, -1); },
-                    {{116, 31}}, 31, "writing P116 failed (rtn=31)\r\nStore failed (rtn=31)."}),
+        FailureCase{"WriteAndStore",
+                    [](const testing::Call& c) { return fails(c, 77, 116) + fails(c, 91, -1); },
+                    {{116, 31}},
+                    31,
+                    "writing P116 failed (rtn=31)\r\nStore failed (rtn=31)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FactoryDefaults, AFailedDateStampIsNoFailedStore) {

@@ -366,8 +366,7 @@ TEST_P(RoundTrip, SecondBackupIsByteIdenticalAndTheImportStores) {
   const std::string got = testing::read_bytes(second);
   std::size_t at = 0;
   while (at < std::min(expected.size(), got.size()) && expected[at] == got[at]) ++at;
-  EXPECT_TRUE(got == expected) << "first difference at byte " << at << ": "
-                               << got.substr(got.rfind('\n', at) + 1, 20);
+  EXPECT_TRUE(got == expected) << "first difference at byte " << at << ": " << got.substr(got.rfind('\n', at) + 1, 20);
   if (!GetParam().zero_signs_lost.empty()) {
     const auto third = dir / "third.ini";
     round(second, third);
@@ -375,80 +374,82 @@ TEST_P(RoundTrip, SecondBackupIsByteIdenticalAndTheImportStores) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controllers, RoundTrip,
-    ::testing::Values(
-        RoundTripCase{"Factory", [](Words&) {}},
-        RoundTripCase{"UnusedUAxis",
-                      [](Words& w) {
-                        w[400] = bits(0.0f);
-                        w[403] = bits(1.0f);
-                        w[436] = 0;
-                        w[437] = 0;
-                      }},
-        RoundTripCase{"UnusedUAxisWithOpenLimits",
-                      [](Words& w) {
-                        w[400] = bits(0.0f);
-                        w[403] = bits(1.0f);
-                        w[436] = word(2000000000);
-                        w[437] = word(-2000000000);
-                      },
-                      {"P437"}},
-        RoundTripCase{"NotANumberAndInfinity",
-                      [](Words& w) {
-                        w[33] = kQuietNan;
-                        w[52] = kNegativeQuietNan;
-                        w[80] = 0x7F800001;  // signalling: written back as a quiet NaN
-                        w[1800] = 0xFFC12345;
-                        w[104] = bits(std::numeric_limits<float>::infinity());
-                        w[204] = bits(-std::numeric_limits<float>::infinity());
-                        w[103] = kNegativeQuietNan;
-                        w[203] = bits(std::numeric_limits<float>::infinity());
-                        w[136] = word(-5);
-                      }},
-        RoundTripCase{"ResolutionNotFinite",
-                      [](Words& w) {
-                        w[200] = bits(std::numeric_limits<float>::infinity());
-                        w[236] = 0;  // 0 x inf: NaN
-                        w[237] = word(-5);
-                        w[300] = kQuietNan;
-                      }},
-        RoundTripCase{"NegativeZero",
-                      [](Words& w) {
-                        w[33] = bits(-0.0f);
-                        w[106] = bits(-0.0f);
-                        w[103] = bits(-0.0f);
-                        w[136] = 0;
-                        w[1804] = bits(-0.0f);
-                      }},
-        RoundTripCase{"Extremes", [](Words& w) {
-                        constexpr float kMax = std::numeric_limits<float>::max();
-                        constexpr float kTiny = std::numeric_limits<float>::denorm_min();
-                        w[104] = bits(kMax);
-                        w[204] = bits(-kMax);
-                        w[106] = bits(std::numeric_limits<float>::min());
-                        w[206] = bits(kTiny);
-                        w[306] = bits(-kTiny);
-                        w[7] = word(std::numeric_limits<std::int32_t>::max());
-                        w[8] = word(std::numeric_limits<std::int32_t>::min());
-                        w[136] = word(std::numeric_limits<std::int32_t>::max());
-                        w[137] = word(std::numeric_limits<std::int32_t>::min());
-                        w[236] = word(std::numeric_limits<std::int32_t>::max() - 1);
-                        w[237] = word(std::numeric_limits<std::int32_t>::min() + 1);
-                        w[103] = bits(kMax);
-                        w[303] = bits(kTiny);
-                        w[400] = bits(kMax);
-                        w[436] = word(2000000000);
-                        w[437] = word(-2000000000);
-                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Controllers, RoundTrip,
+                         ::testing::Values(RoundTripCase{"Factory", [](Words&) {}},
+                                           RoundTripCase{"UnusedUAxis",
+                                                         [](Words& w) {
+                                                           w[400] = bits(0.0f);
+                                                           w[403] = bits(1.0f);
+                                                           w[436] = 0;
+                                                           w[437] = 0;
+                                                         }},
+                                           RoundTripCase{"UnusedUAxisWithOpenLimits",
+                                                         [](Words& w) {
+                                                           w[400] = bits(0.0f);
+                                                           w[403] = bits(1.0f);
+                                                           w[436] = word(2000000000);
+                                                           w[437] = word(-2000000000);
+                                                         },
+                                                         {"P437"}},
+                                           RoundTripCase{"NotANumberAndInfinity",
+                                                         [](Words& w) {
+                                                           w[33] = kQuietNan;
+                                                           w[52] = kNegativeQuietNan;
+                                                           w[80] =
+                                                               0x7F800001;  // signalling: written back as a quiet NaN
+                                                           w[1800] = 0xFFC12345;
+                                                           w[104] = bits(std::numeric_limits<float>::infinity());
+                                                           w[204] = bits(-std::numeric_limits<float>::infinity());
+                                                           w[103] = kNegativeQuietNan;
+                                                           w[203] = bits(std::numeric_limits<float>::infinity());
+                                                           w[136] = word(-5);
+                                                         }},
+                                           RoundTripCase{"ResolutionNotFinite",
+                                                         [](Words& w) {
+                                                           w[200] = bits(std::numeric_limits<float>::infinity());
+                                                           w[236] = 0;  // 0 x inf: NaN
+                                                           w[237] = word(-5);
+                                                           w[300] = kQuietNan;
+                                                         }},
+                                           RoundTripCase{"NegativeZero",
+                                                         [](Words& w) {
+                                                           w[33] = bits(-0.0f);
+                                                           w[106] = bits(-0.0f);
+                                                           w[103] = bits(-0.0f);
+                                                           w[136] = 0;
+                                                           w[1804] = bits(-0.0f);
+                                                         }},
+                                           RoundTripCase{"Extremes",
+                                                         [](Words& w) {
+                                                           constexpr float kMax = std::numeric_limits<float>::max();
+                                                           constexpr float kTiny =
+                                                               std::numeric_limits<float>::denorm_min();
+                                                           w[104] = bits(kMax);
+                                                           w[204] = bits(-kMax);
+                                                           w[106] = bits(std::numeric_limits<float>::min());
+                                                           w[206] = bits(kTiny);
+                                                           w[306] = bits(-kTiny);
+                                                           w[7] = word(std::numeric_limits<std::int32_t>::max());
+                                                           w[8] = word(std::numeric_limits<std::int32_t>::min());
+                                                           w[136] = word(std::numeric_limits<std::int32_t>::max());
+                                                           w[137] = word(std::numeric_limits<std::int32_t>::min());
+                                                           w[236] = word(std::numeric_limits<std::int32_t>::max() - 1);
+                                                           w[237] = word(std::numeric_limits<std::int32_t>::min() + 1);
+                                                           w[103] = bits(kMax);
+                                                           w[303] = bits(kTiny);
+                                                           w[400] = bits(kMax);
+                                                           w[436] = word(2000000000);
+                                                           w[437] = word(-2000000000);
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Faults on the way.
 
 // How many CMD_READ_PARAM frames asked for P<n>.
 std::size_t reads_of(const std::vector<movaris::sim::JournalEntry>& journal, int n) {
   return static_cast<std::size_t>(std::count_if(journal.begin(), journal.end(), [n](const auto& entry) {
-    return entry.name == "CMD_READ_PARAM" && entry.payload.size() == 2 && entry.payload[0] * 256 + entry.payload[1] == n;
+    return entry.name == "CMD_READ_PARAM" && entry.payload.size() == 2 &&
+           entry.payload[0] * 256 + entry.payload[1] == n;
   }));
 }
 
@@ -536,7 +537,8 @@ TEST_P(EraseTime, IsWaitedForUpToTenMinutes) {
   const auto image = firmware_image(300);
   const UpdateOutcome outcome = FirmwareUpdate(controller, virtual_clock).run(image);
   const auto journal = sim().journal();
-  const auto erase = std::find_if(journal.begin(), journal.end(), [](const auto& e) { return e.name == "CMD_FLASH_ERASE"; });
+  const auto erase =
+      std::find_if(journal.begin(), journal.end(), [](const auto& e) { return e.name == "CMD_FLASH_ERASE"; });
   ASSERT_NE(erase, journal.end());
   const auto first_block =
       std::find_if(erase, journal.end(), [](const auto& e) { return e.name == "CMD_FLASH_WRITE_BLOCK"; });
@@ -552,7 +554,8 @@ TEST_P(EraseTime, IsWaitedForUpToTenMinutes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reported, EraseTime, ::testing::Values(90000u, kEraseTimeLimitMs, kEraseTimeLimitMs + 1, 0xFFFFFFFFu));
+INSTANTIATE_TEST_SUITE_P(Reported, EraseTime,
+                         ::testing::Values(90000u, kEraseTimeLimitMs, kEraseTimeLimitMs + 1, 0xFFFFFFFFu));
 
 struct FolderCase {
   const char* name;
@@ -586,17 +589,18 @@ std::filesystem::path in_read_only_folder(const TempDir& dir) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, UnwritableFolder,
-    ::testing::Values(
-        FolderCase{"MissingChinese", "Language.ini", in_missing_folder, "参数备份失败，文件无法写入：%1：文件或文件夹不存在"},
-        FolderCase{"MissingEnglish", "Language.en.ini", in_missing_folder,
-                   "Backup failed, the file cannot be written: %1: no such file or folder"},
-        FolderCase{"UnderAFileChinese", "Language.ini", under_a_file,
-                   "参数备份失败，文件无法写入：%1：路径中有一部分不是文件夹"},
-        FolderCase{"UnderAFileEnglish", "Language.en.ini", under_a_file,
-                   "Backup failed, the file cannot be written: %1: a part of the path is not a folder"},
-        FolderCase{"ReadOnlyChinese", "Language.ini", in_read_only_folder, "参数备份失败，文件无法写入：%1：没有权限", true},
-        FolderCase{"ReadOnlyEnglish", "Language.en.ini", in_read_only_folder,
-                   "Backup failed, the file cannot be written: %1: permission denied", true}),
+    ::testing::Values(FolderCase{"MissingChinese", "Language.ini", in_missing_folder,
+                                 "参数备份失败，文件无法写入：%1：文件或文件夹不存在"},
+                      FolderCase{"MissingEnglish", "Language.en.ini", in_missing_folder,
+                                 "Backup failed, the file cannot be written: %1: no such file or folder"},
+                      FolderCase{"UnderAFileChinese", "Language.ini", under_a_file,
+                                 "参数备份失败，文件无法写入：%1：路径中有一部分不是文件夹"},
+                      FolderCase{"UnderAFileEnglish", "Language.en.ini", under_a_file,
+                                 "Backup failed, the file cannot be written: %1: a part of the path is not a folder"},
+                      FolderCase{"ReadOnlyChinese", "Language.ini", in_read_only_folder,
+                                 "参数备份失败，文件无法写入：%1：没有权限", true},
+                      FolderCase{"ReadOnlyEnglish", "Language.en.ini", in_read_only_folder,
+                                 "Backup failed, the file cannot be written: %1: permission denied", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -198,9 +198,9 @@ TEST(ImportPlan, ChoosesTheWriteByNumber) {
 
 TEST(ImportPlan, NotANumberAndInfinityKeepTheirClassAndSign) {
   std::vector<ImportWrite> writes;
-  ASSERT_TRUE(plan(backup_like({"P33=nan\t;x", "P52=-nan", "P104=inf", "P204=-INF", "P100=0.0005", "P103=-nan"}),
-                   &writes)
-                  .ok());
+  ASSERT_TRUE(
+      plan(backup_like({"P33=nan\t;x", "P52=-nan", "P104=inf", "P204=-INF", "P100=0.0005", "P103=-nan"}), &writes)
+          .ok());
   ASSERT_EQ(writes.size(), 6u);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(writes[0].float_value), 0x7FC00000u) << "a quiet NaN";
   EXPECT_EQ(std::bit_cast<std::uint32_t>(writes[1].float_value), 0xFFC00000u);
@@ -226,8 +226,9 @@ TEST_P(ImportUndivided, TakesTheFileNumberAsItStands) {
   ASSERT_TRUE(outcome.ok()) << outcome.detail;
   ASSERT_EQ(writes.size(), 2u);
   const ImportWrite& write = writes[1];
-  EXPECT_EQ(write.is_float ? std::bit_cast<std::uint32_t>(write.float_value) : static_cast<std::uint32_t>(write.int_value),
-            c.written);
+  EXPECT_EQ(
+      write.is_float ? std::bit_cast<std::uint32_t>(write.float_value) : static_cast<std::uint32_t>(write.int_value),
+      c.written);
   ASSERT_EQ(outcome.undivided.size(), 1u);
   EXPECT_EQ(outcome.undivided[0].axis, 3);
   EXPECT_EQ(outcome.undivided[0].resolution_text, c.resolution);
@@ -240,10 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UndividedCase{"0.000000000", "0.000000", 436, 0u},
                       UndividedCase{"0.000000000", "-0.000000", 437, 0u},
                       UndividedCase{"0.000000000", "2.4", 436, 2u},  // a hand-made file: as it stands
-                      UndividedCase{"-0.000000000", "1.5", 437, 2u},
-                      UndividedCase{"nan", "nan", 403, 0x7FC00000u}, UndividedCase{"nan", "-nan", 436, 0u},
-                      UndividedCase{"inf", "inf", 436, 0x7FFFFFFFu}, UndividedCase{"-inf", "-inf", 437, 0x80000000u},
-                      UndividedCase{"inf", "-nan", 437, 0u}));
+                      UndividedCase{"-0.000000000", "1.5", 437, 2u}, UndividedCase{"nan", "nan", 403, 0x7FC00000u},
+                      UndividedCase{"nan", "-nan", 436, 0u}, UndividedCase{"inf", "inf", 436, 0x7FFFFFFFu},
+                      UndividedCase{"-inf", "-inf", 437, 0x80000000u}, UndividedCase{"inf", "-nan", 437, 0u}));
 
 TEST(ImportPlan, TheClosingBoxNamesTheAxesTakenAsTheyStand) {
   TempDir texts;
@@ -265,13 +265,13 @@ TEST(ImportPlan, SoftLimitsAtTheEndsOfTheCountRange) {
     std::optional<std::int32_t> counts;
   };
   // Resolution 1: the quotient is the number itself.
-  for (const Case c : {Case{"2147483520", 2147483520}, Case{"2147483648", std::numeric_limits<std::int32_t>::max()},
-                       Case{"2147483904", std::numeric_limits<std::int32_t>::max()},
-                       Case{"-2147483648", std::numeric_limits<std::int32_t>::min()},
-                       Case{"-2147483904", std::numeric_limits<std::int32_t>::min()},
-                       Case{"inf", std::numeric_limits<std::int32_t>::max()},
-                       Case{"-inf", std::numeric_limits<std::int32_t>::min()}, Case{"nan", 0},
-                       Case{"2147484160", std::nullopt}, Case{"-1e20", std::nullopt}}) {
+  for (const Case c :
+       {Case{"2147483520", 2147483520}, Case{"2147483648", std::numeric_limits<std::int32_t>::max()},
+        Case{"2147483904", std::numeric_limits<std::int32_t>::max()},
+        Case{"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        Case{"-2147483904", std::numeric_limits<std::int32_t>::min()},
+        Case{"inf", std::numeric_limits<std::int32_t>::max()}, Case{"-inf", std::numeric_limits<std::int32_t>::min()},
+        Case{"nan", 0}, Case{"2147484160", std::nullopt}, Case{"-1e20", std::nullopt}}) {
     std::vector<ImportWrite> writes;
     const ImportOutcome outcome = plan(backup_like({"P200=1", join("P236=", c.millimetres)}), &writes);
     if (c.counts) {

@@ -144,10 +144,11 @@ TEST_P(UnwritableBackupFolder, NamesTheChosenFileAndTheReasonInTheUsersLanguage)
   prompt.files.push_back(file);
   click(window.get(), 1003);
   ASSERT_TRUE(message_count_reaches(1));
-  EXPECT_EQ(prompt.messages[0].notice,
-            (Notice{english ? join("Backup failed, the file cannot be written: ", file.string(), ": no such file or folder")
-                            : join("参数备份失败，文件无法写入：", file.string(), "：文件或文件夹不存在"),
-                    "参数备份", NoticeIcon::error}));
+  EXPECT_EQ(
+      prompt.messages[0].notice,
+      (Notice{english ? join("Backup failed, the file cannot be written: ", file.string(), ": no such file or folder")
+                      : join("参数备份失败，文件无法写入：", file.string(), "：文件或文件夹不存在"),
+              "参数备份", NoticeIcon::error}));
   EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
   EXPECT_TRUE(enabled(window.get(), 1003));
 }

@@ -95,8 +95,7 @@ class ParameterBackup {
   // finished is called on the worker at the end.
   void start(std::filesystem::path path, std::function<void(const BackupOutcome&)> finished);
   // Writes a text that a reads_failed outcome carries, on the worker.
-  void start_writing(std::filesystem::path path, std::string text,
-                     std::function<void(const BackupOutcome&)> finished);
+  void start_writing(std::filesystem::path path, std::string text, std::function<void(const BackupOutcome&)> finished);
   void wait() { worker_.join(); }
 
  private:

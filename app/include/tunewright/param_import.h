@@ -65,7 +65,7 @@ struct ImportOutcome {
   int line = 0;        // line_refused: the line (0 for the whole file)
   std::string detail;  // why, in words
   std::vector<UndividedAxis> undivided;
-  int writes = 0;      // writes sent
+  int writes = 0;  // writes sent
   int failed_writes = 0;
   int first_failed_number = -1;
   int result = 0;  // the first failing result

@@ -10,6 +10,7 @@
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "tunewright/file_reason.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -87,11 +88,13 @@ ImageLoad load_firmware_image(const std::filesystem::path& path, const std::stri
     load.notice = {std::move(text), window_title, NoticeIcon::error};
     return std::move(load);
   };
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", std::strerror(errno)));
+  if (!in) return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
   std::vector<std::uint8_t> image(kFirmwareImageMax + 1);
   in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (in.bad()) return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string()));
+  if (in.bad())
+    return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
   image.resize(static_cast<std::size_t>(in.gcount()));
   if (image.size() > kFirmwareImageMax) return refuse(lookup_text("Start page", "Firmware file too large"));
   if (image.empty()) return refuse("固件程序为空，请选择有效的固件程序！");
@@ -200,13 +203,14 @@ std::optional<UpdateResult> FirmwareUpdate::erase_flash(std::size_t image_length
   std::array<std::uint8_t, 4> request{};
   std::array<std::uint8_t, 4> reply{};
   proto::put_u32_be(static_cast<std::uint32_t>(image_length), request.data());
-  if (command(proto::pass_through_code(proto::CMD_FLASH_ERASE), 4, 4, request.data(), reply.data()) != 0) {
+  const int result = command(proto::pass_through_code(proto::CMD_FLASH_ERASE), 4, 4, request.data(), reply.data());
+  const std::int64_t erase_ms = proto::get_u32_be(reply.data());
+  if (result != 0 || erase_ms > kEraseTimeLimitMs) {
     append("\r\n闪存擦除失败....更新中止, Err 3\r\n");
     return UpdateResult::erase_refused;
   }
   append("\r\n开始擦除闪存....\r\n");
   const std::string erase_base = log();
-  const std::int64_t erase_ms = std::min(proto::get_u32_be(reply.data()), kEraseTimeCapMs);
   const std::int64_t total = erase_ms + 500;
   const std::int64_t step = total / 100;
   for (int i = 0; i < 100; ++i) {

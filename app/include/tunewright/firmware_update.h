@@ -35,8 +35,9 @@ using movaris::protocol::kUpdateRequest;
 inline constexpr std::int64_t kFirmwareVersionDivide = 20211000;
 // Sends of one block before the update gives up.
 inline constexpr int kBlockAttempts = 5;
-// The longest erase time taken from the controller's reply.
-inline constexpr std::uint32_t kEraseTimeCapMs = 60000;
+// The longest erase time the update waits for; a controller that reports a
+// longer one is taken as faulty: the update ends before the first block.
+inline constexpr std::uint32_t kEraseTimeLimitMs = 10 * 60 * 1000;
 
 struct FileCheck {
   bool ok = true;
@@ -72,7 +73,7 @@ enum class UpdateResult {
   empty_image,
   update_setting_failed,  // Err 1
   no_restart,             // Err 2
-  erase_refused,          // Err 3
+  erase_refused,          // Err 3: refused, or an erase time beyond kEraseTimeLimitMs
   no_reconnect,           // Err 4: image written, request cleared
   block_failed,           // Err 5: update mode kept, the update can run again
 };

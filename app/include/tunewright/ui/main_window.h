@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,6 +98,9 @@ class CTunewrightDlg : public QDialog {
   // The job is about to store to flash: the wait dialog runs until it ends.
   void show_wait_dialog();
   void on_update_finished(const UpdateOutcome& outcome);
+  // The backup's reads (or its writing) have ended: asks about reads that
+  // failed twice, then reports.
+  void on_backup_finished(const std::filesystem::path& path, const BackupOutcome& outcome);
 
   std::unique_ptr<Ui::CTunewrightDlg> ui_;
   ControllerSession session_;

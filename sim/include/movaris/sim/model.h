@@ -24,6 +24,8 @@
 //   joystick_script.add(frame), .sweep(start, duration, axis, from, to)
 //   set_scale_count(a, n), set_command_count(a, n)   what the set commands do
 //   parameters.working()[n]          any parameter (settings are read on every advance)
+//   parameters.unknown               numbers the firmware refuses to read or write
+//   firmware.erase_time_ms           an erase of that length, blocks refused meanwhile
 // Reading: axis_status(a), scale_count(a), command_count(a), following_error(a),
 // planned(a), settings(a), motion_flags(), count_status(), capture (the last
 // ramp test), status.last_error (last_error.h).
@@ -211,6 +213,10 @@ struct FirmwareState {
   std::uint32_t announced_length = 0;
   std::vector<std::uint8_t> image;  // blocks received since the last erase
   std::uint32_t erase_ms_per_kib = 1;
+  // A controller whose erase takes this long whatever the length: it reports
+  // this time and refuses blocks until it has passed.
+  std::optional<std::uint32_t> erase_time_ms;
+  SimTime erasing_until{0};
   // Version reported after the update; old version + 1 when not set.
   std::optional<std::uint32_t> next_mdsp_version;
   int updates_completed = 0;

@@ -311,6 +311,8 @@ TEST_P(WindowFit, JoystickBoxWindow) {
   click(window.get(), 1004);
   QWidget* joystick = theApp.m_pJoystickDlg.data();
   ASSERT_NE(joystick, nullptr);
+  const QString template_text = text(joystick, 1318);
+  ASSERT_TRUE(wait_until([&] { return text(joystick, 1318) != template_text; })) << "its timer wrote the display";
   expect_fits(*joystick, "joystick box");
   render(*joystick, "joystick");
 }

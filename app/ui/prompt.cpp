@@ -54,9 +54,9 @@ class QtPrompt final : public Prompt {
   PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
     // On the heap: a parent that dies while the box is open takes the box
     // with it, and exec() then returns on its own.
-    const QPointer<QMessageBox> box = new QMessageBox(box_icon(notice.icon), to_display(notice.caption),
-                                                      to_display(notice.text), box_buttons(buttons),
-                                                      parent != nullptr ? parent : window_in_use(nullptr));
+    const QPointer<QMessageBox> box =
+        new QMessageBox(box_icon(notice.icon), to_display(notice.caption), to_display(notice.text),
+                        box_buttons(buttons), parent != nullptr ? parent : window_in_use(nullptr));
     fit_to_caption(*box);
     const int answer = box->exec();
     delete box.data();

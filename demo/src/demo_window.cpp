@@ -331,8 +331,8 @@ void Cdemo::refresh_from_controller() {
 
   fields_.homing_speed[kAxisU] = read_finite_f32(kHomingSpeedUParam, controller);
   u_units_ = read_u_units(controller);
-  const QString unit = shown(
-      lookup_text("Setting guide step1", u_units_.in_pulses() ? "Unit_Pulse_Per_second" : "Unit_ShiftHolds_Per_second"));
+  const QString unit = shown(lookup_text(
+      "Setting guide step1", u_units_.in_pulses() ? "Unit_Pulse_Per_second" : "Unit_ShiftHolds_Per_second"));
   if (u_units_.in_pulses()) {
     // A resolution of 0 leaves the values unconverted rather than infinite.
     if (const auto homing = u_units_.homing_speed_in_pulses(fields_.homing_speed[kAxisU]))

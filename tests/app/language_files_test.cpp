@@ -95,7 +95,9 @@ TEST(LanguageFiles, EachFileSpeaksItsLanguageWithTheSamePlaces) {
       // The language of Qt's own texts: a locale name, not a text.
       if (section == "start page" && key == "qt language") {
         EXPECT_EQ(text, "zh_CN");
-        if (english.contains(section) && english.at(section).contains(key)) EXPECT_EQ(english.at(section).at(key), "en");
+        if (english.contains(section) && english.at(section).contains(key)) {
+          EXPECT_EQ(english.at(section).at(key), "en");
+        }
         continue;
       }
       EXPECT_TRUE(has_chinese(text)) << "Language.ini: " << text;

@@ -193,8 +193,7 @@ class WindowFit : public WindowTest, public ::testing::WithParamInterface<Langua
                                         {80, 19999.999f},
                                         {33, 1.23457f}})
       set_float(number, value);
-    for (const auto& [number, value] : {std::pair{49, 1}, {48, 200000}, {44, 63}, {1933, 45}})
-      set_int(number, value);
+    for (const auto& [number, value] : {std::pair{49, 1}, {48, 200000}, {44, 63}, {1933, 45}}) set_int(number, value);
     sim().with_model([](Model& m) {
       for (int axis = 0; axis < 4; ++axis) {
         m.set_scale_count(axis, -2469136);  // -1234.568 mm
@@ -211,8 +210,8 @@ class WindowFit : public WindowTest, public ::testing::WithParamInterface<Langua
 
   void expect_fits(QWidget& window, const std::string& what) {
     settle(window);
-    const QSize frame = window.frameGeometry().size().expandedTo(
-        window.size() + QSize(2 * kBorder, kTitleBar + kBorder));
+    const QSize frame =
+        window.frameGeometry().size().expandedTo(window.size() + QSize(2 * kBorder, kTitleBar + kBorder));
     EXPECT_LE(frame.width(), kScreenWidth) << what << " frame " << frame.width() << " x " << frame.height();
     EXPECT_LE(frame.height(), kFrameHeight) << what << " frame " << frame.width() << " x " << frame.height();
     const auto cut = cut_texts(window);
@@ -296,6 +295,14 @@ TEST_P(WindowFit, FunctionDemo) {
   ASSERT_NE(demo, nullptr);
   ASSERT_TRUE(wait_until([&] { return !text(demo, 1057).isEmpty(); })) << "polled";
   expect_fits(*demo, "demo");
+  // Each tab of the column that groups share.
+  auto* tabs = demo->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  for (int tab = tabs->count() - 1; tab >= 0; --tab) {
+    tabs->setCurrentIndex(tab);
+    expect_fits(*demo, "demo tab " + tabs->tabText(tab).toStdString());
+    if (tab > 0) render(*demo, "demo-tab-" + std::to_string(tab + 1));
+  }
   for (const int line : {1216, 1001}) {
     const QWidget* shown = ctl<QWidget>(demo, line);
     EXPECT_TRUE(shown->isVisibleTo(demo)) << line;

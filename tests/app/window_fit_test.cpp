@@ -170,15 +170,11 @@ class WindowFit : public WindowTest, public ::testing::WithParamInterface<Langua
                                      {10, 1234.5678f},
                                      {13, 1234.5678f},
                                      {29, 9999.99f},
+                                     {73, -0.123457f},
                                      {30, 0.01f}})
         set_float(base + k, value);
-      for (const auto& [k, value] : {std::pair{36, 2000000000},
-                                     {37, -2000000000},
-                                     {38, -1999998000},
-                                     {39, -1999998000},
-                                     {17, 1},
-                                     {16, 100},
-                                     {73, -2000000000}})
+      for (const auto& [k, value] :
+           {std::pair{36, 2000000000}, {37, -2000000000}, {38, -1999998000}, {39, -1999998000}, {17, 1}, {16, 100}})
         set_int(base + k, value);
     }
     for (const auto& [number, value] : {std::pair{400, 0.001f},
@@ -242,7 +238,8 @@ class WindowFit : public WindowTest, public ::testing::WithParamInterface<Langua
     painter.fillRect(0, kFrameHeight, kScreenWidth, 768 - kFrameHeight, QColor(24, 26, 30));
     painter.end();
     QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
-    const QString file = QString::fromLatin1(MOVARIS_SCREENSHOT_DIR "/") + QString::fromStdString(name) +
+    // "laptop-": the other tests' renders show the windows at sizes of their own.
+    const QString file = QString::fromLatin1(MOVARIS_SCREENSHOT_DIR "/laptop-") + QString::fromStdString(name) +
                          QString::fromLatin1(GetParam().suffix) + QStringLiteral(".png");
     ASSERT_TRUE(screen.save(file));
   }
@@ -282,6 +279,11 @@ TEST_P(WindowFit, GuideSheetOnEveryPageAndAxis) {
   }
   for (int page = 1; page < sheet->page_count(); ++page) {
     sheet->tabs()->setCurrentIndex(page);
+    if (page == 1) {
+      // Control numbers repeat across pages: the PID page's own position edit.
+      const QWidget* pid = sheet->page(1);
+      ASSERT_TRUE(wait_until([&] { return !text(pid, 1011).isEmpty(); })) << "the PID page polled";
+    }
     expect_fits(*sheet, "guide page " + std::to_string(page));
     render(*sheet, page == 1 ? "guide-pid" : "guide-options");
   }

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,9 +255,14 @@ class WindowFit : public WindowTest, public ::testing::WithParamInterface<Langua
   }
 };
 
-TEST_P(WindowFit, ScreenIsTheOneTheWindowsAreMeasuredOn) {
+// The measure: 96 DPI, and the fonts the install script brings (DejaVu for
+// Latin text, WenQuanYi Micro Hei for Chinese).
+TEST(WindowFitScreen, Is96DpiWithTheInstalledFonts) {
   EXPECT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
-  EXPECT_TRUE(QFontInfo(QApplication::font()).exactMatch() || !QFontInfo(QApplication::font()).family().isEmpty());
+  const QStringList families = QFontDatabase::families();
+  EXPECT_TRUE(families.contains(QStringLiteral("DejaVu Sans")));
+  EXPECT_TRUE(families.contains(QStringLiteral("WenQuanYi Micro Hei")));
+  EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
 }
 
 TEST_P(WindowFit, MainWindow) {

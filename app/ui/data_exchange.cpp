@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +28,10 @@ constexpr int kDoubleDigits = 15;
 // Dynamic properties of an edit: what show_value put there.
 const char* const kShownText = "shownText";
 const char* const kShownValue = "shownValue";
+
+bool is_tab_page(const QWidget* widget) {
+  return qobject_cast<const QStackedWidget*>(widget->parentWidget()) != nullptr;
+}
 
 }  // namespace
 
@@ -59,7 +65,13 @@ std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::
   return value;
 }
 
-bool DataExchange::seen(const QLineEdit* edit) const { return window_ == nullptr || edit->isVisibleTo(window_); }
+bool DataExchange::seen(const QLineEdit* edit) const {
+  if (window_ == nullptr) return true;
+  // Hidden by the window, not merely on a tab page behind another.
+  for (const QWidget* w = edit; w != nullptr && w != window_; w = w->parentWidget())
+    if (w->isHidden() && !is_tab_page(w)) return false;
+  return true;
+}
 
 void DataExchange::fail(QLineEdit* edit, const QString& text) {
   failed_edit_ = edit;
@@ -120,8 +132,21 @@ DataExchange& DataExchange::radio(std::initializer_list<QAbstractButton*> group,
   return *this;
 }
 
+// The failing field's tab comes to the front, so that the engineer sees the
+// field that takes the focus.
+void DataExchange::bring_tab_forward(QWidget* field) const {
+  for (QWidget* w = field; w != nullptr && w != window_; w = w->parentWidget()) {
+    if (!is_tab_page(w)) continue;
+    if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()))
+      tabs->setCurrentWidget(w);
+    else
+      qobject_cast<QStackedWidget*>(w->parentWidget())->setCurrentWidget(w);
+  }
+}
+
 bool DataExchange::commit() {
   if (failed_edit_ != nullptr) {
+    bring_tab_forward(failed_edit_);
     prompt_->message(window_, Notice{to_utf8(failure_text_), "", NoticeIcon::exclamation});
     failed_edit_->setFocus(Qt::OtherFocusReason);
     failed_edit_->selectAll();

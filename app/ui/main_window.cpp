@@ -199,7 +199,9 @@ void CTunewrightDlg::report_error(int code) {
       this,
       [this, code, text] {
         if (closing_) return;
-        theApp.prompt->message(this, error_notice(text));
+        // Over the window in use: parented to the main window, the box
+        // would bring it in front of the tool window the engineer works in.
+        theApp.prompt->message(window_in_use(this), error_notice(text));
         error_poll_.end_report(code);
       },
       Qt::QueuedConnection);

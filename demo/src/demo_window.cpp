@@ -271,6 +271,10 @@ void Cdemo::load_texts() {
     }
   }
   set_caption(control_widget(1030), shown(lookup_text("Setting guide step1", "Param apply")));
+  // Lights and lift, burn-in and joystick share one column as tabs, so the
+  // window fits a laptop screen.
+  ui_->demoTabs->setTabText(0, shown(demo_text("Lights tab")));
+  ui_->demoTabs->setTabText(1, shown(demo_text("Burn-in tab")));
 }
 
 void Cdemo::init_sliders_and_jog_buttons() {
@@ -327,7 +331,8 @@ void Cdemo::refresh_from_controller() {
 
   fields_.homing_speed[kAxisU] = read_finite_f32(kHomingSpeedUParam, controller);
   u_units_ = read_u_units(controller);
-  const QString unit = u_units_.in_pulses() ? "pul/s" : "Step/s";
+  const QString unit = shown(lookup_text(
+      "Setting guide step1", u_units_.in_pulses() ? "Unit_Pulse_Per_second" : "Unit_ShiftHolds_Per_second"));
   if (u_units_.in_pulses()) {
     // A resolution of 0 leaves the values unconverted rather than infinite.
     if (const auto homing = u_units_.homing_speed_in_pulses(fields_.homing_speed[kAxisU]))

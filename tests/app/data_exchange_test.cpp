@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -196,6 +197,35 @@ TEST(DataExchange, RadioGroupsBindTheCheckedIndex) {
   EXPECT_TRUE(first.commit());
   EXPECT_EQ(index, 0);
   EXPECT_TRUE(a->autoExclusive()) << "exclusive again";
+}
+
+// Windows that split their groups into tabs: a field behind another tab is
+// still one the engineer fills in.
+TEST(DataExchange, AFieldOnATabBehindAnotherIsCheckedAndItsTabComesForward) {
+  QWidget window;
+  auto* tabs = new QTabWidget(&window);
+  auto* front = new QWidget;
+  auto* behind = new QWidget;
+  tabs->addTab(front, "front");
+  tabs->addTab(behind, "behind");
+  auto* field = new QLineEdit(behind);
+  auto* hidden_on_it = new QLineEdit(behind);
+  hidden_on_it->hide();
+  window.show();
+  ASSERT_EQ(tabs->currentWidget(), front);
+  ASSERT_FALSE(field->isVisibleTo(&window));
+
+  field->setText("11");
+  hidden_on_it->setText("garbage");
+  ScriptedPrompt prompt;
+  float value = 1, kept = 2;
+  DataExchange values(&window, &prompt);
+  values.real(hidden_on_it, kept, RealRange{0, 1}).real(field, value, RealRange{0, 10});
+  EXPECT_FALSE(values.commit());
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"请输入一个 0 至 10 之间的数字。"});
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(tabs->currentWidget(), behind) << "the failing field's tab is in front";
+  EXPECT_TRUE(field->isVisible());
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(DemoHandlers, TheUAxisJogsInPulses) {
   g_demo_refresh_pending = 1;
   window->OnTimer();
   EXPECT_EQ(ctl<QLineEdit>(window, 1173)->text(), "20");
-  EXPECT_EQ(ctl<QLabel>(window, 1469)->text(), "Step/s");
+  EXPECT_EQ(ctl<QLabel>(window, 1469)->text(), "档/秒");
   type(1173, "30");
   click(window, 1030);
   recorder.calls.clear();

@@ -58,9 +58,9 @@ TEST_F(DemoWindow, OpensWithTheControllersSettings) {
       {1170, "100"},
       {1172, "50"},
       {1173, "25"},
-      {1468, "Step/s"},
-      {1469, "Step/s"},
-      {1517, "Step/s"},
+      {1468, "档/秒"},
+      {1469, "档/秒"},
+      {1517, "档/秒"},
       // Joystick speeds: P129.. with "%.2f", and low / high of X.
       {1186, "50.00"},
       {1188, "50.00"},

@@ -93,7 +93,7 @@ TEST_F(ParamPage, TheUAxisHasItsOwnLayoutAndUnits) {
   EXPECT_EQ(text(2025), "1");
   EXPECT_EQ(text(2031), "5000");
   EXPECT_EQ(ctl<QLabel>(page, 1421)->text(), guide("Unit_Pulse_Per_second"));
-  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), "pulse/s");
+  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), guide("Unit_Pulse_Per_second"));
   EXPECT_EQ(ctl<QLabel>(page, 1093)->text(), guide("U unit select"));
   EXPECT_TRUE(checked(1006));
   for (const int id : {1006, 1007, 1048, 2025, 1093, 1039, 1040, 1419, 2022, 2023, 2031})
@@ -121,7 +121,7 @@ TEST_F(ParamPage, UnitRadiosWriteAtOnceAndReload) {
   EXPECT_EQ(writes(), (std::vector<std::string>{write_frame(49, 1)})) << "no authentication, no store";
   EXPECT_TRUE(visible(2021));
   EXPECT_TRUE(enabled(page, 2025));
-  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), "step/s");
+  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), guide("Unit_ShiftHolds_Per_second"));
   EXPECT_EQ(ctl<QLabel>(page, 1421)->text(), guide("Unit_ShiftHolds_Per_second"));
   EXPECT_EQ(text(2022), "50") << "steps unit: as read";
   EXPECT_NE(text(2023), "3") << "the reload dropped the edit";

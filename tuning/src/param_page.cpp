@@ -464,8 +464,8 @@ void CParamPage::select_axis() {
   load_axis_params();
   // The unit of the axis just read, not of the one shown before.
   ui_->homingSpeedUnit->setText(!u                              ? QStringLiteral("mm/s")
-                                : values_.u_unit == kUnitPulses ? QStringLiteral("pulse/s")
-                                                                : QStringLiteral("step/s"));
+                                : values_.u_unit == kUnitPulses ? guide_display("Unit_Pulse_Per_second")
+                                                                : guide_display("Unit_ShiftHolds_Per_second"));
   layout_for_axis(values_.loop_mode);
 }
 
@@ -482,7 +482,7 @@ void CParamPage::select_u_unit(std::int32_t unit) {
   ui_->mappingEdit->setEnabled(steps);
   ui_->maxSpeedUnit->setText(guide_display(steps ? "Unit_ShiftHolds_Per_second" : "Unit_Pulse_Per_second"));
   set_controls_visible(this, {1433, 2021}, steps);
-  ui_->homingSpeedUnit->setText(steps ? QStringLiteral("step/s") : QStringLiteral("pulse/s"));
+  ui_->homingSpeedUnit->setText(guide_display(steps ? "Unit_ShiftHolds_Per_second" : "Unit_Pulse_Per_second"));
 }
 
 void CParamPage::toggle_limit_mask() {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "movaris.h"
+#include "movaris/protocol/byte_order.h"
 
 namespace tunewright {
 
@@ -14,10 +15,14 @@ std::mutex initial_mutex;
 
 int reinitialise(Controller& controller) {
   const std::lock_guard one_at_a_time(initial_mutex);
-  // Info registers take their 4 bytes little-endian and always fill out.
+  // Info registers hold their 4 bytes little-endian and always fill out.
   const std::array<std::uint8_t, 4> automatic{MOVARIS_TRANSPORT_USB, 0, 0, 0};
-  std::array<std::uint8_t, 4> echo{};
-  controller.super_command(MOVARIS_DLL_REG_TRANSPORT, 4, 0, automatic.data(), echo.data());
+  std::array<std::uint8_t, 4> transport{};
+  controller.super_command(MOVARIS_DLL_REG_TRANSPORT, 0, 4, automatic.data(), transport.data());
+  // Only a transport latched to none is set back: choosing again costs the
+  // next exchange a search for a USB device.
+  if (movaris::protocol::get_u32_le(transport.data()) == MOVARIS_TRANSPORT_NONE)
+    controller.super_command(MOVARIS_DLL_REG_TRANSPORT, 4, 0, automatic.data(), transport.data());
   return controller.initial();
 }
 

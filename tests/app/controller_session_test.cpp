@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_controller.h"
+#include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "temp_dir.h"
 #include "tunewright/link_recovery.h"
@@ -158,19 +159,27 @@ TEST_F(Session, CloseLocksClosesThenPauses) {
 
 // ---- After an outage.
 
-TEST(LinkRecovery, ReinitialiseSetsTheTransportBackToAutomaticFirst) {
-  FakeController controller;
-  std::vector<std::string> order;
-  controller.reply = [&](const testing::Call& call, std::uint8_t*) { order.push_back(std::to_string(call.code)); };
-  controller.on_initial = [&] {
-    order.push_back("initial");
-    return 7;
-  };
-  EXPECT_EQ(reinitialise(controller), 7) << "movaris_initial's result";
-  EXPECT_EQ(order, (std::vector<std::string>{"247", "initial"}));
-  ASSERT_EQ(controller.calls.size(), 1u);
-  EXPECT_EQ(controller.calls[0].in, bytes({0, 0, 0, 0})) << "USB first, then the network: little-endian 0";
-  EXPECT_EQ(controller.calls[0].out_len, 0);
+TEST(LinkRecovery, ReinitialiseSetsATransportLatchedToNoneBackToAutomaticFirst) {
+  for (const std::uint8_t transport : {MOVARIS_TRANSPORT_NONE, MOVARIS_TRANSPORT_NETWORK, MOVARIS_TRANSPORT_USB}) {
+    FakeController controller;
+    std::vector<std::string> order;
+    controller.reply = [&](const testing::Call& call, std::uint8_t* out) {
+      order.push_back(std::to_string(call.code) + (call.in_len > 0 ? " write" : " read"));
+      if (call.in_len == 0) std::copy_n(bytes({transport, 0, 0, 0}).begin(), 4, out);
+    };
+    controller.on_initial = [&] {
+      order.push_back("initial");
+      return 7;
+    };
+    EXPECT_EQ(reinitialise(controller), 7) << "movaris_initial's result";
+    if (transport == MOVARIS_TRANSPORT_NONE) {
+      EXPECT_EQ(order, (std::vector<std::string>{"247 read", "247 write", "initial"}));
+      EXPECT_EQ(controller.calls[1].in, bytes({0, 0, 0, 0})) << "USB first, then the network: little-endian 0";
+    } else {
+      EXPECT_EQ(order, (std::vector<std::string>{"247 read", "initial"})) << "a working choice stays";
+    }
+    EXPECT_EQ(controller.calls[0].out_len, 4);
+  }
 }
 
 TEST(LinkRecovery, OnlyAFailureThatLeftTheLibraryWithoutALinkIsALoss) {
@@ -232,7 +241,7 @@ TEST_F(Session, AReconnectionThatFailsIsQuiet) {
   EXPECT_EQ(outcome.initial_result, 1);
   EXPECT_TRUE(outcome.status.empty());
   ASSERT_EQ(controller.calls.size(), 1u) << "the transport register only: no probe, no report, no login";
-  EXPECT_EQ(controller.calls[0].code, 247);
+  EXPECT_EQ(controller.calls[0].code, MOVARIS_DLL_REG_TRANSPORT);
   EXPECT_EQ(controller.get_count_status_calls, 0);
 }
 

@@ -11,12 +11,12 @@
 #include <atomic>
 #include <thread>
 
+#include "latency_probe.h"
 #include "movaris.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/factory_defaults.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/program_state.h"
-#include "latency_probe.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {
@@ -46,9 +46,7 @@ class Recovery : public WindowTest {
     window.reset();
     WindowTest::TearDown();
   }
-  bool shows_not_connected() const {
-    return window->status_text().ends_with("\r\n" + start_page("Can not connect"));
-  }
+  bool shows_not_connected() const { return window->status_text().ends_with("\r\n" + start_page("Can not connect")); }
   bool shows_report() const {
     return window->status_text().starts_with(start_page("Try to connect ") + start_page("Initial success ") + "\r\n");
   }
@@ -94,8 +92,7 @@ TEST_F(Recovery, TenSecondsWithoutTheControllerNeitherFreezeTheWindowNorNeedARes
   const auto back = steady_clock::now();
   ASSERT_TRUE(wait_until([&] { return connected_again(); }, 5s)) << window->status_text();
   EXPECT_LT(steady_clock::now() - back, 3s);
-  EXPECT_NE(window->status_text().find("CPU SN:169552957,20230906,4660,86"), std::string::npos)
-      << "the report again";
+  EXPECT_NE(window->status_text().find("CPU SN:169552957,20230906,4660,86"), std::string::npos) << "the report again";
   for (const int id : kControllerButtons) EXPECT_TRUE(enabled(window.get(), id)) << id << ": still logged in";
   EXPECT_TRUE(enabled(window.get(), 1407));
   EXPECT_TRUE(tool->isEnabled());

@@ -36,7 +36,8 @@ class Outage : public SimulatorTest {
         kNoReplyWait);
   }
   std::uint32_t working(int number) {
-    return sim().with_model([number](ms::Model& m) { return m.parameters.working()[static_cast<std::size_t>(number)]; });
+    return sim().with_model(
+        [number](ms::Model& m) { return m.parameters.working()[static_cast<std::size_t>(number)]; });
   }
   std::uint32_t stored(int number) {
     return sim().with_model([number](ms::Model& m) { return m.parameters.flash()[static_cast<std::size_t>(number)]; });

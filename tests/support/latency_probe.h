@@ -26,7 +26,11 @@ class LatencyProbe {
     last_ = std::chrono::steady_clock::now();
     timer_.start();
   }
-  std::chrono::milliseconds worst() const { return worst_; }
+  // Also counts the gap still open: a thread held right now shows too.
+  std::chrono::milliseconds worst() const {
+    return std::max(worst_,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_));
+  }
 
  private:
   QTimer timer_;

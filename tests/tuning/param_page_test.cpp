@@ -13,6 +13,7 @@
 #include <QTest>
 #include <map>
 
+#include "latency_probe.h"
 #include "movaris/sim/model.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
@@ -20,7 +21,6 @@
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/program_state.h"
-#include "latency_probe.h"
 #include "tuning_fixture.h"
 
 namespace tunewright::testing {

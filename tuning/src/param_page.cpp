@@ -577,8 +577,8 @@ void CParamPage::OnTimer(int id) {
   // The reads wait for the controller: they run on the poll worker, and the
   // page shows them when they are back (a tick is skipped while one is out).
   const bool read_pulses = values_.loop_mode < 2;
-  poll_worker_.run([&controller, read_pulses, this] {
-    const AxisPoll reading = read_axis_poll(controller, read_pulses);
+  poll_worker_.run([controller = &controller, read_pulses, this] {
+    const AxisPoll reading = read_axis_poll(*controller, read_pulses);
     return PollWorker::Apply([this, reading] { show_poll(reading); });
   });
 }

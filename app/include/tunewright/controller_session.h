@@ -52,8 +52,8 @@ struct StartUpOutcome {
 
 // One tick of the poll.
 struct PollReading {
-  int result = 0;         // of the last-error read
-  int code = 0;           // the last error; 0 when the read failed
+  int result = 0;          // of the last-error read
+  int code = 0;            // the last error; 0 when the read failed
   bool link_lost = false;  // the controller is gone: nothing further was read
   // Read when the error rules wanted it: X, Y, Z as unsigned 16-bit values.
   std::optional<std::array<int, 3>> joystick;

@@ -4,9 +4,9 @@
 // runs again, and a failed movaris_initial over the network leaves its
 // transport choice at "none", so a later movaris_initial alone never reaches
 // the controller. Every place that re-initialises goes through reinitialise:
-// the transport choice back to automatic (library register 247), then
-// movaris_initial. Registers never reach the controller: on a healthy link the
-// frames are those of movaris_initial alone.
+// a transport choice left at none goes back to automatic (library register
+// 247), then movaris_initial. Registers never reach the controller: on a
+// healthy link the frames and their timing are those of movaris_initial.
 //
 // Threads: any thread may call. Two reinitialise calls never overlap (the
 // library leaves that to its callers): a second one waits for the first.

@@ -24,12 +24,13 @@ namespace tunewright {
 
 struct UiTimings {
   std::chrono::milliseconds poll_period{100};    // main window's error and joystick poll
-  std::chrono::milliseconds reconnect_period{2000};  // its attempts while the controller is gone
   std::chrono::milliseconds wait_dialog{3000};   // the save wait dialog's progress run
   std::chrono::milliseconds progress_step{20};   // its progress updates
   std::chrono::milliseconds close_pause{200};    // after the library is closed
   std::chrono::milliseconds demo_poll{80};       // the demo window's status poll
   std::chrono::milliseconds joystick_poll{100};  // the joystick-box window's display
+  // Between the main window's attempts to connect again while the controller is gone.
+  std::chrono::milliseconds reconnect_period{2000};
 };
 
 class CTunewrightApp {

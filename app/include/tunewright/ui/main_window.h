@@ -132,11 +132,12 @@ class CTunewrightDlg : public QDialog {
   bool fae_login_ = false;        // renewed when the controller comes back
   bool reset_allowed_ = false;    // password reset
   bool link_lost_ = false;        // the poll found the controller gone
-  std::chrono::steady_clock::time_point next_attempt_;
   bool job_running_ = false;      // backup, import or defaults
   bool m_updateRunning = false;   // firmware update
   bool close_requested_ = false;  // the close waits for a running sequence
   bool closing_ = false;
+  // The next reconnection while the controller is gone.
+  std::chrono::steady_clock::time_point next_attempt_;
   std::string shown_log_;
 
   CDelayDialog* wait_dialog_ = nullptr;

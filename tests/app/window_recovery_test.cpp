@@ -91,13 +91,17 @@ TEST_F(Recovery, TenSecondsWithoutTheControllerNeitherFreezeTheWindowNorNeedARes
   restart_controller();
   const auto back = steady_clock::now();
   ASSERT_TRUE(wait_until([&] { return connected_again(); }, 5s)) << window->status_text();
-  EXPECT_LT(steady_clock::now() - back, 3s);
+  const auto reconnected_after = std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - back);
+  RecordProperty("reconnected_after_ms", static_cast<int>(reconnected_after.count()));
+  EXPECT_LT(reconnected_after, 3s);
   EXPECT_NE(window->status_text().find("CPU SN:169552957,20230906,4660,86"), std::string::npos) << "the report again";
   for (const int id : kControllerButtons) EXPECT_TRUE(enabled(window.get(), id)) << id << ": still logged in";
   EXPECT_TRUE(enabled(window.get(), 1407));
   EXPECT_TRUE(tool->isEnabled());
   EXPECT_TRUE(unlocked()) << "the power cycle's lock undone";
 
+  RecordProperty("worst_gap_ms", static_cast<int>(latency.worst().count()));
+  RecordProperty("attempts_in_outage", attempts);
   EXPECT_LT(latency.worst(), 500ms) << "the window never stopped answering";
 
   // And the poll goes on as before.

@@ -182,8 +182,16 @@ void CTunewrightDlg::on_update_finished(const UpdateOutcome& outcome) {
     return;
   }
   show_update_log(outcome.log);
-  // The controller runs new firmware: a new login is needed.
-  if (outcome.ok()) logged_in_ = false;
+  // The controller runs new firmware: a new login is needed. The update
+  // connected again itself.
+  if (outcome.ok()) {
+    logged_in_ = false;
+    fae_login_ = false;
+    if (link_lost_) {
+      link_lost_ = false;
+      g_connected = 1;
+    }
+  }
   update_buttons();
 }
 

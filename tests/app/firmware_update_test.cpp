@@ -162,7 +162,9 @@ TEST_F(FirmwareSequence, CompletesAndReportsTheNewVersion) {
   std::vector<int> codes;
   for (const auto& call : controller.calls)
     if (codes.empty() || codes.back() != call.code) codes.push_back(call.code);
-  EXPECT_EQ(codes, (std::vector<int>{248, 78, 77, 101, 97, 87, 226, 8, 225, 77, 101, 97, 87, 50}));
+  // 247: each reconnection first looks at the library's transport choice.
+  EXPECT_EQ(codes, (std::vector<int>{248, 78, 77, 101, 97, 87, 247, 226, 8, 225, 77, 101, 97, 87, 247, 50}));
+  for (const auto& transport : controller.calls_with(247)) EXPECT_EQ(transport.in_len, 0) << "a working one stays";
   const auto keep = controller.calls_with(248);
   ASSERT_EQ(keep.size(), 2u);
   EXPECT_EQ(keep[0].in, testing::bytes({0, 0, 0, 0x5A}));

@@ -275,18 +275,28 @@ struct UpdateFault {
 
 class FirmwareUpdateFault : public MaintenanceOnSimulator, public ::testing::WithParamInterface<UpdateFault> {};
 
-TEST_P(FirmwareUpdateFault, EndsWithItsErrorAndNeverSucceeds) {
+TEST_P(FirmwareUpdateFault, EndsWithItsErrorAndSucceedsWhenRunAgain) {
   GetParam().before(sim());
   auto& server = sim();
   ArmOnSecondInitial faulty(controller, [&] { server.inject(Fault::drop(CMD_READ_IDENTITY).always()); });
   FirmwareUpdate update(GetParam().arm_at_final_restart ? static_cast<Controller&>(faulty) : controller, clock);
-  const UpdateOutcome outcome = update.run(firmware_image(300));
+  const auto image = firmware_image(300);
+  const UpdateOutcome outcome = update.run(image);
   EXPECT_EQ(outcome.result, GetParam().result) << outcome.log;
   EXPECT_TRUE(outcome.log.ends_with(GetParam().log_end)) << outcome.log;
   sim().clear_faults();
   sim().with_model([&](Model& m) {
     EXPECT_EQ(m.firmware.updates_completed, GetParam().updates_completed);
     EXPECT_EQ(m.parameters.flash()[99] == movaris::sim::kUpdateRequest, GetParam().left_in_update_mode);
+  });
+
+  // At once, without starting anything anew.
+  const UpdateOutcome again = FirmwareUpdate(controller, clock).run(image);
+  EXPECT_TRUE(again.ok()) << again.log;
+  sim().with_model([&](Model& m) {
+    EXPECT_EQ(m.firmware.updates_completed, GetParam().updates_completed + 1);
+    EXPECT_EQ(m.firmware.image, image);
+    EXPECT_FALSE(m.firmware.update_mode);
   });
 }
 
@@ -601,6 +611,49 @@ INSTANTIATE_TEST_SUITE_P(
                                  "参数备份失败，文件无法写入：%1：没有权限", true},
                       FolderCase{"ReadOnlyEnglish", "Language.en.ini", in_read_only_folder,
                                  "Backup failed, the file cannot be written: %1: permission denied", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The controller goes away in the middle of the download.
+struct UpdateOutage {
+  const char* name;
+  std::function<void(movaris::sim::Server&)> strike;
+  std::function<void(movaris::sim::Server&)> bring_back;
+};
+
+class FirmwareUpdateOutage : public MaintenanceOnSimulator, public ::testing::WithParamInterface<UpdateOutage> {};
+
+TEST_P(FirmwareUpdateOutage, IsToldAndTheSameUpdateSucceedsOnceTheControllerIsBack) {
+  const auto image = firmware_image(56 * 40);
+  FirmwareUpdate update(controller, clock);
+  bool struck = false;
+  update.on_log([&](const std::string& log) {
+    if (!struck && log.ends_with("下载固件：已完成 25%")) {
+      struck = true;
+      GetParam().strike(sim());
+    }
+  });
+  const UpdateOutcome outcome = update.run(image);
+  ASSERT_TRUE(struck);
+  EXPECT_EQ(outcome.result, UpdateResult::block_failed) << outcome.log;
+  EXPECT_TRUE(outcome.log.ends_with("Err 5\r\n")) << outcome.log;
+  EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 0);
+
+  GetParam().bring_back(sim());
+  const UpdateOutcome again = update.run(image);
+  ASSERT_TRUE(again.ok()) << again.log;
+  EXPECT_EQ(again.new_version, 20230907u);
+  EXPECT_NE(again.log.find("更新完毕!"), std::string::npos);
+  sim().with_model([&](Model& m) {
+    EXPECT_EQ(m.firmware.updates_completed, 1);
+    EXPECT_EQ(m.firmware.image, image);
+    EXPECT_EQ(m.parameters.flash()[99], 0u);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outages, FirmwareUpdateOutage,
+    ::testing::Values(UpdateOutage{"Silence", [](auto& s) { s.cut_link(true); }, [](auto& s) { s.cut_link(false); }},
+                      UpdateOutage{"PowerCycle", [](auto& s) { s.power_off(); }, [](auto& s) { s.power_on(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

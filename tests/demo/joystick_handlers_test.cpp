@@ -390,7 +390,10 @@ TEST_F(MainWindowJoystick, CalibrationFollowsTheMainWindowsRawReads) {
   ASSERT_NE(window, nullptr);
   click(window, 1032);
   sim().with_model([](Model& m) { m.joystick.converter = {1000, 10, 990}; });
+  // The main window's reads come back from its poll worker.
+  ASSERT_TRUE(wait_until([&] { return !main->poll_busy(); }));
   main->OnTimer();
+  ASSERT_TRUE(wait_until([&] { return !main->poll_busy(); }));
   window->OnTimer();
   EXPECT_EQ(window->calibration().values()[0], (AxisRange{1000, 530, 530}));
   EXPECT_EQ(window->calibration().values()[1], (AxisRange{530, 10, 530}));

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tunewright/link_recovery.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/resources.h"
 #include "tunewright/ui/settings.h"
@@ -47,7 +48,9 @@ void TunewrightTest::TearDown() {
   SimulatorTest::TearDown();
 }
 
-void TunewrightTest::connect_library() { ASSERT_EQ(library_controller().initial(), 0) << "movaris_initial"; }
+// As the program connects again: an earlier test of the same process may have
+// left the library's transport latched to none by a failed movaris_initial.
+void TunewrightTest::connect_library() { ASSERT_EQ(reinitialise(library_controller()), 0) << "movaris_initial"; }
 
 bool TunewrightTest::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <map>
 
+#include "latency_probe.h"
 #include "movaris/sim/model.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
@@ -37,6 +38,12 @@ class ParamPage : public GuidePageTest<CParamPage, 0> {
   void choose_axis_by_keyboard(Qt::Key key) { QTest::keyClick(ctl<QComboBox>(page, 1332), key); }
   int applies() {
     return sim().with_model([](Model& m) { return m.host.apply_count; });
+  }
+  // One tick of the status poll, once its reads are back from the worker.
+  void poll() {
+    ASSERT_TRUE(wait_until([&] { return !page->poll_busy(); }));
+    page->OnTimer(CParamPage::IDT_POLL);
+    ASSERT_TRUE(wait_until([&] { return !page->poll_busy(); }));
   }
   // Frames that change the controller.
   std::vector<std::string> writes() {
@@ -102,7 +109,7 @@ TEST_F(ParamPage, TheUAxisHasItsOwnLayoutAndUnits) {
                        1570, 1012, 1011})
     EXPECT_FALSE(visible(id)) << id;
 
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   EXPECT_EQ(text(1348), "0.000000") << "the scale read has no U";
 
   choose_axis_by_keyboard(Qt::Key_Home);
@@ -148,19 +155,19 @@ TEST_F(ParamPage, MotorDirectionAndLimitMaskWriteAtOnce) {
   choose_axis_by_keyboard(Qt::Key_Home);
   ASSERT_EQ(int_param(134), 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x20; });
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   page->toggle_limit_mask();
   EXPECT_EQ(int_param(134), 14) << "positive limit active: bit 0 flips";
   page->toggle_limit_mask();
   EXPECT_EQ(int_param(134), 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x40; });
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   page->toggle_limit_mask();
   EXPECT_EQ(int_param(134), 13) << "negative limit active: bit 1 flips";
 
   set_int(134, 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0; });
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   ctl(page, 1428)->setChecked(true);
   sim().clear_journal();
   page->toggle_limit_mask();
@@ -170,7 +177,7 @@ TEST_F(ParamPage, MotorDirectionAndLimitMaskWriteAtOnce) {
 
 TEST_F(ParamPage, ThePollShowsTheAxisAndStopsForGoodWhenTheStatusFails) {
   open();
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   EXPECT_EQ(text(1348), "0.000000");
   EXPECT_EQ(text(1349), "0");
 
@@ -182,10 +189,22 @@ TEST_F(ParamPage, ThePollShowsTheAxisAndStopsForGoodWhenTheStatusFails) {
     }
   } failing;
   theApp.controller = &failing;
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   theApp.controller = &controller;
   EXPECT_FALSE(page->timer_running(CParamPage::IDT_POLL));
   EXPECT_TRUE(page->timer_running(CParamPage::IDT_DIAGNOSIS));
+}
+
+TEST_F(ParamPage, ThePollWaitsForTheControllerOffTheWindowsThread) {
+  open();
+  ASSERT_TRUE(page->timer_running(CParamPage::IDT_POLL));
+  LatencyProbe latency;
+  silence_controller();
+  // The first read finds no reply after the library's attempts: the poll
+  // stops for good, as when any read fails.
+  EXPECT_TRUE(wait_until([&] { return !page->timer_running(CParamPage::IDT_POLL); }, std::chrono::seconds(10)));
+  EXPECT_LT(latency.worst(), std::chrono::milliseconds(500));
+  speak_again();
 }
 
 TEST_F(ParamPage, LoopModeTwoShowsTheRowsButNeitherPollsPulsesNorSteps) {
@@ -197,7 +216,7 @@ TEST_F(ParamPage, LoopModeTwoShowsTheRowsButNeitherPollsPulsesNorSteps) {
   page->OnTimer(CParamPage::IDT_DIAGNOSIS);
   EXPECT_EQ(page->diagnosis_ticks(), ticks + 1);
   sim().clear_journal();
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   for (const auto& entry : sim().journal()) EXPECT_NE(entry.name, "CMD_READ_PULSE_COUNT");
 }
 
@@ -431,7 +450,7 @@ TEST_F(ParamPage, TheHomingDirectionRadiosTakeTheValues) {
 
 TEST_F(ParamPage, RendersOfBothLayouts) {
   open();
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   save_render("guide-axis-xyz.png");
   choose_axis_by_keyboard(Qt::Key_End);
   save_render("guide-axis-u.png");

@@ -11,6 +11,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -215,7 +216,7 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
   }
 
   check_password(input.login_password, controller);
-  outcome.initial_result = controller.initial();
+  outcome.initial_result = reinitialise(controller);
   if (outcome.initial_result != 0) {
     ports.show(initial_failed_notice(outcome.initial_result, input.program_name));
     outcome.end = ApplyEnd::initial_failed;

@@ -6,6 +6,7 @@
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_lookup.h"
@@ -305,7 +306,7 @@ void DiagnosisSession::apply_diagnosis_result() {
   if (!taken) return;
   Controller& c = ports_.controller;
   check_password(context_.login_password, c);
-  c.initial();
+  reinitialise(c);
   check_password(context_.login_password, c);
   send_access_code(kAccessCodeWord, context_.access_code, c);
   values_.resolution = taken->resolution;

@@ -5,6 +5,7 @@
 
 #include "diagnosis_common.h"
 #include "movaris/protocol/axis_params.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/tuning/apply_params.h"
 #include "tunewright/tuning/diagnosis.h"
@@ -103,7 +104,7 @@ bool XyzDiagnosis::try_done() {
   Controller& c = s_.ports_.controller;
   const AxisSetup& v = s_.values_;
   const auto a = static_cast<std::size_t>(v.axis);
-  c.initial();
+  reinitialise(c);
   std::array<double, 4> all{};
   std::array<double, 3> position{};
   std::array<int, 4> pulses{};

@@ -38,6 +38,26 @@ namespace proto = movaris::protocol;
 namespace {
 
 constexpr std::chrono::milliseconds kTimerPeriod{100};
+
+// The status poll's reads, in the order the page makes them.
+AxisPoll read_axis_poll(Controller& controller, bool read_pulses) {
+  AxisPoll reading;
+  reading.status_result = controller.get_axis_status(reading.axis_status.data());
+  if (reading.status_result != 0) return reading;
+  int flags = 0;
+  controller.get_motion_status(&flags);
+  if ((flags & 0x02) != 0) {
+    int code = 0;
+    controller.get_last_err(&code);
+    reading.last_error = code;
+  }
+  controller.get_scale(&reading.scale[0], &reading.scale[1], &reading.scale[2]);
+  if (read_pulses) {
+    reading.pulses.emplace();
+    controller.get_pulse_count(reading.pulses->data());
+  }
+  return reading;
+}
 constexpr const char* kSection = "Setting guide step1";
 constexpr int kPositiveLimit = proto::AXIS_POSITIVE_LIMIT;
 constexpr int kNegativeLimit = proto::AXIS_NEGATIVE_LIMIT;
@@ -554,23 +574,26 @@ void CParamPage::OnTimer(int id) {
     return;
   }
   if (id != IDT_POLL) return;
+  // The reads wait for the controller: they run on the poll worker, and the
+  // page shows them when they are back (a tick is skipped while one is out).
+  const bool read_pulses = values_.loop_mode < 2;
+  poll_worker_.run([controller = &controller, read_pulses, this] {
+    const AxisPoll reading = read_axis_poll(*controller, read_pulses);
+    return PollWorker::Apply([this, reading] { show_poll(reading); });
+  });
+}
+
+void CParamPage::show_poll(const AxisPoll& reading) {
   const auto axis = static_cast<std::size_t>(values_.axis);
-  if (controller.get_axis_status(axis_status_.data()) != 0) {
+  axis_status_ = reading.axis_status;
+  if (reading.status_result != 0) {
     // The link is gone: no further poll and no further diagnosis step.
     diagnosis_.halt();
     poll_timer_.stop();
   } else {
-    int flags = 0;
-    controller.get_motion_status(&flags);
-    if ((flags & 0x02) != 0) controller.get_last_err(&g_last_error);
-    std::array<double, 3> scale{};
-    controller.get_scale(&scale[0], &scale[1], &scale[2]);
-    show_fixed(ui_->scaleCountEdit, axis < scale.size() ? scale[axis] : 0.0, 6);
-    if (values_.loop_mode < 2) {
-      std::array<int, 4> pulses{};
-      controller.get_pulse_count(pulses.data());
-      show_int(ui_->commandCountEdit, axis < pulses.size() ? pulses[axis] : 0);
-    }
+    if (reading.last_error) g_last_error = *reading.last_error;
+    show_fixed(ui_->scaleCountEdit, axis < reading.scale.size() ? reading.scale[axis] : 0.0, 6);
+    if (reading.pulses) show_int(ui_->commandCountEdit, axis < reading.pulses->size() ? (*reading.pulses)[axis] : 0);
   }
   if (ui_->limitMaskCheck->isChecked() && axis < axis_status_.size() &&
       (axis_status_[axis] & (kPositiveLimit | kNegativeLimit)) != 0)

@@ -226,6 +226,7 @@ struct BootState {
   SimTime boot_time{0};
   std::optional<SimTime> booting_until;
   int restarts = 0;
+  int power_cycles = 0;
   std::uint8_t last_restart_mode = 0;
   bool defaults_loaded_at_last_restart = false;
 };
@@ -244,6 +245,9 @@ class Model {
 
   // What CMD_RESTART does (without a reply); tests may call it directly.
   void restart(std::uint8_t mode = 0);
+  // Power off and on again: the same start as a restart (parameters from
+  // flash, the boot silence), counted apart. The server's power_on calls it.
+  void power_cycle();
 
   // Scripting and inspection (see the header's opening).
   SimClock& clock() { return clock_; }
@@ -306,6 +310,8 @@ class Model {
   void set_contact(bool on, const std::array<float, 3>& ijk);
   std::int32_t channel_value(int code) const;
   void park_all();
+  // What every start does: parameters from flash, update mode, power-up state.
+  void boot_up();
   // A motion the controller refuses: result 1, and the error unless an
   // emergency stop already explains it.
   Reply refuse_motion(int axis);

@@ -7,18 +7,21 @@
 // page. Timer 1 polls the status, timer 2 steps the auto-diagnosis (both run
 // from a successful start until the page dies, also while another tab is
 // shown). Apply stays off while the last load could not read everything, so
-// nothing is written that was not read. User-interface thread only; the
-// controller is theApp's.
+// nothing is written that was not read. User-interface thread only, but for
+// the status poll's reads, which run on a PollWorker; the controller is
+// theApp's.
 #pragma once
 
 #include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "tunewright/tuning/axis_setup.h"
 #include "tunewright/tuning/diagnosis.h"
 #include "tunewright/tuning/guide_sheet.h"
+#include "tunewright/ui/poll_worker.h"
 
 namespace Ui {
 class CParamPage;
@@ -28,6 +31,15 @@ class QKeyEvent;
 class QLineEdit;
 
 namespace tunewright {
+
+// What one tick of the status poll read.
+struct AxisPoll {
+  int status_result = 0;  // of the axis-status read; non-zero: nothing more was read
+  std::array<int, 4> axis_status{};
+  std::optional<int> last_error;  // read when the motion flags said one is pending
+  std::array<double, 3> scale{};
+  std::optional<std::array<int, 4>> pulses;  // read below loop mode 2
+};
 
 class CParamPage : public CGuidePage {
   Q_OBJECT
@@ -67,6 +79,8 @@ class CParamPage : public CGuidePage {
   int diagnosis_ticks() const { return diagnosis_.ticks(); }
   const DiagnosisSession& diagnosis() const { return diagnosis_; }
   bool timer_running(int id) const;
+  // A status poll's reads are out on the poll worker.
+  bool poll_busy() const { return poll_worker_.busy(); }
 
  protected:
   void OnInitDialog() override;
@@ -94,6 +108,8 @@ class CParamPage : public CGuidePage {
   void loop_mode_clicked(int index);
   void update_apply_button();
 
+  void show_poll(const AxisPoll& reading);
+
   // One step of the auto-diagnosis of the current axis (none runs while the
   // diagnosis state is 0).
   void diagnosis_step_xyz();
@@ -115,6 +131,8 @@ class CParamPage : public CGuidePage {
 
   QTimer poll_timer_;
   QTimer diagnosis_timer_;
+  // Last: joined before the page's members go.
+  PollWorker poll_worker_;
 };
 
 }  // namespace tunewright

@@ -28,21 +28,13 @@
 #include <vector>
 
 #include "tunewright/ui/prompt.h"
+#include "tunewright/value_range.h"
 
 class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
 namespace tunewright {
-
-struct RealRange {
-  double min;
-  double max;
-};
-struct IntRange {
-  std::int64_t min;
-  std::int64_t max;
-};
 
 class DataExchange {
  public:

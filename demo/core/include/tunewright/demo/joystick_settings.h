@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tunewright/controller.h"
-#include "tunewright/ui/data_exchange.h"
+#include "tunewright/value_range.h"
 
 namespace tunewright {
 

@@ -29,6 +29,7 @@ void DemoView::append(const DemoView& later) {
   for (std::size_t row = 0; row < inputs.size(); ++row)
     if (later.inputs[row]) inputs[row] = later.inputs[row];
   probe_log_grew = probe_log_grew || later.probe_log_grew;
+  if (later.last_error) last_error = later.last_error;
 }
 
 std::optional<std::string> DemoView::text_of(int id) const { return last_for(texts, id); }

@@ -8,7 +8,6 @@
 #include "tunewright/accessory_commands.h"
 #include "tunewright/number_text.h"
 #include "tunewright/text_join.h"
-#include "tunewright/ui/program_state.h"
 
 namespace tunewright {
 
@@ -150,7 +149,7 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   if ((flags & kErrorPending) != 0) {
     int code = 0;
     controller_.get_last_err(&code);
-    g_last_error = code;
+    view.last_error = code;
     burn_in_.complete();
     if (++error_tone_count_ <= kToneTicks) {
       view.text(demo_id::kStatusLine, join(texts_.last_err_code, format_int(code)));

@@ -627,6 +627,7 @@ void Cdemo::apply(const DemoView& view) {
       item->setText(shown(*view.inputs[row]));
   }
   if (view.probe_log_grew) show_probe_log();
+  if (view.last_error) g_last_error = *view.last_error;
 }
 
 // ---- Keys and closing.

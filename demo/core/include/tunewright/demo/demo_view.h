@@ -54,6 +54,9 @@ struct DemoView {
   std::array<std::optional<std::string>, kInputRows> inputs;
   // The probe-capture log has new lines: show it and scroll to its end.
   bool probe_log_grew = false;
+  // The controller's last error word, when the tick read one: the window
+  // keeps it as the program's last error.
+  std::optional<int> last_error;
 
   void text(int id, std::string value) { texts.emplace_back(id, std::move(value)); }
   void lamp(int id, bool lit) { lamps.emplace_back(id, lit); }

@@ -2,7 +2,8 @@
 // controller reads of a tick and what they show (lamps, input list,
 // positions, command counts, flags, speeds, monitor words, probe captures,
 // the last error and its tone), the gating of the motion buttons, and the
-// burn-in step. The window owns it, with the probe log and burn-in runner it
+// burn-in step. It writes no program state: the last error it read comes
+// back in the view. The window owns it, with the probe log and burn-in runner it
 // feeds, and applies the view each tick returns; user-interface thread.
 //
 // A failed status, position, counter or monitor read (or the burn-in's

@@ -11,7 +11,6 @@
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
 #include "tunewright/tuning/diagnosis.h"
-#include "tunewright/ui/program_state.h"
 
 namespace tunewright {
 
@@ -62,7 +61,7 @@ void DiagnosisSession::refresh_log() {
 }
 
 PromptAnswer DiagnosisSession::box(const Notice& notice, PromptButtons buttons) {
-  return ports_.prompt.message(ports_.window.box_parent(), notice, buttons);
+  return ports_.prompt.message(notice, buttons);
 }
 
 std::int32_t DiagnosisSession::inverted(std::int32_t direction, std::int32_t when, std::int32_t becomes,
@@ -300,9 +299,9 @@ bool DiagnosisSession::set_mapping_scale(std::int64_t pulses, std::int64_t count
   return true;
 }
 
-void DiagnosisSession::apply_diagnosis_result() {
+bool DiagnosisSession::apply_diagnosis_result() {
   const std::optional<AxisSetup> taken = ports_.window.take_values();
-  if (!taken) return;
+  if (!taken) return false;
   Controller& c = ports_.controller;
   check_password(context_.login_password, c);
   c.initial();
@@ -316,8 +315,9 @@ void DiagnosisSession::apply_diagnosis_result() {
   values_.negative_soft_limit = static_cast<float>(leading_double(ports_.window.edit_text(kNegativeSoftLimitEdit)));
   write_int(proto::K_SOFT_LIMIT_NEGATIVE, to_counts(values_.negative_soft_limit, values_.resolution));
   store_to_flash();
-  g_demo_refresh_pending = 1;
+  settings_changed_ = true;
   ports_.window.reload();
+  return true;
 }
 
 }  // namespace tunewright

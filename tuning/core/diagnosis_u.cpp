@@ -27,7 +27,12 @@ bool off_both_limits(int status) { return (status & kEitherLimit) == 0; }
 
 }  // namespace
 
-void UDiagnosis::step() {
+DiagnosisStep UDiagnosis::step() {
+  run_blocks();
+  return {s_.take_settings_changed()};
+}
+
+void UDiagnosis::run_blocks() {
   if (s_.busy_) return;
   if (s_.state_ == 0) {
     s_.refresh_log();

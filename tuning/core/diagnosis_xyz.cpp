@@ -40,7 +40,12 @@ std::int64_t whole_counts(double value) {
 
 }  // namespace
 
-void XyzDiagnosis::step() {
+DiagnosisStep XyzDiagnosis::step() {
+  run_blocks();
+  return {s_.take_settings_changed()};
+}
+
+void XyzDiagnosis::run_blocks() {
   if (s_.busy_) return;
   if (s_.state_ == 0) {
     s_.refresh_log();

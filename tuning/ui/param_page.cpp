@@ -125,7 +125,6 @@ class CParamPage::ApplyWindow : public ApplyPorts {
 class CParamPage::DiagnosisPageWindow : public DiagnosisWindow {
  public:
   explicit DiagnosisPageWindow(CParamPage* page) : page_(page) {}
-  QWidget* box_parent() override { return page_; }
   void apply_params() override { page_->apply_params(); }
   AxisSetup values() override { return page_->values_; }
   std::optional<AxisSetup> take_values() override {
@@ -163,8 +162,9 @@ CParamPage::CParamPage(QWidget* parent)
     : CGuidePage(guide_display("Setting guide step1 title"), parent),
       ui_(std::make_unique<Ui::CParamPage>()),
       diagnosis_window_(std::make_unique<DiagnosisPageWindow>(this)),
+      diagnosis_prompt_(*theApp.prompt, this),
       diagnosis_(
-          DiagnosisPorts{*theApp.controller, *theApp.prompt, *theApp.clock, *theApp.beeper, *diagnosis_window_}) {
+          DiagnosisPorts{*theApp.controller, diagnosis_prompt_, *theApp.clock, *theApp.beeper, *diagnosis_window_}) {
   ui_->setupUi(this);
   ui_->jogAccelerationEdit->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_->jogAccelerationEdit));
@@ -545,10 +545,8 @@ void CParamPage::OnTimer(int id) {
   Controller& controller = *theApp.controller;
   if (id == IDT_DIAGNOSIS) {
     if (values_.loop_mode < 2) {
-      if (values_.axis < kAxisU)
-        diagnosis_step_xyz();
-      else
-        diagnosis_step_u();
+      const DiagnosisStep step = values_.axis < kAxisU ? diagnosis_step_xyz() : diagnosis_step_u();
+      if (step.settings_changed) g_demo_refresh_pending = 1;
     }
     diagnosis_.count_tick();
     return;
@@ -577,9 +575,9 @@ void CParamPage::OnTimer(int id) {
     ui_->limitMaskCheck->setChecked(false);
 }
 
-void CParamPage::diagnosis_step_xyz() { xyz_diagnosis_.step(); }
+DiagnosisStep CParamPage::diagnosis_step_xyz() { return xyz_diagnosis_.step(); }
 
-void CParamPage::diagnosis_step_u() { u_diagnosis_.step(); }
+DiagnosisStep CParamPage::diagnosis_step_u() { return u_diagnosis_.step(); }
 
 void CParamPage::on_start_diagnosis() {
   diagnosis_.set_context({g_login_password, theApp.settings().access_code, g_firmware_version, program_name()});

@@ -1,6 +1,7 @@
 // The one seam through which windows ask the engineer something: message
 // boxes and file dialogs. The program uses QtPrompt (QMessageBox,
-// QFileDialog); tests hand theApp a prompt that answers by script.
+// QFileDialog); tests hand theApp a prompt that answers by script. An engine
+// asks through its PromptPort, which a window answers with WindowPrompt.
 // Called on the user-interface thread only.
 #pragma once
 
@@ -9,15 +10,12 @@
 #include <optional>
 
 #include "tunewright/notice.h"
+#include "tunewright/prompt_port.h"
 
 class QMessageBox;
 class QWidget;
 
 namespace tunewright {
-
-enum class PromptButtons { ok, ok_cancel, yes_no };
-// yes_no boxes answer yes or no; the others ok or cancel.
-enum class PromptAnswer { ok, cancel, yes, no };
 
 struct FileRequest {
   QString filter;          // "Text Files(*.ini)"
@@ -34,6 +32,19 @@ class Prompt {
   virtual std::optional<std::filesystem::path> save_file(QWidget* parent, const FileRequest& request) = 0;
   // Open dialog for an existing file; nothing when cancelled.
   virtual std::optional<std::filesystem::path> open_file(QWidget* parent, const FileRequest& request) = 0;
+};
+
+// An engine's prompt port, answered by the message boxes of a window.
+class WindowPrompt final : public PromptPort {
+ public:
+  WindowPrompt(Prompt& prompt, QWidget* parent) : prompt_(prompt), parent_(parent) {}
+  PromptAnswer message(const Notice& notice, PromptButtons buttons = PromptButtons::ok) override {
+    return prompt_.message(parent_, notice, buttons);
+  }
+
+ private:
+  Prompt& prompt_;
+  QWidget* parent_;
 };
 
 // QMessageBox and QFileDialog.

@@ -10,8 +10,10 @@
 // The session talks to the world only through its ports: the controller, the
 // prompt, the clock (every wait and every bound of a poll), the beeper and the
 // window (DiagnosisWindow: the page's controls, its Apply and its reload, the
-// log display). The page owns the session and both machines; tests drive them
-// against the simulator with a window stand-in. User-interface thread only.
+// log display). It writes no program state: a step says what it changed
+// beyond the page. The page owns the session and both machines; tests drive
+// them against the simulator with a window stand-in. User-interface thread
+// only.
 #pragma once
 
 #include <array>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tunewright/beeper.h"
 #include "tunewright/clock.h"
@@ -28,9 +31,7 @@
 #include "tunewright/login.h"
 #include "tunewright/notice.h"
 #include "tunewright/tuning/axis_setup.h"
-#include "tunewright/ui/prompt.h"
-
-class QWidget;
+#include "tunewright/prompt_port.h"
 
 namespace tunewright {
 
@@ -70,8 +71,6 @@ inline constexpr int kNegativeSoftLimitEdit = 2028;
 class DiagnosisWindow {
  public:
   virtual ~DiagnosisWindow() = default;
-  // Parent of the message boxes.
-  virtual QWidget* box_parent() { return nullptr; }
   // The page's Apply; whatever it reports, the start goes on.
   virtual void apply_params() = 0;
   // The page's values as they stand (after the Apply run).
@@ -99,7 +98,7 @@ class DiagnosisWindow {
 
 struct DiagnosisPorts {
   Controller& controller;
-  Prompt& prompt;
+  PromptPort& prompt;
   Clock& clock;
   Beeper& beeper;
   DiagnosisWindow& window;
@@ -126,6 +125,13 @@ inline constexpr std::chrono::milliseconds kPollMargin{5000};
 inline constexpr std::chrono::milliseconds kPollPause{10};
 std::chrono::milliseconds poll_bound(double travel, double speed);
 
+// What a step changed outside the page.
+struct DiagnosisStep {
+  // The run's result went into the controller's resolution and soft limits:
+  // the demo window must read its settings again.
+  bool settings_changed = false;
+};
+
 class DiagnosisSession {
  public:
   DiagnosisSession(DiagnosisPorts ports, DiagnosisContext context = {});
@@ -136,8 +142,9 @@ class DiagnosisSession {
   // and reloaded.
   void on_stop_diagnosis();
   // After a successful final store of X, Y or Z: resolution and soft limits
-  // written again with authentication, and stored.
-  void apply_diagnosis_result();
+  // written again with authentication, and stored. False when the page's
+  // values did not pass (nothing written).
+  bool apply_diagnosis_result();
 
   void set_context(DiagnosisContext context) { context_ = std::move(context); }
   // The page's status poll lost the link: no further step (nothing is
@@ -145,6 +152,8 @@ class DiagnosisSession {
   void halt() { state_ = 0; }
   // Called by the timer after every diagnosis tick.
   void count_tick() { ++ticks_; }
+  // Whether the steps since the last call changed the controller's settings.
+  bool take_settings_changed() { return std::exchange(settings_changed_, false); }
 
   std::int32_t state() const { return state_; }
   bool running() const { return state_ != 0; }
@@ -208,6 +217,7 @@ class DiagnosisSession {
   // A step is running: a tick that arrives while a poll lets the window
   // repaint does nothing.
   bool busy_ = false;
+  bool settings_changed_ = false;
   // U: the trial already turned the motor direction round.
   bool motor_inverted_ = false;
   // U: how long the search across the whole travel took.
@@ -219,9 +229,10 @@ class DiagnosisSession {
 class XyzDiagnosis {
  public:
   explicit XyzDiagnosis(DiagnosisSession& session) : s_(session) {}
-  void step();
+  DiagnosisStep step();
 
  private:
+  void run_blocks();
   // Each block returns false when it ended the run.
   bool try_move();
   bool try_done();
@@ -251,9 +262,10 @@ class XyzDiagnosis {
 class UDiagnosis {
  public:
   explicit UDiagnosis(DiagnosisSession& session) : s_(session) {}
-  void step();
+  DiagnosisStep step();
 
  private:
+  void run_blocks();
   bool try_done();
   bool first_limit();
   bool second_limit();

@@ -19,6 +19,7 @@
 #include "tunewright/tuning/axis_setup.h"
 #include "tunewright/tuning/diagnosis.h"
 #include "tunewright/tuning/guide_sheet.h"
+#include "tunewright/ui/prompt.h"
 
 namespace Ui {
 class CParamPage;
@@ -96,8 +97,8 @@ class CParamPage : public CGuidePage {
 
   // One step of the auto-diagnosis of the current axis (none runs while the
   // diagnosis state is 0).
-  void diagnosis_step_xyz();
-  void diagnosis_step_u();
+  DiagnosisStep diagnosis_step_xyz();
+  DiagnosisStep diagnosis_step_u();
 
   QLineEdit* edit(int id) const;
 
@@ -109,6 +110,7 @@ class CParamPage : public CGuidePage {
 
   std::array<int, 4> axis_status_{};
   std::unique_ptr<DiagnosisPageWindow> diagnosis_window_;
+  WindowPrompt diagnosis_prompt_;
   DiagnosisSession diagnosis_;
   XyzDiagnosis xyz_diagnosis_{diagnosis_};
   UDiagnosis u_diagnosis_{diagnosis_};

@@ -487,7 +487,7 @@ void CParamPage::select_u_unit(std::int32_t unit) {
 
 void CParamPage::toggle_limit_mask() {
   set_modified();
-  const int status = axis_status_[static_cast<std::size_t>(values_.axis)];
+  const int status = poll_.axis_status()[static_cast<std::size_t>(values_.axis)];
   int bit = 0;
   if ((status & kPositiveLimit) != 0)
     bit = 0x1;
@@ -542,7 +542,6 @@ void CParamPage::apply_params() {
 }
 
 void CParamPage::OnTimer(int id) {
-  Controller& controller = *theApp.controller;
   if (id == IDT_DIAGNOSIS) {
     if (values_.loop_mode < 2) {
       const DiagnosisStep step = values_.axis < kAxisU ? diagnosis_step_xyz() : diagnosis_step_u();
@@ -551,28 +550,18 @@ void CParamPage::OnTimer(int id) {
     diagnosis_.count_tick();
     return;
   }
-  if (id != IDT_POLL) return;
-  const auto axis = static_cast<std::size_t>(values_.axis);
-  if (controller.get_axis_status(axis_status_.data()) != 0) {
-    // The link is gone: no further poll and no further diagnosis step.
+  if (id == IDT_POLL) show_poll(poll_.tick(*theApp.controller, values_.axis, values_.loop_mode));
+}
+
+void CParamPage::show_poll(const AxisPollView& view) {
+  if (view.link_lost) {
     diagnosis_.halt();
     poll_timer_.stop();
-  } else {
-    int flags = 0;
-    controller.get_motion_status(&flags);
-    if ((flags & 0x02) != 0) controller.get_last_err(&g_last_error);
-    std::array<double, 3> scale{};
-    controller.get_scale(&scale[0], &scale[1], &scale[2]);
-    show_fixed(ui_->scaleCountEdit, axis < scale.size() ? scale[axis] : 0.0, 6);
-    if (values_.loop_mode < 2) {
-      std::array<int, 4> pulses{};
-      controller.get_pulse_count(pulses.data());
-      show_int(ui_->commandCountEdit, axis < pulses.size() ? pulses[axis] : 0);
-    }
   }
-  if (ui_->limitMaskCheck->isChecked() && axis < axis_status_.size() &&
-      (axis_status_[axis] & (kPositiveLimit | kNegativeLimit)) != 0)
-    ui_->limitMaskCheck->setChecked(false);
+  if (view.last_error) g_last_error = *view.last_error;
+  if (view.scale_position) show_fixed(ui_->scaleCountEdit, *view.scale_position, 6);
+  if (view.command_count) show_int(ui_->commandCountEdit, *view.command_count);
+  if (view.limit_active && ui_->limitMaskCheck->isChecked()) ui_->limitMaskCheck->setChecked(false);
 }
 
 DiagnosisStep CParamPage::diagnosis_step_xyz() { return xyz_diagnosis_.step(); }

@@ -1,7 +1,7 @@
 // The tuning guide's axis set-up page (template 107): the set-up parameters of
 // one axis at a time (X, Y, Z with their scale, or U by its unit) and the
-// controller's global options, a 100 ms status poll of the selected axis, and
-// Apply, which runs the write sequence of apply_params.h.
+// controller's global options, a 100 ms status poll of the selected axis
+// (axis_poll.h), and Apply, which runs the write sequence of apply_params.h.
 //
 // The page owns its values (AxisSetup) and its last load; the sheet owns the
 // page. Timer 1 polls the status, timer 2 steps the auto-diagnosis (both run
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tunewright/tuning/axis_poll.h"
 #include "tunewright/tuning/axis_setup.h"
 #include "tunewright/tuning/diagnosis.h"
 #include "tunewright/tuning/guide_sheet.h"
@@ -94,6 +95,7 @@ class CParamPage : public CGuidePage {
   void choice_clicked(std::int32_t stored, int index);
   void loop_mode_clicked(int index);
   void update_apply_button();
+  void show_poll(const AxisPollView& view);
 
   // One step of the auto-diagnosis of the current axis (none runs while the
   // diagnosis state is 0).
@@ -108,7 +110,7 @@ class CParamPage : public CGuidePage {
   bool loaded_complete_ = false;
   bool modified_ = false;
 
-  std::array<int, 4> axis_status_{};
+  AxisPoll poll_;
   std::unique_ptr<DiagnosisPageWindow> diagnosis_window_;
   WindowPrompt diagnosis_prompt_;
   DiagnosisSession diagnosis_;

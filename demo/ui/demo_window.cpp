@@ -14,8 +14,6 @@
 #include <bit>
 
 #include "movaris/protocol/axis_params.h"
-#include "movaris/protocol/status_bits.h"
-#include "tunewright/login.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -38,7 +36,6 @@ namespace {
 constexpr int kAxisU = 3;
 constexpr int kDecelerate = 0;
 constexpr int kImmediate = 1;
-constexpr std::uint32_t kJoystickEnabled = movaris::protocol::MOTION_JOYSTICK_ENABLED;
 constexpr int kFourthAxisConfig = 5;  // element of g_function_describe
 
 // Field controls, by axis.
@@ -515,36 +512,19 @@ void Cdemo::toggle_joystick(bool ticked) {
     return;
   }
   // Checked before anything is written or stored.
-  float ratio = 0.0f;
-  std::array<double, 3> high{};
+  JoystickSpeeds speeds;
   DataExchange values(this);
-  values.real(ctl<QLineEdit>(kJoystickRatioField), ratio, RealRange{0.0, kJoystickRatioMax});
+  values.real(ctl<QLineEdit>(kJoystickRatioField), speeds.ratio, RealRange{0.0, kJoystickRatioMax});
   for (int axis = 0; axis < 3; ++axis)
-    values.real(ctl<QLineEdit>(kJoystickHighFields[axis]), high[axis], RealRange{0.0, kJoystickSpeedMax});
+    values.real(ctl<QLineEdit>(kJoystickHighFields[axis]), speeds.high[axis], RealRange{0.0, kJoystickSpeedMax});
   if (!values.commit()) {
     button->setChecked(false);
     return;
   }
-
-  check_password(g_login_password, controller);
-  std::array<double, 3> low{};
-  for (int axis = 0; axis < 3; ++axis) {
-    low[axis] = ratio * high[axis];
-    write_param_f32(proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED), static_cast<float>(high[axis]), controller);
-    write_param_f32(proto::axis_param(axis, proto::K_JOYSTICK_LOW_SPEED), static_cast<float>(low[axis]), controller);
-  }
-  save_to_flash_with_wait_dialog(this);
-
-  int flags = 0;
-  controller.get_motion_status(&flags);
-  if ((static_cast<std::uint32_t>(flags) & kJoystickEnabled) != 0) {
-    controller.disable_joystick();
-    button->setChecked(false);
-    return;
-  }
-  const int result = controller.enable_joystick(low.data(), high.data());
-  show_status(texts_.report(result, "movaris_enable_joystick"));
-  button->setChecked(result == 0);
+  const JoystickSwitch outcome =
+      switch_joystick_on(controller, g_login_password, speeds, [this] { save_to_flash_with_wait_dialog(this); });
+  if (outcome.enable_result) show_status(texts_.report(*outcome.enable_result, "movaris_enable_joystick"));
+  button->setChecked(outcome.on);
 }
 
 // ---- Burn-in, probe log and monitor.

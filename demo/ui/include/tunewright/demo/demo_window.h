@@ -33,6 +33,7 @@
 #include "tunewright/demo/demo_texts.h"
 #include "tunewright/demo/demo_view.h"
 #include "tunewright/demo/jog_button.h"
+#include "tunewright/demo/joystick_enable.h"
 #include "tunewright/demo/light_group.h"
 #include "tunewright/demo/light_level_save.h"
 #include "tunewright/demo/motion_actions.h"

@@ -12,7 +12,6 @@ namespace tunewright {
 
 namespace {
 
-constexpr int kMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The status-line names of a failed move, by axis.
@@ -82,7 +81,7 @@ BurnInStep BurnInRunner::step(const AxisValues& max_speeds, double ratio) {
   std::array<int, 4> status{};
   controller_.get_axis_status(status.data());
   for (int axis = 0; axis < 4; ++axis)
-    if ((status[axis] & kMotionComplete) != 0) moving_[axis] = false;
+    if ((status[axis] & movaris::protocol::AXIS_MOTION_COMPLETE) != 0) moving_[axis] = false;
   if (moving_[0] || moving_[1] || moving_[2]) return step;
   if (dwell_ticks_ > 0) {
     --dwell_ticks_;

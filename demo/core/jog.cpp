@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/accessory_commands.h"
 
 namespace tunewright {
 
 namespace {
 
-constexpr int kAxisX = 0, kAxisY = 1, kAxisZ = 2, kAxisU = 3;
+using movaris::protocol::kAxisU;
+using movaris::protocol::kAxisX;
+using movaris::protocol::kAxisY;
+using movaris::protocol::kAxisZ;
 
 double axis_speed(const JogSpeeds& speeds, int axis) {
   switch (axis) {

@@ -6,6 +6,7 @@
 
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/lights.h"
 #include "movaris/protocol/status_bits.h"
 #include "tunewright/accessory_commands.h"
 #include "tunewright/param_access.h"
@@ -16,19 +17,14 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-constexpr int kSurfaceChannels = 40;
-constexpr int kBottom = 40, kCoaxial = 41, kLaser = 42;
-constexpr int kTable160Channels = 160;
-constexpr int kTable96Channels = 96;
 // CMD_LIGHT_IDENTITY reply bytes of the stored ring, bottom and coaxial levels.
 constexpr int kStoredLevelsAt = 3;
 constexpr int kIdentityReplyLength = 14;
-constexpr int kLiftFitted = movaris::protocol::LIFT_PRESENT;
 constexpr int kOrlumenRingLevelMax = 5;
 // The light solution whose lights take the 96-channel table.
 constexpr int kTable96Solution = 3;
 
-int channels_of(LightRoute route) { return route == LightRoute::table_160 ? kTable160Channels : kTable96Channels; }
+int channels_of(LightRoute route) { return route == LightRoute::table_160 ? proto::kTable160Channels : proto::kTable96Channels; }
 
 int clamp_level(int level) { return std::clamp(level, kLightLevelMin, kLightLevelMax); }
 
@@ -88,7 +84,7 @@ LightLevelSet levels_to_store(std::string_view model, LightLevelSet typed) {
 }
 
 bool lift_panel_shown(std::string_view model, int lift_status) {
-  return model == kLiftLightModel && (lift_status & kLiftFitted) != 0;
+  return model == kLiftLightModel && (lift_status & proto::LIFT_PRESENT) != 0;
 }
 
 int last_light_test_channel(int light_solution) {
@@ -102,7 +98,7 @@ int last_light_test_channel(int light_solution) {
     default:
       // Solution 1, and the ones with no channel count of their own: the
       // surface channels that movaris_set_light carries.
-      return kSurfaceChannels - 1;
+      return proto::kSurfaceChannels - 1;
   }
 }
 
@@ -131,10 +127,10 @@ std::optional<std::string> LightGroup::apply_sliders(const LightSliders& sliders
   const LightRoute route = light_route(model_);
   switch (route) {
     case LightRoute::set_light:
-      std::fill_n(levels_.begin(), kSurfaceChannels, sliders.surface);
-      levels_[kBottom] = sliders.bottom;
-      levels_[kCoaxial] = sliders.coaxial;
-      levels_[kLaser] = sliders.laser ? 1 : 0;
+      std::fill_n(levels_.begin(), proto::kSurfaceChannels, sliders.surface);
+      levels_[proto::LIGHT_BOTTOM] = sliders.bottom;
+      levels_[proto::LIGHT_COAXIAL] = sliders.coaxial;
+      levels_[proto::LIGHT_LASER] = sliders.laser ? 1 : 0;
       return send_levels();
     case LightRoute::table_160:
     case LightRoute::table_96: {

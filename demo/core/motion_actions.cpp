@@ -14,7 +14,6 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-constexpr int kAxisU = 3;
 constexpr double kHalfSpeedFrom = 50.0;
 
 std::optional<double> finite(double value) {
@@ -64,8 +63,8 @@ float read_finite_f32(int number, Controller& controller) {
 
 UUnits read_u_units(Controller& controller) {
   UUnits units;
-  units.resolution = read_finite_f32(proto::axis_param(kAxisU, proto::K_RESOLUTION), controller);
-  units.mapping = read_finite_f32(proto::axis_param(kAxisU, proto::K_MAPPING_FACTOR), controller);
+  units.resolution = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_RESOLUTION), controller);
+  units.mapping = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_MAPPING_FACTOR), controller);
   read_param_i32(proto::P_U_AXIS_UNITS, &units.mode, controller);
   return units;
 }

@@ -4,6 +4,8 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/monitor.h"
 #include "movaris/protocol/status_bits.h"
 #include "tunewright/accessory_commands.h"
 #include "tunewright/number_text.h"
@@ -15,30 +17,12 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-// AxisStatus bits of the four lamps of an axis, in lamp order, and of the
-// following-error lamp.
-constexpr std::array<int, 4> kLampBits{movaris::protocol::AXIS_POSITIVE_LIMIT, movaris::protocol::AXIS_NEGATIVE_LIMIT,
-                                       movaris::protocol::AXIS_MOTION_COMPLETE, movaris::protocol::AXIS_HOMED};
-constexpr int kFollowingError = movaris::protocol::AXIS_FOLLOWING_ERROR;
-constexpr int kMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
-
-// MotionFlags bits.
-constexpr std::uint32_t kCoordinatedMovesAllowed = movaris::protocol::MOTION_COORDINATED;
-constexpr std::uint32_t kErrorPending = movaris::protocol::MOTION_ERROR_PENDING;
-constexpr std::uint32_t kJoystickEnabled = movaris::protocol::MOTION_JOYSTICK_ENABLED;
-constexpr std::uint32_t kEmergencyStopSwitches =
-    movaris::protocol::MOTION_EMERGENCY_STOP | movaris::protocol::MOTION_BOX_EMERGENCY_STOP;
-constexpr std::uint32_t kProbeAbsent = movaris::protocol::MOTION_PROBE_READY;
-// CountStatus bits.
-constexpr int kProbeCaptured = movaris::protocol::COUNT_PROBE_CAPTURED;
-constexpr int kProbeTouched = movaris::protocol::COUNT_PROBE_CONTACT;
-// Lift status bit.
-constexpr int kLiftStopped = movaris::protocol::LIFT_STOPPED;
+// AxisStatus bits of the four lamps of an axis, in lamp order.
+constexpr std::array<int, 4> kLampBits{proto::AXIS_POSITIVE_LIMIT, proto::AXIS_NEGATIVE_LIMIT,
+                                       proto::AXIS_MOTION_COMPLETE, proto::AXIS_HOMED};
 
 constexpr int kToneTicks = 5;
 constexpr int kSpeedEvery = 6;
-constexpr int kMonitorWords = 15;
-constexpr int kMonitorReplyLength = 4 * kMonitorWords;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -50,7 +34,7 @@ std::string hex_word(std::uint32_t word) {
   return text;
 }
 
-std::string monitor_text(const std::array<std::uint32_t, 15>& words, int input_word) {
+std::string monitor_text(const MonitorWords& words, int input_word) {
   std::string text;
   for (int w = 0; w <= 12; ++w)
     text += join(format_int(w), ":", format_int(static_cast<std::int32_t>(words[w])), kLineEnd);
@@ -108,7 +92,7 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   if (inputs.light_model == kLiftLightModel) {
     int lift_position = 0, lift_status = 0;
     lift_read_state(&lift_position, &lift_status, controller_);
-    view.text(demo_id::kLiftState, (lift_status & kLiftStopped) != 0 ? "Stoped" : "Running");
+    view.text(demo_id::kLiftState, (lift_status & proto::LIFT_STOPPED) != 0 ? "Stoped" : "Running");
     view.text(demo_id::kLiftPosition, format_int(lift_position));
   }
 
@@ -126,27 +110,27 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   view.text(demo_id::kFlagsLine, join(texts_.motion_status, hex_word(flags), " ", texts_.counter_status,
                                       hex_word(static_cast<std::uint32_t>(count_status))));
 
-  if ((count_status & kProbeCaptured) != 0) {
+  if ((count_status & proto::COUNT_PROBE_CAPTURED) != 0) {
     ProbeCapture capture;
     controller_.get_probe_capture_ijk(&capture.x, &capture.y, &capture.z, &capture.i, &capture.j, &capture.k);
     probe_log_.add(capture);
     view.probe_log_grew = true;
   }
 
-  view.tick(demo_id::kJoystickEnable, (flags & kJoystickEnabled) != 0);
+  view.tick(demo_id::kJoystickEnable, (flags & proto::MOTION_JOYSTICK_ENABLED) != 0);
   view.inputs[kRowEmergencyStop] =
-      (flags & kEmergencyStopSwitches) != 0 ? texts_.switch_triggered : texts_.switch_no_trigger;
-  if ((flags & kProbeAbsent) != 0)
+      (flags & (proto::MOTION_EMERGENCY_STOP | proto::MOTION_BOX_EMERGENCY_STOP)) != 0 ? texts_.switch_triggered : texts_.switch_no_trigger;
+  if ((flags & proto::MOTION_PROBE_READY) != 0)
     view.inputs[kRowTouchProbe] = texts_.switch_no_trigger;
-  else if ((count_status & kProbeTouched) != 0)
+  else if ((count_status & proto::COUNT_PROBE_CONTACT) != 0)
     view.inputs[kRowTouchProbe] = texts_.switch_triggered;
   else
     view.inputs[kRowTouchProbe] = texts_.probe_not_in_place;
-  const bool coordinated = (flags & kCoordinatedMovesAllowed) != 0;
+  const bool coordinated = (flags & proto::MOTION_COORDINATED) != 0;
   view.enable(demo_id::kLinearToStart, coordinated);
   view.enable(demo_id::kLinearToEnd, coordinated);
 
-  if ((flags & kErrorPending) != 0) {
+  if ((flags & proto::MOTION_ERROR_PENDING) != 0) {
     int code = 0;
     controller_.get_last_err(&code);
     view.last_error = code;
@@ -173,23 +157,22 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
 void StatusPoll::show_lamps(int axis, DemoView& view) const {
   const int status = axis_status_[axis];
   for (int k = 0; k < 4; ++k) view.lamp(demo_id::lamp(axis, k), (status & kLampBits[k]) != 0);
-  view.lamp(demo_id::kFollowingErrorLamps[axis], (status & kFollowingError) != 0);
+  view.lamp(demo_id::kFollowingErrorLamps[axis], (status & proto::AXIS_FOLLOWING_ERROR) != 0);
 }
 
 void StatusPoll::gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted) {
   const int homing = demo_id::kHomingButtons[axis];
   const int point_move = demo_id::kPointMoveButtons[axis];
   const bool burn_in = burn_in_.running();
-  constexpr int kX = 0, kU = 3;
-  if ((axis_status_[axis] & kMotionComplete) != 0) {
+  if ((axis_status_[axis] & proto::AXIS_MOTION_COMPLETE) != 0) {
     if (!gate_enabled_[axis] && !burn_in) {
       // Without a fourth axis its buttons stay as the refresh left them.
-      const bool fitted = axis != kU || u_axis_fitted;
+      const bool fitted = axis != proto::kAxisU || u_axis_fitted;
       view.enable(homing, fitted);
       view.enable(point_move, fitted);
       gate_enabled_[axis] = true;
       gate_disabled_[axis] = false;
-    } else if (axis == kX && burn_in && !gate_enabled_[axis]) {
+    } else if (axis == proto::kAxisX && burn_in && !gate_enabled_[axis]) {
       return;
     }
   } else {
@@ -201,7 +184,7 @@ void StatusPoll::gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted)
       gate_disabled_[axis] = true;
       gate_enabled_[axis] = false;
     }
-    if (axis == kX) return;
+    if (axis == proto::kAxisX) return;
   }
   if (gate_enabled_[0] && gate_enabled_[1] && gate_enabled_[2]) {
     view.enable(demo_id::kBurnInStart, true);
@@ -235,16 +218,16 @@ void StatusPoll::show_speeds(const AxisValues& positions, const std::array<int, 
 
 bool StatusPoll::show_monitor(const PollInputs& inputs, int input_word, DemoView& view) {
   std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
-  const std::array<std::uint8_t, 2> request{static_cast<std::uint8_t>(inputs.monitor_group & 0xFF), 1};
+  const auto request = proto::monitor_request(inputs.monitor_group);
   const int result =
       controller_.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR), static_cast<int>(request.size()),
-                                kMonitorReplyLength, request.data(), reply.data());
+                                proto::kMonitorGroupSize, request.data(), reply.data());
   if (result != 0) {
     stop_polling(view, result, "movaris_super_command");
     return false;
   }
-  std::array<std::uint32_t, kMonitorWords> words{};
-  for (int w = 0; w < kMonitorWords; ++w) words[w] = proto::get_u32_be(reply.data() + 4 * w);
+  MonitorWords words{};
+  for (int w = 0; w < proto::kMonitorGroupWords; ++w) words[w] = proto::monitor_word(reply.data(), w);
   std::string text = monitor_text(words, input_word);
   // Written only when it changed, so the field keeps its scroll position.
   if (!monitor_shown_ || text != shown_monitor_) {

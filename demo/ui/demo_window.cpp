@@ -14,6 +14,8 @@
 #include <bit>
 
 #include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/monitor.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -33,9 +35,7 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-constexpr int kAxisU = 3;
-constexpr int kDecelerate = 0;
-constexpr int kImmediate = 1;
+using movaris::protocol::kAxisU;
 constexpr int kFourthAxisConfig = 5;  // element of g_function_describe
 
 // Field controls, by axis.
@@ -215,8 +215,8 @@ void Cdemo::connect_handlers() {
     on_click(demo_id::kHomingButtons[axis], [this, axis] { home_axis(axis); });
     on_click(demo_id::kPointMoveButtons[axis], [this, axis] { move_axis_to_target(axis); });
   }
-  on_click(1250, [this] { stop_all(kDecelerate); });
-  on_click(1251, [this] { stop_all(kImmediate); });
+  on_click(1250, [this] { stop_all(proto::STOP_DECELERATE); });
+  on_click(1251, [this] { stop_all(proto::STOP_IMMEDIATELY); });
   on_click(1275, [this] { start_burn_in(); });
   on_click(1013, [this] { clear_axis_status(); });
   on_click(1277, [this] { complete_burn_in(); });
@@ -376,8 +376,8 @@ void Cdemo::for_each_field(Visit&& visit) {
   visit(1337, fields_.ring_level, std::optional(IntRange{1, 16}));
   visit(1338, fields_.bottom_level, std::optional(IntRange{1, 16}));
   visit(1340, fields_.coaxial_level, std::optional(IntRange{1, 16}));
-  // Groups 0..7 exist; another number would make the controller refuse the poll's read.
-  visit(1005, fields_.monitor_group, std::optional(IntRange{0, 7}));
+  // Another group would make the controller refuse the poll's read.
+  visit(1005, fields_.monitor_group, std::optional(IntRange{0, proto::kMonitorGroups - 1}));
   visit(kLiftSpeedField, fields_.lift_speed, std::optional(IntRange{-1, 64000}));
   visit(1015, fields_.lift_target, std::optional(IntRange{-256000, 0}));
   visit(1483, fields_.zoom_target, any_int);
@@ -570,7 +570,7 @@ void Cdemo::apply_monitor_group() { read_fields(); }
 void Cdemo::show_group_help() {
   if (!read_fields()) return;
   std::string text = join("第", format_int(fields_.monitor_group), "组参数定义:\r\n");
-  if (fields_.monitor_group >= 0 && fields_.monitor_group <= 7)
+  if (fields_.monitor_group >= 0 && fields_.monitor_group < proto::kMonitorGroups)
     text += demo_text(join("Param note", format_int(fields_.monitor_group)));
   theApp.prompt->message(this, Notice{text, "", NoticeIcon::none});
 }
@@ -619,7 +619,7 @@ bool Cdemo::eventFilter(QObject* watched, QEvent* event) {
 
 void Cdemo::close_sequence() {
   closed_ = true;
-  for (int axis = 0; axis < 4; ++axis) theApp.controller->stop(axis, kDecelerate);
+  for (int axis = 0; axis < 4; ++axis) theApp.controller->stop(axis, proto::STOP_DECELERATE);
   theApp.controller->disable_joystick();
   timer_.stop();
   if (theApp.m_pDemoDlg == this) theApp.m_pDemoDlg = nullptr;

@@ -117,6 +117,10 @@ void load_globals(Reader& read, AxisSetup& v) {
 
 }  // namespace
 
+std::int32_t toggled_limit_polarity(std::int32_t word, std::int32_t bit) {
+  return (word & bit) != 0 ? (word & (0xFFFF & ~bit)) : (word | bit);
+}
+
 AxisSetupLoad load_axis_setup(Controller& controller, const AxisSetup& before) {
   AxisSetupLoad load;
   load.values = before;

@@ -8,14 +8,10 @@ namespace tunewright::diagnosis {
 
 inline constexpr const char* kSection = "Setting guide step1";
 
-// AxisStatus bits.
-inline constexpr int kPositiveLimit = movaris::protocol::AXIS_POSITIVE_LIMIT;
-inline constexpr int kNegativeLimit = movaris::protocol::AXIS_NEGATIVE_LIMIT;
-inline constexpr int kMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
-inline constexpr int kHomed = movaris::protocol::AXIS_HOMED;
-inline constexpr int kEitherLimit = kPositiveLimit | kNegativeLimit;
+// AxisStatus with either limit input active.
+inline constexpr int kEitherLimit = movaris::protocol::AXIS_POSITIVE_LIMIT | movaris::protocol::AXIS_NEGATIVE_LIMIT;
 
-inline bool complete(int status) { return (status & kMotionComplete) != 0; }
+inline bool complete(int status) { return (status & movaris::protocol::AXIS_MOTION_COMPLETE) != 0; }
 
 // Marks a step as running for its lifetime.
 class BusyStep {

@@ -4,6 +4,7 @@
 
 #include "diagnosis_common.h"
 #include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/number_text.h"
@@ -21,16 +22,10 @@ namespace {
 
 // The soft limits a run opens while it searches, in counts either way.
 constexpr float kOpenSoftLimitCounts = 2000000000.0f;
-constexpr int kStopImmediately = 1;
 constexpr std::chrono::milliseconds kUTrialTime{600};
 // The diagnosis stores with this byte (the first of the long-operation time
 // just put into the send buffer).
 constexpr std::uint8_t kDiagnosisStoreByte = 0;
-
-// Clearing a bit of the limit polarity keeps its low 16 bits only.
-std::int32_t flip_polarity_bit(std::int32_t word, std::int32_t bit) {
-  return (word & bit) != 0 ? (word & (0xFFFF & ~bit)) : (word | bit);
-}
 
 bool usable_speed(float speed) { return std::isfinite(speed) && speed > 0.0f; }
 
@@ -111,15 +106,16 @@ void DiagnosisSession::on_start_diagnosis() {
                  ports_.controller);
 
   const int status = axis_status_[static_cast<std::size_t>(values_.axis)];
-  const bool positive = (status & kPositiveLimit) != 0;
-  const bool negative = (status & kNegativeLimit) != 0;
+  const bool positive = (status & proto::AXIS_POSITIVE_LIMIT) != 0;
+  const bool negative = (status & proto::AXIS_NEGATIVE_LIMIT) != 0;
   if (positive && negative) {
-    values_.limit_polarity = flip_polarity_bit(flip_polarity_bit(values_.limit_polarity, 0x1), 0x2);
+    values_.limit_polarity = toggled_limit_polarity(
+        toggled_limit_polarity(values_.limit_polarity, proto::LIMIT_POLARITY_POSITIVE), proto::LIMIT_POLARITY_NEGATIVE);
     write_int(proto::K_LIMIT_POLARITY, values_.limit_polarity);
   } else if (positive) {
-    if (!ask_about_active_limit(0x1, "Positive limiter set note", false)) return;
+    if (!ask_about_active_limit(proto::LIMIT_POLARITY_POSITIVE, "Positive limiter set note", false)) return;
   } else if (negative) {
-    if (!ask_about_active_limit(0x2, "Negative limiter set note", true)) return;
+    if (!ask_about_active_limit(proto::LIMIT_POLARITY_NEGATIVE, "Negative limiter set note", true)) return;
   }
   log_ = text("Auto diagnosis running");
   start_diagnosis();
@@ -148,7 +144,7 @@ bool DiagnosisSession::ask_about_active_limit(int bit, std::string_view note_key
     box({text("Please reset power supply"), text("Annotate"), NoticeIcon::error});
     return false;
   }
-  const std::int32_t word = flip_polarity_bit(values_.limit_polarity, bit);
+  const std::int32_t word = toggled_limit_polarity(values_.limit_polarity, bit);
   write_int(proto::K_LIMIT_POLARITY, word);
   if (update_copy) values_.limit_polarity = word;
   return true;
@@ -206,7 +202,7 @@ void DiagnosisSession::start_diagnosis() {
 }
 
 void DiagnosisSession::stop_all_axes() {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) ports_.controller.stop(axis, kStopImmediately);
+  for (int axis = 0; axis < proto::kAxisCount; ++axis) ports_.controller.stop(axis, proto::STOP_IMMEDIATELY);
   ports_.controller.jog_stop();
 }
 

@@ -7,6 +7,7 @@
 
 #include "diagnosis_common.h"
 #include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/tuning/diagnosis.h"
 
 namespace tunewright {
@@ -17,7 +18,6 @@ using namespace diagnosis;
 namespace {
 
 constexpr int kAxis = kAxisU;
-constexpr int kStopImmediately = 1;
 constexpr double kControllerHomingSpeed = 1.5;
 constexpr std::chrono::milliseconds kBeforeCreep{300};
 constexpr std::chrono::milliseconds kStandstillPause{100};
@@ -67,8 +67,8 @@ bool UDiagnosis::try_done() {
   int status = 0;
   if (!s_.read_status(status)) return false;
   if (!complete(status)) return true;
-  const bool positive = (status & kPositiveLimit) != 0;
-  const bool negative = (status & kNegativeLimit) != 0;
+  const bool positive = (status & proto::AXIS_POSITIVE_LIMIT) != 0;
+  const bool negative = (status & proto::AXIS_NEGATIVE_LIMIT) != 0;
   if (positive && negative) {
     s_.append("U Positive and Negative limiter triggered");
     s_.on_stop_diagnosis();
@@ -98,7 +98,7 @@ bool UDiagnosis::creep_off(float speed) {
   c.jog_start(kAxis, s_.values_.max_speed);
   c.change_speed(kAxis, speed);
   if (s_.poll_until(off_both_limits, creep_bound(), kPollPause) != DiagnosisSession::Poll::met) return false;
-  c.stop(kAxis, kStopImmediately);
+  c.stop(kAxis, proto::STOP_IMMEDIATELY);
   c.jog_stop();
   return true;
 }
@@ -116,15 +116,15 @@ bool UDiagnosis::first_limit() {
   if (!s_.read_status(status)) return false;
   Controller& c = s_.ports_.controller;
   AxisSetup& v = s_.values_;
-  if ((status & kPositiveLimit) != 0) {
+  if ((status & proto::AXIS_POSITIVE_LIMIT) != 0) {
     s_.append("Positive limiter finded");
-    c.stop(kAxis, kStopImmediately);
+    c.stop(kAxis, proto::STOP_IMMEDIATELY);
     c.jog_stop();
     s_.first_limit_ = 1;
     s_.state_ = U_SECOND_LIMIT;
-  } else if ((status & kNegativeLimit) != 0) {
+  } else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0) {
     s_.append("Negative limiter finded");
-    c.stop(kAxis, kStopImmediately);
+    c.stop(kAxis, proto::STOP_IMMEDIATELY);
     c.jog_stop();
     s_.first_limit_ = -1;
     // The trial may have seen this limit already and turned the motor round.
@@ -171,7 +171,7 @@ bool UDiagnosis::second_limit() {
   s_.u_search_time_ = s_.ports_.clock.tick_count() - s_.u_search_started_;
   const AxisSetup& v = s_.values_;
   const bool negative_expected = s_.first_limit_ == 1;
-  if ((status & (negative_expected ? kNegativeLimit : kPositiveLimit)) == 0) {
+  if ((status & (negative_expected ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) == 0) {
     s_.second_limit_missing(negative_expected);
     return false;
   }
@@ -211,9 +211,9 @@ bool UDiagnosis::home() {
       return false;
     c.jog_start(kAxis, v.max_speed);
     c.change_speed(kAxis, std::fabs(static_cast<double>(v.max_speed) / 20.0));
-    const auto off_negative = [](int status) { return (status & kNegativeLimit) == 0; };
+    const auto off_negative = [](int status) { return (status & proto::AXIS_NEGATIVE_LIMIT) == 0; };
     if (s_.poll_until(off_negative, creep_bound(), kPollPause) != DiagnosisSession::Poll::met) return false;
-    c.stop(kAxis, kStopImmediately);
+    c.stop(kAxis, proto::STOP_IMMEDIATELY);
     if (!zero_counter()) return false;
   }
   s_.state_ = U_STORE;

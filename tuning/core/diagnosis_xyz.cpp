@@ -5,6 +5,7 @@
 
 #include "diagnosis_common.h"
 #include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/number_text.h"
 #include "tunewright/tuning/apply_params.h"
 #include "tunewright/tuning/diagnosis.h"
@@ -29,7 +30,6 @@ constexpr std::chrono::milliseconds kAfterFirstLimit{200};
 constexpr std::chrono::milliseconds kHomingPause{100};
 constexpr std::chrono::milliseconds kCreepPause{10};
 constexpr std::chrono::milliseconds kAfterRelease{300};
-constexpr int kDecelerate = 0;
 
 // Truncated toward zero, as a cast of a double to an int would, but defined
 // for every value.
@@ -87,7 +87,7 @@ bool XyzDiagnosis::try_move() {
   Controller& c = s_.ports_.controller;
   const int axis = s_.values_.axis;
   c.jog_stop();
-  c.stop(axis, kDecelerate);
+  c.stop(axis, proto::STOP_DECELERATE);
   std::array<double, 3> position{};
   if (!s_.read_scale(position)) return false;
   const auto a = static_cast<std::size_t>(axis);
@@ -144,17 +144,17 @@ bool XyzDiagnosis::first_limit() {
     v.scale_direction = DiagnosisSession::inverted(v.scale_direction, 1, 0, 1);
     s_.write_int(proto::K_SCALE_DIRECTION, v.scale_direction);
   };
-  if ((status & kPositiveLimit) != 0) {
+  if ((status & proto::AXIS_POSITIVE_LIMIT) != 0) {
     s_.append("Positive limiter finded");
     c.jog_stop();
-    c.stop(axis, kDecelerate);
+    c.stop(axis, proto::STOP_DECELERATE);
     s_.first_limit_ = 1;
     if (!s_.read_scale(position)) return false;
     if (whole_counts((position[a] - s_.start_positions_[a]) / kCountStep) < 0) invert_scale();
-  } else if ((status & kNegativeLimit) != 0) {
+  } else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0) {
     s_.append("Negative limiter finded");
     c.jog_stop();
-    c.stop(axis, kDecelerate);
+    c.stop(axis, proto::STOP_DECELERATE);
     s_.first_limit_ = -1;
     v.motor_direction = DiagnosisSession::inverted(v.motor_direction, 1, -1, 1);
     s_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
@@ -197,7 +197,7 @@ bool XyzDiagnosis::second_limit() {
   const auto a = static_cast<std::size_t>(v.axis);
   c.jog_stop();
   const bool negative_expected = s_.first_limit_ == 1;
-  if ((status & (negative_expected ? kNegativeLimit : kPositiveLimit)) == 0) {
+  if ((status & (negative_expected ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) == 0) {
     s_.second_limit_missing(negative_expected);
     return false;
   }
@@ -221,7 +221,7 @@ bool XyzDiagnosis::home_limit() {
   if (!s_.read_status(status)) return false;
   const AxisSetup& v = s_.values_;
   const bool positive_first = v.homing_direction == 1;
-  const int wanted = kMotionComplete | (positive_first ? kPositiveLimit : kNegativeLimit);
+  const int wanted = proto::AXIS_MOTION_COMPLETE | (positive_first ? proto::AXIS_POSITIVE_LIMIT : proto::AXIS_NEGATIVE_LIMIT);
   if ((status & wanted) != wanted) return true;
   Controller& c = s_.ports_.controller;
   s_.append("Arrived pre-set limiter");
@@ -240,7 +240,7 @@ bool XyzDiagnosis::reference() {
   if (!s_.read_status(status)) return false;
   if (!complete(status)) return true;
   const AxisSetup& v = s_.values_;
-  if ((status & kHomed) != 0) {
+  if ((status & proto::AXIS_HOMED) != 0) {
     Controller& c = s_.ports_.controller;
     s_.append("RI finded");
     c.jog_start(v.axis, v.max_speed);
@@ -251,9 +251,9 @@ bool XyzDiagnosis::reference() {
   }
   // On the limit it was searching towards: the mark was never crossed.
   if (v.homing_direction == 1)
-    s_.append((status & kNegativeLimit) != 0 ? "Search RI fail" : "Negative search RI error");
+    s_.append((status & proto::AXIS_NEGATIVE_LIMIT) != 0 ? "Search RI fail" : "Negative search RI error");
   else
-    s_.append((status & kPositiveLimit) != 0 ? "Search RI fail" : "Positive search RI error");
+    s_.append((status & proto::AXIS_POSITIVE_LIMIT) != 0 ? "Search RI fail" : "Positive search RI error");
   s_.state_ = 0;
   s_.on_stop_diagnosis();
   return false;
@@ -262,7 +262,7 @@ bool XyzDiagnosis::reference() {
 bool XyzDiagnosis::soft_approach(int limit, double creep_speed, std::int32_t next) {
   int status = 0;
   if (!s_.read_status(status)) return false;
-  if ((status & (limit | kMotionComplete)) != (limit | kMotionComplete)) return true;
+  if ((status & (limit | proto::AXIS_MOTION_COMPLETE)) != (limit | proto::AXIS_MOTION_COMPLETE)) return true;
   Controller& c = s_.ports_.controller;
   c.jog_stop();
   s_.ports_.clock.sleep_for(kCreepPause);
@@ -275,11 +275,11 @@ bool XyzDiagnosis::soft_approach(int limit, double creep_speed, std::int32_t nex
 bool XyzDiagnosis::soft_release(bool negative) {
   int status = 0;
   if (!s_.read_status(status)) return false;
-  if ((status & (negative ? kNegativeLimit : kPositiveLimit)) != 0) return true;
+  if ((status & (negative ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) != 0) return true;
   if (!capture_soft_limit(negative)) return false;
   Controller& c = s_.ports_.controller;
   const AxisSetup& v = s_.values_;
-  c.stop(v.axis, kDecelerate);
+  c.stop(v.axis, proto::STOP_DECELERATE);
   c.jog_stop();
   s_.ports_.clock.sleep_for(kAfterRelease);
   if (negative) {
@@ -298,13 +298,13 @@ bool XyzDiagnosis::soft_release(bool negative) {
 }
 
 bool XyzDiagnosis::soft_negative_approach() {
-  return soft_approach(kNegativeLimit, kCreepSpeed, DIAG_SOFT_NEG_RELEASE);
+  return soft_approach(proto::AXIS_NEGATIVE_LIMIT, kCreepSpeed, DIAG_SOFT_NEG_RELEASE);
 }
 
 bool XyzDiagnosis::soft_negative_release() { return soft_release(true); }
 
 bool XyzDiagnosis::soft_positive_approach() {
-  return soft_approach(kPositiveLimit, -kCreepSpeed, DIAG_SOFT_POS_RELEASE);
+  return soft_approach(proto::AXIS_POSITIVE_LIMIT, -kCreepSpeed, DIAG_SOFT_POS_RELEASE);
 }
 
 bool XyzDiagnosis::soft_positive_release() { return soft_release(false); }

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -14,8 +16,6 @@ namespace proto = movaris::protocol;
 namespace {
 
 constexpr std::chrono::milliseconds kAfterCycle{50};
-constexpr int kDecelerate = 0;
-constexpr int kImmediately = 1;
 constexpr const char* kAxisLetters = "XYZU";
 
 constexpr const char* kStartedLine = "启动ramp测试成功……\r\n";
@@ -145,9 +145,9 @@ void RampMonitor::stop() {
 }
 
 void RampMonitor::stop_axis(int axis) {
-  controller_.stop(axis, kDecelerate);
+  controller_.stop(axis, proto::STOP_DECELERATE);
   clock_.sleep_for(kRampStopPause);
-  controller_.stop(axis, kImmediately);
+  controller_.stop(axis, proto::STOP_IMMEDIATELY);
 }
 
 void RampMonitor::append_log(const std::string& text) {
@@ -186,16 +186,16 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
   }
   int status[4] = {};
   controller_.get_axis_status(status);
-  if ((status[a] & kAxisFollowingError) != 0) {
+  if ((status[a] & proto::AXIS_FOLLOWING_ERROR) != 0) {
     // The warning stands in the log edit until the next log line.
     view_.show_log(kFollowErrorText);
     {
       const std::lock_guard lock(mutex_);
       if (test_number_ == test) running_ = false;
     }
-    controller_.stop(a, kDecelerate);
+    controller_.stop(a, proto::STOP_DECELERATE);
     sleep_until_stopped(clock_, stop, kRampStopPause);
-    controller_.stop(a, kImmediately);
+    controller_.stop(a, proto::STOP_IMMEDIATELY);
     return sleep_until_stopped(clock_, stop, kAfterCycle);
   }
   {

@@ -20,7 +20,6 @@ namespace proto = movaris::protocol;
 namespace {
 
 constexpr const char* kSection = "Setting guide step2";
-constexpr std::uint8_t kRampTestType = 9;
 constexpr std::int32_t kDwellTicks = 1000;
 constexpr float kDwellMs = 50.0f;
 constexpr float kSettleMs = 300.0f;
@@ -41,13 +40,13 @@ std::optional<std::int32_t> ticks(float ms) {
 std::uint8_t capture_channel(int quantity, int axis) {
   switch (static_cast<RampQuantity>(quantity)) {
     case RampQuantity::planning_speed:
-      return static_cast<std::uint8_t>(axis + 28);
+      return proto::capture_channel_code(proto::CAPTURE_PLANNED_SPEED, axis);
     case RampQuantity::actual_speed:
-      return static_cast<std::uint8_t>(axis + 52);
+      return proto::capture_channel_code(proto::CAPTURE_ACTUAL_SPEED, axis);
     case RampQuantity::follow_error:
-      return static_cast<std::uint8_t>(axis + 20);
+      return proto::capture_channel_code(proto::CAPTURE_FOLLOWING_ERROR, axis);
   }
-  return static_cast<std::uint8_t>(axis);
+  return proto::capture_channel_code(proto::CAPTURE_SCALE_COUNT, axis);
 }
 
 RampPlan ramp_time_points(float speed, float acceleration, float target, const std::string& caption) {
@@ -75,9 +74,9 @@ RampPlan ramp_time_points(float speed, float acceleration, float target, const s
   return {times, {}};
 }
 
-std::array<std::uint8_t, kRampPayloadSize> ramp_payload(const RampRequest& request) {
-  std::array<std::uint8_t, kRampPayloadSize> p{};
-  p[0] = kRampTestType;
+std::array<std::uint8_t, kRampTableSize> ramp_payload(const RampRequest& request) {
+  std::array<std::uint8_t, kRampTableSize> p{};
+  p[0] = proto::kRampTestType;
   p[1] = static_cast<std::uint8_t>(request.axis);
   proto::put_f32_le(request.target, &p[2]);
   for (std::size_t k = 0; k < request.times.size(); ++k)
@@ -98,10 +97,10 @@ RampStart ramp_start(Controller& controller, const RampRequest& request) {
   std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
   RampStart start;
   start.result =
-      controller.super_command(code_of(proto::CMD_TEST_TRAJECTORY), kRampPayloadSize, 8, payload.data(), reply.data());
+      controller.super_command(code_of(proto::CMD_TEST_TRAJECTORY), kRampTableSize, 8, payload.data(), reply.data());
   if (start.result != 0) return start;
   start.decimation = static_cast<std::int32_t>(proto::get_u32_le(&reply[0]));
-  start.sample_count = std::clamp(static_cast<std::int32_t>(proto::get_u32_le(&reply[4])), 0, kCaptureMaxSamples);
+  start.sample_count = std::clamp(static_cast<std::int32_t>(proto::get_u32_le(&reply[4])), 0, kRampMaxSamples);
   return start;
 }
 
@@ -112,7 +111,7 @@ std::optional<std::int32_t> ramp_progress(Controller& controller) {
   return static_cast<std::int32_t>(proto::get_u32_le(&reply[1]));
 }
 
-int capture_blocks(int n) { return n / kCaptureBlockSamples + 1; }
+int capture_blocks(int n) { return n / kCaptureReadSamples + 1; }
 
 std::string capture_percent(int b, int blocks) {
   return format_int(static_cast<int>(static_cast<float>(b) / static_cast<float>(blocks) * 100.0f)) + "%";
@@ -120,20 +119,20 @@ std::string capture_percent(int b, int blocks) {
 
 int read_capture(Controller& controller, int channel, int n, std::vector<std::int32_t>& samples,
                  const std::function<void(int block, int blocks)>& progress) {
-  n = std::clamp(n, 0, kCaptureMaxSamples);
+  n = std::clamp(n, 0, kRampMaxSamples);
   samples.assign(static_cast<std::size_t>(n), 0);
   const int blocks = capture_blocks(n);
   for (int b = 0; b < blocks; ++b) {
     std::array<std::uint8_t, 10> request{};
     request[1] = static_cast<std::uint8_t>(channel);
-    proto::put_u32_le(static_cast<std::uint32_t>(b * kCaptureBlockSamples), &request[2]);
-    proto::put_u32_le(kCaptureBlockSamples, &request[6]);
+    proto::put_u32_le(static_cast<std::uint32_t>(b * kCaptureReadSamples), &request[2]);
+    proto::put_u32_le(kCaptureReadSamples, &request[6]);
     std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
     const int result = controller.super_command(code_of(proto::CMD_READ_CAPTURE), static_cast<int>(request.size()),
                                                 static_cast<int>(reply.size()), request.data(), reply.data());
     if (result != 0) return result;
-    for (int i = 0; i < kCaptureBlockSamples; ++i) {
-      const int at = b * kCaptureBlockSamples + i;
+    for (int i = 0; i < kCaptureReadSamples; ++i) {
+      const int at = b * kCaptureReadSamples + i;
       if (at >= n) break;
       samples[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(proto::get_u32_le(&reply[4 * i]));
     }

@@ -4,7 +4,9 @@
 #include <QSignalBlocker>
 #include <array>
 
+#include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/status_bits.h"
 #include "page_controls.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -21,13 +23,14 @@
 namespace tunewright {
 
 namespace mc = movaris::chart;
+namespace proto = movaris::protocol;
 
 namespace {
 
 constexpr const char* kSection = "Setting guide step2";
 constexpr std::chrono::milliseconds kTimerPeriod{100};
-// P132: the homing speed of X, the speed the page offers first.
-constexpr int kFirstSpeedParam = 132;
+// X's homing speed: the speed the page offers first.
+constexpr int kFirstSpeedParam = proto::axis_param(proto::kAxisX, proto::K_HOMING_SPEED);
 constexpr const char* kQuantityKeys[] = {"planning speed", "actual speed", "follow error"};
 constexpr int kBlueFirstEntry = 0;
 constexpr int kRedFirstEntry = 2;
@@ -223,8 +226,8 @@ void OscopePage::OnTimer() {
   const int word = status[static_cast<std::size_t>(a)];
   const QString shown = QString::fromStdString(format_fixed(position[static_cast<std::size_t>(a)], 6));
   if (ui_->positionEdit->text() != shown) ui_->positionEdit->setText(shown);
-  const bool complete = (word & kAxisMotionComplete) != 0;
-  const QPixmap& error_lamp = (word & kAxisFollowingError) != 0 ? red_lamp_ : grey_lamp_;
+  const bool complete = (word & proto::AXIS_MOTION_COMPLETE) != 0;
+  const QPixmap& error_lamp = (word & proto::AXIS_FOLLOWING_ERROR) != 0 ? red_lamp_ : grey_lamp_;
   const QPixmap& motion_lamp = complete ? red_lamp_ : grey_lamp_;
   show_lamp(ui_->followErrorLamp, error_lamp);
   show_lamp(ui_->motionLamp, motion_lamp);

@@ -39,9 +39,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kTimerPeriod{100};
 constexpr const char* kSection = "Setting guide step1";
-constexpr int kPositiveLimit = proto::AXIS_POSITIVE_LIMIT;
-constexpr int kNegativeLimit = proto::AXIS_NEGATIVE_LIMIT;
-constexpr int kStopImmediately = 1;
 
 std::string guide_text(std::string_view key) { return lookup_text(kSection, key); }
 QString guide_display(std::string_view key) { return to_display(guide_text(key)); }
@@ -218,7 +215,7 @@ CParamPage::~CParamPage() {
     // The page goes (the sheet closed, or destroyed for a firmware update)
     // while the diagnosis moves an axis: nothing else would stop it.
     Controller& controller = *theApp.controller;
-    for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, kStopImmediately);
+    for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, proto::STOP_IMMEDIATELY);
     controller.jog_stop();
   }
 }
@@ -488,18 +485,17 @@ void CParamPage::select_u_unit(std::int32_t unit) {
 void CParamPage::toggle_limit_mask() {
   set_modified();
   const int status = poll_.axis_status()[static_cast<std::size_t>(values_.axis)];
-  int bit = 0;
-  if ((status & kPositiveLimit) != 0)
-    bit = 0x1;
-  else if ((status & kNegativeLimit) != 0)
-    bit = 0x2;
+  std::int32_t bit = 0;
+  if ((status & proto::AXIS_POSITIVE_LIMIT) != 0)
+    bit = proto::LIMIT_POLARITY_POSITIVE;
+  else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0)
+    bit = proto::LIMIT_POLARITY_NEGATIVE;
   if (bit == 0) {
     ui_->limitMaskCheck->setChecked(false);
     return;
   }
-  // Clearing a bit keeps the low 16 bits only, as the controller's word has.
   std::int32_t& polarity = values_.limit_polarity;
-  polarity = (polarity & bit) != 0 ? (polarity & (0xFFFF & ~bit)) : (polarity | bit);
+  polarity = toggled_limit_polarity(polarity, bit);
   write_param_i32(proto::axis_param(values_.axis, proto::K_LIMIT_POLARITY), polarity, *theApp.controller);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "movaris/protocol/monitor.h"
 #include "tunewright/beeper.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
@@ -43,8 +44,9 @@ struct PollInputs {
   double speed_ratio = 0.5;
 };
 
-// The monitor text of a monitor block and the input word.
-std::string monitor_text(const std::array<std::uint32_t, 15>& words, int input_word);
+// The monitor text of a monitor group's words and the input word.
+using MonitorWords = std::array<std::uint32_t, movaris::protocol::kMonitorGroupWords>;
+std::string monitor_text(const MonitorWords& words, int input_word);
 // "0x" and at least four upper-case hex digits.
 std::string hex_word(std::uint32_t word);
 

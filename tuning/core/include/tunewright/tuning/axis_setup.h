@@ -13,12 +13,13 @@
 #include <map>
 #include <optional>
 
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/controller.h"
 
 namespace tunewright {
 
-inline constexpr int kAxisX = 0;
-inline constexpr int kAxisU = 3;
+using movaris::protocol::kAxisX;
+using movaris::protocol::kAxisU;
 
 // U unit (P49): the speeds of U are shown in command pulses or detent steps.
 inline constexpr std::int32_t kUnitPulses = 0;
@@ -29,6 +30,11 @@ inline constexpr std::int32_t kUnitSteps = 1;
 inline constexpr std::array<std::int32_t, 6> kDriverCurrentCodes{1, 2, 4, 6, 10, 15};
 inline constexpr int kDefaultDriverCurrentIndex = 2;
 int driver_current_index(std::int32_t code);
+
+// The limit polarity word (k34) with the bit of one limit input turned
+// round; clearing a bit keeps the low 16 bits only, as the controller's word
+// has.
+std::int32_t toggled_limit_polarity(std::int32_t word, std::int32_t bit);
 
 // Loop modes the page offers as radio buttons; above kLastLoopMode is refused
 // at load.

@@ -15,24 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "movaris/protocol/status_bits.h"
+#include "movaris/protocol/ramp_test.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
 
 namespace tunewright {
 
-// Samples the page reads, converts and plots at most, per channel.
-inline constexpr int kCaptureMaxSamples = 2750;
-// Samples of one CMD_READ_CAPTURE.
-inline constexpr int kCaptureBlockSamples = 15;
-// The ramp's time points count ticks of 0.05 ms.
-inline constexpr float kRampTickMs = 0.05f;
-inline constexpr int kRampTimePoints = 9;
-inline constexpr int kRampPayloadSize = 60;
-
-// AxisStatus bits the page shows.
-inline constexpr int kAxisFollowingError = movaris::protocol::AXIS_FOLLOWING_ERROR;
-inline constexpr int kAxisMotionComplete = movaris::protocol::AXIS_MOTION_COMPLETE;
+// The page reads, converts and plots at most kRampMaxSamples per channel,
+// kCaptureReadSamples per CMD_READ_CAPTURE.
+using movaris::protocol::kCaptureReadSamples;
+using movaris::protocol::kRampMaxSamples;
+using movaris::protocol::kRampTableSize;
+using movaris::protocol::kRampTimePoints;
+// The time points' tick in ms.
+inline constexpr float kRampTickMs = movaris::protocol::kRampTickMicroseconds / 1000.0f;
 
 // The quantities of the blue and red lists, by entry.
 enum class RampQuantity { planning_speed = 0, actual_speed = 1, follow_error = 2 };
@@ -65,28 +61,28 @@ struct RampRequest {
   float target = 0.0f;  // mm
   RampTimes times{};
 };
-std::array<std::uint8_t, kRampPayloadSize> ramp_payload(const RampRequest& request);
+std::array<std::uint8_t, kRampTableSize> ramp_payload(const RampRequest& request);
 
 struct RampStart {
   int result = 0;
   int decimation = 0;
-  int sample_count = 0;  // 0..kCaptureMaxSamples
+  int sample_count = 0;  // 0..kRampMaxSamples
 };
 // Sends the test; on result 0 the reply's decimation and sample count (a
-// count above kCaptureMaxSamples taken as that, a negative one as 0).
+// count above kRampMaxSamples taken as that, a negative one as 0).
 RampStart ramp_start(Controller& controller, const RampRequest& request);
 
 // CMD_TEST_PROGRESS: the samples captured so far; nothing when the exchange
 // failed.
 std::optional<std::int32_t> ramp_progress(Controller& controller);
 
-// Blocks of kCaptureBlockSamples that a read of n samples takes (one even for
+// Blocks of kCaptureReadSamples that a read of n samples takes (one even for
 // n = 0).
 int capture_blocks(int n);
 // Progress text of a read after block b (counted from 0) of `blocks`.
 std::string capture_percent(int b, int blocks);
 
-// Reads n samples (at most kCaptureMaxSamples) of channel 0 (blue) or 1 (red)
+// Reads n samples (at most kRampMaxSamples) of channel 0 (blue) or 1 (red)
 // into samples, block by block; after each block progress(b, blocks) runs.
 // 0, or the first failing block's result (samples then hold what came).
 int read_capture(Controller& controller, int channel, int n, std::vector<std::int32_t>& samples,

@@ -46,6 +46,16 @@ int send_access_code(std::int32_t first, const AccessCode& code, Controller& con
                                   reply.data());
 }
 
+int unlock_guarded_writes(std::int32_t password, const AccessCode& code, AfterFailedInitial after_failure,
+                          Controller& controller) {
+  check_password(password, controller);
+  const int initial = controller.initial();
+  if (initial != 0 && after_failure == AfterFailedInitial::stop) return initial;
+  check_password(password, controller);
+  send_access_code(kAccessCodeWord, code, controller);
+  return initial;
+}
+
 int select_param_area(int area, Controller& controller) {
   std::array<std::uint8_t, 1> request{static_cast<std::uint8_t>(area)};
   std::array<std::uint8_t, 4> reply{};

@@ -214,15 +214,13 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
     return outcome;
   }
 
-  check_password(input.login_password, controller);
-  outcome.initial_result = controller.initial();
+  outcome.initial_result =
+      unlock_guarded_writes(input.login_password, input.access_code, AfterFailedInitial::stop, controller);
   if (outcome.initial_result != 0) {
     ports.show(initial_failed_notice(outcome.initial_result, input.program_name));
     outcome.end = ApplyEnd::initial_failed;
     return outcome;
   }
-  check_password(input.login_password, controller);
-  send_access_code(kAccessCodeWord, input.access_code, controller);
   std::int32_t free_homing_speed = 0;
   read_param_i32(proto::P_FREE_HOMING_SPEED, &free_homing_speed, controller);
 

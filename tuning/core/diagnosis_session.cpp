@@ -298,11 +298,8 @@ bool DiagnosisSession::set_mapping_scale(std::int64_t pulses, std::int64_t count
 bool DiagnosisSession::apply_diagnosis_result() {
   const std::optional<AxisSetup> taken = ports_.window.take_values();
   if (!taken) return false;
-  Controller& c = ports_.controller;
-  check_password(context_.login_password, c);
-  c.initial();
-  check_password(context_.login_password, c);
-  send_access_code(kAccessCodeWord, context_.access_code, c);
+  // No result is looked at: the measured values are in the controller already.
+  unlock_guarded_writes(context_.login_password, context_.access_code, AfterFailedInitial::go_on, ports_.controller);
   values_.resolution = taken->resolution;
   write_float(proto::K_RESOLUTION, values_.resolution);
   // The limits as the "%.2f" texts show them.

@@ -1,4 +1,6 @@
-#include "page_controls.h"
+#include "tunewright/ui/captions.h"
+
+#include <string>
 
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/control_id.h"
@@ -6,16 +8,26 @@
 
 namespace tunewright {
 
-void set_control_text(const QWidget* page, int id, const QString& text) { set_caption(find_control(page, id), text); }
-
-void set_control_texts(const QWidget* page, std::string_view section,
-                       std::initializer_list<std::pair<const char*, int>> texts) {
-  for (const auto& [key, id] : texts) set_control_text(page, id, to_display(lookup_text(section, key)));
+void set_captions(const QWidget* window, std::string_view section, std::span<const CaptionRow> rows) {
+  const auto controls = numbered_controls(window);
+  for (const CaptionRow& row : rows) {
+    const std::string text = lookup_text(section, row.key);
+    for (std::size_t i = 0; i < row.ids.size(); ++i) {
+      const auto control = controls.find(row.ids[i]);
+      if (control == controls.end()) continue;
+      const std::string prefix = i < row.axis_letters.size() ? std::string(1, row.axis_letters[i]) + " " : "";
+      set_caption(control->second, to_display(prefix + text));
+    }
+  }
 }
 
-void set_controls_visible(const QWidget* page, std::initializer_list<int> ids, bool visible) {
+void set_captions(const QWidget* window, std::string_view section, std::initializer_list<CaptionRow> rows) {
+  set_captions(window, section, std::span<const CaptionRow>(rows.begin(), rows.size()));
+}
+
+void set_controls_visible(const QWidget* window, std::initializer_list<int> ids, bool visible) {
   for (const int id : ids)
-    if (QWidget* control = find_control(page, id)) control->setVisible(visible);
+    if (QWidget* control = find_control(window, id)) control->setVisible(visible);
 }
 
 }  // namespace tunewright

@@ -5,6 +5,10 @@
 
 namespace tunewright {
 
+namespace {
+
+const QColor kLampOff(150, 150, 150);
+
 QPixmap lamp_pixmap(const QColor& colour) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
@@ -16,8 +20,13 @@ QPixmap lamp_pixmap(const QColor& colour) {
   return pixmap;
 }
 
-void show_lamp(QLabel* lamp, const QPixmap& pixmap) {
-  if (lamp->pixmap().cacheKey() != pixmap.cacheKey()) lamp->setPixmap(pixmap);
+}  // namespace
+
+Lamp::Lamp(const QColor& lit) : off_(lamp_pixmap(kLampOff)), lit_(lamp_pixmap(lit)) {}
+
+void Lamp::show(QLabel* label, bool lit) const {
+  const QPixmap& pixmap = look(lit);
+  if (label->pixmap().cacheKey() != pixmap.cacheKey()) label->setPixmap(pixmap);
 }
 
 }  // namespace tunewright

@@ -50,4 +50,9 @@ void hide_window_buttons(QWidget& window) {
   xcb_flush(connection);
 }
 
+void show_caption_buttons(QWidget& window) {
+  window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowCloseButtonHint);
+}
+
 }  // namespace tunewright

@@ -25,7 +25,6 @@ constexpr std::uint8_t kLiftMove = 6;
 constexpr std::uint8_t kLiftStop = 7;
 constexpr std::uint8_t kLiftSleep = 30;
 
-
 int send_lift(const Buffer& request, int in_len, Controller& controller) {
   Buffer reply{};
   return controller.super_command(proto::pass_through_code(proto::CMD_LIFT), in_len, 1, request.data(), reply.data());

@@ -14,9 +14,9 @@ namespace proto = movaris::protocol;
 int read_monitor_block(MonitorBlock* block, Controller& controller) {
   const auto request = proto::monitor_request(0);
   std::array<std::uint8_t, 64> reply{};
-  const int result = controller.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR),
-                                              static_cast<int>(request.size()), proto::kMonitorGroupSize,
-                                              request.data(), reply.data());
+  const int result =
+      controller.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR), static_cast<int>(request.size()),
+                               proto::kMonitorGroupSize, request.data(), reply.data());
   if (result != 0) return result;
   for (std::size_t i = 0; i < block->words.size(); ++i)
     block->words[i] = static_cast<std::int32_t>(proto::monitor_word(reply.data(), static_cast<int>(i)));

@@ -24,7 +24,9 @@ constexpr int kOrlumenRingLevelMax = 5;
 // The light solution whose lights take the 96-channel table.
 constexpr int kTable96Solution = 3;
 
-int channels_of(LightRoute route) { return route == LightRoute::table_160 ? proto::kTable160Channels : proto::kTable96Channels; }
+int channels_of(LightRoute route) {
+  return route == LightRoute::table_160 ? proto::kTable160Channels : proto::kTable96Channels;
+}
 
 int clamp_level(int level) { return std::clamp(level, kLightLevelMin, kLightLevelMax); }
 

@@ -118,8 +118,9 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   }
 
   view.tick(demo_id::kJoystickEnable, (flags & proto::MOTION_JOYSTICK_ENABLED) != 0);
-  view.inputs[kRowEmergencyStop] =
-      (flags & (proto::MOTION_EMERGENCY_STOP | proto::MOTION_BOX_EMERGENCY_STOP)) != 0 ? texts_.switch_triggered : texts_.switch_no_trigger;
+  view.inputs[kRowEmergencyStop] = (flags & (proto::MOTION_EMERGENCY_STOP | proto::MOTION_BOX_EMERGENCY_STOP)) != 0
+                                       ? texts_.switch_triggered
+                                       : texts_.switch_no_trigger;
   if ((flags & proto::MOTION_PROBE_READY) != 0)
     view.inputs[kRowTouchProbe] = texts_.switch_no_trigger;
   else if ((count_status & proto::COUNT_PROBE_CONTACT) != 0)

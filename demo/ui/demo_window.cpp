@@ -21,6 +21,7 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/captions.h"
 #include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
@@ -62,16 +63,9 @@ constexpr int kLockedWithoutLink[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 
 // The fourth axis's homing, point-move and jog buttons.
 constexpr int kFourthAxisControls[] = {1211, 1215, 1242, 1238, 1220, 1225};
 
-// Captions from section "Demo": the key, its controls and, per control, the
-// axis prefix ("X " ..) when the letters say so.
-struct Caption {
-  const char* key;
-  std::vector<int> ids;
-  const char* axis_letters = "";
-};
-
-const std::vector<Caption>& captions() {
-  static const std::vector<Caption> list{
+// Captions from section "Demo".
+const std::vector<CaptionRow>& captions() {
+  static const std::vector<CaptionRow> list{
       {"All axis status", {1130}},
       {"Follow error flag", {1132}},
       {"Clear axis status", {1013}},
@@ -174,20 +168,16 @@ QString shown(const std::string& text) { return to_display(text); }
 }  // namespace
 
 Cdemo::Cdemo(QWidget* parent)
-    : KeyProofDialog(parent),
+    : ToolWindow(parent),
       ui_(std::make_unique<Ui::Cdemo>()),
-      lamp_lit_(lamp_pixmap(QColor(0, 200, 0))),
-      lamp_dark_(lamp_pixmap(QColor(150, 150, 150))),
+      lamp_(QColor(0, 200, 0)),
       lights_(*theApp.controller, texts_, program_light_test_channel()),
       probe_log_(g_demo_log_stream),
       burn_in_(*theApp.controller, *theApp.clock, g_demo_log_stream, texts_),
       poll_(*theApp.controller, *theApp.clock, *theApp.beeper, texts_, probe_log_, burn_in_),
       light_save_(*theApp.controller, *theApp.clock) {
   ui_->setupUi(this);
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  controls_ = numbered_controls(this);
+  index_controls();
   for (const JogButtonSpec& spec : kJogButtons) jog_buttons_.push_back(ctl<CMyButton>(spec.id));
   timer_.setInterval(theApp.timings.demo_poll);
   connect(&timer_, &QTimer::timeout, this, &Cdemo::OnTimer);
@@ -200,11 +190,6 @@ Cdemo::Cdemo(QWidget* parent)
 
 Cdemo::~Cdemo() {
   if (!closed_) close_sequence();
-}
-
-QWidget* Cdemo::control_widget(int id) const {
-  const auto found = controls_.find(id);
-  return found == controls_.end() ? nullptr : found->second;
 }
 
 void Cdemo::connect_handlers() {
@@ -245,8 +230,8 @@ void Cdemo::OnInitDialog() {
   for (const int id : kOutputs) ctl<QAbstractButton>(id)->setChecked(false);
   output_word_ = 0xFFFF;
   for (int axis = 0; axis < 4; ++axis) {
-    for (int k = 0; k < 4; ++k) ctl<QLabel>(demo_id::lamp(axis, k))->setPixmap(lamp_dark_);
-    ctl<QLabel>(demo_id::kFollowingErrorLamps[axis])->setPixmap(lamp_dark_);
+    for (int k = 0; k < 4; ++k) ctl<QLabel>(demo_id::lamp(axis, k))->setPixmap(lamp_.look(false));
+    ctl<QLabel>(demo_id::kFollowingErrorLamps[axis])->setPixmap(lamp_.look(false));
   }
   refresh_from_controller();
   timer_.start();
@@ -259,14 +244,7 @@ void Cdemo::OnInitDialog() {
 void Cdemo::load_texts() {
   texts_ = DemoTexts::load();
   setWindowTitle(shown(demo_text("Demo title")));
-  for (const Caption& caption : captions()) {
-    const std::string text = demo_text(caption.key);
-    const std::string_view letters = caption.axis_letters;
-    for (std::size_t i = 0; i < caption.ids.size(); ++i) {
-      const std::string prefix = i < letters.size() ? std::string(1, letters[i]) + " " : std::string();
-      set_caption(control_widget(caption.ids[i]), shown(prefix + text));
-    }
-  }
+  set_captions(this, kDemoSection, captions());
   set_caption(control_widget(1030), shown(lookup_text("Setting guide step1", "Param apply")));
 }
 
@@ -595,9 +573,7 @@ void Cdemo::OnTimer() {
 
 void Cdemo::apply(const DemoView& view) {
   for (const auto& [id, text] : view.texts) set_control_text(control_widget(id), shown(text));
-  for (const auto& [id, lit] : view.lamps) {
-    show_lamp(ctl<QLabel>(id), lit ? lamp_lit_ : lamp_dark_);
-  }
+  for (const auto& [id, lit] : view.lamps) lamp_.show(ctl<QLabel>(id), lit);
   for (const auto& [id, on] : view.enabled) control_widget(id)->setEnabled(on);
   for (const auto& [id, on] : view.ticks) ctl<QAbstractButton>(id)->setChecked(on);
   auto* list = ctl<QTableWidget>(kInputList);
@@ -614,7 +590,7 @@ void Cdemo::apply(const DemoView& view) {
 
 bool Cdemo::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && watched == control_widget(kLiftSpeedField)) apply_jog_speeds();
-  return KeyProofDialog::eventFilter(watched, event);
+  return ToolWindow::eventFilter(watched, event);
 }
 
 void Cdemo::close_sequence() {
@@ -627,7 +603,7 @@ void Cdemo::close_sequence() {
 
 void Cdemo::reject() {
   if (!closed_) close_sequence();
-  KeyProofDialog::reject();
+  ToolWindow::reject();
 }
 
 }  // namespace tunewright

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/captions.h"
 #include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
@@ -30,33 +31,33 @@ constexpr const char* kRestartQuestion =
     "操纵盒方案切换以后，需重启控制器生效.\r\n点击【确定】按钮以后，控制器将重启, 请重新启动软件.";
 constexpr const char* kRestartCaption = "提示";
 
-// Captions from section "Joystick", by control.
-struct Caption {
-  int id;
-  const char* key;
-};
-constexpr Caption kCaptions[] = {
-    {1533, "joystick dormant"},
-    {1317, "Deadband"},
-    {1449, "Joystick solution"},
-    {1037, "Jox6"},
-    {1038, "Jox7"},
-    {1039, "Jox8"},
-    {1319, "Keyboad status"},
-    {1459, "KEY_HiLow"},
-    {1460, "KEY_GOTO"},
-    {1461, "KEY_F1"},
-    {1462, "KEY_ESTOP"},
-    {1321, "Power"},
-    {1507, "Power scheme"},
-    {1036, "Power on manually"},
-    {1006, "Auto power on"},
-    {1007, "Auto power on once"},
-    {1032, "Start Calibration"},
-    {1035, "Look calibration data"},
-    {1331, "Apply"},
-    {1322, "Calibration help"},
-};
+// Captions from section "Joystick".
+const std::vector<CaptionRow>& captions() {
+  static const std::vector<CaptionRow> list{
+      {"joystick dormant", 1533},
+      {"Deadband", 1317},
+      {"Joystick solution", 1449},
+      {"Jox6", 1037},
+      {"Jox7", 1038},
+      {"Jox8", 1039},
+      {"Keyboad status", 1319},
+      {"KEY_HiLow", 1459},
+      {"KEY_GOTO", 1460},
+      {"KEY_F1", 1461},
+      {"KEY_ESTOP", 1462},
+      {"Power", 1321},
+      {"Power scheme", 1507},
+      {"Power on manually", 1036},
+      {"Auto power on", 1006},
+      {"Auto power on once", 1007},
+      {"Start Calibration", 1032},
+      {"Look calibration data", 1035},
+      {"Apply", 1331},
+      {"Calibration help", 1322},
+      {"Change dir", {id::kReversed[0], id::kReversed[1], id::kReversed[2]}, "XYZ"},
+  };
+  return list;
+}
 
 QString shown(const std::string& text) { return to_display(text); }
 
@@ -69,18 +70,6 @@ QPixmap drawn_image(int size, Draw&& draw) {
   painter.setRenderHint(QPainter::Antialiasing);
   draw(painter);
   return pixmap;
-}
-
-// Key lamps: a round lamp, dark when off.
-QPixmap lamp_image(const QColor& colour) {
-  return drawn_image(16, [&](QPainter& painter) {
-    QRadialGradient shine(QPointF(6, 6), 9);
-    shine.setColorAt(0, colour.lighter(170));
-    shine.setColorAt(1, colour);
-    painter.setPen(QPen(colour.darker(170), 1));
-    painter.setBrush(shine);
-    painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-  });
 }
 
 // The XY marker: a ring with cross hairs.
@@ -112,15 +101,12 @@ QPixmap z_marker_image() {
 }  // namespace
 
 CJoystickDialog::CJoystickDialog(QWidget* parent)
-    : KeyProofDialog(parent),
+    : ToolWindow(parent),
       ui_(std::make_unique<Ui::CJoystickDialog>()),
-      key_lamp_{lamp_image(QColor(70, 110, 70)), lamp_image(QColor(0, 200, 0))},
-      second_key_lamp_{lamp_image(QColor(150, 150, 150)), lamp_image(QColor(220, 0, 0))} {
+      key_lamp_(QColor(0, 200, 0)),
+      second_key_lamp_(QColor(220, 0, 0)) {
   ui_->setupUi(this);
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  controls_ = numbered_controls(this);
+  index_controls();
   timer_.setInterval(theApp.timings.joystick_poll);
   connect(&timer_, &QTimer::timeout, this, &CJoystickDialog::OnTimer);
   connect_handlers();
@@ -131,11 +117,6 @@ CJoystickDialog::CJoystickDialog(QWidget* parent)
 }
 
 CJoystickDialog::~CJoystickDialog() { close_display(); }
-
-QWidget* CJoystickDialog::control_widget(int number) const {
-  const auto found = controls_.find(number);
-  return found == controls_.end() ? nullptr : found->second;
-}
 
 void CJoystickDialog::connect_handlers() {
   const auto on_click = [this](int number, auto handler) {
@@ -151,8 +132,8 @@ void CJoystickDialog::connect_handlers() {
 void CJoystickDialog::OnInitDialog() {
   load_texts();
   for (int bit = 0; bit < 4; ++bit) {
-    ctl<QLabel>(id::kSecondKeyLamps[bit])->setPixmap(second_key_lamp_[0]);
-    ctl<QLabel>(id::kKeyLamps[bit])->setPixmap(key_lamp_[0]);
+    ctl<QLabel>(id::kSecondKeyLamps[bit])->setPixmap(second_key_lamp_.look(false));
+    ctl<QLabel>(id::kKeyLamps[bit])->setPixmap(key_lamp_.look(false));
   }
   ctl<QLabel>(id::kXyMarker)->setPixmap(xy_marker_image());
   ctl<QLabel>(id::kZMarker)->setPixmap(z_marker_image());
@@ -169,11 +150,7 @@ void CJoystickDialog::OnInitDialog() {
 
 void CJoystickDialog::load_texts() {
   texts_ = JoystickTexts::load();
-  for (const Caption& caption : kCaptions) set_caption(control_widget(caption.id), shown(joystick_text(caption.key)));
-  const std::string change_dir = joystick_text("Change dir");
-  const char* const letters[] = {"X ", "Y ", "Z "};
-  for (int axis = 0; axis < kStickAxes; ++axis)
-    set_caption(control_widget(id::kReversed[axis]), shown(letters[axis] + change_dir));
+  set_captions(this, kJoystickSection, captions());
 }
 
 // ---- Data exchange.
@@ -320,11 +297,8 @@ void CJoystickDialog::show_readings(const JoystickReadings& readings) {
   ctl<QLabel>(id::kXyText)->setText(shown(xy_deflection_text(texts_, x, y)));
   ctl<QLabel>(id::kZText)->setText(shown(z_deflection_text(texts_, z)));
   for (int bit = 0; bit < 4; ++bit) {
-    const QPixmap& key = key_lamp_[(readings.key_word >> bit) & 1];
-    const QPixmap& second = second_key_lamp_[(readings.second_key_word >> bit) & 1];
-    for (const auto& [lamp, image] :
-         {std::pair{ctl<QLabel>(id::kKeyLamps[bit]), &key}, std::pair{ctl<QLabel>(id::kSecondKeyLamps[bit]), &second}})
-      if (lamp->pixmap().cacheKey() != image->cacheKey()) lamp->setPixmap(*image);
+    key_lamp_.show(ctl<QLabel>(id::kKeyLamps[bit]), ((readings.key_word >> bit) & 1) != 0);
+    second_key_lamp_.show(ctl<QLabel>(id::kSecondKeyLamps[bit]), ((readings.second_key_word >> bit) & 1) != 0);
   }
   deflection_ = readings.deflection;
   move_indicators(deflection_);
@@ -344,7 +318,7 @@ void CJoystickDialog::move_indicators(const std::array<int, 3>& deflection) {
 }
 
 void CJoystickDialog::resizeEvent(QResizeEvent* event) {
-  KeyProofDialog::resizeEvent(event);
+  ToolWindow::resizeEvent(event);
   move_indicators(deflection_);
 }
 
@@ -357,7 +331,7 @@ void CJoystickDialog::close_display() {
 
 void CJoystickDialog::reject() {
   close_display();
-  KeyProofDialog::reject();
+  ToolWindow::reject();
 }
 
 }  // namespace tunewright

@@ -28,7 +28,6 @@ constexpr int kMonitorBytes = kMonitorWords * 4;
 constexpr int kCloseLightLevels = 165;
 constexpr int kJoystickOffPauseMs = 50;
 
-
 // P95 as the library plans with it: unread means 20, otherwise 3..200.
 std::int32_t clamp_p95(std::int32_t value) {
   if (value == -1) return 20;

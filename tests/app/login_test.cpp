@@ -63,12 +63,12 @@ TEST_P(UnlockCases, AuthenticatesAroundTheInitialThenUnlocks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Initial, UnlockCases,
-    ::testing::Values(UnlockCase{"Succeeds", 0, AfterFailedInitial::stop, {19, -1, 19, 32}},
-                      UnlockCase{"FailsAndStops", 31, AfterFailedInitial::stop, {19, -1}},
-                      UnlockCase{"FailsAndGoesOn", 31, AfterFailedInitial::go_on, {19, -1, 19, 32}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Initial, UnlockCases,
+                         ::testing::Values(UnlockCase{"Succeeds", 0, AfterFailedInitial::stop, {19, -1, 19, 32}},
+                                           UnlockCase{"FailsAndStops", 31, AfterFailedInitial::stop, {19, -1}},
+                                           UnlockCase{
+                                               "FailsAndGoesOn", 31, AfterFailedInitial::go_on, {19, -1, 19, 32}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AdminCase {
   const char* name;

@@ -4,8 +4,8 @@
 
 #include "diagnosis_common.h"
 #include "movaris/protocol/axis_params.h"
-#include "movaris/protocol/controller_params.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"

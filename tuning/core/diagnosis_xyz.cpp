@@ -221,7 +221,8 @@ bool XyzDiagnosis::home_limit() {
   if (!s_.read_status(status)) return false;
   const AxisSetup& v = s_.values_;
   const bool positive_first = v.homing_direction == 1;
-  const int wanted = proto::AXIS_MOTION_COMPLETE | (positive_first ? proto::AXIS_POSITIVE_LIMIT : proto::AXIS_NEGATIVE_LIMIT);
+  const int wanted =
+      proto::AXIS_MOTION_COMPLETE | (positive_first ? proto::AXIS_POSITIVE_LIMIT : proto::AXIS_NEGATIVE_LIMIT);
   if ((status & wanted) != wanted) return true;
   Controller& c = s_.ports_.controller;
   s_.append("Arrived pre-set limiter");

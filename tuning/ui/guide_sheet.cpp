@@ -9,6 +9,7 @@
 #include "tunewright/tuning/param_page.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/window_buttons.h"
 
 namespace tunewright {
 
@@ -25,8 +26,7 @@ CGuideSheet::CGuideSheet(const QString& caption, QWidget* parent, int first_page
   // Closed by its close box or Escape, it is deleted with its pages.
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(caption);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  show_caption_buttons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   // A page starts when it is first shown.

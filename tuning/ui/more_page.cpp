@@ -3,9 +3,9 @@
 #include <QEvent>
 #include <QRegularExpressionValidator>
 
-#include "page_controls.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/captions.h"
 #include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
@@ -24,7 +24,6 @@ constexpr std::array<std::array<int, 2>, 3> kRadioIds{{{1014, 1015}, {1555, 1011
 constexpr std::array<int, 4> kBacklashIds{1556, 1557, 1025, 1026};
 constexpr std::array<int, 7> kCheckIds{1550, 1518, 1552, 1028, 1029, 1010, 1547};
 constexpr std::array<int, 3> kHandwheelIds{1545, 1004, 1006};
-constexpr std::array<int, 4> kBacklashLabelIds{1561, 1562, 1563, 1564};
 constexpr IntRange kSensitivityRange{-1, 100};
 
 }  // namespace
@@ -51,40 +50,37 @@ void CMorePage::OnInitDialog() {
 }
 
 void CMorePage::set_texts() {
-  set_control_texts(this, kSection,
-                    {{"IO Module", 1558},
-                     {"Common", 1575},
-                     {"Smooth Glass", 1576},
-                     {"Network", 1559},
-                     {"No order", 1577},
-                     {"Order", 1578},
-                     {"Backlash", 1560},
-                     {"Relative", 1579},
-                     {"Absolute", 1580},
-                     {"reserve param setting", 1520},
-                     {"reserve index", 1521},
-                     {"reverse integer", 1522},
-                     {"reverse float", 1523},
-                     {"setting", 1068},
-                     {"read", 1069},
-                     {"IJK inverse", 1581},
-                     {"Auto rebound", 1582},
-                     {"Double Y Scale", 1583},
-                     {"Speed ratio", 1584},
-                     {"F1 enable Joystick", 1585},
-                     {"Speed limit", 1586},
-                     {"Curbs rebound", 1587},
-                     {"VelunarPro setting", 1568},
-                     {"VelunarPro sensitive", 1565},
-                     {"Auto sleep", 1566},
-                     {"Custom code", 1567},
-                     {"Handwheel ratio", 1569},
-                     {"Save", 1544},
-                     {"Update", 1540}});
-  const QString backlash = to_display(lookup_text(kSection, "Backlash value"));
-  const char* const axes[] = {"X ", "Y ", "Z ", "U "};
-  for (std::size_t i = 0; i < kBacklashLabelIds.size(); ++i)
-    set_control_text(this, kBacklashLabelIds[i], QString::fromLatin1(axes[i]) + backlash);
+  set_captions(this, kSection,
+               {{"IO Module", 1558},
+                {"Common", 1575},
+                {"Smooth Glass", 1576},
+                {"Network", 1559},
+                {"No order", 1577},
+                {"Order", 1578},
+                {"Backlash", 1560},
+                {"Relative", 1579},
+                {"Absolute", 1580},
+                {"reserve param setting", 1520},
+                {"reserve index", 1521},
+                {"reverse integer", 1522},
+                {"reverse float", 1523},
+                {"setting", 1068},
+                {"read", 1069},
+                {"IJK inverse", 1581},
+                {"Auto rebound", 1582},
+                {"Double Y Scale", 1583},
+                {"Speed ratio", 1584},
+                {"F1 enable Joystick", 1585},
+                {"Speed limit", 1586},
+                {"Curbs rebound", 1587},
+                {"VelunarPro setting", 1568},
+                {"VelunarPro sensitive", 1565},
+                {"Auto sleep", 1566},
+                {"Custom code", 1567},
+                {"Handwheel ratio", 1569},
+                {"Save", 1544},
+                {"Update", 1540},
+                {"Backlash value", {1561, 1562, 1563, 1564}, "XYZU"}});
 }
 
 void CMorePage::read_options() {

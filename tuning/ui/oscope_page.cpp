@@ -7,12 +7,12 @@
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/protocol/status_bits.h"
-#include "page_controls.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
+#include "tunewright/ui/captions.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
@@ -72,8 +72,7 @@ OscopePage::OscopePage(QWidget* parent)
       ui_(std::make_unique<Ui::OscopePage>()),
       view_(std::make_unique<View>(this)),
       ramp_(std::make_unique<RampMonitor>(*theApp.controller, *theApp.clock, *view_, to_utf8(title()))),
-      red_lamp_(lamp_pixmap(QColor(230, 0, 0))),
-      grey_lamp_(lamp_pixmap(QColor(150, 150, 150))) {
+      lamp_(QColor(230, 0, 0)) {
   ui_->setupUi(this);
   timer_.setInterval(kTimerPeriod);
   connect(&timer_, &QTimer::timeout, this, &OscopePage::OnTimer);
@@ -126,25 +125,25 @@ void OscopePage::OnInitDialog() {
 }
 
 void OscopePage::set_texts() {
-  set_control_texts(this, kSection,
-                    {{"Select current axis", 1101},
-                     {"coordinate", 1128},
-                     {"Follow err flag", 1111},
-                     {"running", 1001},
-                     {"Clear err flag", 1502},
-                     {"PID param set", 1125},
-                     {"Update controller", 1068},
-                     {"Test move", 1126},
-                     {"start pos", 1534},
-                     {"target pos", 1127},
-                     {"Move speed", 1130},
-                     {"acc", 1509},
-                     {"Start move", 1501},
-                     {"Stop move", 1073},
-                     {"back to start", 1530},
-                     {"object observation", 1510},
-                     {"blue observation", 1511},
-                     {"red observation", 1512}});
+  set_captions(this, kSection,
+               {{"Select current axis", 1101},
+                {"coordinate", 1128},
+                {"Follow err flag", 1111},
+                {"running", 1001},
+                {"Clear err flag", 1502},
+                {"PID param set", 1125},
+                {"Update controller", 1068},
+                {"Test move", 1126},
+                {"start pos", 1534},
+                {"target pos", 1127},
+                {"Move speed", 1130},
+                {"acc", 1509},
+                {"Start move", 1501},
+                {"Stop move", 1073},
+                {"back to start", 1530},
+                {"object observation", 1510},
+                {"blue observation", 1511},
+                {"red observation", 1512}});
   for (QComboBox* list : {ui_->blueCombo, ui_->redCombo}) {
     const QSignalBlocker quiet(list);
     list->clear();
@@ -227,10 +226,8 @@ void OscopePage::OnTimer() {
   const QString shown = QString::fromStdString(format_fixed(position[static_cast<std::size_t>(a)], 6));
   if (ui_->positionEdit->text() != shown) ui_->positionEdit->setText(shown);
   const bool complete = (word & proto::AXIS_MOTION_COMPLETE) != 0;
-  const QPixmap& error_lamp = (word & proto::AXIS_FOLLOWING_ERROR) != 0 ? red_lamp_ : grey_lamp_;
-  const QPixmap& motion_lamp = complete ? red_lamp_ : grey_lamp_;
-  show_lamp(ui_->followErrorLamp, error_lamp);
-  show_lamp(ui_->motionLamp, motion_lamp);
+  lamp_.show(ui_->followErrorLamp, (word & proto::AXIS_FOLLOWING_ERROR) != 0);
+  lamp_.show(ui_->motionLamp, complete);
   ui_->axisCombo->setEnabled(complete);
   // Start waits until the last capture has been read as well.
   ui_->startButton->setEnabled(!ramp_->busy());

@@ -13,12 +13,13 @@
 namespace movaris::protocol {
 
 inline constexpr int kAxisCount = 4;          // X, Y, Z, U
+inline constexpr int kParameterCount = 2000;  // P0..P1999
+
 // The axis byte of the motion commands and the index of the per-axis words.
 inline constexpr int kAxisX = 0;
 inline constexpr int kAxisY = 1;
 inline constexpr int kAxisZ = 2;
 inline constexpr int kAxisU = 3;  // the fourth axis: a stepper without a scale
-inline constexpr int kParameterCount = 2000;  // P0..P1999
 
 // Parameters with a fixed meaning.
 inline constexpr int P_ADMIN_PASSWORD = 16;          // in parameter area 1

@@ -1,20 +1,40 @@
-// Texts and visibility of a page's controls by their template numbers.
+// Captions and visibility of a window's controls by their template numbers.
+//
+// A caption table names, per Language.ini key, the controls that show the
+// text; a control may get its axis letter in front ("X " ..):
+//
+//   set_captions(this, "Demo", {{"Homing start", {1190, 1191}},
+//                               {"Jog speed", {1295, 1296, 1297, 1298}, "XYZU"},
+//                               {"Clear", 1081}});
+//
+// User-interface thread only.
 #pragma once
 
-#include <QString>
 #include <initializer_list>
+#include <span>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 class QWidget;
 
 namespace tunewright {
 
-// The caption of a label, button or group box.
-void set_control_text(const QWidget* page, int id, const QString& text);
-// Each (key, control) of a Language.ini section.
-void set_control_texts(const QWidget* page, std::string_view section,
-                       std::initializer_list<std::pair<const char*, int>> texts);
-void set_controls_visible(const QWidget* page, std::initializer_list<int> ids, bool visible);
+struct CaptionRow {
+  CaptionRow(const char* text_key, int id) : key(text_key), ids{id} {}
+  CaptionRow(const char* text_key, std::initializer_list<int> control_ids, std::string_view letters = {})
+      : key(text_key), ids(control_ids), axis_letters(letters) {}
+
+  const char* key;
+  std::vector<int> ids;
+  // The i-th control's caption starts with the i-th letter and a blank.
+  std::string_view axis_letters;
+};
+
+// Each row's text from the section onto its controls (group box titles,
+// button and label texts).
+void set_captions(const QWidget* window, std::string_view section, std::span<const CaptionRow> rows);
+void set_captions(const QWidget* window, std::string_view section, std::initializer_list<CaptionRow> rows);
+
+void set_controls_visible(const QWidget* window, std::initializer_list<int> ids, bool visible);
 
 }  // namespace tunewright

@@ -1,5 +1,6 @@
-// The status lamps of the tool windows: a small round light of one colour,
-// shown as a label's pixmap. User-interface thread only.
+// The status lamps of the windows: a small round light, grey when off and
+// in its own colour when lit, shown as a label's pixmap. User-interface
+// thread only.
 #pragma once
 
 #include <QColor>
@@ -9,8 +10,17 @@ class QLabel;
 
 namespace tunewright {
 
-QPixmap lamp_pixmap(const QColor& colour);
-// Sets the label's pixmap unless it already shows that one.
-void show_lamp(QLabel* lamp, const QPixmap& pixmap);
+class Lamp {
+ public:
+  explicit Lamp(const QColor& lit);
+
+  const QPixmap& look(bool lit) const { return lit ? lit_ : off_; }
+  // Sets the label's pixmap unless it already shows that look.
+  void show(QLabel* label, bool lit) const;
+
+ private:
+  QPixmap off_;
+  QPixmap lit_;
+};
 
 }  // namespace tunewright

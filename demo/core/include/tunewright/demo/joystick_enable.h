@@ -16,7 +16,7 @@
 namespace tunewright {
 
 struct JoystickSpeeds {
-  float ratio = 0.0f;              // low speed / high speed
+  float ratio = 0.0f;            // low speed / high speed
   std::array<double, 3> high{};  // mm/s of X, Y, Z
 };
 

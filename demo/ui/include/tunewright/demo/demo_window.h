@@ -20,13 +20,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QPixmap>
 #include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "tunewright/demo/burn_in.h"
@@ -39,7 +37,8 @@
 #include "tunewright/demo/motion_actions.h"
 #include "tunewright/demo/probe_log.h"
 #include "tunewright/demo/status_poll.h"
-#include "tunewright/ui/key_proof_dialog.h"
+#include "tunewright/ui/lamp.h"
+#include "tunewright/ui/tool_window.h"
 
 namespace Ui {
 class Cdemo;
@@ -71,7 +70,7 @@ struct DemoFields {
 inline constexpr double kJoystickSpeedMax = 10000.0;
 inline constexpr double kJoystickRatioMax = 1.0;
 
-class Cdemo : public KeyProofDialog {
+class Cdemo : public ToolWindow {
   Q_OBJECT
  public:
   // Creates, initialises and shows the window and registers it in theApp.
@@ -153,17 +152,9 @@ class Cdemo : public KeyProofDialog {
   void apply(const DemoView& view);
   void close_sequence();
 
-  QWidget* control_widget(int id) const;
-  template <class T>
-  T* ctl(int id) const {
-    return qobject_cast<T*>(control_widget(id));
-  }
-
   std::unique_ptr<Ui::Cdemo> ui_;
-  std::unordered_map<int, QWidget*> controls_;
   std::vector<CMyButton*> jog_buttons_;
-  QPixmap lamp_lit_;
-  QPixmap lamp_dark_;
+  Lamp lamp_;
 
   DemoTexts texts_;
   DemoFields fields_;

@@ -19,16 +19,15 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QPixmap>
 #include <QTimer>
 #include <array>
 #include <memory>
-#include <unordered_map>
 
 #include "tunewright/demo/joystick_calibration.h"
 #include "tunewright/demo/joystick_display.h"
 #include "tunewright/demo/joystick_settings.h"
-#include "tunewright/ui/key_proof_dialog.h"
+#include "tunewright/ui/lamp.h"
+#include "tunewright/ui/tool_window.h"
 
 namespace Ui {
 class CJoystickDialog;
@@ -64,7 +63,7 @@ inline constexpr std::array<int, 4> kKeyLamps{1018, 1019, 1020, 1021};
 inline constexpr std::array<int, 4> kSecondKeyLamps{1014, 1015, 1016, 1017};
 }  // namespace joystick_id
 
-class CJoystickDialog : public KeyProofDialog {
+class CJoystickDialog : public ToolWindow {
   Q_OBJECT
  public:
   // Creates, initialises and shows the window and registers it in theApp.
@@ -108,16 +107,10 @@ class CJoystickDialog : public KeyProofDialog {
 
   template <std::size_t N>
   std::array<QAbstractButton*, N> radios(const std::array<int, N>& ids) const;
-  QWidget* control_widget(int id) const;
-  template <class T>
-  T* ctl(int id) const {
-    return qobject_cast<T*>(control_widget(id));
-  }
 
   std::unique_ptr<Ui::CJoystickDialog> ui_;
-  std::unordered_map<int, QWidget*> controls_;
-  std::array<QPixmap, 2> key_lamp_;         // off, on
-  std::array<QPixmap, 2> second_key_lamp_;  // off, on
+  Lamp key_lamp_;
+  Lamp second_key_lamp_;
 
   JoystickTexts texts_;
   JoystickSettings settings_;

@@ -18,8 +18,8 @@
 
 namespace tunewright {
 
-using movaris::protocol::kAxisX;
 using movaris::protocol::kAxisU;
+using movaris::protocol::kAxisX;
 
 // U unit (P49): the speeds of U are shown in command pulses or detent steps.
 inline constexpr std::int32_t kUnitPulses = 0;

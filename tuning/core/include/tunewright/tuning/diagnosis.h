@@ -30,8 +30,8 @@
 #include "tunewright/controller.h"
 #include "tunewright/login.h"
 #include "tunewright/notice.h"
-#include "tunewright/tuning/axis_setup.h"
 #include "tunewright/prompt_port.h"
+#include "tunewright/tuning/axis_setup.h"
 
 namespace tunewright {
 

@@ -17,6 +17,7 @@
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/oscope_chart.h"
 #include "tunewright/tuning/ramp_monitor.h"
+#include "tunewright/ui/lamp.h"
 
 namespace Ui {
 class OscopePage;
@@ -66,8 +67,7 @@ class OscopePage : public CGuidePage {
   std::unique_ptr<RampMonitor> ramp_;
   OscopeChart curves_;
   QTimer timer_;
-  QPixmap red_lamp_;
-  QPixmap grey_lamp_;
+  Lamp lamp_;
   float m_kp = 0.0f;
   float m_kvff = 0.0f;
 };

@@ -25,8 +25,6 @@ constexpr std::uint8_t kLiftMove = 6;
 constexpr std::uint8_t kLiftStop = 7;
 constexpr std::uint8_t kLiftSleep = 30;
 
-constexpr std::uint32_t kLiftStatusBits = movaris::protocol::LIFT_PRESENT | movaris::protocol::LIFT_STOPPED;
-
 int send_lift(const Buffer& request, int in_len, Controller& controller) {
   Buffer reply{};
   return controller.super_command(proto::pass_through_code(proto::CMD_LIFT), in_len, 1, request.data(), reply.data());
@@ -58,7 +56,7 @@ int lift_read_state(int* position, int* status, Controller& controller) {
     return result;
   }
   *position = static_cast<std::int32_t>(proto::get_u32_be(reply.data()));
-  *status = static_cast<int>(proto::get_u16_be(reply.data() + 4) & kLiftStatusBits);
+  *status = static_cast<int>(proto::get_u16_be(reply.data() + 4) & (proto::LIFT_PRESENT | proto::LIFT_STOPPED));
   return result;
 }
 
@@ -123,10 +121,10 @@ int light_read_identity(std::string* name, int* rings, int* blocks, int* colours
 
 namespace {
 
-// Light-table packets: 45 bytes (40 channels, 3 trailer bytes, 2 spare) or
-// 60 bytes; spare bytes are zero.
-constexpr int kFirstPacketSize = 45;
-constexpr int kPacketSize = 60;
+// Spare bytes of the light-table packets are zero.
+constexpr int kFirstChannels = proto::kTableFirstPacketChannels;
+// The 96-channel table goes out in groups of 24 channels, the last group first.
+constexpr int kGroupChannels = 24;
 
 int send_table_packet(int packet_index, const Buffer& packet, int length, Controller& controller) {
   Buffer reply{};
@@ -138,33 +136,38 @@ int send_table_packet(int packet_index, const Buffer& packet, int length, Contro
 
 int light_send_table_96(std::span<const std::uint8_t, kLightTable96Size> record, Controller& controller) {
   // Groups of 24 channels from last to first: 72..95, 48..71, 24..47, 0..23.
-  std::array<std::uint8_t, 96> reordered{};
-  for (int group = 0; group < 4; ++group)
-    std::memcpy(reordered.data() + 24 * group, record.data() + 24 * (3 - group), 24);
+  std::array<std::uint8_t, proto::kTable96Channels> reordered{};
+  constexpr int kGroups = proto::kTable96Channels / kGroupChannels;
+  for (int group = 0; group < kGroups; ++group)
+    std::memcpy(reordered.data() + kGroupChannels * group, record.data() + kGroupChannels * (kGroups - 1 - group),
+                kGroupChannels);
 
   Buffer first{};
-  std::memcpy(first.data(), reordered.data(), 40);
-  std::memcpy(first.data() + 40, record.data() + 96, 3);
-  if (const int result = send_table_packet(0, first, kFirstPacketSize, controller); result != 0) return result;
+  std::memcpy(first.data(), reordered.data(), kFirstChannels);
+  std::memcpy(first.data() + kFirstChannels, record.data() + proto::kTable96Channels, proto::kTableTrailerBytes);
+  if (const int result = send_table_packet(0, first, proto::kTableFirstPacketSize, controller); result != 0)
+    return result;
 
   Buffer second{};
-  std::memcpy(second.data(), reordered.data() + 40, 56);
-  return send_table_packet(1, second, kPacketSize, controller);
+  std::memcpy(second.data(), reordered.data() + kFirstChannels, proto::kTable96Channels - kFirstChannels);
+  return send_table_packet(1, second, proto::kTablePacketSize, controller);
 }
 
 int light_send_table_160(std::span<const std::uint8_t, kLightTable160Size> record, Controller& controller) {
+  constexpr int kPacket = proto::kTablePacketSize;
   Buffer first{};
-  std::memcpy(first.data(), record.data(), 40);
-  std::memcpy(first.data() + 40, record.data() + 160, 3);
-  if (const int result = send_table_packet(1, first, kFirstPacketSize, controller); result != 0) return result;
+  std::memcpy(first.data(), record.data(), kFirstChannels);
+  std::memcpy(first.data() + kFirstChannels, record.data() + proto::kTable160Channels, proto::kTableTrailerBytes);
+  if (const int result = send_table_packet(1, first, proto::kTableFirstPacketSize, controller); result != 0)
+    return result;
 
   Buffer second{};
-  std::memcpy(second.data(), record.data() + 40, 60);
-  if (const int result = send_table_packet(1, second, kPacketSize, controller); result != 0) return result;
+  std::memcpy(second.data(), record.data() + kFirstChannels, kPacket);
+  if (const int result = send_table_packet(1, second, kPacket, controller); result != 0) return result;
 
   Buffer third{};
-  std::memcpy(third.data(), record.data() + 100, 60);
-  return send_table_packet(2, third, kPacketSize, controller);
+  std::memcpy(third.data(), record.data() + kFirstChannels + kPacket, kPacket);
+  return send_table_packet(2, third, kPacket, controller);
 }
 
 int read_info_words(std::string* text, Controller& controller) {

@@ -21,10 +21,8 @@ namespace {
 // Element 18 of the function configuration: 1 marks the older controller type.
 constexpr int kControllerKindParam = proto::kFunctionConfigFirst + 18;
 // MotionFlags bit of an active emergency stop.
-constexpr int kEmergencyStopFlag = movaris::protocol::MOTION_EMERGENCY_STOP;
 // The start-up switches the lights off with this many levels, all zero.
 constexpr std::size_t kStartUpLightLevels = 165;
-constexpr int kStopDecelerate = 0;
 
 std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
@@ -93,12 +91,12 @@ StartUpOutcome ControllerSession::report(StartUpOutcome outcome, const ReportRea
 }
 
 bool ControllerSession::stop_axes_and_lights() {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller_.stop(axis, kStopDecelerate);
+  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller_.stop(axis, proto::STOP_DECELERATE);
   const std::array<int, kStartUpLightLevels> lights_off{};
   controller_.set_light(lights_off.data());
   int flags = 0;
   controller_.get_motion_status(&flags);
-  return (flags & kEmergencyStopFlag) != 0;
+  return (flags & proto::MOTION_EMERGENCY_STOP) != 0;
 }
 
 PollReading ControllerSession::poll(ErrorPoll rules) {

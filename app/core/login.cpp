@@ -4,6 +4,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -44,6 +45,16 @@ int send_access_code(std::int32_t first, const AccessCode& code, Controller& con
   for (std::size_t i = 0; i < code.size(); ++i) proto::put_u32_be(code[i], request.data() + 4 * (i + 1));
   return controller.super_command(proto::pass_through_code(proto::CMD_ACCESS_CODE), 24, 0, request.data(),
                                   reply.data());
+}
+
+int unlock_guarded_writes(std::int32_t password, const AccessCode& code, AfterFailedInitial after_failure,
+                          Controller& controller) {
+  check_password(password, controller);
+  const int initial = reinitialise(controller);
+  if (initial != 0 && after_failure == AfterFailedInitial::stop) return initial;
+  check_password(password, controller);
+  send_access_code(kAccessCodeWord, code, controller);
+  return initial;
 }
 
 int select_param_area(int area, Controller& controller) {

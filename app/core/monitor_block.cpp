@@ -4,6 +4,7 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/monitor.h"
 #include "tunewright/number_text.h"
 
 namespace tunewright {
@@ -11,15 +12,14 @@ namespace tunewright {
 namespace proto = movaris::protocol;
 
 int read_monitor_block(MonitorBlock* block, Controller& controller) {
-  std::array<std::uint8_t, 64> request{};
+  const auto request = proto::monitor_request(0);
   std::array<std::uint8_t, 64> reply{};
-  request[0] = 0;  // group 0
-  request[1] = 1;
   const int result =
-      controller.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR), 2, 60, request.data(), reply.data());
+      controller.super_command(proto::pass_through_code(proto::CMD_READ_MONITOR), static_cast<int>(request.size()),
+                               proto::kMonitorGroupSize, request.data(), reply.data());
   if (result != 0) return result;
   for (std::size_t i = 0; i < block->words.size(); ++i)
-    block->words[i] = static_cast<std::int32_t>(proto::get_u32_be(reply.data() + 4 * i));
+    block->words[i] = static_cast<std::int32_t>(proto::monitor_word(reply.data(), static_cast<int>(i)));
   return result;
 }
 

@@ -21,6 +21,7 @@
 #include "tunewright/ui/password_dialog.h"
 #include "tunewright/ui/program_state.h"
 #include "tunewright/ui/resources.h"
+#include "tunewright/ui/window_buttons.h"
 #include "ui_main_window.h"
 
 namespace tunewright {
@@ -53,8 +54,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
       defaults_(*theApp.controller, *theApp.clock),
       update_(*theApp.controller, *theApp.clock) {
   ui_->setupUi(this);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  show_caption_buttons(*this);
   timer_.setInterval(theApp.timings.poll_period);
   connect(&timer_, &QTimer::timeout, this, &CTunewrightDlg::OnTimer);
   connect(ui_->loginButton, &QPushButton::clicked, this, &CTunewrightDlg::on_login);

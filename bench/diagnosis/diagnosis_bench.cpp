@@ -20,14 +20,12 @@ namespace {
 
 using movaris::bench::Seconds;
 
-// Every box answered OK or Yes; no file dialogs.
-class Answering final : public tunewright::Prompt {
+// Every box answered OK or Yes.
+class Answering final : public tunewright::PromptPort {
  public:
-  tunewright::PromptAnswer message(QWidget*, const tunewright::Notice&, tunewright::PromptButtons buttons) override {
+  tunewright::PromptAnswer message(const tunewright::Notice&, tunewright::PromptButtons buttons) override {
     return buttons == tunewright::PromptButtons::yes_no ? tunewright::PromptAnswer::yes : tunewright::PromptAnswer::ok;
   }
-  std::optional<std::filesystem::path> save_file(QWidget*, const tunewright::FileRequest&) override { return {}; }
-  std::optional<std::filesystem::path> open_file(QWidget*, const tunewright::FileRequest&) override { return {}; }
 };
 
 class Silent final : public tunewright::Beeper {

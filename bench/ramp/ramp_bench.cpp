@@ -34,8 +34,8 @@ struct Setup : movaris::bench::SimulatorBench {
 
   bool read_and_plot() {
     std::vector<std::int32_t> blue, red;
-    if (tunewright::read_capture(controller, 0, tunewright::kCaptureMaxSamples, blue) != 0) return false;
-    if (tunewright::read_capture(controller, 1, tunewright::kCaptureMaxSamples, red) != 0) return false;
+    if (tunewright::read_capture(controller, 0, tunewright::kRampMaxSamples, blue) != 0) return false;
+    if (tunewright::read_capture(controller, 1, tunewright::kRampMaxSamples, red) != 0) return false;
     const int resolution_param = movaris::protocol::axis_param(0, movaris::protocol::K_RESOLUTION);
     float resolution = 0.0f;
     tunewright::RampCurves curves;
@@ -45,7 +45,7 @@ struct Setup : movaris::bench::SimulatorBench {
     curves.red = tunewright::convert_capture(1, red, resolution);
     curves.dt_ms = tunewright::sample_period_ms(4);
     tunewright::plot_capture(chart, series, curves);
-    return series.blue->point_count() == static_cast<unsigned>(tunewright::kCaptureMaxSamples);
+    return series.blue->point_count() == static_cast<unsigned>(tunewright::kRampMaxSamples);
   }
 };
 
@@ -63,7 +63,7 @@ void BM_PlotCapture(benchmark::State& state) {
   chart.resize(760, 420);
   const tunewright::OscopeChart series = tunewright::setup_oscope_chart(chart);
   tunewright::RampCurves curves;
-  for (int i = 0; i < tunewright::kCaptureMaxSamples; ++i) {
+  for (int i = 0; i < tunewright::kRampMaxSamples; ++i) {
     curves.blue.push_back(i < 1000 ? i / 100.0 : 10.0);
     curves.red.push_back(0.001 * (i % 50));
   }

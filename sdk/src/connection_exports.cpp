@@ -13,6 +13,8 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/lights.h"
+#include "movaris/protocol/monitor.h"
 #include "trace_log.h"
 
 namespace movaris::sdk {
@@ -23,14 +25,8 @@ using protocol::pass_through_code;
 
 constexpr int kIdentityBytes = 36;
 constexpr int kMonitorBytes = kMonitorWords * 4;
-constexpr int kLightLevels = 43;
 constexpr int kCloseLightLevels = 165;
 constexpr int kJoystickOffPauseMs = 50;
-constexpr int kStopModeDecelerate = 0;
-constexpr int kStopModeImmediate = 1;
-
-// Monitor group 0 as the library asks for it: group, then 1.
-constexpr std::uint8_t kMonitorGroupZero[] = {0x00, 0x01};
 
 // P95 as the library plans with it: unread means 20, otherwise 3..200.
 std::int32_t clamp_p95(std::int32_t value) {
@@ -90,8 +86,9 @@ void set_speed_factors(LibraryState& s) {
 
 void read_monitor(LibraryState& s) {
   std::uint8_t words[kMonitorBytes] = {};
-  if (movaris_super_command(pass_through_code(protocol::CMD_READ_MONITOR), sizeof kMonitorGroupZero, kMonitorBytes,
-                            kMonitorGroupZero, words) != 0)
+  const auto group_zero = protocol::monitor_request(0);
+  if (movaris_super_command(pass_through_code(protocol::CMD_READ_MONITOR), static_cast<int>(group_zero.size()),
+                            kMonitorBytes, group_zero.data(), words) != 0)
     return;  // a failed read keeps what an earlier one brought
   for (int i = 0; i < kMonitorWords; ++i)
     s.monitor_copy[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(protocol::get_u32_le(words + 4 * i));
@@ -136,13 +133,13 @@ extern "C" int movaris_initial(void) {
   read_monitor(s);
   send_host_version();
   s.ParamCache[95] = clamp_p95(s.param(95));
-  for (int axis = 0; axis < 3; ++axis) movaris_stop(axis, kStopModeImmediate);
+  for (int axis = 0; axis < 3; ++axis) movaris_stop(axis, protocol::STOP_IMMEDIATELY);
   return 0;
 }
 
 extern "C" int movaris_close(void) {
-  if (movaris_stop(0, kStopModeDecelerate) == 0) {
-    for (int axis = 1; axis < kAxisCount; ++axis) movaris_stop(axis, kStopModeDecelerate);
+  if (movaris_stop(0, protocol::STOP_DECELERATE) == 0) {
+    for (int axis = 1; axis < kAxisCount; ++axis) movaris_stop(axis, protocol::STOP_DECELERATE);
     movaris_disable_joystick();
     const std::array<int, kCloseLightLevels> off{};
     movaris_set_light(off.data());
@@ -153,7 +150,7 @@ extern "C" int movaris_close(void) {
 
 extern "C" int movaris_stop(int axis, int mode) {
   // The mode goes out as one byte: 256 must not become a decelerating stop.
-  if (!valid_axis(axis) || (mode != kStopModeDecelerate && mode != kStopModeImmediate))
+  if (!valid_axis(axis) || (mode != protocol::STOP_DECELERATE && mode != protocol::STOP_IMMEDIATELY))
     return MOVARIS_RC_INVALID_ARGUMENT;
   CallScope call;
   if (!call.held()) return call.refusal();
@@ -181,7 +178,7 @@ extern "C" int movaris_set_light(const int levels[]) {
   CallScope call;
   if (!call.held()) return call.refusal();
   std::uint8_t* payload = start_request(protocol::CMD_SET_LIGHT);
-  for (int i = 0; i < kLightLevels; ++i) payload[i] = static_cast<std::uint8_t>(levels[i]);
+  for (int i = 0; i < protocol::kLightLevelBytes; ++i) payload[i] = static_cast<std::uint8_t>(levels[i]);
   state().reply[protocol::kResultByte] = 0;
   const int result = export_result(exchange_frame());
   trace_call(result,

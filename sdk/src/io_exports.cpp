@@ -2,6 +2,7 @@
 // limits, in-position windows, the hand controller's display, target memory
 // and the monitor block. One locked exchange each (movaris_get_joystick_ADC
 // locks only inside the pass-through).
+#include <algorithm>
 #include <cstdint>
 
 #include "axis_units.h"
@@ -12,6 +13,7 @@
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/monitor.h"
 #include "trace_log.h"
 
 namespace movaris::sdk {
@@ -22,8 +24,6 @@ constexpr int kJoystickOnPauseMs = 200;
 constexpr double kHandheldScale = 10000.0;
 constexpr int kJoystickWords = 5;
 constexpr int kAdcValues = 3;
-constexpr int kMonitorRequestBytes = 2;
-constexpr std::uint8_t kMonitorSecondByte = 1;
 
 std::uint8_t result_byte() { return state().reply[protocol::kResultByte]; }
 
@@ -262,9 +262,9 @@ extern "C" int movaris_get_MDSP_param(int group, int words[14]) {
   // The library asks for the first 14 of the block's words.
   const protocol::CommandInfo& info = protocol::command_info(protocol::CMD_READ_MONITOR);
   LibraryState& s = state();
-  protocol::write_header(s.request.data(), info.type, info.command, kMonitorRequestBytes, 4 * kMonitorWords);
-  s.request[protocol::kRequestPayload] = static_cast<std::uint8_t>(group);
-  s.request[protocol::kRequestPayload + 1] = kMonitorSecondByte;
+  protocol::write_header(s.request.data(), info.type, info.command, protocol::kMonitorRequestSize, 4 * kMonitorWords);
+  const auto request = protocol::monitor_request(group);
+  std::copy(request.begin(), request.end(), s.request.begin() + protocol::kRequestPayload);
   const int result = exchange_frame();
   for (int i = 0; i < kMonitorWords; ++i)
     words[i] = result == 0 ? static_cast<int>(protocol::get_u32_be(reply_payload() + 4 * i)) : 0;

@@ -241,8 +241,8 @@ void Axis::update_inputs(const AxisSettings& s, const AxisMachine& m) {
   bool negative = level(m.negative, position_ <= m.negative.trigger, forced_switch[1]);
   if (m.switches_swapped) std::swap(positive, negative);
   // k34 bit set: the input is active while its circuit is open.
-  const bool positive_active = positive != ((s.limit_polarity & 1) != 0);
-  const bool negative_active = negative != ((s.limit_polarity & 2) != 0);
+  const bool positive_active = positive != ((s.limit_polarity & protocol::LIMIT_POLARITY_POSITIVE) != 0);
+  const bool negative_active = negative != ((s.limit_polarity & protocol::LIMIT_POLARITY_NEGATIVE) != 0);
   inputs_ = static_cast<std::uint8_t>((positive_active ? kPositiveInput : 0) | (negative_active ? kNegativeInput : 0));
 }
 

@@ -13,9 +13,9 @@ using namespace payload;
 namespace {
 
 constexpr int kTableFirstCommand = 10;  // packets 10, 11, 12 of FRAME_AUX
-constexpr int kShortPacket = 45;
-constexpr int kLongPacket = 60;
-constexpr int kTrailerAt = 40;  // trailer bytes in the first packet
+constexpr int kShortPacket = protocol::kTableFirstPacketSize;
+constexpr int kLongPacket = protocol::kTablePacketSize;
+constexpr int kTrailerAt = protocol::kTableFirstPacketChannels;  // trailer bytes in the first packet
 
 enum LiftFunction : std::uint8_t { LIFT_HOME = 4, LIFT_JOG = 5, LIFT_MOVE = 6, LIFT_STOP = 7, LIFT_SLEEP = 30 };
 

@@ -60,12 +60,11 @@ Reply Model::ums_read(const Request& r) {
 }
 
 Reply Model::set_light(const Request& r) {
-  for (int i = 0; i < kLightLevels; ++i) lights.levels[i] = u8(r.payload, i);
-  constexpr int kSurfaceChannels = 40;
-  lights.output.channels.assign(lights.levels.begin(), lights.levels.begin() + kSurfaceChannels);
-  lights.output.bottom = lights.levels[kSurfaceChannels];
-  lights.output.coaxial = lights.levels[kSurfaceChannels + 1];
-  lights.output.laser = lights.levels[kSurfaceChannels + 2];
+  for (int i = 0; i < kLightLevelBytes; ++i) lights.levels[i] = u8(r.payload, i);
+  lights.output.channels.assign(lights.levels.begin(), lights.levels.begin() + protocol::kSurfaceChannels);
+  lights.output.bottom = lights.levels[protocol::LIGHT_BOTTOM];
+  lights.output.coaxial = lights.levels[protocol::LIGHT_COAXIAL];
+  lights.output.laser = lights.levels[protocol::LIGHT_LASER];
   return {};
 }
 

@@ -141,7 +141,7 @@ Reply Model::move_linear(const Request& r) {
 Reply Model::stop(const Request& r) {
   const int a = u8(r.payload, 0);
   if (!valid_axis(a)) return Reply::with_status(STATUS_BAD_ARGUMENT);
-  axis(a).stop(now(), settings(a), u8(r.payload, 1) != 0);
+  axis(a).stop(now(), settings(a), u8(r.payload, 1) != protocol::STOP_DECELERATE);
   return {};
 }
 

@@ -10,10 +10,6 @@ namespace movaris::sim {
 
 using namespace payload;
 
-namespace {
-constexpr int kSamplesPerRead = 15;
-}
-
 Reply Model::test_trajectory(const Request& r) {
   const RampTable table = RampTable::parse(r.payload);
   const int a = table.axis;
@@ -59,7 +55,7 @@ Reply Model::read_capture(const Request& r) {
   const int channel = u8(r.payload, 1);
   if (channel > 1) return Reply::with_status(STATUS_BAD_ARGUMENT);
   const std::int64_t first = i32_le(r.payload, 2);
-  const int count = std::clamp(i32_le(r.payload, 6), 0, kSamplesPerRead);
+  const int count = std::clamp(i32_le(r.payload, 6), 0, protocol::kCaptureReadSamples);
   Reply reply;
   // Past the end (or before any test) the samples read 0.
   for (int i = 0; i < count; ++i)

@@ -88,7 +88,7 @@ Reply Model::read_monitor(const Request& r) {
   const int group = u8(r.payload, 0);
   if (group >= kMonitorGroups) return Reply::with_status(STATUS_BAD_ARGUMENT);
   Reply reply;
-  for (int w = 0; w < kMonitorWords; ++w) reply.put_u32_be(4 * w, monitor[group][w]);
+  for (int w = 0; w < kMonitorGroupWords; ++w) reply.put_u32_be(4 * w, monitor[group][w]);
   return reply;
 }
 

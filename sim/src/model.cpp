@@ -37,7 +37,7 @@ Reply Reply::refused() {
   return reply;
 }
 
-std::uint32_t admin_reset_code(const std::array<std::uint32_t, kMonitorWords>& group0) {
+std::uint32_t admin_reset_code(const std::array<std::uint32_t, kMonitorGroupWords>& group0) {
   std::uint32_t sum = 0;
   for (int w = 2; w <= 5; ++w) {
     const auto word = static_cast<std::int32_t>(group0[w]);
@@ -54,7 +54,7 @@ Model::Model(SimClock& clock, ModelOptions options)
   joystick.supply = machine.joystick_supply;
   joystick.solution = parameters.working_int(P_JOYSTICK_SOLUTION);
   for (int g = 0; g < kMonitorGroups; ++g)
-    for (int w = 0; w < kMonitorWords; ++w) monitor[g][w] = static_cast<std::uint32_t>(1000 * g + w);
+    for (int w = 0; w < kMonitorGroupWords; ++w) monitor[g][w] = static_cast<std::uint32_t>(1000 * g + w);
   // CPU serial number; one word negative, as real serials often are.
   monitor[0][2] = 169552957u;
   monitor[0][3] = static_cast<std::uint32_t>(-20230906);
@@ -246,13 +246,13 @@ std::int32_t Model::channel_value(int code) const {
   const std::size_t i = static_cast<std::size_t>(a);
   const AxisSettings& s = settings_[i];
   switch (code - a) {
-    case 0:
+    case protocol::CAPTURE_SCALE_COUNT:
       return to_int32(static_cast<double>(axes[i].scale_count()));
-    case 20:
+    case protocol::CAPTURE_FOLLOWING_ERROR:
       return to_int32(axes[i].following_error(physics_time_, s) * 1000.0);
-    case 28:
+    case protocol::CAPTURE_PLANNED_SPEED:
       return to_int32(axes[i].planned(physics_time_).velocity * 1000.0);
-    case 52:
+    case protocol::CAPTURE_ACTUAL_SPEED:
       return to_int32(axes[i].scale_rate(machine.axes[i]) / 100.0);
     default:
       return 0;

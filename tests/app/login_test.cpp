@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fake_controller.h"
+#include "movaris.h"
 #include "temp_dir.h"
 
 namespace tunewright {
@@ -33,6 +34,43 @@ TEST(LoginCommands, AccessCodeCarriesFiveWordsAndEndsInFourZeroBytes) {
   EXPECT_EQ(controller.calls[0].in,
             bytes({0, 0, 0, 101, 1, 2, 3, 4, 0xA0, 0xB0, 0xC0, 0xD0, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
 }
+
+struct UnlockCase {
+  const char* name;
+  int initial_result;
+  AfterFailedInitial after_failure;
+  std::vector<int> codes;  // the commands sent, in order
+};
+void PrintTo(const UnlockCase& c, std::ostream* out) { *out << c.name; }
+
+class UnlockCases : public ::testing::TestWithParam<UnlockCase> {};
+
+TEST_P(UnlockCases, AuthenticatesAroundTheInitialThenUnlocks) {
+  const UnlockCase& c = GetParam();
+  FakeController controller;
+  std::vector<int> order;
+  controller.on_initial = [&] {
+    order.push_back(-1);
+    return c.initial_result;
+  };
+  controller.fail = [&](const Call& call) {
+    // The library's own registers (the transport choice) never reach the controller.
+    if (call.code < MOVARIS_DLL_INFO_REG_FIRST) order.push_back(call.code);
+    return 0;
+  };
+  EXPECT_EQ(unlock_guarded_writes(8406, {1, 2, 3, 4}, c.after_failure, controller), c.initial_result);
+  EXPECT_EQ(order, c.codes) << "-1: movaris_initial";
+  if (c.codes.back() == 32) {
+    EXPECT_EQ(controller.calls.back().in[3], kAccessCodeWord);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Initial, UnlockCases,
+                         ::testing::Values(UnlockCase{"Succeeds", 0, AfterFailedInitial::stop, {19, -1, 19, 32}},
+                                           UnlockCase{"FailsAndStops", 31, AfterFailedInitial::stop, {19, -1}},
+                                           UnlockCase{
+                                               "FailsAndGoesOn", 31, AfterFailedInitial::go_on, {19, -1, 19, 32}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AdminCase {
   const char* name;

@@ -1,18 +1,21 @@
-// The wait dialog, the settings file, the rendered main window, and the
-// single running copy (the built program started twice).
+// The wait dialog, the caption tables, the settings file, the rendered main
+// window, and the single running copy (the built program started twice).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 
 #include "movaris.h"
 #include "movaris/protocol/catalogue.h"
+#include "tunewright/ui/captions.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/prompt.h"
 #include "tunewright/ui/settings.h"
@@ -93,6 +96,28 @@ TEST_F(WaitDialog, SaveStarterStoresAndReturnsTheResults) {
   const FlashSaveResult refused = save_to_flash_with_wait_dialog(nullptr);
   EXPECT_FALSE(refused.ok());
   EXPECT_EQ(refused.store_result, 0xE6);
+}
+
+TEST(CaptionTable, GivesEachControlItsTextWithTheAxisLetterAndSkipsWhatIsMissing) {
+  TempDir dir;
+  dir.enter();
+  dir.write("Language.ini", "[Sheet]\nSpeed=speed\nStop=stop\n");
+  QWidget window;
+  const auto numbered = [&](QWidget* control, int id) {
+    control->setParent(&window);
+    control->setProperty("controlId", id);
+    return control;
+  };
+  auto* x = qobject_cast<QGroupBox*>(numbered(new QGroupBox, 10));
+  auto* y = qobject_cast<QLabel*>(numbered(new QLabel, 11));
+  auto* plain = qobject_cast<QLabel*>(numbered(new QLabel, 12));
+  auto* stop = qobject_cast<QPushButton*>(numbered(new QPushButton, 20));
+  // 99 is no control of the window: nothing to caption.
+  set_captions(&window, "sheet", {{"Speed", {10, 11, 99}, "XY"}, {"Stop", 20}, {"Speed", {12}}});
+  EXPECT_EQ(x->title(), "X speed");
+  EXPECT_EQ(y->text(), "Y speed");
+  EXPECT_EQ(plain->text(), "speed") << "no letter: the text alone";
+  EXPECT_EQ(stop->text(), "stop");
 }
 
 TEST(ProgramSettings, DefaultsComeFromTheProgramAndAUserFileOverridesValidValues) {

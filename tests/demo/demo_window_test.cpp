@@ -173,6 +173,20 @@ TEST_F(DemoWindow, TheTickShowsTheControllersState) {
   EXPECT_TRUE(text(window, 1004).startsWith("0:1\n1:")) << text(window, 1004).toStdString();
 }
 
+TEST_F(DemoWindow, APendingErrorBecomesTheProgramsLastError) {
+  connect();
+  Cdemo* window = open_demo();
+  g_last_error = 0;
+  sim().with_model([](Model& m) {
+    m.status.motion_flags = 0x02;
+    m.status.last_error = 21;
+  });
+  window->OnTimer();
+  EXPECT_EQ(g_last_error, 21);
+  EXPECT_EQ(text(window, 1216), to_display(texts.last_err_code + "21"));
+  g_last_error = 0;
+}
+
 TEST_F(DemoWindow, AProbeCaptureIsShownWithTheNewestLineInView) {
   connect();
   Cdemo* window = open_demo();

@@ -118,9 +118,9 @@ TEST_F(DemoPoll, AStandingErrorSoundsOnFiveTicksOutOfSix) {
     const bool sounds = n != 6;
     EXPECT_EQ(beeper.tones.size(), before + (sounds ? 1 : 0)) << "tick " << n;
     EXPECT_EQ(view.text_of(demo_id::kStatusLine), sounds ? std::optional(shown) : std::nullopt) << "tick " << n;
+    EXPECT_EQ(view.last_error, 12) << "tick " << n;
   }
   EXPECT_EQ(beeper.tones.back(), std::make_pair(450, std::chrono::milliseconds(100)));
-  EXPECT_EQ(g_last_error, 12);
   EXPECT_FALSE(engines->runner.running()) << "an error ends the burn-in";
   EXPECT_EQ(engines->runner.actual_count(), 5);
 }

@@ -233,7 +233,7 @@ TEST_F(Commands, ProbeCaptureIsReadOnce) {
 
 TEST_F(Commands, LightLevelsAndSavedLevels) {
   Payload levels;
-  for (int i = 0; i < ms::kLightLevels; ++i) levels.u8(static_cast<std::uint32_t>(i * 5));
+  for (int i = 0; i < ms::kLightLevelBytes; ++i) levels.u8(static_cast<std::uint32_t>(i * 5));
   reply_payload(mp::CMD_SET_LIGHT, levels);
   reply_payload(mp::CMD_LIGHT_SAVE_LEVELS, {3, 4, 5});
   sim().with_model([](ms::Model& m) {

@@ -84,7 +84,7 @@ TEST_F(LightTable, OneHundredSixtyChannelsInChannelOrder) {
 TEST_F(LightTable, WhatTheLightsShowFollowsTheLastSetting) {
   EXPECT_TRUE(lights().output.channels.empty()) << "nothing set yet";
 
-  std::vector<std::uint8_t> levels(ms::kLightLevels);
+  std::vector<std::uint8_t> levels(ms::kLightLevelBytes);
   std::iota(levels.begin(), levels.end(), 100);
   ASSERT_TRUE(raw_client().call(mp::CMD_SET_LIGHT, levels));
   ms::LightState::Output expected;
@@ -102,7 +102,7 @@ TEST_F(LightTable, WhatTheLightsShowFollowsTheLastSetting) {
   expected.bottom = 6, expected.coaxial = 7, expected.laser = 8;
   EXPECT_EQ(lights().output, expected);
 
-  ASSERT_TRUE(raw_client().call(mp::CMD_SET_LIGHT, std::vector<std::uint8_t>(ms::kLightLevels, 0)));
+  ASSERT_TRUE(raw_client().call(mp::CMD_SET_LIGHT, std::vector<std::uint8_t>(ms::kLightLevelBytes, 0)));
   EXPECT_EQ(lights().output, (ms::LightState::Output{std::vector<std::uint8_t>(40, 0), 0, 0, 0}));
 }
 

@@ -181,7 +181,7 @@ TEST_F(Maintenance, ResetCodeIsTheSumOfTheSerialNumbersAsShown) {
   };
   for (const Case& c : {Case{{1, 2, 3, 4}, 10u}, Case{{-7, 8, -9, 10}, 34u}, Case{{INT32_MIN, 0, 0, 1}, 0x80000001u},
                         Case{{INT32_MAX, INT32_MAX, INT32_MAX, 3}, 0x80000000u}}) {
-    std::array<std::uint32_t, ms::kMonitorWords> group0{};
+    std::array<std::uint32_t, ms::kMonitorGroupWords> group0{};
     for (int w = 0; w < 4; ++w) group0[2 + w] = static_cast<std::uint32_t>(c.serial[w]);
     EXPECT_EQ(ms::admin_reset_code(group0), c.code);
   }

@@ -44,7 +44,7 @@ Clock& DiagnosisTest::test_clock() {
 }
 
 void DiagnosisTest::new_session(Controller* other) {
-  session.emplace(DiagnosisPorts{other != nullptr ? *other : controller, prompt, *sim_clock, beeper, page}, context);
+  session.emplace(DiagnosisPorts{other != nullptr ? *other : controller, boxes, *sim_clock, beeper, page}, context);
   xyz.emplace(*session);
   u.emplace(*session);
 }
@@ -82,10 +82,8 @@ void DiagnosisTest::select(int axis) {
 }
 
 void DiagnosisTest::tick() {
-  if (session->axis() == kAxisU)
-    u->step();
-  else
-    xyz->step();
+  const DiagnosisStep step = session->axis() == kAxisU ? u->step() : xyz->step();
+  if (step.settings_changed) ++settings_changes;
   session->count_tick();
   sim_clock->sleep_for(std::chrono::milliseconds(100));
 }

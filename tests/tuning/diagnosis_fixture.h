@@ -117,6 +117,10 @@ class DiagnosisTest : public TuningTest {
   void new_session(Controller* other = nullptr);
 
   std::optional<SimulatorClock> sim_clock;
+  // The session's boxes go to the scripted prompt.
+  WindowPrompt boxes{prompt, nullptr};
+  // Steps that said they changed the controller's settings.
+  int settings_changes = 0;
   HeadlessPage page{controller};
   DiagnosisContext context{0, {}, 20230906, "Tunewright"};
   std::optional<DiagnosisSession> session;

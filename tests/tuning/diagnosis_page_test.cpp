@@ -9,6 +9,7 @@
 #include "tunewright/tuning/param_page.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/program_state.h"
 
 namespace tunewright::testing {
 namespace {
@@ -42,6 +43,7 @@ class DiagnosisPage : public DiagnosisTest {
 };
 
 TEST_F(DiagnosisPage, XRunsFromTheStartButtonToTheStoredResult) {
+  g_demo_refresh_pending = 0;
   click(param_page, 1033);
   ASSERT_TRUE(param_page->diagnosis().running());
   EXPECT_EQ(prompt.messages.at(0).notice.text, text("Diagnosis XYZ Msg"));
@@ -51,8 +53,11 @@ TEST_F(DiagnosisPage, XRunsFromTheStartButtonToTheStoredResult) {
   ASSERT_TRUE(run_page_until([&] { return param_page->diagnosis().state() == DIAG_SOFT_NEG_APPROACH; }));
   EXPECT_EQ(shown_log(), to_display(param_page->diagnosis().log()));
   save_sheet_render(*sheet, "guide-diagnosis-running.png");
+  EXPECT_EQ(g_demo_refresh_pending, 0) << "no result written yet";
 
   ASSERT_TRUE(run_page_until([&] { return !param_page->diagnosis().running(); }));
+  EXPECT_EQ(g_demo_refresh_pending, 1) << "the demo window reads the result";
+  g_demo_refresh_pending = 0;
   QString expected;
   for (const char* key : kXSuccessLog) expected += to_display(text(key));
   EXPECT_EQ(shown_log(), expected);

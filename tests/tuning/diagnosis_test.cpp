@@ -66,8 +66,7 @@ TEST_P(XyzWiring, FindsTheDirectionsTheMappingAndTheSoftLimits) {
   const double b = frame_sign * (machine.positive.trigger - *machine.reference_mark);
   EXPECT_NEAR(int_param(137) * kResolution, std::min(a, b) - 0.5, 0.15);
   EXPECT_NEAR(int_param(136) * kResolution, std::max(a, b) + 0.5, 0.15);
-  EXPECT_EQ(g_demo_refresh_pending, 1);
-  g_demo_refresh_pending = 0;
+  EXPECT_EQ(settings_changes, 1);
   EXPECT_TRUE(page.controls_enabled);
 }
 

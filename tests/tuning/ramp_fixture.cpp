@@ -1,5 +1,6 @@
 #include "ramp_fixture.h"
 
+#include "movaris/protocol/status_bits.h"
 #include "tunewright/tuning/ramp_test.h"
 
 namespace tunewright::testing {
@@ -12,7 +13,8 @@ double x_position() {
 
 bool x_at_rest() {
   int status[4] = {};
-  return library_controller().get_axis_status(status) == 0 && (status[0] & kAxisMotionComplete) != 0;
+  return library_controller().get_axis_status(status) == 0 &&
+         (status[0] & movaris::protocol::AXIS_MOTION_COMPLETE) != 0;
 }
 
 std::string completed_log_head() {

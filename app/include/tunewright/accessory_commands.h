@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "movaris/protocol/lights.h"
 #include "tunewright/controller.h"
 
 namespace tunewright {
@@ -33,8 +34,10 @@ int lift_stop(bool flag, Controller& controller = library_controller());
 int light_read_identity(std::string* name, int* rings, int* blocks, int* colours, int* max_speed,
                         Controller& controller = library_controller());
 
-inline constexpr std::size_t kLightTable96Size = 96 + 3;
-inline constexpr std::size_t kLightTable160Size = 160 + 3;
+inline constexpr std::size_t kLightTable96Size =
+    movaris::protocol::kTable96Channels + movaris::protocol::kTableTrailerBytes;
+inline constexpr std::size_t kLightTable160Size =
+    movaris::protocol::kTable160Channels + movaris::protocol::kTableTrailerBytes;
 // Channel bytes, then three trailer bytes. The transfer stops at the first
 // failing packet; the result is that packet's, else 0.
 int light_send_table_96(std::span<const std::uint8_t, kLightTable96Size> record,

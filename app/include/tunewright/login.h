@@ -36,6 +36,16 @@ int check_password(std::int32_t password, Controller& controller = library_contr
 // of the 24 payload bytes are zero.
 int send_access_code(std::int32_t first, const AccessCode& code, Controller& controller = library_controller());
 
+// What the unlock of the guarded writes does after a failed movaris_initial.
+enum class AfterFailedInitial { stop, go_on };
+
+// The unlock before a window writes guarded parameters: CMD_CHECK_PASSWORD, a
+// fresh movaris_initial, CMD_CHECK_PASSWORD again (the initial cleared it)
+// and CMD_ACCESS_CODE with kAccessCodeWord. Returns movaris_initial's result;
+// after a failed one the sequence ends there or goes on, as the caller says.
+int unlock_guarded_writes(std::int32_t password, const AccessCode& code, AfterFailedInitial after_failure,
+                          Controller& controller = library_controller());
+
 // CMD_SELECT_PARAM_AREA: 1 for the area holding the administrator password, 0
 // for the working parameters.
 int select_param_area(int area, Controller& controller = library_controller());

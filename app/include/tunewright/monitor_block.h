@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "movaris/protocol/monitor.h"
 #include "tunewright/controller.h"
 
 namespace tunewright {
 
 struct MonitorBlock {
-  std::array<std::int32_t, 15> words{};
+  std::array<std::int32_t, movaris::protocol::kMonitorGroupWords> words{};
 };
 
 // The result of the pass-through call; a failed read leaves the block as it was.

@@ -3,6 +3,8 @@
 // here once, for the library, the simulator and the program alike.
 #pragma once
 
+#include <cstdint>
+
 namespace movaris::protocol {
 
 enum AxisParamOffset : int {
@@ -39,6 +41,10 @@ enum AxisParamOffset : int {
   K_HOMING_SIGNAL = 70,          // 0 the scale's reference mark, 1 the limit switch
   K_BACKLASH = 73,               // mm (float)
 };
+
+// K_LIMIT_POLARITY: one bit per limit input.
+inline constexpr std::int32_t LIMIT_POLARITY_POSITIVE = 0x1;
+inline constexpr std::int32_t LIMIT_POLARITY_NEGATIVE = 0x2;
 
 inline constexpr int kAxisParamBlocks = 4;
 

@@ -1,7 +1,8 @@
 // Numbers the controller and its callers agree on outside the command
-// catalogue: the parameter space, the parameters with a fixed meaning, the
-// magic values that arm a restart, and the payloads of the two parameter
-// commands. The library, the simulator and the program take them from here.
+// catalogue: the axes and the stop modes, the parameter space, the
+// parameters with a fixed meaning, the magic values that arm a restart, and
+// the payloads of the two parameter commands. The library, the simulator and
+// the program take them from here.
 #pragma once
 
 #include <array>
@@ -13,6 +14,12 @@ namespace movaris::protocol {
 
 inline constexpr int kAxisCount = 4;          // X, Y, Z, U
 inline constexpr int kParameterCount = 2000;  // P0..P1999
+
+// The axis byte of the motion commands and the index of the per-axis words.
+inline constexpr int kAxisX = 0;
+inline constexpr int kAxisY = 1;
+inline constexpr int kAxisZ = 2;
+inline constexpr int kAxisU = 3;  // the fourth axis: a stepper without a scale
 
 // Parameters with a fixed meaning.
 inline constexpr int P_ADMIN_PASSWORD = 16;          // in parameter area 1
@@ -57,6 +64,12 @@ inline constexpr int P_LIGHT_SLEEP_TIME = 1941;      // s
 inline constexpr int P_SHORT_MOVE_REBOUND = 1942;    // 1 suppressed
 inline constexpr int P_BACKLASH_MODE = 1943;         // -1 on a change of direction
 inline constexpr int P_IO_MODULE = 1944;             // -1 general-purpose inputs and output
+
+// CMD_STOP's mode byte (any mode but 0 stops at once).
+enum StopMode : int {
+  STOP_DECELERATE = 0,
+  STOP_IMMEDIATELY = 1,
+};
 
 // The hardware function configuration, P1900..P1919.
 inline constexpr int kFunctionConfigFirst = 1900;

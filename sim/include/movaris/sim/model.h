@@ -41,6 +41,8 @@
 
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/frame.h"
+#include "movaris/protocol/lights.h"
+#include "movaris/protocol/monitor.h"
 #include "movaris/protocol/status_bits.h"
 #include "movaris/sim/axis.h"
 #include "movaris/sim/clock.h"
@@ -69,9 +71,9 @@ enum Status : std::uint8_t {
 inline constexpr std::uint32_t kOrdinaryControllerType = 1;
 
 using protocol::kAxisCount;
-inline constexpr int kMonitorGroups = 8;
-inline constexpr int kMonitorWords = 15;
-inline constexpr int kLightLevels = 43;
+using protocol::kLightLevelBytes;
+using protocol::kMonitorGroups;
+using protocol::kMonitorGroupWords;
 
 using protocol::COUNT_PROBE_CAPTURED;
 using protocol::COUNT_PROBE_CONTACT;
@@ -176,7 +178,7 @@ struct AccessState {
 };
 
 struct LightState {
-  std::array<std::uint8_t, kLightLevels> levels{};
+  std::array<std::uint8_t, kLightLevelBytes> levels{};
   std::uint8_t rings = 5, blocks = 8, colours = 1;
   std::uint8_t ring_level = 8, bottom_level = 8, coaxial_level = 8;
   std::uint8_t model_index = 3;
@@ -277,7 +279,7 @@ class Model {
   bool box_emergency_stop = false;
   ParameterStore parameters;
   Identity identity;
-  std::array<std::array<std::uint32_t, kMonitorWords>, kMonitorGroups> monitor{};
+  std::array<std::array<std::uint32_t, kMonitorGroupWords>, kMonitorGroups> monitor{};
   StatusBlock status;
   std::array<Axis, kAxisCount> axes{Axis(0), Axis(1), Axis(2), Axis(3)};
   std::uint16_t output_word = 0xFFFF;
@@ -400,6 +402,6 @@ class Model {
 // The reset code CMD_SET_ADMIN_PASSWORD accepts for a CPU serial number
 // (monitor group 0, words 2..5): the sum of the four serial numbers as shown,
 // that is of their absolute values, modulo 2^32.
-std::uint32_t admin_reset_code(const std::array<std::uint32_t, kMonitorWords>& group0);
+std::uint32_t admin_reset_code(const std::array<std::uint32_t, kMonitorGroupWords>& group0);
 
 }  // namespace movaris::sim

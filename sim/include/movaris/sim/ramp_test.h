@@ -1,13 +1,14 @@
 // The ramp test of the PID page: CMD_TEST_TRAJECTORY's table, the plan it
 // describes, and the capture of two channels while it runs.
 //
-// Time points count ticks of 0.05 ms: the axis dwells until time point 0,
+// Time points count ticks (kRampTick): the axis dwells until time point 0,
 // accelerates until 1, runs until 2, decelerates until 3 and settles until 4
 // (5 to 8 repeat 4). Every (decimation + 1) ticks from the start the capture
-// takes one sample of each channel; decimation = ceil(time point 4 / 2750) - 1,
-// so at most 2750 samples. Channel codes, for axis a: a the scale count, 20 + a
-// the following error in um, 28 + a the planned speed in um/s, 52 + a the
-// scale's counts per 10 ms.
+// takes one sample of each channel; decimation = ceil(time point 4 /
+// kRampMaxSamples) - 1, so at most kRampMaxSamples samples. A channel code is
+// a quantity of protocol/ramp_test.h plus the axis: the scale count, the
+// following error in um, the planned speed in um/s, the scale's counts per
+// 10 ms.
 #pragma once
 
 #include <array>
@@ -16,20 +17,21 @@
 #include <span>
 #include <vector>
 
+#include "movaris/protocol/ramp_test.h"
 #include "movaris/sim/clock.h"
 #include "movaris/sim/profile.h"
 
 namespace movaris::sim {
 
-inline constexpr SimTime kRampTick = std::chrono::microseconds(50);
-inline constexpr int kRampMaxSamples = 2750;
-inline constexpr std::uint8_t kRampTestType = 9;
+inline constexpr SimTime kRampTick = std::chrono::microseconds(protocol::kRampTickMicroseconds);
+using protocol::kRampMaxSamples;
+using protocol::kRampTestType;
 
 struct RampTable {
   std::uint8_t type = 0;
   std::uint8_t axis = 0;
   float target = 0.0f;  // mm
-  std::array<std::int32_t, 9> time_points{};
+  std::array<std::int32_t, protocol::kRampTimePoints> time_points{};
   std::array<std::uint8_t, 2> channels{};
   float speed = 0.0f;
 

@@ -1,0 +1,93 @@
+// One tick of the demo window's 80 ms poll, without the window: the
+// controller reads of a tick and what they show (lamps, input list,
+// positions, command counts, flags, speeds, monitor words, probe captures,
+// the last error and its tone), the gating of the motion buttons, and the
+// burn-in step. It writes no program state: the last error it read comes
+// back in the view. The window owns it, with the probe log and burn-in runner it
+// feeds, and applies the view each tick returns; user-interface thread.
+//
+// A failed status, position, counter or monitor read (or the burn-in's
+// motion-status read) stops polling for good: later ticks read nothing.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "movaris/protocol/monitor.h"
+#include "tunewright/beeper.h"
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+#include "tunewright/demo/burn_in.h"
+#include "tunewright/demo/demo_texts.h"
+#include "tunewright/demo/demo_view.h"
+#include "tunewright/demo/light_group.h"
+#include "tunewright/demo/motion_actions.h"
+#include "tunewright/demo/probe_log.h"
+
+namespace tunewright {
+
+// Error tone: 450 Hz for 100 ms on five ticks out of six while an error is pending.
+inline constexpr int kErrorToneHz = 450;
+inline constexpr std::chrono::milliseconds kErrorToneLength{100};
+
+// What the window tells each tick.
+struct PollInputs {
+  bool connected = false;     // g_connected: gate the motion buttons
+  bool u_axis_fitted = true;  // without a fourth axis its buttons stay disabled
+  std::int32_t monitor_group = 0;
+  std::string light_model;  // as the last refresh read it
+  UUnits u_units;
+  AxisValues max_speeds{};  // for the burn-in moves
+  double speed_ratio = 0.5;
+};
+
+// The monitor text of a monitor group's words and the input word.
+using MonitorWords = std::array<std::uint32_t, movaris::protocol::kMonitorGroupWords>;
+std::string monitor_text(const MonitorWords& words, int input_word);
+// "0x" and at least four upper-case hex digits.
+std::string hex_word(std::uint32_t word);
+
+class StatusPoll {
+ public:
+  StatusPoll(Controller& controller, Clock& clock, Beeper& beeper, const DemoTexts& texts, ProbeLog& probe_log,
+             BurnInRunner& burn_in);
+
+  DemoView tick(const PollInputs& inputs);
+
+  bool polling_allowed() const { return polling_allowed_; }
+  const std::array<int, 4>& axis_status() const { return axis_status_; }
+
+ private:
+  void stop_polling(DemoView& view, int result, std::string_view call);
+  void show_lamps(int axis, DemoView& view) const;
+  void gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted);
+  void show_speeds(const AxisValues& positions, const std::array<int, 4>& counts, const UUnits& units, DemoView& view);
+  bool show_monitor(const PollInputs& inputs, int input_word, DemoView& view);
+
+  Controller& controller_;
+  Clock& clock_;
+  Beeper& beeper_;
+  const DemoTexts& texts_;
+  ProbeLog& probe_log_;
+  BurnInRunner& burn_in_;
+
+  bool polling_allowed_ = true;
+  std::array<int, 4> axis_status_{};
+  // Button gating: per axis whether the buttons were last enabled or disabled.
+  std::array<bool, 4> gate_enabled_{};
+  std::array<bool, 4> gate_disabled_{};
+  // Speed display: every sixth tick, from the values of the last computation.
+  int speed_ticks_ = 0;
+  bool speed_base_taken_ = false;
+  std::chrono::milliseconds speed_time_{0};
+  std::array<double, 3> speed_positions_{};
+  int speed_u_count_ = 0;
+  int error_tone_count_ = 0;
+  std::string shown_monitor_;
+  bool monitor_shown_ = false;
+};
+
+}  // namespace tunewright

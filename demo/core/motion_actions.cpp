@@ -1,0 +1,105 @@
+#include "tunewright/demo/motion_actions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/param_access.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+namespace {
+
+constexpr double kHalfSpeedFrom = 50.0;
+
+std::optional<double> finite(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+double speed_ratio_of(int slider_position) { return slider_position / 1000.0; }
+
+AxisValues read_max_speeds(Controller& controller) {
+  AxisValues speeds{};
+  controller.get_max_speed(speeds.data());
+  for (double& speed : speeds)
+    if (!std::isfinite(speed)) speed = 0.0;
+  return speeds;
+}
+
+double jog_speed_from_max(double max_speed) { return max_speed < kHalfSpeedFrom ? max_speed : max_speed / 2; }
+
+std::optional<float> UUnits::homing_speed_in_pulses(float homing_speed) const {
+  if (resolution == 0.0f) return std::nullopt;
+  const float pulses = homing_speed / resolution;
+  if (!std::isfinite(pulses)) return std::nullopt;
+  return pulses;
+}
+
+std::optional<double> UUnits::jog_speed_in_pulses(double jog_speed) const {
+  if (resolution == 0.0f) return std::nullopt;
+  const double pulses = jog_speed / resolution + 0.5;
+  if (!std::isfinite(pulses) || std::fabs(pulses) >= std::numeric_limits<int>::max()) return std::nullopt;
+  return std::trunc(pulses);
+}
+
+std::optional<double> UUnits::shown_speed(double counts_per_second) const {
+  if (in_pulses()) return finite(counts_per_second);
+  if (mapping == 0.0f) return std::nullopt;
+  return finite(counts_per_second / mapping);
+}
+
+float read_finite_f32(int number, Controller& controller) {
+  float value = 0.0f;
+  read_param_f32(number, &value, controller);
+  return std::isfinite(value) ? value : 0.0f;
+}
+
+UUnits read_u_units(Controller& controller) {
+  UUnits units;
+  units.resolution = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_RESOLUTION), controller);
+  units.mapping = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_MAPPING_FACTOR), controller);
+  read_param_i32(proto::P_U_AXIS_UNITS, &units.mode, controller);
+  return units;
+}
+
+bool StopOutcome::ok() const {
+  return std::all_of(results.begin(), results.end(), [](int result) { return result == 0; });
+}
+
+StopOutcome stop_all_axes(Controller& controller, int mode) {
+  StopOutcome outcome;
+  for (int axis = 0; axis < 4; ++axis) {
+    outcome.results[axis] = controller.stop(axis, mode);
+    outcome.sum += outcome.results[axis];
+  }
+  controller.jog_stop();
+  return outcome;
+}
+
+std::vector<CallResult> coordinated_move(Controller& controller, AxisSelection selection, const AxisValues& positions,
+                                         const AxisValues& max_speeds, double ratio) {
+  const auto vector_speed = [&](int axes) {
+    double sum = 0.0;
+    for (int axis = 0; axis < axes; ++axis) sum += max_speeds[axis] * max_speeds[axis];
+    return ratio * static_cast<double>(std::sqrt(static_cast<float>(sum)));
+  };
+  if (selection.x && selection.y && selection.z)
+    return {{controller.XYZ_move_to(vector_speed(3), positions.data()), "movaris_XYZ_move_to"}};
+  if (selection.x && selection.y)
+    return {{controller.XY_move_to(vector_speed(2), positions.data()), "movaris_XY_move_to"}};
+  std::vector<CallResult> results;
+  const bool chosen[3] = {selection.x, selection.y, selection.z};
+  for (int axis = 0; axis < 3; ++axis)
+    if (chosen[axis])
+      results.push_back({controller.single_move_to(axis, max_speeds[axis], positions[axis]), "movaris_single_move_to"});
+  return results;
+}
+
+}  // namespace tunewright

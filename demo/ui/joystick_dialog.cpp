@@ -1,0 +1,337 @@
+#include "tunewright/demo/joystick_dialog.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "tunewright/ui/app.h"
+#include "tunewright/ui/captions.h"
+#include "tunewright/ui/control_id.h"
+#include "tunewright/ui/data_exchange.h"
+#include "tunewright/ui/delay_dialog.h"
+#include "tunewright/ui/display_text.h"
+#include "tunewright/ui/program_state.h"
+#include "ui_joystick.h"
+
+namespace tunewright {
+
+namespace id = joystick_id;
+
+namespace {
+
+constexpr std::chrono::milliseconds kBeforeRestartQuestion{100};
+constexpr const char* kRestartQuestion =
+    "操纵盒方案切换以后，需重启控制器生效.\r\n点击【确定】按钮以后，控制器将重启, 请重新启动软件.";
+constexpr const char* kRestartCaption = "提示";
+
+// Captions from section "Joystick".
+const std::vector<CaptionRow>& captions() {
+  static const std::vector<CaptionRow> list{
+      {"joystick dormant", 1533},
+      {"Deadband", 1317},
+      {"Joystick solution", 1449},
+      {"Jox6", 1037},
+      {"Jox7", 1038},
+      {"Jox8", 1039},
+      {"Keyboad status", 1319},
+      {"KEY_HiLow", 1459},
+      {"KEY_GOTO", 1460},
+      {"KEY_F1", 1461},
+      {"KEY_ESTOP", 1462},
+      {"Power", 1321},
+      {"Power scheme", 1507},
+      {"Power on manually", 1036},
+      {"Auto power on", 1006},
+      {"Auto power on once", 1007},
+      {"Start Calibration", 1032},
+      {"Look calibration data", 1035},
+      {"Apply", 1331},
+      {"Calibration help", 1322},
+      {"Change dir", {id::kReversed[0], id::kReversed[1], id::kReversed[2]}, "XYZ"},
+  };
+  return list;
+}
+
+QString shown(const std::string& text) { return to_display(text); }
+
+// A transparent square image with what draw paints on it.
+template <class Draw>
+QPixmap drawn_image(int size, Draw&& draw) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  draw(painter);
+  return pixmap;
+}
+
+// The XY marker: a ring with cross hairs.
+QPixmap xy_marker_image() {
+  return drawn_image(kMarkerSize, [](QPainter& painter) {
+    painter.setPen(QPen(QColor(0, 90, 200), 2));
+    painter.setBrush(QColor(0, 120, 255, 60));
+    painter.drawEllipse(QRectF(4, 4, 24, 24));
+    painter.drawLine(QPointF(16, 1), QPointF(16, 31));
+    painter.drawLine(QPointF(1, 16), QPointF(31, 16));
+  });
+}
+
+// The Z marker: a diamond that slides sideways.
+QPixmap z_marker_image() {
+  return drawn_image(kMarkerSize, [](QPainter& painter) {
+    QPainterPath diamond;
+    diamond.moveTo(16, 3);
+    diamond.lineTo(29, 16);
+    diamond.lineTo(16, 29);
+    diamond.lineTo(3, 16);
+    diamond.closeSubpath();
+    painter.setPen(QPen(QColor(200, 100, 0), 2));
+    painter.setBrush(QColor(255, 150, 0, 90));
+    painter.drawPath(diamond);
+  });
+}
+
+}  // namespace
+
+CJoystickDialog::CJoystickDialog(QWidget* parent)
+    : ToolWindow(parent),
+      ui_(std::make_unique<Ui::CJoystickDialog>()),
+      key_lamp_(QColor(0, 200, 0)),
+      second_key_lamp_(QColor(220, 0, 0)) {
+  ui_->setupUi(this);
+  index_controls();
+  timer_.setInterval(theApp.timings.joystick_poll);
+  connect(&timer_, &QTimer::timeout, this, &CJoystickDialog::OnTimer);
+  connect_handlers();
+
+  OnInitDialog();
+  show();
+  theApp.m_pJoystickDlg = this;
+}
+
+CJoystickDialog::~CJoystickDialog() { close_display(); }
+
+void CJoystickDialog::connect_handlers() {
+  const auto on_click = [this](int number, auto handler) {
+    connect(ctl<QAbstractButton>(number), &QAbstractButton::clicked, this, handler);
+  };
+  on_click(id::kCalibrate, [this] { calibrate(); });
+  on_click(id::kShowCalibration, [this] { show_calibration_data(); });
+  on_click(id::kApply, [this] { apply_settings(); });
+  for (int axis = 0; axis < kStickAxes; ++axis) on_click(id::kReversed[axis], [this, axis] { toggle_direction(axis); });
+  for (const int radio : id::kSolutions) on_click(radio, [this] { switch_solution(); });
+}
+
+void CJoystickDialog::OnInitDialog() {
+  load_texts();
+  for (int bit = 0; bit < 4; ++bit) {
+    ctl<QLabel>(id::kSecondKeyLamps[bit])->setPixmap(second_key_lamp_.look(false));
+    ctl<QLabel>(id::kKeyLamps[bit])->setPixmap(key_lamp_.look(false));
+  }
+  ctl<QLabel>(id::kXyMarker)->setPixmap(xy_marker_image());
+  ctl<QLabel>(id::kZMarker)->setPixmap(z_marker_image());
+  for (const int marker : {id::kXyMarker, id::kZMarker}) control_widget(marker)->raise();
+
+  const LoadedJoystick loaded = load_joystick(*theApp.controller);
+  settings_ = loaded.settings;
+  calibration_ = JoystickCalibration(loaded.calibration);
+  for (int axis = 0; axis < kStickAxes; ++axis)
+    ctl<QAbstractButton>(id::kReversed[axis])->setChecked(settings_.direction[axis] == -1);
+  show_fields();
+  timer_.start();
+}
+
+void CJoystickDialog::load_texts() {
+  texts_ = JoystickTexts::load();
+  set_captions(this, kJoystickSection, captions());
+}
+
+// ---- Data exchange.
+
+namespace {
+
+template <std::size_t N>
+void tick_radio(const std::array<QAbstractButton*, N>& radios, std::int32_t index) {
+  for (std::size_t i = 0; i < N; ++i) {
+    // An exclusive radio refuses to be unticked: a value outside the group
+    // leaves none ticked.
+    const bool exclusive = radios[i]->autoExclusive();
+    radios[i]->setAutoExclusive(false);
+    radios[i]->setChecked(static_cast<std::int32_t>(i) == index);
+    radios[i]->setAutoExclusive(exclusive);
+  }
+}
+
+template <std::size_t N>
+std::optional<std::int32_t> ticked(const std::array<QAbstractButton*, N>& radios) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (radios[i]->isChecked()) return static_cast<std::int32_t>(i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+template <std::size_t N>
+std::array<QAbstractButton*, N> CJoystickDialog::radios(const std::array<int, N>& ids) const {
+  std::array<QAbstractButton*, N> buttons{};
+  for (std::size_t i = 0; i < N; ++i) buttons[i] = ctl<QAbstractButton>(ids[i]);
+  return buttons;
+}
+
+bool CJoystickDialog::take_fields() {
+  DataExchange values(this);
+  values.integer(ctl<QLineEdit>(id::kDeadBandEdit), settings_.dead_band, kDeadBandRange)
+      .integer(ctl<QLineEdit>(id::kNonLinearityEdit), settings_.non_linearity, kNonLinearityRange)
+      .real_whole(ctl<QLineEdit>(id::kSleepEdit), settings_.sleep_seconds, kSleepSecondsRange);
+  if (!values.commit()) return false;
+  // A group with no radio ticked keeps the value the controller gave, so a
+  // value the radios cannot show is written back as it was.
+  if (const auto index = ticked(radios(id::kSolutions))) settings_.solution_index = *index;
+  if (const auto index = ticked(radios(id::kPowerSchemes))) settings_.power_scheme = *index;
+  return true;
+}
+
+void CJoystickDialog::show_fields() {
+  show_int(ctl<QLineEdit>(id::kDeadBandEdit), settings_.dead_band);
+  show_int(ctl<QLineEdit>(id::kNonLinearityEdit), settings_.non_linearity);
+  show_general(ctl<QLineEdit>(id::kSleepEdit), settings_.sleep_seconds);
+  tick_radio(radios(id::kSolutions), settings_.solution_index);
+  tick_radio(radios(id::kPowerSchemes), settings_.power_scheme);
+}
+
+// ---- Handlers.
+
+void CJoystickDialog::apply_settings() {
+  if (!take_fields()) return;
+  for (int axis = 0; axis < kStickAxes; ++axis)
+    settings_.direction[axis] = ctl<QAbstractButton>(id::kReversed[axis])->isChecked() ? -1 : 1;
+  write_guarded(*theApp.controller, g_login_password, apply_writes(settings_));
+  save_to_flash_with_wait_dialog(this);
+}
+
+void CJoystickDialog::toggle_direction(int axis) {
+  // The click counts even when another field does not pass.
+  take_fields();
+  settings_.direction[axis] = ctl<QAbstractButton>(id::kReversed[axis])->isChecked() ? -1 : 1;
+  write_guarded(*theApp.controller, g_login_password, {direction_write(axis, settings_.direction[axis])});
+  save_to_flash_with_wait_dialog(this);
+}
+
+void CJoystickDialog::switch_solution() {
+  if (!take_fields()) return;
+  Controller& controller = *theApp.controller;
+  const std::int32_t index = settings_.solution_index;
+  write_solution(controller, g_login_password, index);
+  save_to_flash_with_wait_dialog(this);
+  theApp.clock->sleep_for(kBeforeRestartQuestion);
+  const Notice question{kRestartQuestion, kRestartCaption, NoticeIcon::exclamation};
+  if (theApp.prompt->message(this, question, PromptButtons::ok_cancel) != PromptAnswer::ok) return;
+  restart_controller(controller, restart_mode_of(index));
+  // The program ends with its main window; the new solution needs a new start.
+  if (QWidget* main = parentWidget()) main->window()->close();
+}
+
+void CJoystickDialog::calibrate() {
+  if (!take_fields()) return;
+  auto* button = ctl<QAbstractButton>(id::kCalibrate);
+  if (!calibration_.running()) {
+    calibration_.start();
+    button->setText(shown(joystick_text("End Calibration")));
+    show_message(joystick_text("Calibration Msg"));
+    return;
+  }
+  const CalibrationOutcome outcome = calibration_.finish(*theApp.controller, *theApp.clock, settings_.dead_band);
+  // Whatever the outcome, the calibration is over.
+  button->setText(shown(joystick_text("Start Calibration")));
+  switch (outcome.result) {
+    case CalibrationOutcome::Result::read_failed:
+      show_message(joystick_text("Calib read error"));
+      break;
+    case CalibrationOutcome::Result::too_narrow:
+      theApp.prompt->message(
+          this, Notice{calibration_failure_text(outcome.narrow_axes, outcome.measured), "", NoticeIcon::none});
+      show_message(joystick_text("Calib failure"));
+      break;
+    case CalibrationOutcome::Result::not_stored:
+      theApp.prompt->message(this, Notice{joystick_text("Save param error"), "", NoticeIcon::none});
+      break;
+    case CalibrationOutcome::Result::stored:
+      show_message(joystick_text("Calib success"));
+      break;
+  }
+}
+
+void CJoystickDialog::show_calibration_data() { show_message(calibration_data_text(calibration_.values())); }
+
+void CJoystickDialog::show_message(const std::string& text) {
+  ctl<QPlainTextEdit>(id::kMessages)->setPlainText(shown(text));
+}
+
+// ---- Display.
+
+void CJoystickDialog::OnTimer() {
+  const JoystickReadings readings = read_joystick_box(*theApp.controller);
+  if (readings.supply_level)
+    ctl<QGroupBox>(id::kDirectionGroup)
+        ->setTitle(shown(direction_caption(joystick_text("joystick dir setting"), *readings.supply_level)));
+  if (readings.message_result != 0) {
+    // The display freezes until the window is opened again.
+    show_message(texts_.communication_error);
+    timer_.stop();
+    return;
+  }
+  show_readings(readings);
+  setWindowTitle(to_single_line(raw_values_caption(texts_, g_joystick_raw)));
+  calibration_.widen(g_joystick_raw);
+}
+
+void CJoystickDialog::show_readings(const JoystickReadings& readings) {
+  const auto& [x, y, z] = readings.deflection;
+  ctl<QLabel>(id::kXyText)->setText(shown(xy_deflection_text(texts_, x, y)));
+  ctl<QLabel>(id::kZText)->setText(shown(z_deflection_text(texts_, z)));
+  for (int bit = 0; bit < 4; ++bit) {
+    key_lamp_.show(ctl<QLabel>(id::kKeyLamps[bit]), ((readings.key_word >> bit) & 1) != 0);
+    second_key_lamp_.show(ctl<QLabel>(id::kSecondKeyLamps[bit]), ((readings.second_key_word >> bit) & 1) != 0);
+  }
+  deflection_ = readings.deflection;
+  move_indicators(deflection_);
+  ctl<QGroupBox>(id::kKeyGroup)->setTitle(QString::fromStdString(key_code_text(readings.key_word)));
+}
+
+void CJoystickDialog::move_indicators(const std::array<int, 3>& deflection) {
+  const auto area_of = [this](int number) {
+    const QWidget* box = control_widget(number);
+    const QPoint corner = box->mapTo(this, QPoint(0, 0));
+    return MarkerArea{corner.x(), corner.y(), box->width(), box->height()};
+  };
+  const MarkerSpot xy = xy_marker_spot(area_of(id::kXyArea), deflection[0], deflection[1]);
+  const MarkerSpot z = z_marker_spot(area_of(id::kZArea), deflection[2]);
+  control_widget(id::kXyMarker)->move(xy.left, xy.top);
+  control_widget(id::kZMarker)->move(z.left, z.top);
+}
+
+void CJoystickDialog::resizeEvent(QResizeEvent* event) {
+  ToolWindow::resizeEvent(event);
+  move_indicators(deflection_);
+}
+
+// ---- Closing.
+
+void CJoystickDialog::close_display() {
+  timer_.stop();
+  if (theApp.m_pJoystickDlg == this) theApp.m_pJoystickDlg = nullptr;
+}
+
+void CJoystickDialog::reject() {
+  close_display();
+  ToolWindow::reject();
+}
+
+}  // namespace tunewright

@@ -1,0 +1,248 @@
+#include "tunewright/tuning/apply_params.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/byte_order.h"
+#include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/link_recovery.h"
+#include "tunewright/number_text.h"
+#include "tunewright/param_access.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+namespace {
+
+// X's k31, which every Apply sets to this, whatever the axis.
+constexpr int kFixedParam = proto::axis_param(kAxisX, 31);
+constexpr float kFixedParamValue = 500.0f;
+
+std::string guide_text(std::string_view key) { return lookup_text("Setting guide step1", key); }
+
+bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+template <class T>
+bool same(const T& a, const T& b) {
+  return a == b;
+}
+
+// The parameter writes of one run. A value whose inputs are all as loaded
+// goes out as the loaded word: rounding through the shown texts and back
+// must not move a parameter nobody touched.
+class Writer {
+ public:
+  Writer(Controller& controller, const ApplyInput& input) : controller_(controller), input_(input) {}
+
+  // True when every member named is as the last load left it.
+  template <class... Members>
+  bool untouched(Members... members) const {
+    if (input_.loaded == nullptr) return false;
+    const AxisSetup& now = input_.values;
+    const AxisSetup& then = input_.loaded->values;
+    return (same(now.*members, then.*members) && ...);
+  }
+
+  void f32(int number, float value, bool untouched) { send(number, std::bit_cast<std::uint32_t>(value), untouched); }
+  void i32(int number, std::int32_t value, bool untouched) {
+    send(number, static_cast<std::uint32_t>(value), untouched);
+  }
+
+  // What went out for a parameter written in this run.
+  std::uint32_t sent(int number) const { return sent_.at(number); }
+  bool was_sent(int number) const { return sent_.contains(number); }
+
+ private:
+  void send(int number, std::uint32_t bits, bool untouched) {
+    if (untouched && input_.loaded != nullptr) {
+      if (const auto word = input_.loaded->words.find(number); word != input_.loaded->words.end()) bits = word->second;
+    }
+    sent_[number] = bits;
+    write_param_i32(number, static_cast<std::int32_t>(bits), controller_);
+  }
+
+  Controller& controller_;
+  const ApplyInput& input_;
+  std::map<int, std::uint32_t> sent_;
+};
+
+// The library's cached copy of a parameter (never reaches the controller).
+void set_library_register(Controller& controller, int number, std::uint32_t bits) {
+  std::array<std::uint8_t, 4> request{};
+  std::array<std::uint8_t, 4> reply{};
+  proto::put_u32_be(bits, request.data());
+  controller.super_command(proto::param_register_code(number), 4, 0, request.data(), reply.data());
+}
+
+// Writes of X, Y or Z; the bits of the maximum speed handed to the library.
+std::uint32_t write_linear_axis(Writer& w, const AxisSetup& v, bool quarter_limit, Controller& controller) {
+  using S = AxisSetup;
+  const auto k = [&v](int offset) { return proto::axis_param(v.axis, offset); };
+  w.f32(k(proto::K_RESOLUTION), v.resolution, w.untouched(&S::resolution));
+  w.f32(k(proto::K_ACCELERATION), v.max_speed / v.acceleration_time, w.untouched(&S::max_speed, &S::acceleration_time));
+  w.f32(k(proto::K_MAX_SPEED), v.max_speed, w.untouched(&S::max_speed));
+  const std::uint32_t speed_bits = w.sent(k(proto::K_MAX_SPEED));
+  set_library_register(controller, k(proto::K_MAX_SPEED), speed_bits);
+  w.f32(k(proto::K_DECEL_DISTANCE), v.decel_distance, w.untouched(&S::decel_distance));
+  w.f32(k(proto::K_MAPPING_FACTOR), v.mapping_factor / v.resolution, w.untouched(&S::mapping_factor, &S::resolution));
+  w.f32(k(proto::K_DIAGNOSIS_SPEED), v.diagnosis_speed, w.untouched(&S::diagnosis_speed));
+  w.i32(k(proto::K_SOFT_LIMIT_POSITIVE), to_counts(v.positive_soft_limit, v.resolution),
+        w.untouched(&S::positive_soft_limit, &S::resolution));
+  w.i32(k(proto::K_SOFT_LIMIT_NEGATIVE), to_counts(v.negative_soft_limit, v.resolution),
+        w.untouched(&S::negative_soft_limit, &S::resolution));
+  w.f32(k(proto::K_FOLLOWING_ERROR_LIMIT), static_cast<float>(v.follow_error_limit),
+        w.untouched(&S::follow_error_limit));
+  w.f32(k(proto::K_INPOS_WINDOW), v.inposition_window, w.untouched(&S::inposition_window));
+  w.i32(k(proto::K_HOMING_DIRECTION), v.homing_direction, w.untouched(&S::homing_direction));
+  w.i32(k(proto::K_HOMING_SIGNAL), v.homing_signal, w.untouched(&S::homing_signal));
+  const float homing = limited_homing_speed(v.homing_speed, v.max_speed, quarter_limit);
+  w.f32(k(proto::K_HOMING_SPEED), homing, same(homing, v.homing_speed) && w.untouched(&S::homing_speed));
+  w.i32(k(proto::K_HOME_OFFSET), to_counts(v.home_offset, v.resolution), w.untouched(&S::home_offset, &S::resolution));
+  w.i32(k(proto::K_HOME_PRESET), to_counts(v.home_preset, v.resolution), w.untouched(&S::home_preset, &S::resolution));
+  w.i32(k(proto::K_LOOP_MODE), v.loop_mode, w.untouched(&S::loop_mode));
+  w.i32(k(proto::K_COMMAND_FORMAT), v.command_format, w.untouched(&S::command_format));
+  return speed_bits;
+}
+
+std::uint32_t write_u_axis(Writer& w, const AxisSetup& v, Controller& controller) {
+  using S = AxisSetup;
+  const auto k = [](int offset) { return proto::axis_param(kAxisU, offset); };
+  const bool pulses = v.u_unit == kUnitPulses;
+  w.f32(k(proto::K_RESOLUTION), v.resolution, w.untouched(&S::resolution));
+  w.i32(proto::P_U_AXIS_UNITS, v.u_unit, w.untouched(&S::u_unit));
+  w.i32(proto::P_U_STEPS, v.u_steps, w.untouched(&S::u_steps));
+  const bool speeds_untouched = w.untouched(&S::u_unit, &S::resolution, &S::max_speed);
+  w.f32(k(proto::K_ACCELERATION),
+        pulses ? v.resolution * v.max_speed / v.acceleration_time : v.max_speed / v.acceleration_time,
+        speeds_untouched && w.untouched(&S::acceleration_time));
+  // In mm/s (or steps/s) whatever the unit shown.
+  const float speed = pulses ? v.resolution * v.max_speed : v.max_speed;
+  w.f32(k(proto::K_MAX_SPEED), speed, speeds_untouched);
+  const std::uint32_t speed_bits = w.sent(k(proto::K_MAX_SPEED));
+  set_library_register(controller, k(proto::K_MAX_SPEED), speed_bits);
+  w.f32(k(proto::K_MAPPING_FACTOR), v.mapping_factor / v.resolution, w.untouched(&S::mapping_factor, &S::resolution));
+  w.i32(k(proto::K_HOMING_DIRECTION), v.homing_direction, w.untouched(&S::homing_direction));
+  // Both in the unit shown; U has no quarter-speed limit.
+  const float homing = limited_homing_speed(v.homing_speed, v.max_speed, false);
+  w.f32(k(proto::K_HOMING_SPEED), pulses ? homing * v.resolution : homing,
+        same(homing, v.homing_speed) && speeds_untouched && w.untouched(&S::homing_speed));
+  w.i32(k(proto::K_MOTOR_DIRECTION), v.u_motor_direction ? 1 : -1, w.untouched(&S::u_motor_direction));
+  return speed_bits;
+}
+
+void write_globals(Writer& w, const AxisSetup& v) {
+  using S = AxisSetup;
+  w.i32(proto::P_LIGHT_SOLUTION, v.light_solution, w.untouched(&S::light_solution));
+  const auto current = static_cast<std::size_t>(v.driver_current);
+  w.i32(proto::P_DRIVER_CURRENT,
+        kDriverCurrentCodes[current < kDriverCurrentCodes.size() ? current : kDefaultDriverCurrentIndex],
+        w.untouched(&S::driver_current));
+  w.f32(proto::P_TOUCH_SEARCH_SPEED, v.touch_search_speed, w.untouched(&S::touch_search_speed));
+  w.f32(proto::P_TOUCH_COMEBACK_SPEED, v.touch_comeback_speed, w.untouched(&S::touch_comeback_speed));
+  w.f32(proto::P_PROBE_PUSH_DEPTH, v.probe_push_depth, w.untouched(&S::probe_push_depth));
+  w.f32(proto::P_JOYSTICK_COMEBACK_SPEED, v.joystick_comeback_speed, w.untouched(&S::joystick_comeback_speed));
+  w.f32(proto::P_JOYSTICK_COMEBACK_DISTANCE, v.joystick_comeback_distance, w.untouched(&S::joystick_comeback_distance));
+  w.f32(kFixedParam, kFixedParamValue, false);
+  w.f32(proto::P_INPOS_TIME, v.inposition_time, w.untouched(&S::inposition_time));
+  w.i32(proto::P_JOG_ACCELERATION, v.jog_acceleration, w.untouched(&S::jog_acceleration));
+  w.i32(proto::P_JOYSTICK_ACCELERATION, v.joystick_acceleration, w.untouched(&S::joystick_acceleration));
+  w.i32(proto::P_REALTIME_CLOSED_LOOP, v.realtime_closed_loop ? 1 : -1, w.untouched(&S::realtime_closed_loop));
+  w.i32(proto::P_TRACE_SWITCH, v.trace_log ? 1 : 0, w.untouched(&S::trace_log));
+}
+
+// The library converts and plans with its cached resolution, acceleration,
+// in-position window and soft limits, which movaris_initial read before the
+// writes: they take the written values too, so the library and the page's
+// reload agree with the controller.
+void refresh_library_cache(Writer& w, int axis, Controller& controller) {
+  for (const int offset : {proto::K_RESOLUTION, proto::K_ACCELERATION, proto::K_INPOS_WINDOW,
+                           proto::K_SOFT_LIMIT_POSITIVE, proto::K_SOFT_LIMIT_NEGATIVE}) {
+    const int number = proto::axis_param(axis, offset);
+    if (w.was_sent(number)) set_library_register(controller, number, w.sent(number));
+  }
+}
+
+}  // namespace
+
+bool counts_fit(float mm, float resolution) {
+  const float counts = mm / resolution;
+  // Both bounds are powers of two, so the comparison is exact in float.
+  return std::isfinite(counts) && counts >= -2147483648.0f && counts < 2147483648.0f;
+}
+
+std::int32_t to_counts(float mm, float resolution) {
+  const float counts = mm / resolution;
+  if (std::isnan(counts)) return 0;
+  if (counts <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  if (counts >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(counts);
+}
+
+float limited_homing_speed(float homing_speed, float max_speed, bool quarter_limit) {
+  float speed = homing_speed;
+  if (speed > max_speed) speed = max_speed;
+  if (quarter_limit && speed > 0.25f * max_speed) speed = 0.25f * max_speed;
+  return speed;
+}
+
+Notice max_speed_notice() { return {"最大运行速度太小！", "参数设置失败", NoticeIcon::error}; }
+
+Notice resolution_question() { return {guide_text("Resolution warring"), guide_text("Warring"), NoticeIcon::question}; }
+
+Notice initial_failed_notice(int result, const std::string& program_name) {
+  return {join(guide_text("Re-initial error"), " rtn:", format_int(result)), program_name, NoticeIcon::none};
+}
+
+ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, ApplyPorts& ports) {
+  const AxisSetup& v = input.values;
+  ApplyOutcome outcome;
+  if (v.max_speed < kMinimumMaxSpeed) {
+    ports.show(max_speed_notice());
+    outcome.end = ApplyEnd::max_speed_too_small;
+    return outcome;
+  }
+  if ((v.resolution > kUsualResolutionMax || v.resolution < kUsualResolutionMin) && !ports.ask(resolution_question())) {
+    outcome.end = ApplyEnd::resolution_declined;
+    return outcome;
+  }
+
+  outcome.initial_result =
+      unlock_guarded_writes(input.login_password, input.access_code, AfterFailedInitial::stop, controller);
+  if (outcome.initial_result != 0) {
+    ports.show(initial_failed_notice(outcome.initial_result, input.program_name));
+    outcome.end = ApplyEnd::initial_failed;
+    return outcome;
+  }
+  std::int32_t free_homing_speed = 0;
+  read_param_i32(proto::P_FREE_HOMING_SPEED, &free_homing_speed, controller);
+
+  Writer writer(controller, input);
+  std::uint32_t speed_bits = 0;
+  if (v.axis == kAxisU) {
+    speed_bits = write_u_axis(writer, v, controller);
+  } else {
+    speed_bits = write_linear_axis(writer, v, free_homing_speed != 1, controller);
+    std::int32_t feedback = 0;
+    read_param_i32(proto::axis_param(kAxisX, proto::K_FEEDBACK), &feedback, controller);
+    outcome.feedback_display = feedback == -1 ? 1 : 0;
+  }
+  write_globals(writer, v);
+  refresh_library_cache(writer, v.axis, controller);
+
+  // The controller takes the byte that led the library register's payload:
+  // the top byte of the maximum speed's bits.
+  apply_written_params(static_cast<std::uint8_t>(speed_bits >> 24), controller);
+  ports.store_to_flash();
+  return outcome;
+}
+
+}  // namespace tunewright

@@ -1,0 +1,147 @@
+#include "tunewright/tuning/axis_setup.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/param_access.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+int driver_current_index(std::int32_t code) {
+  const auto found = std::find(kDriverCurrentCodes.begin(), kDriverCurrentCodes.end(), code);
+  return found == kDriverCurrentCodes.end() ? kDefaultDriverCurrentIndex
+                                            : static_cast<int>(found - kDriverCurrentCodes.begin());
+}
+
+namespace {
+
+// The reads of one load, each kept with its word.
+class Reader {
+ public:
+  Reader(Controller& controller, AxisSetupLoad& load) : controller_(controller), load_(load) {}
+
+  std::uint32_t word(int number) {
+    std::uint32_t value = 0;
+    if (read_param_u32(number, &value, controller_) != 0) {
+      load_.complete = false;
+      load_.words.erase(number);
+    } else {
+      load_.words[number] = value;
+    }
+    return value;
+  }
+  float f32(int number) { return std::bit_cast<float>(word(number)); }
+  std::int32_t i32(int number) { return static_cast<std::int32_t>(word(number)); }
+  // A value the page shows in place of what was read: its word no longer
+  // describes the page.
+  void replaced(int number) { load_.words.erase(number); }
+
+ private:
+  Controller& controller_;
+  AxisSetupLoad& load_;
+};
+
+void load_linear_axis(Reader& read, AxisSetup& v) {
+  const auto k = [&v](int offset) { return proto::axis_param(v.axis, offset); };
+  v.resolution = read.f32(k(proto::K_RESOLUTION));
+  v.max_speed = read.f32(k(proto::K_MAX_SPEED));
+  v.acceleration_time = v.max_speed / read.f32(k(proto::K_ACCELERATION));
+  v.decel_distance = read.f32(k(proto::K_DECEL_DISTANCE));
+  v.mapping_factor = v.resolution * read.f32(k(proto::K_MAPPING_FACTOR));
+  v.diagnosis_speed = read.f32(k(proto::K_DIAGNOSIS_SPEED));
+  v.positive_soft_limit = static_cast<float>(read.i32(k(proto::K_SOFT_LIMIT_POSITIVE))) * v.resolution;
+  v.negative_soft_limit = static_cast<float>(read.i32(k(proto::K_SOFT_LIMIT_NEGATIVE))) * v.resolution;
+  v.follow_error_limit = read.f32(k(proto::K_FOLLOWING_ERROR_LIMIT));
+  v.short_move_acceleration = read.i32(k(proto::K_SHORT_MOVE_FLOOR));
+  v.loop_mode = read.i32(k(proto::K_LOOP_MODE));
+  v.homing_direction = read.i32(k(proto::K_HOMING_DIRECTION));
+  v.homing_signal = read.i32(k(proto::K_HOMING_SIGNAL));
+  v.homing_speed = read.f32(k(proto::K_HOMING_SPEED));
+  v.home_offset = static_cast<float>(read.i32(k(proto::K_HOME_OFFSET))) * v.resolution;
+  v.home_preset = static_cast<float>(read.i32(k(proto::K_HOME_PRESET))) * v.resolution;
+  v.command_format = read.i32(k(proto::K_COMMAND_FORMAT));
+  // The feedback choice of X stands for all three linear axes.
+  v.feedback_display = read.i32(proto::axis_param(kAxisX, proto::K_FEEDBACK)) == -1 ? 1 : 0;
+  v.scale_direction = read.i32(k(proto::K_SCALE_DIRECTION));
+  v.limit_polarity = read.i32(k(proto::K_LIMIT_POLARITY));
+  v.motor_direction = read.i32(k(proto::K_MOTOR_DIRECTION));
+}
+
+void load_u_axis(Reader& read, AxisSetup& v) {
+  const auto k = [](int offset) { return proto::axis_param(kAxisU, offset); };
+  v.resolution = read.f32(k(proto::K_RESOLUTION));
+  v.u_unit = read.i32(proto::P_U_AXIS_UNITS);
+  v.max_speed = read.f32(k(proto::K_MAX_SPEED));
+  if (v.u_unit == -1) {
+    // No unit configured yet: a stepper in steps at a safe speed.
+    v.u_unit = kUnitSteps;
+    v.resolution = 0.001f;
+    v.max_speed = 2.0f;
+    read.replaced(proto::P_U_AXIS_UNITS);
+    read.replaced(k(proto::K_RESOLUTION));
+    read.replaced(k(proto::K_MAX_SPEED));
+  }
+  v.homing_direction = read.i32(k(proto::K_HOMING_DIRECTION));
+  v.homing_speed = read.f32(k(proto::K_HOMING_SPEED));
+  v.acceleration_time = v.max_speed / read.f32(k(proto::K_ACCELERATION));
+  // Read in either unit: Apply writes P48 back, so it must hold what the
+  // controller holds even while the steps are hidden.
+  v.u_steps = read.i32(proto::P_U_STEPS);
+  if (v.u_unit == kUnitPulses) {
+    v.max_speed /= v.resolution;
+    v.homing_speed /= v.resolution;
+  } else {
+    v.mapping_factor = v.resolution * read.f32(k(proto::K_MAPPING_FACTOR));
+  }
+  v.u_motor_direction = read.i32(k(proto::K_MOTOR_DIRECTION)) == 1;
+}
+
+void load_globals(Reader& read, AxisSetup& v) {
+  v.light_solution = read.i32(proto::P_LIGHT_SOLUTION);
+  v.driver_current = driver_current_index(read.i32(proto::P_DRIVER_CURRENT));
+  v.touch_search_speed = read.f32(proto::P_TOUCH_SEARCH_SPEED);
+  v.touch_comeback_speed = read.f32(proto::P_TOUCH_COMEBACK_SPEED);
+  v.joystick_comeback_speed = read.f32(proto::P_JOYSTICK_COMEBACK_SPEED);
+  v.joystick_comeback_distance = read.f32(proto::P_JOYSTICK_COMEBACK_DISTANCE);
+  v.probe_push_depth = read.f32(proto::P_PROBE_PUSH_DEPTH);
+  v.inposition_time = read.f32(proto::P_INPOS_TIME);
+  v.jog_acceleration = read.i32(proto::P_JOG_ACCELERATION);
+  v.joystick_acceleration = read.i32(proto::P_JOYSTICK_ACCELERATION);
+  v.realtime_closed_loop = read.i32(proto::P_REALTIME_CLOSED_LOOP) == 1;
+  v.trace_log = read.i32(proto::P_TRACE_SWITCH) == 1;
+}
+
+}  // namespace
+
+std::int32_t toggled_limit_polarity(std::int32_t word, std::int32_t bit) {
+  return (word & bit) != 0 ? (word & (0xFFFF & ~bit)) : (word | bit);
+}
+
+AxisSetupLoad load_axis_setup(Controller& controller, const AxisSetup& before) {
+  AxisSetupLoad load;
+  load.values = before;
+  AxisSetup& v = load.values;
+  Reader read(controller, load);
+
+  std::array<double, 4> windows{};
+  if (controller.get_inposition_precision(windows.data()) != 0) load.complete = false;
+  if (v.axis >= 0 && v.axis < 4) v.inposition_window = static_cast<float>(windows[static_cast<std::size_t>(v.axis)]);
+
+  if (v.axis == kAxisU)
+    load_u_axis(read, v);
+  else
+    load_linear_axis(read, v);
+  load_globals(read, v);
+
+  if (v.axis != kAxisU && v.loop_mode > kLastLoopMode) {
+    load.refused_loop_mode = v.loop_mode;
+    v.loop_mode = -1;
+  }
+  return load;
+}
+
+}  // namespace tunewright

@@ -1,0 +1,282 @@
+// The axis set-up page's auto-diagnosis, without its window.
+//
+// DiagnosisSession holds what both machines share: the start (Apply run,
+// checks, questions, opened soft limits, trial jog), the state word, the log,
+// the stop, the store to flash and the result written after a successful run
+// of X, Y or Z. XyzDiagnosis and UDiagnosis are the two state machines; the
+// page's diagnosis timer calls step() of the one for the current axis every
+// 100 ms and count_tick() after it.
+//
+// The session talks to the world only through its ports: the controller, the
+// prompt, the clock (every wait and every bound of a poll), the beeper and the
+// window (DiagnosisWindow: the page's controls, its Apply and its reload, the
+// log display). It writes no program state: a step says what it changed
+// beyond the page. The page owns the session and both machines; tests drive
+// them against the simulator with a window stand-in. User-interface thread
+// only.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tunewright/beeper.h"
+#include "tunewright/clock.h"
+#include "tunewright/controller.h"
+#include "tunewright/login.h"
+#include "tunewright/notice.h"
+#include "tunewright/prompt_port.h"
+#include "tunewright/tuning/axis_setup.h"
+
+namespace tunewright {
+
+// States of the X, Y, Z machine (one bit at a time).
+enum XyzDiagnosisState : std::int32_t {
+  DIAG_TRY_MOVE = 0x001,
+  DIAG_TRY_DONE = 0x002,
+  DIAG_FIRST_LIMIT = 0x004,
+  DIAG_SECOND_LIMIT = 0x008,
+  DIAG_HOME_LIMIT = 0x010,
+  DIAG_REFERENCE = 0x020,
+  DIAG_SOFT_NEG_APPROACH = 0x040,
+  DIAG_SOFT_NEG_RELEASE = 0x080,
+  DIAG_SOFT_POS_APPROACH = 0x100,
+  DIAG_SOFT_POS_RELEASE = 0x200,
+  DIAG_FINISH = 0x400,
+};
+
+// States of the U machine. The start leaves 0x003: the trial's bit 0x001
+// stays beside U_TRY_DONE and is ignored.
+enum UDiagnosisState : std::int32_t {
+  U_TRIAL = 0x001,
+  U_TRY_DONE = 0x002,
+  U_FIRST_LIMIT = 0x004,
+  U_SECOND_LIMIT = 0x008,
+  U_HOME = 0x010,
+  U_STORE = 0x020,
+};
+
+// The page's controls the diagnosis reads and writes (control numbers of
+// the axis set-up page).
+inline constexpr int kMappingEdit = 2025;
+inline constexpr int kPositiveSoftLimitEdit = 2027;
+inline constexpr int kNegativeSoftLimitEdit = 2028;
+
+// What the diagnosis asks of the page.
+class DiagnosisWindow {
+ public:
+  virtual ~DiagnosisWindow() = default;
+  // The page's Apply; whatever it reports, the start goes on.
+  virtual void apply_params() = 0;
+  // The page's values as they stand (after the Apply run).
+  virtual AxisSetup values() = 0;
+  // Takes the values from the controls with the page's checks; nothing when
+  // one failed (the page has shown why).
+  virtual std::optional<AxisSetup> take_values() = 0;
+  // The values into the page and its controls.
+  virtual void show_values(const AxisSetup& values) = 0;
+  virtual void set_edit_text(int id, const std::string& text) = 0;
+  virtual std::string edit_text(int id) = 0;
+  virtual void enable_edit(int id, bool enabled) = 0;
+  // Apply, the axis list, the start button, the slider and the loop-mode
+  // radios: off while a run goes on.
+  virtual void enable_run_controls(bool enabled) = 0;
+  // The log's display (edit 1347).
+  virtual void show_log(const std::string& log) = 0;
+  // Reads the current axis from the controller again (load_axis_params).
+  virtual void reload() = 0;
+  // Check box 1528: each measured soft limit 0.5 mm further out.
+  virtual bool soft_limit_extension() = 0;
+  // Between the reads of a long poll: lets the window repaint.
+  virtual void keep_alive() {}
+};
+
+struct DiagnosisPorts {
+  Controller& controller;
+  PromptPort& prompt;
+  Clock& clock;
+  Beeper& beeper;
+  DiagnosisWindow& window;
+};
+
+// What a run needs beyond the page's values.
+struct DiagnosisContext {
+  std::int32_t login_password = 0;
+  AccessCode access_code{};
+  std::int32_t firmware_version = 0;  // g_firmware_version
+  std::string program_name;           // caption of the limit-failure boxes
+};
+
+// The U axis is homed by the controller itself from this firmware date on.
+inline constexpr std::int32_t kHardwareHomingFirmwareDate = 20140725;
+// The date of a firmware version: eight digits are the date itself, ten
+// carry two more digits behind it.
+std::int32_t firmware_date(std::int32_t version);
+
+// Bounds of the polls that wait inside a step for the axis: the time the
+// motion should take (travel over speed) twice over, plus a margin.
+inline constexpr std::chrono::milliseconds kPollMargin{5000};
+// Pause between two reads of a poll the controller is not asked to hurry.
+inline constexpr std::chrono::milliseconds kPollPause{10};
+std::chrono::milliseconds poll_bound(double travel, double speed);
+
+// What a step changed outside the page.
+struct DiagnosisStep {
+  // The run's result went into the controller's resolution and soft limits:
+  // the demo window must read its settings again.
+  bool settings_changed = false;
+};
+
+class DiagnosisSession {
+ public:
+  DiagnosisSession(DiagnosisPorts ports, DiagnosisContext context = {});
+
+  // Button 1033: Apply, checks, confirmation and the start.
+  void on_start_diagnosis();
+  // Button 1034 and every end of a run: all axes stopped, the page enabled
+  // and reloaded.
+  void on_stop_diagnosis();
+  // After a successful final store of X, Y or Z: resolution and soft limits
+  // written again with authentication, and stored. False when the page's
+  // values did not pass (nothing written).
+  bool apply_diagnosis_result();
+
+  void set_context(DiagnosisContext context) { context_ = std::move(context); }
+  // The page's status poll lost the link: no further step (nothing is
+  // stopped).
+  void halt() { state_ = 0; }
+  // Called by the timer after every diagnosis tick.
+  void count_tick() { ++ticks_; }
+  // Whether the steps since the last call changed the controller's settings.
+  bool take_settings_changed() { return std::exchange(settings_changed_, false); }
+
+  std::int32_t state() const { return state_; }
+  bool running() const { return state_ != 0; }
+  int ticks() const { return ticks_; }
+  int axis() const { return values_.axis; }
+  const std::string& log() const { return log_; }
+  const AxisSetup& values() const { return values_; }
+
+ private:
+  friend class XyzDiagnosis;
+  friend class UDiagnosis;
+
+  enum class Poll { met, ended };
+
+  void start_diagnosis();
+  // Checks before anything moves: no run with a speed or resolution that
+  // cannot work.
+  bool refuse_unusable_values();
+  bool ask_about_active_limit(int bit, std::string_view note_key, bool update_copy);
+  PromptAnswer box(const Notice& notice, PromptButtons buttons = PromptButtons::ok);
+  std::string text(std::string_view key) const;
+  void append(std::string_view key);
+  void append_line(const std::string& text);
+  // Puts the log into edit 1347 when it changed since it was last shown.
+  void refresh_log();
+
+  // Reads that end the run with "Communication error" when they fail.
+  bool read_status(int& status);
+  bool read_scale(std::array<double, 3>& position);
+  bool read_pulses(std::array<int, 4>& pulses);
+  void communication_failed();
+  // The search for the second limit ended elsewhere: a box, the log, stop.
+  void second_limit_missing(bool negative_expected);
+  // Reads the status until done(status) holds, pausing between reads;
+  // ended: the run was stopped (a failed read or the bound passed).
+  Poll poll_until(const std::function<bool(int)>& done, std::chrono::milliseconds bound,
+                  std::chrono::milliseconds pause);
+  // CMD_STORE_FLASH's result.
+  int store_to_flash();
+  void stop_all_axes();
+  void write_int(int offset, std::int32_t value);
+  void write_float(int offset, float value);
+  // Mapping scale = pulses / counts: edit 2025 and k3; false (run ended)
+  // when the scale did not count.
+  bool set_mapping_scale(std::int64_t pulses, std::int64_t counts);
+  static std::int32_t inverted(std::int32_t direction, std::int32_t when, std::int32_t becomes, std::int32_t otherwise);
+
+  DiagnosisPorts ports_;
+  DiagnosisContext context_;
+  AxisSetup values_;
+  std::int32_t state_ = 0;
+  int ticks_ = 0;
+  int first_limit_ = 0;
+  std::array<double, 3> start_positions_{};
+  std::array<int, 4> start_pulses_{};
+  std::array<int, 4> travel_pulses_{};
+  std::array<int, 4> travel_counts_{};
+  std::array<int, 4> axis_status_{};
+  std::string log_;
+  std::string shown_log_;
+  // A step is running: a tick that arrives while a poll lets the window
+  // repaint does nothing.
+  bool busy_ = false;
+  bool settings_changed_ = false;
+  // U: the trial already turned the motor direction round.
+  bool motor_inverted_ = false;
+  // U: how long the search across the whole travel took.
+  std::chrono::milliseconds u_search_time_{0};
+  std::chrono::milliseconds u_search_started_{0};
+};
+
+// The machine for X, Y and Z.
+class XyzDiagnosis {
+ public:
+  explicit XyzDiagnosis(DiagnosisSession& session) : s_(session) {}
+  DiagnosisStep step();
+
+ private:
+  void run_blocks();
+  // Each block returns false when it ended the run.
+  bool try_move();
+  bool try_done();
+  bool first_limit();
+  bool second_limit();
+  bool home_limit();
+  bool reference();
+  bool soft_negative_approach();
+  bool soft_negative_release();
+  bool soft_positive_approach();
+  bool soft_positive_release();
+  bool finish();
+  // Reads the axis's position into the soft limit of that side.
+  bool capture_soft_limit(bool negative);
+  // Waits on a limit with motion complete, then creeps off it.
+  bool soft_approach(int limit, double creep_speed, std::int32_t next);
+  // Once the limit lets go: its soft limit, then the search of the other one
+  // (negative side) or the move back to 0 (positive side).
+  bool soft_release(bool negative);
+  // How long braking from a speed may take.
+  std::chrono::milliseconds brake_bound(double speed) const;
+
+  DiagnosisSession& s_;
+};
+
+// The machine for U.
+class UDiagnosis {
+ public:
+  explicit UDiagnosis(DiagnosisSession& session) : s_(session) {}
+  DiagnosisStep step();
+
+ private:
+  void run_blocks();
+  bool try_done();
+  bool first_limit();
+  bool second_limit();
+  bool home();
+  void store();
+  // Creeps off the limit the axis stands on; false when the run ended.
+  bool creep_off(float speed);
+  bool zero_counter();
+  std::chrono::milliseconds creep_bound() const;
+
+  DiagnosisSession& s_;
+};
+
+}  // namespace tunewright

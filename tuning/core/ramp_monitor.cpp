@@ -1,0 +1,271 @@
+#include "tunewright/tuning/ramp_monitor.h"
+
+#include <utility>
+
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
+#include "movaris/protocol/status_bits.h"
+#include "tunewright/number_text.h"
+#include "tunewright/param_access.h"
+#include "tunewright/text_join.h"
+
+namespace tunewright {
+
+namespace proto = movaris::protocol;
+
+namespace {
+
+constexpr std::chrono::milliseconds kAfterCycle{50};
+constexpr const char* kAxisLetters = "XYZU";
+
+constexpr const char* kStartedLine = "启动ramp测试成功……\r\n";
+constexpr const char* kReadingLine = "正在读取测试数据，请稍候……\r\n";
+constexpr const char* kBlueLine = "开始读取蓝线观测对象的采集数据……";
+constexpr const char* kRedLine = "开始读取红线观测对象的采集数据……";
+constexpr const char* kReadLine = "\r\n采集数据读取成功……\r\n";
+constexpr const char* kFollowErrorText =
+    "跟随误差超差,请检查:\r\n1.电机是否上电/报警?\r\n2.光学尺计数方向/电机运动方向是否已正确设置?\r\n3."
+    "跟随误差设置是否过小?";
+
+std::string running_line(int axis) { return join(std::string(1, kAxisLetters[axis & 3]), "轴正在进行ramp测试……\r\n"); }
+
+}  // namespace
+
+RampMonitor::RampMonitor(Controller& controller, Clock& clock, RampView& view, std::string caption)
+    : controller_(controller), clock_(clock), view_(view), caption_(std::move(caption)) {}
+
+RampMonitor::~RampMonitor() { shutdown(); }
+
+void RampMonitor::start_monitor() {
+  if (monitor_started_ || shut_down_) return;
+  monitor_started_ = true;
+  worker_.start([this](std::stop_token stop) { monitor(stop); });
+}
+
+void RampMonitor::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  bool testing = false;
+  int axis = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    testing = running_ || reading_;
+    axis = test_axis_;
+    running_ = false;
+  }
+  worker_.request_stop();
+  worker_.join();
+  // Nothing would stop the axis once the page has gone.
+  if (testing) stop_axis(axis);
+}
+
+void RampMonitor::set_selection(const RampSelection& selection) {
+  const std::lock_guard lock(mutex_);
+  selection_ = selection;
+}
+
+RampSelection RampMonitor::selection() const {
+  const std::lock_guard lock(mutex_);
+  return selection_;
+}
+
+bool RampMonitor::running() const {
+  const std::lock_guard lock(mutex_);
+  return running_;
+}
+
+bool RampMonitor::busy() const {
+  const std::lock_guard lock(mutex_);
+  return running_ || reading_;
+}
+
+int RampMonitor::decimation() const {
+  const std::lock_guard lock(mutex_);
+  return decimation_;
+}
+
+int RampMonitor::sample_count() const {
+  const std::lock_guard lock(mutex_);
+  return sample_count_;
+}
+
+std::string RampMonitor::test_log() const {
+  const std::lock_guard lock(mutex_);
+  return test_log_;
+}
+
+RampStartOutcome RampMonitor::start(const RampInput& input) {
+  RampSelection chosen;
+  {
+    const std::lock_guard lock(mutex_);
+    // A new test waits until the last capture has been read.
+    if (running_ || reading_) return {RampStartEnd::busy, std::nullopt};
+    chosen = selection_;
+  }
+  const RampPlan plan = ramp_time_points(input.speed, input.acceleration, input.target, caption_);
+  if (!plan.times) return {RampStartEnd::refused, plan.refusal};
+  const int a = chosen.axis;
+  controller_.clear_status(a);
+  const RampRequest request{a,
+                            capture_channel(chosen.blue_quantity, a),
+                            capture_channel(chosen.red_quantity, a),
+                            input.speed,
+                            input.target,
+                            *plan.times};
+  const RampStart reply = ramp_start(controller_, request);
+  if (reply.result != 0)
+    return {RampStartEnd::failed,
+            Notice{join("测试命令发送失败，错误码为", format_int(reply.result), "！"), caption_, NoticeIcon::error}};
+  std::string log;
+  {
+    const std::lock_guard lock(mutex_);
+    decimation_ = reply.decimation;
+    sample_count_ = reply.sample_count;
+    test_axis_ = a;
+    test_speed_ = input.speed;
+    stopped_by_user_ = false;
+    ++test_number_;
+    running_ = true;
+    test_log_ = kStartedLine;
+    log = test_log_;
+  }
+  view_.show_log(log);
+  return {RampStartEnd::started, std::nullopt};
+}
+
+void RampMonitor::stop() {
+  int axis = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    running_ = false;
+    stopped_by_user_ = true;
+    axis = selection_.axis;
+  }
+  stop_axis(axis);
+}
+
+void RampMonitor::stop_axis(int axis) {
+  controller_.stop(axis, proto::STOP_DECELERATE);
+  clock_.sleep_for(kRampStopPause);
+  controller_.stop(axis, proto::STOP_IMMEDIATELY);
+}
+
+void RampMonitor::append_log(const std::string& text) {
+  std::string log;
+  {
+    const std::lock_guard lock(mutex_);
+    test_log_ += text;
+    log = test_log_;
+  }
+  view_.show_log(log);
+}
+
+void RampMonitor::show_log_with(const std::string& suffix) { view_.show_log(test_log() + suffix); }
+
+void RampMonitor::monitor(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    if (!running()) {
+      if (!sleep_until_stopped(clock_, stop, kRampIdlePoll)) return;
+      continue;
+    }
+    if (!run_cycle(stop)) return;
+  }
+}
+
+bool RampMonitor::run_cycle(std::stop_token stop) {
+  if (!sleep_until_stopped(clock_, stop, kRampCycle)) return false;
+  std::uint64_t test = 0;
+  int a = 0;
+  bool announce = false;
+  {
+    const std::lock_guard lock(mutex_);
+    // A stop during the wait ends the test here.
+    if (!running_) return true;
+    test = test_number_;
+    a = test_axis_;
+  }
+  int status[4] = {};
+  controller_.get_axis_status(status);
+  if ((status[a] & proto::AXIS_FOLLOWING_ERROR) != 0) {
+    // The warning stands in the log edit until the next log line.
+    view_.show_log(kFollowErrorText);
+    {
+      const std::lock_guard lock(mutex_);
+      if (test_number_ == test) running_ = false;
+    }
+    controller_.stop(a, proto::STOP_DECELERATE);
+    sleep_until_stopped(clock_, stop, kRampStopPause);
+    controller_.stop(a, proto::STOP_IMMEDIATELY);
+    return sleep_until_stopped(clock_, stop, kAfterCycle);
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    announce = announced_test_ != test;
+    announced_test_ = test;
+  }
+  if (announce) append_log(running_line(a));
+
+  const std::optional<std::int32_t> captured = ramp_progress(controller_);
+  if (!captured || *captured < sample_count()) return sleep_until_stopped(clock_, stop, kAfterCycle);
+
+  {
+    const std::lock_guard lock(mutex_);
+    if (!running_ || test_number_ != test) return true;
+    reading_ = true;
+  }
+  append_log(kReadingLine);
+  const auto started = clock_.tick_count();
+  const int result = read_and_plot(a);
+  const auto took = clock_.tick_count() - started;
+  if (result != 0) append_log(join("读采集数据失败了，错误码为", format_int(result), "！！！\r\n"));
+  append_log(join("测试完毕，数据采集显示总时长为", format_int(took.count()), "ms.\r\n"));
+
+  bool move_back = false;
+  RampSelection now;
+  float test_speed = 0.0f;
+  {
+    const std::lock_guard lock(mutex_);
+    // After the engineer's Stop or when the page goes, the axis stays where it stopped.
+    move_back = !stopped_by_user_ && !stop.stop_requested();
+    if (test_number_ == test) running_ = false;
+    now = selection_;
+    test_speed = test_speed_;
+  }
+  if (move_back) {
+    // A speed text changed into no number meanwhile: back at the test's speed, never at 0.
+    const double speed = parse_double(now.speed_text).value_or(test_speed);
+    controller_.single_move_to(a, speed, leading_double(now.start_text));
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    reading_ = false;
+  }
+  return sleep_until_stopped(clock_, stop, kAfterCycle);
+}
+
+int RampMonitor::read_and_plot(int a) {
+  const int n = sample_count();
+  std::vector<std::int32_t> blue_raw, red_raw;
+  const auto progress = [this](int block, int blocks) { show_log_with(capture_percent(block, blocks)); };
+  append_log(kBlueLine);
+  if (const int result = read_capture(controller_, 0, n, blue_raw, progress); result != 0) return result;
+  append_log(kReadLine);
+  append_log(kRedLine);
+  if (const int result = read_capture(controller_, 1, n, red_raw, progress); result != 0) return result;
+  append_log(kReadLine);
+
+  // The quantities chosen now, the resolution read once per conversion.
+  const RampSelection now = selection();
+  const int resolution_param = proto::axis_param(a, proto::K_RESOLUTION);
+  RampCurves curves;
+  float resolution = 0.0f;
+  read_param_f32(resolution_param, &resolution, controller_);
+  curves.blue = convert_capture(now.blue_quantity, blue_raw, resolution);
+  read_param_f32(resolution_param, &resolution, controller_);
+  curves.red = convert_capture(now.red_quantity, red_raw, resolution);
+  curves.dt_ms = sample_period_ms(decimation());
+  view_.plot(std::move(curves));
+  return 0;
+}
+
+}  // namespace tunewright

@@ -1,0 +1,73 @@
+#include "tunewright/tuning/guide_sheet.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "tunewright/text_lookup.h"
+#include "tunewright/tuning/more_page.h"
+#include "tunewright/tuning/oscope_page.h"
+#include "tunewright/tuning/param_page.h"
+#include "tunewright/ui/app.h"
+#include "tunewright/ui/display_text.h"
+#include "tunewright/ui/window_buttons.h"
+
+namespace tunewright {
+
+CGuidePage::CGuidePage(QString title, QWidget* parent) : QWidget(parent), title_(std::move(title)) {}
+
+void CGuidePage::start_once() {
+  if (started_) return;
+  started_ = true;
+  OnInitDialog();
+}
+
+CGuideSheet::CGuideSheet(const QString& caption, QWidget* parent, int first_page)
+    : QDialog(parent), tabs_(new QTabWidget(this)), first_page_(first_page) {
+  // Closed by its close box or Escape, it is deleted with its pages.
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(caption);
+  show_caption_buttons(*this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  // A page starts when it is first shown.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (CGuidePage* shown = page(index)) shown->start_once();
+  });
+}
+
+CGuideSheet::~CGuideSheet() {
+  if (theApp.m_pGuideSheet == this) theApp.m_pGuideSheet = nullptr;
+}
+
+void CGuideSheet::add_page(CGuidePage* page) {
+  const QSignalBlocker quiet(tabs_);
+  tabs_->addTab(page, page->title());
+}
+
+void CGuideSheet::OnInitDialog() {
+  theApp.m_pGuideSheet = this;
+  tabs_->setCurrentIndex(first_page_);
+  if (CGuidePage* first = page(tabs_->currentIndex())) first->start_once();
+}
+
+int CGuideSheet::page_count() const { return tabs_->count(); }
+
+CGuidePage* CGuideSheet::page(int index) const { return qobject_cast<CGuidePage*>(tabs_->widget(index)); }
+
+CGuideSheet* open_tuning_guide(QWidget* parent) {
+  if (auto* open = qobject_cast<CGuideSheet*>(theApp.m_pGuideSheet.data())) {
+    if (open->isMinimized()) open->showNormal();
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
+  auto* sheet = new CGuideSheet(to_display(lookup_text("Start Page", "setting guide")), parent, 0);
+  sheet->add_page(new CParamPage);
+  sheet->add_page(new OscopePage);
+  sheet->add_page(new CMorePage);
+  sheet->show();
+  sheet->OnInitDialog();
+  return sheet;
+}
+
+}  // namespace tunewright

@@ -1,0 +1,166 @@
+#include "tunewright/tuning/more_page.h"
+
+#include <QEvent>
+#include <QRegularExpressionValidator>
+
+#include "tunewright/text_lookup.h"
+#include "tunewright/ui/app.h"
+#include "tunewright/ui/captions.h"
+#include "tunewright/ui/control_id.h"
+#include "tunewright/ui/data_exchange.h"
+#include "tunewright/ui/delay_dialog.h"
+#include "tunewright/ui/display_text.h"
+#include "ui_more_page.h"
+
+namespace tunewright {
+
+namespace {
+
+constexpr const char* kSection = "More";
+
+// Controls of the options, in the order of kRadioOptions, the backlash of
+// X..U, kCheckOptions and the handwheel ratios.
+constexpr std::array<std::array<int, 2>, 3> kRadioIds{{{1014, 1015}, {1555, 1011}, {1012, 1013}}};
+constexpr std::array<int, 4> kBacklashIds{1556, 1557, 1025, 1026};
+constexpr std::array<int, 7> kCheckIds{1550, 1518, 1552, 1028, 1029, 1010, 1547};
+constexpr std::array<int, 3> kHandwheelIds{1545, 1004, 1006};
+constexpr IntRange kSensitivityRange{-1, 100};
+
+}  // namespace
+
+CMorePage::CMorePage(QWidget* parent)
+    : CGuidePage(to_display(lookup_text(kSection, "title")), parent), ui_(std::make_unique<Ui::CMorePage>()) {
+  ui_->setupUi(this);
+  ui_->sensitivityEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_->sensitivityEdit));
+  connect(ui_->saveButton, &QPushButton::clicked, this, &CMorePage::on_save);
+  connect(ui_->refreshButton, &QPushButton::clicked, this, &CMorePage::read_options);
+  connect(ui_->reserveReadButton, &QPushButton::clicked, this, &CMorePage::on_reserve_read);
+  connect(ui_->reserveSetButton, &QPushButton::clicked, this, &CMorePage::on_reserve_set);
+  ui_->reserveIntegerEdit->installEventFilter(this);
+  ui_->reserveFloatEdit->installEventFilter(this);
+}
+
+CMorePage::~CMorePage() = default;
+
+void CMorePage::OnInitDialog() {
+  set_texts();
+  reserve_kind_ = ReserveKind::integer;
+  read_options();
+}
+
+void CMorePage::set_texts() {
+  set_captions(this, kSection,
+               {{"IO Module", 1558},
+                {"Common", 1575},
+                {"Smooth Glass", 1576},
+                {"Network", 1559},
+                {"No order", 1577},
+                {"Order", 1578},
+                {"Backlash", 1560},
+                {"Relative", 1579},
+                {"Absolute", 1580},
+                {"reserve param setting", 1520},
+                {"reserve index", 1521},
+                {"reverse integer", 1522},
+                {"reverse float", 1523},
+                {"setting", 1068},
+                {"read", 1069},
+                {"IJK inverse", 1581},
+                {"Auto rebound", 1582},
+                {"Double Y Scale", 1583},
+                {"Speed ratio", 1584},
+                {"F1 enable Joystick", 1585},
+                {"Speed limit", 1586},
+                {"Curbs rebound", 1587},
+                {"VelunarPro setting", 1568},
+                {"VelunarPro sensitive", 1565},
+                {"Auto sleep", 1566},
+                {"Custom code", 1567},
+                {"Handwheel ratio", 1569},
+                {"Save", 1544},
+                {"Update", 1540},
+                {"Backlash value", {1561, 1562, 1563, 1564}, "XYZU"}});
+}
+
+void CMorePage::read_options() {
+  const OptionsRead read = read_more_options(*theApp.controller);
+  options_ = read.options;
+  read_complete_ = read.complete;
+  show_options();
+}
+
+void CMorePage::show_options() {
+  for (std::size_t i = 0; i < kRadioIds.size(); ++i)
+    show_radio({control<QAbstractButton>(this, kRadioIds[i][0]), control<QAbstractButton>(this, kRadioIds[i][1])},
+               options_.radios[i]);
+  for (std::size_t i = 0; i < kBacklashIds.size(); ++i)
+    show_general(control<QLineEdit>(this, kBacklashIds[i]), options_.backlash[i], 6);
+  for (std::size_t i = 0; i < kCheckIds.size(); ++i)
+    control<QAbstractButton>(this, kCheckIds[i])->setChecked(options_.checks[i]);
+  for (std::size_t i = 0; i < kHandwheelIds.size(); ++i)
+    show_int(control<QLineEdit>(this, kHandwheelIds[i]), options_.handwheel_ratios[i]);
+  show_int(ui_->sensitivityEdit, options_.sensitivity);
+  show_int(ui_->lightSleepEdit, options_.light_sleep);
+  show_int(ui_->customerCodeEdit, options_.customer_code);
+}
+
+bool CMorePage::take_options() {
+  DataExchange exchange(this);
+  for (std::size_t i = 0; i < kRadioIds.size(); ++i)
+    exchange.radio({control<QAbstractButton>(this, kRadioIds[i][0]), control<QAbstractButton>(this, kRadioIds[i][1])},
+                   options_.radios[i]);
+  for (std::size_t i = 0; i < kBacklashIds.size(); ++i)
+    exchange.real(control<QLineEdit>(this, kBacklashIds[i]), options_.backlash[i]);
+  for (std::size_t i = 0; i < kHandwheelIds.size(); ++i)
+    exchange.integer(control<QLineEdit>(this, kHandwheelIds[i]), options_.handwheel_ratios[i]);
+  exchange.integer(ui_->sensitivityEdit, options_.sensitivity, kSensitivityRange)
+      .integer(ui_->lightSleepEdit, options_.light_sleep);
+  if (!exchange.commit()) return false;
+  for (std::size_t i = 0; i < kCheckIds.size(); ++i)
+    options_.checks[i] = control<QAbstractButton>(this, kCheckIds[i])->isChecked();
+  return true;
+}
+
+void CMorePage::on_save() {
+  if (!read_complete_) {
+    theApp.prompt->message(this, options_unread_notice());
+    return;
+  }
+  if (!take_options()) return;
+  write_more_options(*theApp.controller, options_);
+  save_to_flash_with_wait_dialog(this);
+}
+
+void CMorePage::on_reserve_read() {
+  const ReserveNumber number = reserve_number(to_utf8(ui_->reserveNumberEdit->text()));
+  if (!number.number) {
+    theApp.prompt->message(this, number.refusal);
+    return;
+  }
+  const ReserveRead read = reserve_read(*theApp.controller, *number.number);
+  if (read.integer_text) ui_->reserveIntegerEdit->setText(QString::fromStdString(*read.integer_text));
+  if (read.real_text) ui_->reserveFloatEdit->setText(QString::fromStdString(*read.real_text));
+  if (read.failure) theApp.prompt->message(this, *read.failure);
+}
+
+void CMorePage::on_reserve_set() {
+  const ReserveNumber number = reserve_number(to_utf8(ui_->reserveNumberEdit->text()));
+  if (!number.number) {
+    theApp.prompt->message(this, number.refusal);
+    return;
+  }
+  const QLineEdit* value = reserve_kind_ == ReserveKind::real ? ui_->reserveFloatEdit : ui_->reserveIntegerEdit;
+  theApp.prompt->message(this, reserve_set(*theApp.controller, *number.number, reserve_kind_, to_utf8(value->text())));
+}
+
+bool CMorePage::eventFilter(QObject* watched, QEvent* event) {
+  // Set writes the value of the edit the user left last.
+  if (event->type() == QEvent::FocusOut) {
+    if (watched == ui_->reserveIntegerEdit) reserve_kind_ = ReserveKind::integer;
+    if (watched == ui_->reserveFloatEdit) reserve_kind_ = ReserveKind::real;
+  }
+  return CGuidePage::eventFilter(watched, event);
+}
+
+}  // namespace tunewright

@@ -41,6 +41,26 @@ QPoint to_pixel(double x, double y) { return {static_cast<int>(std::lround(x)), 
 
 }  // namespace
 
+bool Polylines::has_cut(std::size_t k) const {
+  const auto at = std::lower_bound(cuts.begin(), cuts.end(), begin_of(k),
+                                   [](const std::pair<std::size_t, QPointF>& cut, std::size_t i) { return cut.first < i; });
+  return at != cuts.end() && at->first < end_of(k);
+}
+
+std::vector<QPointF> Polylines::exact(std::size_t k) const {
+  std::vector<QPointF> points(vertices.begin() + static_cast<long>(begin_of(k)),
+                              vertices.begin() + static_cast<long>(end_of(k)));
+  for (const auto& [index, at] : cuts) {
+    if (index >= begin_of(k) && index < end_of(k)) points[index - begin_of(k)] = at;
+  }
+  return points;
+}
+
+void Polylines::move_by(QPoint offset) {
+  for (QPoint& p : vertices) p += offset;
+  for (auto& cut : cuts) cut.second += offset;
+}
+
 void PolylineBuilder::add(double x, double y) {
   if (std::isnan(x) || std::isnan(y)) {
     has_previous_ = false;
@@ -63,10 +83,13 @@ void PolylineBuilder::add(double x, double y) {
     } else {
       if (!previous_inside_) {
         break_line();
-        add_vertex(to_pixel(previous_x_ + t0 * dx, previous_y_ + t0 * dy));
+        add_cut(previous_x_ + t0 * dx, previous_y_ + t0 * dy);
       }
-      add_vertex(inside ? to_pixel(x, y) : to_pixel(previous_x_ + t1 * dx, previous_y_ + t1 * dy));
-      if (!inside) break_line();
+      if (inside) {
+        add_vertex(to_pixel(x, y));
+      } else {
+        add_cut(previous_x_ + t1 * dx, previous_y_ + t1 * dy);
+      }
     }
   }
   has_previous_ = true;
@@ -78,6 +101,21 @@ void PolylineBuilder::add(double x, double y) {
 Polylines PolylineBuilder::finish() {
   break_line();
   return std::move(lines_);
+}
+
+void PolylineBuilder::add_cut(double x, double y) {
+  if (!open_ && !column_open_) {
+    // Starts a polyline: noted when its first vertex goes in.
+    entry_cut_ = true;
+    entry_cut_at_ = QPointF(x, y);
+    add_vertex(to_pixel(x, y));
+    return;
+  }
+  // Leaves the box: the polyline ends here.
+  add_vertex(to_pixel(x, y));
+  break_line();
+  const std::size_t last = lines_.vertices.size() - 1;
+  if (lines_.cuts.empty() || lines_.cuts.back().first != last) lines_.cuts.emplace_back(last, QPointF(x, y));
 }
 
 void PolylineBuilder::add_vertex(QPoint p) {
@@ -117,6 +155,8 @@ void PolylineBuilder::flush_column(bool reduce) {
 
 void PolylineBuilder::push(QPoint p) {
   if (!open_) {
+    if (entry_cut_) lines_.cuts.emplace_back(lines_.vertices.size(), entry_cut_at_);
+    entry_cut_ = false;
     lines_.starts.push_back(lines_.vertices.size());
     lines_.vertices.push_back(p);
     open_ = true;
@@ -475,11 +515,19 @@ std::vector<QLineF> Dasher::dashes(const Polylines& lines) {
   std::vector<QLineF> out;
   if (pattern_.empty()) return out;
   for (std::size_t k = 0; k < lines.count(); ++k) {
-    for (std::size_t i = lines.begin_of(k); i + 1 < lines.end_of(k); ++i) {
-      walk(lines.vertices[i], lines.vertices[i + 1], &out);
+    if (lines.has_cut(k)) {
+      const std::vector<QPointF> exact = lines.exact(k);
+      walk_polyline(exact.data(), exact.size(), &out);
+    } else {
+      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), &out);
     }
   }
   return out;
+}
+
+template <class Vertex>
+void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out) {
+  for (std::size_t i = 0; i + 1 < n; ++i) walk(vertices[i], vertices[i + 1], out);
 }
 
 void Dasher::walk(QPointF a, QPointF b, std::vector<QLineF>* out) {

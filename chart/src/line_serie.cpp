@@ -2,7 +2,9 @@
 
 #include <QLine>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -95,8 +97,13 @@ void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, 
   if (line_pen.style() == Qt::SolidLine) {
     painter.setPen(line_pen);
     for (std::size_t k = 0; k < lines.count(); ++k) {
-      painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
-                           static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
+      if (lines.has_cut(k)) {
+        const std::vector<QPointF> exact = lines.exact(k);
+        painter.drawPolyline(exact.data(), static_cast<int>(exact.size()));
+      } else {
+        painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
+                             static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
+      }
     }
     return;
   }
@@ -106,10 +113,31 @@ void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, 
   painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
 }
 
+bool CChartLineSerie::drawn_range(unsigned* first, unsigned* last) const {
+  const unsigned count = store_.count();
+  if (count == 0) return false;
+  const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis()
+                           : store_.order() == kOrderByVertical ? vertical_axis()
+                                                                : nullptr;
+  if (axis == nullptr) return widened_visible_range(first, last);
+  // A wide pen, and a shadow, reach into the plot from points beside it.
+  const int reach = (pen_width_ > 1 ? pen_width_ / 2 + 1 : 0) + (has_shadow() ? std::abs(shadow_depth()) : 0);
+  const int low = std::min(axis->start_pixel(), axis->end_pixel()) - reach;
+  const int high = std::max(axis->start_pixel(), axis->end_pixel()) + reach;
+  unsigned begin = 0;
+  unsigned end = 0;
+  if (!points_between_key_pixels(low, high, &begin, &end)) return widened_visible_range(first, last);
+  // Every point on the plot's pixels, however many share the minimum's key,
+  // the point before them and, as the visible range has it, two after them.
+  *first = begin > 0 ? begin - 1 : 0;
+  *last = end + 1 < count ? end + 1 : count - 1;
+  return true;
+}
+
 std::vector<QPolygon> CChartLineSerie::visible_polylines() const {
   unsigned first = 0;
   unsigned last = 0;
-  if (!widened_visible_range(&first, &last)) return {};
+  if (!drawn_range(&first, &last)) return {};
   const Polylines lines = polylines(first, last, PolylineBuilder::kKeepAll);
   std::vector<QPolygon> result;
   for (std::size_t k = 0; k < lines.count(); ++k) {
@@ -151,7 +179,7 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   if (!is_visible() || !painter.isActive()) return;
   unsigned first = 0;
   unsigned last = 0;
-  if (!widened_visible_range(&first, &last) || last - first < 1) return;
+  if (!drawn_range(&first, &last) || last - first < 1) return;
 
   const int depth = shadow_depth();
   const QPen previous_pen = painter.pen();
@@ -164,7 +192,7 @@ void CChartLineSerie::draw_all(QPainter& painter) {
     dasher_ = Dasher(dash_pattern());
     if (has_shadow()) {
       Polylines moved = lines;
-      for (QPoint& p : moved.vertices) p += QPoint(depth, depth);
+      moved.move_by(QPoint(depth, depth));
       Dasher shadow_dasher = dasher_;
       draw_polylines(painter, moved, shadow_colour(), &shadow_dasher);
     }
@@ -201,7 +229,9 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   const unsigned first = last_drawn_index_;
   const unsigned last = store_.count() - 1;
   if (first >= last) return;
+  // The plot with its last column and row, as the full redraw clips.
   const ChartRect& plot = chart()->plotting_rect();
+  const ChartRect clip{plot.left, plot.top, plot.right + 1, plot.bottom + 1};
   const Polylines lines = polylines(first, last, reduction(last - first + 1, plot.width()));
   last_drawn_index_ = last;
   // A line drawn from its first point starts its dashes afresh; one that
@@ -209,7 +239,7 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   if (first == 0 || dasher_.pattern() != dash_pattern()) dasher_ = Dasher(dash_pattern());
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
-  painter.setClipRect(plot.to_qrect(), Qt::IntersectClip);
+  painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
   draw_polylines(painter, lines, colour(), &dasher_);
   painter.restore();
 }
@@ -251,7 +281,7 @@ bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
   *index = kNoPoint;
   unsigned first = 0;
   unsigned last = 0;
-  if (!is_visible() || !widened_visible_range(&first, &last) || horizontal_axis() == nullptr ||
+  if (!is_visible() || !drawn_range(&first, &last) || horizontal_axis() == nullptr ||
       vertical_axis() == nullptr) {
     return false;
   }

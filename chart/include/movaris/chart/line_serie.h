@@ -35,7 +35,7 @@ class CChartLineSerie : public CChartXYSerie {
   void draw_new_points(QPainter& painter) override;
   void draw_all(QPainter& painter) override;
 
-  // The unsmoothed curve: pixels of the visible points plus one on each
+  // The unsmoothed curve: pixels of the points on the plot plus one on each
   // side, a pixel kept only when it differs from the one kept before it. A
   // point that an axis has no place for (a non-finite coordinate, or one at
   // or below zero on a logarithmic axis) breaks the line; a segment that
@@ -48,6 +48,10 @@ class CChartLineSerie : public CChartXYSerie {
   std::vector<std::vector<QPointF>> bezier_runs() const;
 
  private:
+  // The points drawn: those whose key lies on the plot's pixels (widened by
+  // what a wide pen or the shadow reaches), one before them and two after;
+  // every point of an unordered series.
+  bool drawn_range(unsigned* first, unsigned* last) const;
   QPen pen(COLORREF colour) const;
   // Points first .. last as polylines.
   Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const;

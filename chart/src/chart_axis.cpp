@@ -51,8 +51,13 @@ void CChartAxis::pan_by_pixels(int from, int to) {
 
 void CChartAxis::set_zoom_range(double minimum, double maximum) {
   if (minimum_ == maximum_) return;
+  if (maximum - minimum < kMinimumZoomSpan) maximum = minimum + kMinimumZoomSpan;
+  // A move past the largest number (or from a range that holds an
+  // infinity, or below zero on a logarithmic axis) would leave a range that
+  // nothing can draw or move back.
+  if (!shows_value(minimum) || !shows_value(maximum)) return;
   minimum_ = minimum;
-  maximum_ = (maximum - minimum < kMinimumZoomSpan) ? minimum + kMinimumZoomSpan : maximum;
+  maximum_ = maximum;
   if (scroll_bar_) scroll_bar_->refresh();
 }
 
@@ -324,7 +329,9 @@ int CChartAxis::clip_plot_margin(const ChartRect& area, ChartRect* plot) {
     *plot = before;
     if (!horizontal_) {
       if (automatic_margin_) margin_ = label.width() + 10 + caption.width();
+      // Half a label above and below, for the labels at the plot's ends.
       plot->top = std::max(plot->top, area.top + label.height() / 2 + 3);
+      plot->bottom = std::min(plot->bottom, area.bottom - label.height() / 2 - 3);
       if (secondary_) {
         plot->right = std::min(plot->right, area.right - margin_);
       } else {
@@ -332,6 +339,8 @@ int CChartAxis::clip_plot_margin(const ChartRect& area, ChartRect* plot) {
       }
     } else {
       if (automatic_margin_) margin_ = label.height() + 6 + caption.height();
+      // Half a label either side, for the labels at the plot's ends.
+      plot->left = std::max(plot->left, area.left + label.width() / 2 + 3);
       plot->right = std::min(plot->right, area.right - label.width() / 2 - 3);
       if (secondary_) {
         plot->top = std::max(plot->top, area.top + margin_);

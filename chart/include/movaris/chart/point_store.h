@@ -246,6 +246,15 @@ class CChartPointStore {
     return true;
   }
 
+  // The same over the values above zero alone (what a logarithmic axis
+  // shows); false when there are none.
+  bool positive_horizontal_extent(double* minimum, double* maximum) const {
+    return count() > 0 && extents_.horizontal_positive.get(minimum, maximum);
+  }
+  bool positive_vertical_extent(double* minimum, double* maximum) const {
+    return count() > 0 && extents_.vertical_positive.get(minimum, maximum);
+  }
+
   unsigned count() const { return static_cast<unsigned>(points_.size()); }
   unsigned capacity() const { return capacity_; }
   unsigned growth_step() const { return growth_step_; }
@@ -265,6 +274,26 @@ class CChartPointStore {
   }
 
  private:
+  // The lowest and the highest of the values above zero.
+  struct PositiveRange {
+    bool found = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
+
+    void widen(double v) {
+      if (!(v > 0)) return;
+      minimum = found ? std::min(minimum, v) : v;
+      maximum = found ? std::max(maximum, v) : v;
+      found = true;
+    }
+    bool get(double* low, double* high) const {
+      if (!found) return false;
+      *low = minimum;
+      *high = maximum;
+      return true;
+    }
+  };
+
   // The extents of the finite points.
   struct Extents {
     bool found = false;
@@ -272,9 +301,15 @@ class CChartPointStore {
     double horizontal_maximum = 0.0;
     double vertical_minimum = 0.0;
     double vertical_maximum = 0.0;
+    PositiveRange horizontal_positive;
+    PositiveRange vertical_positive;
 
     void widen(const T& p) {
       if (!Traits::is_finite(p)) return;
+      horizontal_positive.widen(Traits::horizontal_low(p));
+      horizontal_positive.widen(Traits::horizontal_high(p));
+      vertical_positive.widen(Traits::vertical_low(p));
+      vertical_positive.widen(Traits::vertical_high(p));
       if (!found) {
         horizontal_minimum = Traits::horizontal_low(p);
         horizontal_maximum = Traits::horizontal_high(p);

@@ -113,12 +113,12 @@ class CChartPointStore {
   }
 
   // Room for n more points, the reported capacity growing as for one bulk
-  // add of n: for adding them in parts.
+  // add of n: for adding them in parts. The vector underneath at least
+  // doubles, so that many small bulk adds do not each move every point.
   void reserve_more(unsigned n) {
-    if (static_cast<unsigned long long>(count()) + n > capacity_) {
-      points_.reserve(static_cast<std::size_t>(count()) + n);
-      capacity_ = count() + n;
-    }
+    const std::size_t wanted = static_cast<std::size_t>(count()) + n;
+    if (wanted > capacity_) capacity_ = static_cast<unsigned>(wanted);
+    if (wanted > points_.capacity()) points_.reserve(std::max(wanted, 2 * points_.capacity()));
   }
 
   // Adds n points in the given order. Returns the lowest index at which a
@@ -126,41 +126,75 @@ class CChartPointStore {
   // point was appended.
   static constexpr unsigned kNoInsert = 0xFFFFFFFF;
   unsigned add_points(const T* points, unsigned n) {
+    return add_made_points(n, [points](unsigned i) { return points[i]; });
+  }
+  // The same with point i made by make(i).
+  template <class Make>
+  unsigned add_made_points(unsigned n, Make make) {
     reserve_more(n);
-    // The common case of a capture, points in order after the last one:
-    // one pass for the order and the extents, then one copy.
-    Extents extents = extents_;
+    // One pass for the order and the extents: a capture comes in order
+    // after the last point, and then nothing more is done.
+    const unsigned before = count();
     bool in_order = true;
     double previous = points_.empty() || order_ == kNoOrder ? -HUGE_VAL : key(points_.back());
-    for (unsigned i = 0; i < n && in_order; ++i) {
-      if (order_ != kNoOrder) {
-        const double k = key(points[i]);
+    for (unsigned i = 0; i < n; ++i) {
+      const T& p = points_.emplace_back(make(i));
+      if (order_ != kNoOrder && in_order) {
+        const double k = key(p);
         in_order = !key_less(k, previous);
         previous = k;
       }
-      extents.widen(points[i]);
+      extents_.widen(p);
     }
-    if (in_order) {
-      points_.insert(points_.end(), points, points + n);
-      extents_ = extents;
-      return kNoInsert;
-    }
+    if (in_order) return kNoInsert;
+    // Where point by point each would have gone: the new points among
+    // themselves in key order, equal keys as given, then merged after the
+    // stored points of equal keys.
+    const auto less = [this](const T& a, const T& b) { return key_less(key(a), key(b)); };
+    const auto middle = points_.begin() + before;
+    std::stable_sort(middle, points_.end(), less);
     unsigned lowest = kNoInsert;
+    // Sorted stably, the new points stand as given up to the first whose key differs.
     for (unsigned i = 0; i < n; ++i) {
-      const unsigned before = count();
-      const unsigned index = add_point(points[i]);
-      if (index < before) lowest = std::min(lowest, index);
+      const double sorted = key(points_[before + i]);
+      const double given = key(make(i));
+      if (key_less(sorted, given) || key_less(given, sorted)) {
+        lowest = before + i;
+        break;
+      }
     }
+    const auto after_equal = std::upper_bound(points_.begin(), middle, *middle, less);
+    if (after_equal != middle) lowest = static_cast<unsigned>(after_equal - points_.begin());
+    std::inplace_merge(points_.begin(), middle, points_.end(), less);
+    if (lowest != kNoInsert) ++revision_;
     return lowest;
   }
 
   // Replaces every point, sorts by the order and recomputes the extents.
   void set_points(const T* points, unsigned n) {
+    set_made_points(n, [points](unsigned i) { return points[i]; });
+  }
+  // The same with point i made by make(i): one pass that copies, checks
+  // the order and takes the extents; sorted only when out of order.
+  template <class Make>
+  void set_made_points(unsigned n, Make make) {
     ++revision_;
-    points_.assign(points, points + n);
+    points_.clear();
+    points_.reserve(n);
     capacity_ = std::max(capacity_, n);
-    sort();
-    recompute_extents();
+    extents_ = Extents();
+    bool in_order = true;
+    double previous = -HUGE_VAL;
+    for (unsigned i = 0; i < n; ++i) {
+      const T& p = points_.emplace_back(make(i));
+      if (in_order) {
+        const double k = key(p);
+        in_order = !key_less(k, previous);
+        previous = k;
+      }
+      extents_.widen(p);
+    }
+    if (!in_order) sort();
   }
 
   void recompute_extents() {

@@ -62,11 +62,7 @@ void CChartXYSerie::show_added_points(unsigned lowest_insert) {
     window->redraw();
     return;
   }
-  if (QImage* buffer = window->memory_dc()) {
-    QPainter painter(buffer);
-    draw_new_points(painter);
-  }
-  window->update();
+  window->draw_new_points_later(this);
 }
 
 std::vector<double> CChartXYSerie::solve_bezier_system(const std::vector<double>& rhs) {

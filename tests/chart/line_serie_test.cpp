@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QTest>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -224,6 +225,7 @@ TEST_F(DrawnChart, InsertBeforeTheLastDrawnPointRedrawsInFull) {
   series->add_point(1, 5);
   series->add_point(5, 5);
   series->add_point(9, 5);
+  ASSERT_EQ(series->last_drawn_index(), 2u) << "drawn up to the last point";
   const int redraws = chart.full_redraws;
   series->add_point(3, 9);  // goes in at index 1
   EXPECT_EQ(chart.full_redraws, redraws + 1);
@@ -233,6 +235,23 @@ TEST_F(DrawnChart, InsertBeforeTheLastDrawnPointRedrawsInFull) {
   const int after = chart.full_redraws;
   series->add_point(10, 5);  // appended again: incremental
   EXPECT_EQ(chart.full_redraws, after);
+}
+
+// Appends wait for the next paint (or a look at the buffer) and are then
+// drawn at once; an insert among points not drawn yet needs no full redraw.
+TEST_F(DrawnChart, AppendsBetweenTwoPaintsAreDrawnAtOnce) {
+  bottom->set_range(0, 1000);
+  const QImage before = image().copy();
+  for (int i = 0; i < 500; ++i) series->add_point(2 * i, 5 + 3 * std::sin(i * 0.1));
+  const int redraws = chart.full_redraws;
+  series->add_point(501, 9);  // among the points not drawn yet
+  EXPECT_EQ(chart.full_redraws, redraws);
+  QTest::qWait(0);  // the paint
+  EXPECT_EQ(series->last_drawn_index(), 500u);
+  const QImage appended = image().copy();
+  EXPECT_NE(appended, before);
+  chart.redraw();
+  EXPECT_EQ(image(), appended) << "as a full redraw draws them";
 }
 
 TEST_F(DrawnChart, AddingNoPointsDrawsNothing) {

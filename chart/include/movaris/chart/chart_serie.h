@@ -112,6 +112,8 @@ class CChartSerie {
 
  protected:
   void request_redraw();
+  // Lets the chart draw the points that wait to be drawn.
+  void draw_pending_points() const;
 
  private:
   CChartWindow* chart_;

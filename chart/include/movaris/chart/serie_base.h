@@ -103,7 +103,11 @@ class CChartSerieBase : public CChartSerie {
   void set_point_label(unsigned index, std::unique_ptr<CChartPointLabel> label) { labels_[index] = std::move(label); }
 
   const CChartPointStore<T>& store() const { return store_; }
-  unsigned last_drawn_index() const { return last_drawn_index_; }
+  // After the chart drew what waits to be drawn.
+  unsigned last_drawn_index() const {
+    draw_pending_points();
+    return last_drawn_index_;
+  }
 
  protected:
   // The visible index range widened by one point on each side where there is one.

@@ -198,6 +198,7 @@ void CChartLineSerie::draw_all(QPainter& painter) {
     }
     draw_polylines(painter, lines, colour(), &dasher_);
   } else {
+    smooth_drawn_ = smooth_state();
     QPainterPath path;
     for (const std::vector<QPointF>& sequence : bezier_runs()) {
       path.moveTo(sequence[0]);
@@ -219,8 +220,76 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   painter.setPen(previous_pen);
 }
 
+CChartLineSerie::SmoothDrawn CChartLineSerie::smooth_state() const {
+  SmoothDrawn state;
+  state.count = store_.count();
+  state.revision = store_.revision();
+  state.horizontal = horizontal_axis();
+  state.vertical = vertical_axis();
+  if (state.horizontal != nullptr) state.horizontal_scale = state.horizontal->scale();
+  if (state.vertical != nullptr) state.vertical_scale = state.vertical->scale();
+  state.between_ticks = (state.horizontal != nullptr && state.horizontal->labels_between_ticks()) ||
+                        (state.vertical != nullptr && state.vertical->labels_between_ticks());
+  return state;
+}
+
+void CChartLineSerie::draw_smooth_tail(QPainter& painter) {
+  // A point moves the control points of the segments before it by less
+  // than (2 - sqrt 3)^k at k segments' distance: beyond kReach segments by
+  // nothing a double holds. So the segments from kReach before the last
+  // drawn point on change, and a system over kReach more points before
+  // them gives their control points as the whole curve's system does.
+  constexpr unsigned kReach = 40;
+  SmoothDrawn now = smooth_state();
+  const unsigned drawn = smooth_drawn_.count;
+  now.count = drawn;
+  if (drawn < 2 || drawn > store_.count() || !(now == smooth_drawn_)) {
+    draw_all(painter);
+    return;
+  }
+  const unsigned n = store_.count();
+  if (drawn == n) return;
+  const unsigned from = drawn - 1 > kReach ? drawn - 1 - kReach : 0;
+  const unsigned begin = from > kReach ? from - kReach : 0;
+  QPainterPath path;
+  std::vector<QPointF> run;
+  // Runs end where a point has no place; each draws its segments from `from` on.
+  unsigned run_begin = begin;
+  const auto flush = [&] {
+    if (run.size() >= 2) {
+      const BezierControls controls = bezier_controls(run);
+      const std::size_t first = from > run_begin ? from - run_begin : 0;
+      if (first + 1 < run.size()) path.moveTo(run[first]);
+      for (std::size_t i = first; i + 1 < run.size(); ++i) path.cubicTo(controls.first[i], controls.second[i], run[i + 1]);
+    }
+    run.clear();
+  };
+  for (unsigned i = begin; i < n; ++i) {
+    const SChartXYPoint& p = store_[i];
+    if (!shows_point(p.X, p.Y)) {
+      flush();
+      run_begin = i + 1;
+      continue;
+    }
+    run.push_back(value_to_screen(p.X, p.Y));
+  }
+  flush();
+  painter.save();
+  painter.setBackgroundMode(Qt::TransparentMode);
+  painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(pen(colour()));
+  painter.drawPath(path);
+  painter.restore();
+  smooth_drawn_.count = n;
+}
+
 void CChartLineSerie::draw_new_points(QPainter& painter) {
   if (!is_visible()) return;
+  if (smooth_ && !has_shadow() && painter.isActive()) {
+    draw_smooth_tail(painter);
+    return;
+  }
   if (has_shadow() || smooth_) {
     draw_all(painter);
     return;

@@ -307,6 +307,51 @@ TEST_F(DrawnChart, SmoothCurvePassesThroughThePoints) {
   EXPECT_FALSE(chart_test::colour_near(image(), at(2, 5), series->colour(), 0));
 }
 
+// Points appended to a smooth curve redraw only its end, and give the
+// picture of the whole curve drawn again over the old one after each
+// append: one by one, in parts, across a gap, on a curve wider than the plot.
+TEST_F(DrawnChart, AppendsToASmoothCurveDrawAsTheWholeCurveDrawnAgain) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto y_of = [nan](int i) { return i == 230 ? nan : 5 + 4 * std::sin(i * 0.37) * std::cos(i * 0.05); };
+  for (const unsigned part : {1u, 7u}) {
+    bottom->set_range(0, 300);
+    series->set_smooth(true);
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int i = 0; i < 200; ++i) {
+      xs.push_back(i * 1.25);
+      ys.push_back(y_of(i));
+    }
+    series->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    QImage expected = image().copy();
+    const int redraws = chart.full_redraws;
+    // The same curve drawn whole over the picture after each part.
+    mc::CChartWindow twin;
+    twin.enable_redraw(false);
+    twin.attach_axis(std::make_unique<mc::CChartStandardAxis>(), mc::kBottomAxis)->set_range(0, 300);
+    twin.attach_axis(std::make_unique<mc::CChartStandardAxis>(), mc::kLeftAxis)->set_range(0, 10);
+    twin.bottom_axis()->set_axis_rect({}, chart.plotting_rect());
+    twin.left_axis()->set_axis_rect({}, chart.plotting_rect());
+    mc::CChartLineSerie* whole = twin.add_line_series(false, false);
+    whole->set_colour(series->colour());
+    whole->set_smooth(true);
+    whole->set_clipping_rect(series->clipping_rect());
+    whole->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    for (int i = 200; i < 300; i += static_cast<int>(part)) {
+      for (int k = i; k < std::min(300, i + static_cast<int>(part)); ++k) {
+        series->add_point(k * 1.25, y_of(k));
+        whole->add_point(k * 1.25, y_of(k));
+      }
+      image();  // drawn now
+      QPainter painter(&expected);
+      whole->draw_all(painter);
+    }
+    EXPECT_EQ(chart.full_redraws, redraws) << "appended in place, parts of " << part;
+    EXPECT_EQ(image(), expected) << "parts of " << part;
+    series->clear_points();
+  }
+}
+
 TEST_F(DrawnChart, NothingIsDrawnOutsideThePlot) {
   const double xs[] = {-5, 15};
   const double ys[] = {-5, 15};

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QPolygon>
+#include <cstdint>
 #include <vector>
 
 #include "movaris/chart/line_geometry.h"
@@ -63,9 +64,26 @@ class CChartLineSerie : public CChartXYSerie {
   // columns, a dashed one by straight runs (both keep the picture).
   PolylineBuilder::Reduction reduction(unsigned points, int columns) const;
 
+  // Appended to a smooth curve: the segments whose control points the new
+  // points move by any visible amount, drawn over the curve as it was.
+  void draw_smooth_tail(QPainter& painter);
+  // What the smooth curve was last drawn through, on which axes.
+  struct SmoothDrawn {
+    unsigned count = 0;
+    std::uint64_t revision = 0;
+    const CChartAxis* horizontal = nullptr;
+    const CChartAxis* vertical = nullptr;
+    AxisScale horizontal_scale;
+    AxisScale vertical_scale;
+    bool between_ticks = false;
+    bool operator==(const SmoothDrawn&) const = default;
+  };
+  SmoothDrawn smooth_state() const;
+
   int pen_width_ = 1;
   int pen_style_ = 0;
   bool smooth_ = false;
+  SmoothDrawn smooth_drawn_;
   Dasher dasher_;
   // Of an ordered store, brought up to date by each full redraw: a redraw
   // of unchanged or appended points reads few of them.

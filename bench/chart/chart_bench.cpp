@@ -123,7 +123,7 @@ BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes);
 BENCHMARK(BM_BarePolyline)->Apply(line_sizes);
 
 // The same line dashed: the dashes run along every vertex, so a noisy line
-// has dashes along every jump (a million noisy points take seconds; left out).
+// has dashes along every jump (a million noisy points take seconds).
 void BM_DashedLineFullDraw(benchmark::State& state) {
   LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
   line.series->set_pen_style(1);

@@ -95,7 +95,12 @@ void BM_LineSeriesFullDraw(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
-  for (auto _ : state) line.series->draw_all(painter);
+  for (auto _ : state) {
+    state.PauseTiming();
+    painter.fillRect(image.rect(), Qt::black);  // a fresh background, as in a redraw
+    state.ResumeTiming();
+    line.series->draw_all(painter);
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -130,7 +135,12 @@ void BM_DashedLineFullDraw(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
-  for (auto _ : state) line.series->draw_all(painter);
+  for (auto _ : state) {
+    state.PauseTiming();
+    painter.fillRect(image.rect(), Qt::black);
+    state.ResumeTiming();
+    line.series->draw_all(painter);
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -503,6 +503,7 @@ Dasher::Dasher(std::vector<double> pattern) : pattern_(std::move(pattern)) {
   double period = 0;
   for (const double length : pattern_) period += length;
   if (!(period > 0) || pattern_.size() % 2 != 0) pattern_.clear();
+  period_ = pattern_.empty() ? 0 : period;
   restart();
 }
 
@@ -511,32 +512,72 @@ void Dasher::restart() {
   left_ = pattern_.empty() ? 0 : pattern_[0];
 }
 
-std::vector<QLineF> Dasher::dashes(const Polylines& lines) {
+std::vector<QLineF> Dasher::dashes(const Polylines& lines) { return dashes(lines, nullptr); }
+
+std::vector<QLineF> Dasher::dashes(const Polylines& lines, DashCoverage* coverage) {
   std::vector<QLineF> out;
   if (pattern_.empty()) return out;
   for (std::size_t k = 0; k < lines.count(); ++k) {
     if (lines.has_cut(k)) {
       const std::vector<QPointF> exact = lines.exact(k);
-      walk_polyline(exact.data(), exact.size(), &out);
+      walk_polyline(exact.data(), exact.size(), &out, coverage);
     } else {
-      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), &out);
+      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), &out, coverage);
     }
   }
   return out;
 }
 
 template <class Vertex>
-void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out) {
-  for (std::size_t i = 0; i + 1 < n; ++i) walk(vertices[i], vertices[i + 1], out);
+void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const QPointF a = vertices[i];
+    const QPointF b = vertices[i + 1];
+    if (coverage != nullptr && a.x() == b.x()) {
+      walk_down_column(a, b, out, *coverage);
+    } else {
+      walk(a, b, [out](const QPointF& from, const QPointF& to, bool) { out->emplace_back(from, to); });
+    }
+  }
 }
 
-void Dasher::walk(QPointF a, QPointF b, std::vector<QLineF>* out) {
+void Dasher::walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, DashCoverage& coverage) {
+  const auto give = [&](const QPointF& from, const QPointF& to) {
+    out->emplace_back(from, to);
+    coverage.given(from.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y()));
+  };
+  const double length = std::abs(b.y() - a.y());
+  if (!coverage.covers(a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y()))) {
+    walk(a, b, [&](const QPointF& from, const QPointF& to, bool at_an_end) {
+      if (at_an_end || !coverage.covers(from.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y()))) {
+        give(from, to);
+      }
+    });
+    return;
+  }
+  // Every inner piece is covered: only the pieces at the ends, placed as
+  // walking places them.
+  const bool on_at_start = index_ % 2 == 0;
+  const double first = std::min(left_, length);
+  if (on_at_start) give(a, a + (b - a) * (first / length));
+  advance(length);
+  double on = 0;  // how far the piece that reaches b started before it
+  if (index_ % 2 == 0) {
+    on = pattern_[index_] - left_;
+  } else if (left_ == pattern_[index_]) {
+    on = pattern_[index_ - 1];
+  }
+  if (on > 0 && !(on_at_start && on >= length)) give(a + (b - a) * ((length - std::min(on, length)) / length), b);
+}
+
+template <class Piece>
+void Dasher::walk(QPointF a, QPointF b, Piece&& piece) {
   const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
   double done = 0;
   while (done < length) {
     const double step = std::min(left_, length - done);
     if (index_ % 2 == 0 && step > 0) {
-      out->emplace_back(a + (b - a) * (done / length), a + (b - a) * ((done + step) / length));
+      piece(a + (b - a) * (done / length), a + (b - a) * ((done + step) / length), done == 0 || done + step == length);
     }
     done += step;
     left_ -= step;
@@ -545,6 +586,23 @@ void Dasher::walk(QPointF a, QPointF b, std::vector<QLineF>* out) {
       left_ = pattern_[index_];
     }
   }
+}
+
+void Dasher::advance(double length) {
+  if (length < left_) {
+    left_ -= length;
+    return;
+  }
+  double rest = length - left_;
+  index_ = (index_ + 1) % pattern_.size();
+  left_ = pattern_[index_];
+  rest = std::fmod(rest, period_);
+  while (rest >= left_) {
+    rest -= left_;
+    index_ = (index_ + 1) % pattern_.size();
+    left_ = pattern_[index_];
+  }
+  left_ -= rest;
 }
 
 }  // namespace movaris::chart

@@ -91,7 +91,68 @@ PolylineBuilder::Reduction CChartLineSerie::reduction(unsigned points, int colum
   return pen(colour()).style() == Qt::SolidLine ? PolylineBuilder::kPixelColumns : PolylineBuilder::kStraightRuns;
 }
 
-void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const {
+namespace {
+
+// The pixels of the plot's columns that the dashes given out so far paint,
+// as runs of rows per column. A thin flat-capped dash down a column paints
+// the rows whose middle lies below its upper end and at or above its lower
+// one (rows counted downwards); what it may paint is taken a pixel wider,
+// what it surely paints a little narrower, so both answers hold. Columns
+// outside the clip are covered: nothing drawn there shows.
+class ColumnCoverage final : public DashCoverage {
+ public:
+  ColumnCoverage(const QImage& image, const ChartRect& clip)
+      : area_(clip.to_qrect() & image.rect()), columns_(std::max(area_.width(), 0)) {}
+
+  bool covers(double x, double low, double high) override {
+    const int column = static_cast<int>(x);
+    if (column != x) return false;
+    if (column < area_.left() || column > area_.right()) return true;
+    const int top = std::max(static_cast<int>(std::floor(low)) - 1, area_.top());
+    const int bottom = std::min(static_cast<int>(std::ceil(high)) + 1, area_.bottom());
+    if (top > bottom) return true;
+    const std::vector<std::pair<int, int>>& runs = runs_of(column);
+    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
+                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
+    return after != runs.begin() && std::prev(after)->second >= bottom;
+  }
+
+  void given(double x, double low, double high) override {
+    const int column = static_cast<int>(x);
+    if (column != x || column < area_.left() || column > area_.right()) return;
+    const int top = std::max(static_cast<int>(std::floor(low + kSlack - 0.5)) + 1, area_.top());
+    const int bottom = std::min(static_cast<int>(std::floor(high - kSlack - 0.5)), area_.bottom());
+    if (top > bottom) return;
+    // Joins every run that overlaps or borders the new one.
+    std::vector<std::pair<int, int>>& runs = runs_of(column);
+    auto first = std::lower_bound(runs.begin(), runs.end(), top,
+                                  [](const std::pair<int, int>& run, int v) { return run.second + 1 < v; });
+    auto last = first;
+    int from = top;
+    int to = bottom;
+    while (last != runs.end() && last->first <= to + 1) {
+      from = std::min(from, last->first);
+      to = std::max(to, last->second);
+      ++last;
+    }
+    first = runs.erase(first, last);
+    runs.insert(first, {from, to});
+  }
+
+ private:
+  // More than the raster engine's rounding of a line's ends (to 1/64 pixel).
+  static constexpr double kSlack = 1.0 / 32;
+  // Rows, both ends included; apart, ascending.
+  std::vector<std::pair<int, int>>& runs_of(int x) { return columns_[static_cast<std::size_t>(x - area_.left())]; }
+
+  QRect area_;
+  std::vector<std::vector<std::pair<int, int>>> columns_;
+};
+
+}  // namespace
+
+void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
+                                     const QImage* plain_image) const {
   QPen line_pen = pen(colour);
   if (line_pen.style() == Qt::NoPen) return;
   if (line_pen.style() == Qt::SolidLine) {
@@ -107,7 +168,14 @@ void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, 
     }
     return;
   }
-  const std::vector<QLineF> dashes = dasher->dashes(lines);
+  // A thin dashed line drawn straight onto an image's pixels leaves out the
+  // dashes down a pixel column that its other dashes paint over.
+  std::optional<ColumnCoverage> coverage;
+  if (plain_image != nullptr && line_pen.widthF() <= 1 && line_pen.color().alpha() == 255 &&
+      !painter.testRenderHint(QPainter::Antialiasing)) {
+    coverage.emplace(*plain_image, clipping_rect());
+  }
+  const std::vector<QLineF> dashes = dasher->dashes(lines, coverage ? &*coverage : nullptr);
   line_pen.setStyle(Qt::SolidLine);
   painter.setPen(line_pen);
   painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
@@ -183,6 +251,8 @@ void CChartLineSerie::draw_all(QPainter& painter) {
 
   const int depth = shadow_depth();
   const QPen previous_pen = painter.pen();
+  // Nothing between the painter and the image's pixels but the clip set here.
+  const QImage* plain_image = plain_image_target(painter);
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
   if (!smooth_) {
@@ -194,9 +264,9 @@ void CChartLineSerie::draw_all(QPainter& painter) {
       Polylines moved = lines;
       moved.move_by(QPoint(depth, depth));
       Dasher shadow_dasher = dasher_;
-      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher);
+      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr);
     }
-    draw_polylines(painter, lines, colour(), &dasher_);
+    draw_polylines(painter, lines, colour(), &dasher_, has_shadow() ? nullptr : plain_image);
   } else {
     smooth_drawn_ = smooth_state();
     QPainterPath path;
@@ -306,10 +376,11 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   // A line drawn from its first point starts its dashes afresh; one that
   // goes on continues the pattern where the last drawing left it.
   if (first == 0 || dasher_.pattern() != dash_pattern()) dasher_ = Dasher(dash_pattern());
+  const QImage* plain_image = plain_image_target(painter);
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
-  draw_polylines(painter, lines, colour(), &dasher_);
+  draw_polylines(painter, lines, colour(), &dasher_, plain_image);
   painter.restore();
 }
 

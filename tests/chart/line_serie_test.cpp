@@ -949,6 +949,37 @@ TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlo
   EXPECT_EQ(lines.vertices.back(), QPoint(100, 60));
 }
 
+// With every pixel down a column covered, the pieces inside its vertical
+// segments are left out; those at the vertices stay, and the pattern goes
+// on as if every piece had been walked.
+TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
+  struct Everything : mc::DashCoverage {
+    bool covers(double, double, double) override { return true; }
+    void given(double, double, double) override {}
+  } everything;
+  mc::Polylines lines;
+  lines.starts = {0};
+  lines.vertices = {{10, 0}, {10, 100}, {10, 3}, {10, 91}, {10, 17}, {50, 90}, {90, 90}, {90, 40}};
+  for (const std::vector<double>& pattern : {std::vector<double>{4, 2}, std::vector<double>{3, 3, 1, 3}}) {
+    const std::vector<QLineF> kept = mc::Dasher(pattern).dashes(lines, &everything);
+    // Segment by segment, the pattern carried from one to the next.
+    mc::Dasher walker(pattern);
+    std::size_t all = 0;
+    std::vector<QLineF> expected;
+    for (std::size_t i = 0; i + 1 < lines.vertices.size(); ++i) {
+      const QPointF a = lines.vertices[i];
+      const QPointF b = lines.vertices[i + 1];
+      const mc::Polylines segment{{lines.vertices[i], lines.vertices[i + 1]}, {0}, {}};
+      for (const QLineF& d : walker.dashes(segment)) {
+        ++all;
+        if (a.x() != b.x() || d.p1() == a || d.p2() == b) expected.push_back(d);
+      }
+    }
+    EXPECT_EQ(kept, expected) << pattern.size() << " lengths";
+    EXPECT_LT(kept.size(), all / 3);
+  }
+}
+
 TEST(Dasher, CarriesThePatternFromOneCallToTheNext) {
   mc::Polylines whole;
   whole.starts = {0};

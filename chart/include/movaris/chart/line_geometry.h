@@ -201,6 +201,20 @@ class ColumnFeeder {
   double y_high_ = 0;
 };
 
+// Where the dashes of a thin line down a pixel column would paint only
+// pixels that dashes given out before paint, they change nothing and can
+// be left out.
+class DashCoverage {
+ public:
+  virtual ~DashCoverage() = default;
+  // Whether every pixel that a dash down column x from y `low` to y `high`
+  // may paint is covered.
+  virtual bool covers(double x, double low, double high) = 0;
+  // A dash down column x given out: the pixels it surely paints are
+  // covered from now on.
+  virtual void given(double x, double low, double high) = 0;
+};
+
 // Dashes along polylines. The pattern alternates on and off lengths in
 // pixels (an even count with a positive sum; anything else draws nothing);
 // where one call ends, the next goes on.
@@ -211,13 +225,26 @@ class Dasher {
   const std::vector<double>& pattern() const { return pattern_; }
   // The "on" pieces of every segment of the polylines.
   std::vector<QLineF> dashes(const Polylines& lines);
+  // The same less the pieces down one pixel column that would change no
+  // pixel. A piece that starts or ends at a vertex always stays: drawn
+  // after the piece before it, the two also paint the vertex. A segment
+  // whose inner pieces are all covered only moves the pattern on, so a
+  // noisy line of many points per column costs little more than its
+  // length.
+  std::vector<QLineF> dashes(const Polylines& lines, DashCoverage* coverage);
 
  private:
   template <class Vertex>
-  void walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out);
-  void walk(QPointF a, QPointF b, std::vector<QLineF>* out);
+  void walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage);
+  void walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, DashCoverage& coverage);
+  // Calls piece(from, to, at_an_end) for each "on" piece of the segment.
+  template <class Piece>
+  void walk(QPointF a, QPointF b, Piece&& piece);
+  // The pattern moved on as walking a segment of this length moves it.
+  void advance(double length);
 
   std::vector<double> pattern_;
+  double period_ = 0;
   std::size_t index_ = 0;
   double left_ = 0;
 };

@@ -2,6 +2,7 @@
 // with an optional shadow.
 #pragma once
 
+#include <QImage>
 #include <QPen>
 #include <QPointF>
 #include <QPolygon>
@@ -58,7 +59,11 @@ class CChartLineSerie : public CChartXYSerie {
   Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const;
   // Solid pens draw the polylines; dashed ones their dashes, whose pattern
   // goes on from the last drawing.
-  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const;
+  // With a plain image under the painter (nothing in between but the
+  // series' clip), a thin dashed line leaves out the dashes down a pixel
+  // column that its other dashes paint over.
+  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
+                      const QImage* plain_image) const;
   std::vector<double> dash_pattern() const;
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).

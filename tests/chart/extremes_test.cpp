@@ -286,9 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   ExtremeMove::kPan, 40, true},
                       ExtremeMove{"logarithmic scroll below the smallest double", true, 1e-300, 1e-200,
                                   ExtremeMove::kScroll, -30, false}),
-    [](const ::testing::TestParamInfo<ExtremeMove>& info) {
+    [](const ::testing::TestParamInfo<ExtremeMove>& move) {
       std::string name;
-      for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      for (const char ch : std::string(move.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
 

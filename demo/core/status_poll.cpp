@@ -79,8 +79,7 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
 
   int input_word = 0;
   controller_.get_input(&input_word);
-  for (int bit = 0; bit < 3; ++bit)
-    view.inputs[kRowInput1 + bit] = (input_word >> bit) & 1 ? texts_.hi_level : texts_.low_level;
+  show_inputs(input_word, view);
 
   AxisValues positions{};
   if (const int result = controller_.get_all_scale(positions.data()); result != 0) {
@@ -89,12 +88,7 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   }
   for (int axis = 0; axis < 4; ++axis) view.text(demo_id::kPositions[axis], format_fixed(positions[axis], 9));
 
-  if (inputs.light_model == kLiftLightModel) {
-    int lift_position = 0, lift_status = 0;
-    lift_read_state(&lift_position, &lift_status, controller_);
-    view.text(demo_id::kLiftState, (lift_status & proto::LIFT_STOPPED) != 0 ? "Stoped" : "Running");
-    view.text(demo_id::kLiftPosition, format_int(lift_position));
-  }
+  if (inputs.light_model == kLiftLightModel) show_lift(view);
 
   std::array<int, 4> counts{};
   if (const int result = controller_.get_pulse_count(counts.data()); result != 0) {
@@ -103,6 +97,33 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   }
   for (int axis = 0; axis < 4; ++axis) view.text(demo_id::kCommandCounts[axis], format_int(counts[axis]));
 
+  const std::uint32_t flags = show_flags(view);
+  if ((flags & proto::MOTION_ERROR_PENDING) != 0) report_error(view);
+
+  show_speeds(positions, counts, inputs.u_units, view);
+  if (!show_monitor(inputs, input_word, view)) return view;
+
+  if (burn_in_.running()) {
+    BurnInStep step = burn_in_.step(inputs.max_speeds, inputs.speed_ratio);
+    view.append(step.view);
+    if (step.read_failed) polling_allowed_ = false;
+  }
+  return view;
+}
+
+void StatusPoll::show_inputs(int input_word, DemoView& view) const {
+  for (int bit = 0; bit < 3; ++bit)
+    view.inputs[kRowInput1 + bit] = (input_word >> bit) & 1 ? texts_.hi_level : texts_.low_level;
+}
+
+void StatusPoll::show_lift(DemoView& view) {
+  int lift_position = 0, lift_status = 0;
+  lift_read_state(&lift_position, &lift_status, controller_);
+  view.text(demo_id::kLiftState, (lift_status & proto::LIFT_STOPPED) != 0 ? "Stoped" : "Running");
+  view.text(demo_id::kLiftPosition, format_int(lift_position));
+}
+
+std::uint32_t StatusPoll::show_flags(DemoView& view) {
   int motion_word = 0, count_status = 0;
   controller_.get_motion_status(&motion_word);
   controller_.get_count_status(&count_status);
@@ -130,29 +151,20 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   const bool coordinated = (flags & proto::MOTION_COORDINATED) != 0;
   view.enable(demo_id::kLinearToStart, coordinated);
   view.enable(demo_id::kLinearToEnd, coordinated);
+  return flags;
+}
 
-  if ((flags & proto::MOTION_ERROR_PENDING) != 0) {
-    int code = 0;
-    controller_.get_last_err(&code);
-    view.last_error = code;
-    burn_in_.complete();
-    if (++error_tone_count_ <= kToneTicks) {
-      view.text(demo_id::kStatusLine, join(texts_.last_err_code, format_int(code)));
-      beeper_.beep(kErrorToneHz, kErrorToneLength);
-    } else {
-      error_tone_count_ = 0;
-    }
+void StatusPoll::report_error(DemoView& view) {
+  int code = 0;
+  controller_.get_last_err(&code);
+  view.last_error = code;
+  burn_in_.complete();
+  if (++error_tone_count_ <= kToneTicks) {
+    view.text(demo_id::kStatusLine, join(texts_.last_err_code, format_int(code)));
+    beeper_.beep(kErrorToneHz, kErrorToneLength);
+  } else {
+    error_tone_count_ = 0;
   }
-
-  show_speeds(positions, counts, inputs.u_units, view);
-  if (!show_monitor(inputs, input_word, view)) return view;
-
-  if (burn_in_.running()) {
-    BurnInStep step = burn_in_.step(inputs.max_speeds, inputs.speed_ratio);
-    view.append(step.view);
-    if (step.read_failed) polling_allowed_ = false;
-  }
-  return view;
 }
 
 void StatusPoll::show_lamps(int axis, DemoView& view) const {

@@ -352,37 +352,44 @@ AxisEvent Axis::homing_step(SimTime t, const AxisSettings& s, const AxisMachine&
     brake(t, s);
     return AxisEvent::homing_time_out;
   }
+  return h.limit_mode ? switch_homing_step(t, s, rising, falling) : mark_homing_step(t, s, m, from, rising);
+}
+
+AxisEvent Axis::mark_homing_step(SimTime t, const AxisSettings& s, const AxisMachine& m, double from,
+                                 std::uint8_t rising) {
+  Homing& h = homing_;
+  const bool done = plan_.done(t) && settled(t, s);
+  if (rising != 0) {
+    brake(t, s);
+    return AxisEvent::homing_limit;
+  }
+  if (h.phase == Homing::search) {
+    const bool crossed = m.reference_mark && m.scale == ScaleKind::fitted && from != position_ &&
+                         (from - *m.reference_mark) * (position_ - *m.reference_mark) <= 0.0;
+    if (crossed) {
+      // The scale's index: latch the count at the mark, then go to the home position.
+      const auto mark = static_cast<std::int64_t>(std::floor(*m.reference_mark / m.resolution));
+      h.latched_scale = scale_offset_ + scale_sign_ * mark;
+      const double home_counts = static_cast<double>(h.latched_scale) + s.home_offset;
+      const Profile::State now = plan_.at(t);
+      const double target = servo_active(s)
+                                ? home_counts * s.resolution
+                                : now.position + (home_counts - static_cast<double>(scale_reading_)) * s.resolution;
+      plan_ = Profile::move(t, now, target, h.speed, s.acceleration);
+      h.phase = Homing::to_home;
+    }
+  } else if (h.phase == Homing::to_home && done) {
+    set_scale(t, s, s.home_preset);
+    homed = true;
+    activity_ = Activity::idle;
+  }
+  return AxisEvent::none;
+}
+
+AxisEvent Axis::switch_homing_step(SimTime t, const AxisSettings& s, std::uint8_t rising, std::uint8_t falling) {
+  Homing& h = homing_;
   const std::uint8_t watched = h.direction > 0 ? kPositiveInput : kNegativeInput;
   const bool done = plan_.done(t) && settled(t, s);
-
-  if (!h.limit_mode) {
-    if (rising != 0) {
-      brake(t, s);
-      return AxisEvent::homing_limit;
-    }
-    if (h.phase == Homing::search) {
-      const bool crossed = m.reference_mark && m.scale == ScaleKind::fitted && from != position_ &&
-                           (from - *m.reference_mark) * (position_ - *m.reference_mark) <= 0.0;
-      if (crossed) {
-        // The scale's index: latch the count at the mark, then go to the home position.
-        const auto mark = static_cast<std::int64_t>(std::floor(*m.reference_mark / m.resolution));
-        h.latched_scale = scale_offset_ + scale_sign_ * mark;
-        const double home_counts = static_cast<double>(h.latched_scale) + s.home_offset;
-        const Profile::State now = plan_.at(t);
-        const double target = servo_active(s)
-                                  ? home_counts * s.resolution
-                                  : now.position + (home_counts - static_cast<double>(scale_reading_)) * s.resolution;
-        plan_ = Profile::move(t, now, target, h.speed, s.acceleration);
-        h.phase = Homing::to_home;
-      }
-    } else if (h.phase == Homing::to_home && done) {
-      set_scale(t, s, s.home_preset);
-      homed = true;
-      activity_ = Activity::idle;
-    }
-    return AxisEvent::none;
-  }
-
   switch (h.phase) {
     case Homing::search:
       if (rising & watched) {

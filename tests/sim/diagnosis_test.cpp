@@ -1,8 +1,10 @@
-// The command sequences of the tuning guide's auto-diagnosis against the
-// default machine and a miswired one: the machine gives the diagnosis what it
-// looks for (limits, travel, reference mark, switch release points), so the
-// next windows can be tested end to end. Each call stands for one library
-// export and costs the controller 1 ms, as a frame does.
+// What the auto-diagnosis finds on the default machine and on a miswired one:
+// which limit a positive jog reaches, which way the scale counts, the travel
+// between the switches in millimetres and command pulses, the reference mark,
+// the points where the switches let go, and U's travel in detent steps. The
+// diagnosis itself runs against the simulator in tests/tuning. Each call
+// stands for one library export and costs the controller 1 ms, as a frame
+// does.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,185 +86,128 @@ class Library {
   ModelRig& rig_;
 };
 
-struct DiagnosisCase {
+struct WiringCase {
   const char* name;
   int motor;
   int scale;
-  int loop_mode;
-  std::int32_t motor_direction;  // k9 afterwards
-  std::int32_t scale_direction;  // k1 afterwards
+  int loop_mode;  // closed loop runs away with a miswired axis
 };
 
-class Diagnosis : public ::testing::TestWithParam<DiagnosisCase> {};
+class DiagnosisMachine : public ::testing::TestWithParam<WiringCase> {};
 
-TEST_P(Diagnosis, OfXFindsDirectionsTravelReferenceMarkAndSoftLimits) {
-  const DiagnosisCase& c = GetParam();
+TEST_P(DiagnosisMachine, XShowsItsWiringTravelMarkAndSwitchReleasePoints) {
+  const WiringCase& c = GetParam();
   ms::Machine machine = ms::default_machine();
   machine.axes[0].motor_sign = c.motor;
   machine.axes[0].scale_sign = c.scale;
   ModelRig rig(machine);
   Library lib(rig);
   const auto k = [](int offset) { return mp::axis_param(0, offset); };
-  lib.write(k(mp::K_LOOP_MODE), c.loop_mode);
   const double max_speed = lib.float_param(k(mp::K_MAX_SPEED));
   const double homing = lib.float_param(k(mp::K_HOMING_SPEED));
-  const double diagnosis = lib.float_param(k(mp::K_DIAGNOSIS_SPEED));
   const double resolution = lib.float_param(k(mp::K_RESOLUTION));
-  std::int32_t motor_copy = lib.param(k(mp::K_MOTOR_DIRECTION));
-  std::int32_t scale_copy = lib.param(k(mp::K_SCALE_DIRECTION));
-
-  // Start: soft limits opened, the trial jog.
-  ASSERT_EQ(lib.status(0) & (kPositive | kNegative), 0);
-  const double start = lib.scale_mm(0);
-  const std::int32_t start_pulses = lib.pulses(0);
+  lib.write(k(mp::K_LOOP_MODE), c.loop_mode);
   lib.write(k(mp::K_SOFT_LIMIT_POSITIVE), 2000000000);
   lib.write(k(mp::K_SOFT_LIMIT_NEGATIVE), -2000000000);
-  lib.jog(0, max_speed, 0.0);
-  lib.jog(0, max_speed, diagnosis);
-  lib.wait(1700ms);
-  lib.jog_stop();
-  lib.stop(0, 0);
-  ASSERT_GE(std::fabs(lib.scale_mm(0) - start), 0.3) << "the trial moved";
-  ASSERT_TRUE(lib.poll_until(0, kComplete, kComplete));
-  const double trial = std::fabs(start_pulses - lib.pulses(0)) /
-                       std::fabs(std::trunc((start - lib.scale_mm(0)) / resolution)) / resolution;
-  EXPECT_NEAR(trial, 1000.0, 10.0) << "pulses per mm from the trial";
-  ASSERT_EQ(lib.status(0) & (kPositive | kNegative), 0);
 
-  // First limit, directions, zero there, travel to the second.
-  lib.jog(0, max_speed, 0.0);
+  // A positive jog reaches the switch the motor's wiring drives it to; the
+  // scale counts the way it is wired.
+  ASSERT_EQ(lib.status(0) & (kPositive | kNegative), 0);
+  const double start = lib.scale_mm(0);
   lib.jog(0, max_speed, homing);
-  ASSERT_TRUE(lib.poll_until(0, kPositive | kNegative, kPositive) ||
-              lib.poll_until(0, kPositive | kNegative, kNegative));
-  const bool positive_first = (lib.status(0) & kPositive) != 0;
-  lib.jog_stop();
-  lib.stop(0, 0);
-  if (!positive_first) {
-    motor_copy = motor_copy == 1 ? -1 : 1;
-    lib.write(k(mp::K_MOTOR_DIRECTION), motor_copy);
-  }
-  const double moved = lib.scale_mm(0) - start;
-  if (positive_first ? std::trunc(moved / 0.001) < 0 : moved >= 0) {
-    scale_copy = scale_copy == 1 ? 0 : 1;
-    lib.write(k(mp::K_SCALE_DIRECTION), scale_copy);
-  }
   ASSERT_TRUE(lib.poll_until(0, kComplete, kComplete));
+  lib.jog_stop();
+  EXPECT_EQ(lib.status(0) & (kPositive | kNegative), c.motor == 1 ? kPositive : kNegative);
+  EXPECT_EQ(lib.scale_mm(0) > start, c.motor * c.scale == 1) << "scale counts with the motion as wired";
+
+  // Switch to switch: 302 mm at the machine's 1000 pulses per mm. A motor
+  // found reversed runs the right way once k9 says so.
+  const bool positive_first = c.motor == 1;
+  if (!positive_first) lib.write(k(mp::K_MOTOR_DIRECTION), -1);
   lib.set_pulses(0, 0);
   lib.set_scale_mm(0, 0.0);
-  lib.jog(0, max_speed, 0.0);
   lib.jog(0, max_speed, positive_first ? -homing : homing);
   lib.wait(200ms);
   ASSERT_TRUE(lib.poll_until(0, kComplete, kComplete));
   lib.jog_stop();
-  ASSERT_EQ(lib.status(0) & (kPositive | kNegative), positive_first ? kNegative : kPositive) << "the other limit";
-  const double mapping = std::fabs(lib.pulses(0)) / std::fabs(std::trunc(lib.scale_mm(0) / resolution)) / resolution;
-  EXPECT_NEAR(mapping, 1000.0, 2.0) << "pulses per mm over the whole travel";
-  EXPECT_NEAR(std::fabs(lib.scale_mm(0)), 302.0, 1.5) << "from switch to switch";
+  EXPECT_EQ(lib.status(0) & (kPositive | kNegative), positive_first ? kNegative : kPositive) << "the other switch";
+  EXPECT_NEAR(std::fabs(lib.scale_mm(0)), 302.0, 1.5);
+  const double pulses_per_mm =
+      std::fabs(lib.pulses(0)) / std::fabs(std::trunc(lib.scale_mm(0) / resolution)) / resolution;
+  EXPECT_NEAR(pulses_per_mm, 1000.0, 2.0);
 
-  // To the positive limit (homing direction 1), then the reference mark.
-  lib.jog(0, max_speed, 0.0);
+  if (c.motor != 1 || c.scale != 1) return;
+  // As built: from the positive switch towards the mark, homed on it; the
+  // scale then reads the machine's millimetres (the preset is the mark).
   lib.jog(0, max_speed, homing);
   ASSERT_TRUE(lib.poll_until(0, kPositive | kComplete, kPositive | kComplete));
   lib.jog_stop();
-  lib.wait(100ms);
-  lib.go_home(0, -diagnosis);
+  lib.go_home(0, -lib.float_param(k(mp::K_DIAGNOSIS_SPEED)));
   lib.wait(100ms);
   ASSERT_TRUE(lib.poll_until(0, kComplete, kComplete));
   ASSERT_EQ(lib.status(0) & ms::AXIS_HOMED, ms::AXIS_HOMED) << "reference mark found";
+  EXPECT_NEAR(lib.scale_mm(0), rig.model().true_position(0), 0.002);
 
-  // Soft limits where the switches let go, half a millimetre beyond.
-  lib.jog(0, max_speed, 0.0);
-  lib.jog(0, max_speed, -homing);
-  ASSERT_TRUE(lib.poll_until(0, kNegative | kComplete, kNegative | kComplete));
-  lib.jog_stop();
-  lib.wait(10ms);
-  lib.jog(0, max_speed, 0.0);
-  lib.jog(0, max_speed, 1.0);
-  ASSERT_TRUE(lib.poll_until(0, kNegative, 0));
-  const double negative = lib.scale_mm(0) - 0.5;
-  lib.write(k(mp::K_SOFT_LIMIT_NEGATIVE), static_cast<std::int32_t>(negative / resolution));
-  lib.stop(0, 0);
-  lib.jog_stop();
-  lib.wait(300ms);
-  lib.jog(0, max_speed, 0.0);
-  lib.jog(0, max_speed, homing);
-  ASSERT_TRUE(lib.poll_until(0, kPositive | kComplete, kPositive | kComplete));
-  lib.jog_stop();
-  lib.wait(10ms);
-  lib.jog(0, max_speed, 0.0);
-  lib.jog(0, max_speed, -1.0);
-  ASSERT_TRUE(lib.poll_until(0, kPositive, 0));
-  const double positive = lib.scale_mm(0) + 0.5;
-  lib.write(k(mp::K_SOFT_LIMIT_POSITIVE), static_cast<std::int32_t>(positive / resolution));
-  lib.stop(0, 0);
-  lib.jog_stop();
-  lib.wait(300ms);
-  lib.move_to(0, diagnosis, 0.0);
-  ASSERT_TRUE(lib.poll_until(0, kComplete, kComplete));
-
-  // The scale shows the machine's frame after homing (preset = the mark).
-  EXPECT_NEAR(negative, -1.5, 0.15);
-  EXPECT_NEAR(positive, 301.5, 0.15);
-  EXPECT_NEAR(lib.scale_mm(0), 0.0, 0.002);
-  EXPECT_EQ(lib.param(k(mp::K_MOTOR_DIRECTION)), c.motor_direction);
-  EXPECT_EQ(lib.param(k(mp::K_SCALE_DIRECTION)), c.scale_direction);
+  // The switches let go at -1 mm and 301 mm, crept off at 1 mm/s.
+  for (const int side : {-1, 1}) {
+    lib.jog(0, max_speed, side * homing);
+    ASSERT_TRUE(lib.poll_until(0, kComplete, kComplete));
+    lib.jog_stop();
+    lib.jog(0, max_speed, -side * 1.0);
+    ASSERT_TRUE(lib.poll_until(0, kPositive | kNegative, 0));
+    lib.stop(0, 0);
+    lib.jog_stop();
+    EXPECT_NEAR(lib.scale_mm(0), side == -1 ? -1.0 : 301.0, 0.1);
+    lib.wait(300ms);
+  }
   EXPECT_EQ(rig.model().status.last_error, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, Diagnosis,
-                         ::testing::Values(DiagnosisCase{"AsBuiltClosedLoop", 1, 1, 1, 1, 1},
-                                           DiagnosisCase{"MotorAndScaleReversedOpenLoop", -1, -1, 0, -1, 0}),
+INSTANTIATE_TEST_SUITE_P(Wiring, DiagnosisMachine,
+                         ::testing::Values(WiringCase{"AsBuiltClosedLoop", 1, 1, 1},
+                                           WiringCase{"MotorReversedOpenLoop", -1, 1, 0},
+                                           WiringCase{"ScaleReversedOpenLoop", 1, -1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Diagnosis, OfUMeasuresItsTravelInPulses) {
+TEST(DiagnosisMachine, UHasTwelveDetentStepsBetweenItsSwitchesAndHomesOnTheNegativeOne) {
   ModelRig rig;
   Library lib(rig);
   const auto k = [](int offset) { return mp::axis_param(3, offset); };
   const double v = lib.float_param(k(mp::K_MAX_SPEED));
-  const std::int32_t steps = lib.param(48);
+  const std::int32_t steps = lib.param(mp::P_U_STEPS);
   const double resolution = lib.float_param(k(mp::K_RESOLUTION));
 
-  // The trial: a quarter of the maximum speed for 600 ms ends on a switch.
-  lib.jog(3, v, 0.0);
+  // The trial, a quarter of the maximum speed for 600 ms, ends on a switch.
   lib.jog(3, v, 0.25 * v);
   lib.wait(600ms);
   lib.jog_stop();
   ASSERT_TRUE(lib.poll_until(3, kComplete, kComplete));
   ASSERT_EQ(lib.status(3) & (kPositive | kNegative), kPositive);
 
-  // Off the first limit, counter zeroed, to the other one and off it.
-  lib.stop(3, 1);
-  lib.jog_stop();
-  lib.wait(300ms);
-  lib.jog(3, v, 0.0);
+  // Off it, counter zeroed, to the other switch and off it: one pulse per step.
   lib.jog(3, v, -v / 20);
   ASSERT_TRUE(lib.spin_until(3, kPositive | kNegative, 0));
   lib.stop(3, 1);
   lib.jog_stop();
   ASSERT_TRUE(lib.poll_until(3, kComplete, kComplete));
   lib.set_pulses(3, 0);
-  lib.jog(3, v, 0.0);
   lib.jog(3, v, -0.5 * v);
   lib.wait(200ms);
   ASSERT_TRUE(lib.poll_until(3, kComplete, kComplete));
   ASSERT_EQ(lib.status(3) & (kPositive | kNegative), kNegative);
-  lib.jog(3, v, 0.0);
   lib.jog(3, v, v / 20);
   ASSERT_TRUE(lib.spin_until(3, kPositive | kNegative, 0));
   lib.stop(3, 1);
   lib.jog_stop();
-  const double mapping = std::fabs(lib.pulses(3) / static_cast<double>(steps * 1000) / resolution);
-  EXPECT_NEAR(mapping, 1.0, 0.01) << "one pulse per detent step";
+  EXPECT_EQ(steps, 12);
+  EXPECT_NEAR(std::fabs(lib.pulses(3) / static_cast<double>(steps * 1000) / resolution), 1.0, 0.01);
 
-  // The homing of older firmware: down onto the switch, off it, zero there.
-  lib.jog(3, v, 0.0);
+  // The negative switch lets go at the machine's 0.
   lib.jog(3, v, -0.5 * v);
   ASSERT_TRUE(lib.spin_until(3, kComplete, kComplete));
-  lib.jog(3, v, 0.0);
   lib.jog(3, v, v / 20);
   ASSERT_TRUE(lib.spin_until(3, kNegative, 0));
   lib.stop(3, 1);
-  lib.set_pulses(3, 0);
   EXPECT_NEAR(rig.model().true_position(3), 0.0, 0.05);
   EXPECT_EQ(rig.model().status.last_error, 0);
 }

@@ -13,6 +13,13 @@ inline constexpr int kEitherLimit = movaris::protocol::AXIS_POSITIVE_LIMIT | mov
 
 inline bool complete(int status) { return (status & movaris::protocol::AXIS_MOTION_COMPLETE) != 0; }
 
+// k9 turned round: a motor that ran as wired (1) runs reversed (-1), any
+// other word becomes 1.
+inline std::int32_t reversed_motor_direction(std::int32_t k9) { return k9 == 1 ? -1 : 1; }
+// k1 turned round: a scale counting as wired (1) counts reversed (0), any
+// other word becomes 1.
+inline std::int32_t reversed_scale_direction(std::int32_t k1) { return k1 == 1 ? 0 : 1; }
+
 // Marks a step as running for its lifetime.
 class BusyStep {
  public:

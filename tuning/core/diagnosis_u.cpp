@@ -29,75 +29,85 @@ bool off_both_limits(int status) { return (status & kEitherLimit) == 0; }
 
 DiagnosisStep UDiagnosis::step() {
   run_blocks();
-  return {s_.take_settings_changed()};
+  return {r_.take_settings_changed()};
 }
 
 void UDiagnosis::run_blocks() {
-  if (s_.busy_) return;
-  if (s_.state_ == 0) {
-    s_.refresh_log();
+  if (r_.busy) return;
+  if (seen_start_ != r_.starts) {
+    // A new run: nothing of the last one counts.
+    seen_start_ = r_.starts;
+    motor_inverted_ = false;
+  }
+  if (r_.state == 0) {
+    r_.refresh_log();
     return;
   }
-  const BusyStep busy(s_.busy_);
-  if ((s_.state_ & U_TRY_DONE) != 0 && !try_done()) return;
-  if ((s_.state_ & U_FIRST_LIMIT) != 0 && !first_limit()) return;
-  if ((s_.state_ & U_SECOND_LIMIT) != 0) {
-    if (!second_limit()) return;
-    s_.refresh_log();
+  const BusyStep busy(r_.busy);
+  using Block = bool (UDiagnosis::*)();
+  struct Row {
+    std::int32_t bit;
+    Block block;
+    bool show_log_after;  // the log is shown before the next block runs
+  };
+  static constexpr Row kBlocks[] = {
+      {U_TRY_DONE, &UDiagnosis::try_done, false},
+      {U_FIRST_LIMIT, &UDiagnosis::first_limit, false},
+      {U_SECOND_LIMIT, &UDiagnosis::second_limit, true},
+      {U_HOME, &UDiagnosis::home, true},
+      {U_STORE, &UDiagnosis::store, false},
+  };
+  // A block that sets the next state lets that block run in the same tick.
+  for (const Row& row : kBlocks) {
+    if ((r_.state & row.bit) == 0) continue;
+    if (!(this->*row.block)()) return;
+    if (row.show_log_after) r_.refresh_log();
   }
-  if ((s_.state_ & U_HOME) != 0) {
-    if (!home()) return;
-    s_.refresh_log();
-  }
-  if ((s_.state_ & U_STORE) != 0) {
-    store();
-    return;
-  }
-  s_.refresh_log();
+  r_.refresh_log();
 }
 
 std::chrono::milliseconds UDiagnosis::creep_bound() const {
   // The way the axis brakes past a switch from the search speed (0.5 V,
   // braking at V per acceleration time), crept back at V / 20.
-  const double v = std::fabs(s_.values_.max_speed);
-  return poll_bound(v * std::fabs(s_.values_.acceleration_time) / 8.0, v / 20.0);
+  const double v = std::fabs(r_.values.max_speed);
+  return poll_bound(v * std::fabs(r_.values.acceleration_time) / 8.0, v / 20.0);
 }
 
 bool UDiagnosis::try_done() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if (!complete(status)) return true;
   const bool positive = (status & proto::AXIS_POSITIVE_LIMIT) != 0;
   const bool negative = (status & proto::AXIS_NEGATIVE_LIMIT) != 0;
   if (positive && negative) {
-    s_.append("U Positive and Negative limiter triggered");
-    s_.on_stop_diagnosis();
+    r_.append("U Positive and Negative limiter triggered");
+    r_.stop();
     return false;
   }
   if (positive) {
-    s_.state_ |= U_FIRST_LIMIT;
+    r_.state |= U_FIRST_LIMIT;
   } else if (negative) {
-    AxisSetup& v = s_.values_;
-    v.motor_direction = DiagnosisSession::inverted(v.motor_direction, 1, -1, 1);
-    s_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
-    s_.motor_inverted_ = true;
-    s_.state_ |= U_FIRST_LIMIT;
+    AxisSetup& v = r_.values;
+    v.motor_direction = reversed_motor_direction(v.motor_direction);
+    r_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
+    motor_inverted_ = true;
+    r_.state |= U_FIRST_LIMIT;
   } else {
-    Controller& c = s_.ports_.controller;
-    const float v = s_.values_.max_speed;
+    Controller& c = r_.ports().controller;
+    const float v = r_.values.max_speed;
     c.jog_start(kAxis, v);
     c.change_speed(kAxis, 0.5f * v);
-    s_.append("Searching limiter");
-    s_.state_ = U_FIRST_LIMIT;
+    r_.append("Searching limiter");
+    r_.state = U_FIRST_LIMIT;
   }
   return true;
 }
 
 bool UDiagnosis::creep_off(float speed) {
-  Controller& c = s_.ports_.controller;
-  c.jog_start(kAxis, s_.values_.max_speed);
+  Controller& c = r_.ports().controller;
+  c.jog_start(kAxis, r_.values.max_speed);
   c.change_speed(kAxis, speed);
-  if (s_.poll_until(off_both_limits, creep_bound(), kPollPause) != DiagnosisSession::Poll::met) return false;
+  if (r_.poll_until(off_both_limits, creep_bound(), kPollPause) != DiagnosisRun::Poll::met) return false;
   c.stop(kAxis, proto::STOP_IMMEDIATELY);
   c.jog_stop();
   return true;
@@ -105,126 +115,126 @@ bool UDiagnosis::creep_off(float speed) {
 
 bool UDiagnosis::zero_counter() {
   std::array<int, 4> pulses{};
-  if (!s_.read_pulses(pulses)) return false;
+  if (!r_.read_pulses(pulses)) return false;
   pulses[kAxis] = 0;
-  s_.ports_.controller.set_pulse_count(pulses.data());
+  r_.ports().controller.set_pulse_count(pulses.data());
   return true;
 }
 
 bool UDiagnosis::first_limit() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
-  Controller& c = s_.ports_.controller;
-  AxisSetup& v = s_.values_;
+  if (!r_.read_status(status)) return false;
+  Controller& c = r_.ports().controller;
+  AxisSetup& v = r_.values;
   if ((status & proto::AXIS_POSITIVE_LIMIT) != 0) {
-    s_.append("Positive limiter finded");
+    r_.append("Positive limiter finded");
     c.stop(kAxis, proto::STOP_IMMEDIATELY);
     c.jog_stop();
-    s_.first_limit_ = 1;
-    s_.state_ = U_SECOND_LIMIT;
+    r_.first_limit = 1;
+    r_.state = U_SECOND_LIMIT;
   } else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0) {
-    s_.append("Negative limiter finded");
+    r_.append("Negative limiter finded");
     c.stop(kAxis, proto::STOP_IMMEDIATELY);
     c.jog_stop();
-    s_.first_limit_ = -1;
+    r_.first_limit = -1;
     // The trial may have seen this limit already and turned the motor round.
-    if (!s_.motor_inverted_) {
-      v.motor_direction = DiagnosisSession::inverted(v.motor_direction, 1, -1, 1);
-      s_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
-      s_.motor_inverted_ = true;
+    if (!motor_inverted_) {
+      v.motor_direction = reversed_motor_direction(v.motor_direction);
+      r_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
+      motor_inverted_ = true;
     }
-    s_.state_ = U_SECOND_LIMIT;
+    r_.state = U_SECOND_LIMIT;
     if (v.u_unit == kUnitPulses) {
-      const int stored = s_.store_to_flash();
-      s_.log_ += "\r\n";
-      s_.append(stored == 0 ? "U Diagnosis finished_OK_1" : "U Diagnosis finished_save param fail_1");
-      s_.on_stop_diagnosis();
+      const int stored = r_.store_to_flash();
+      r_.append_line("");
+      r_.append(stored == 0 ? "U Diagnosis finished_OK_1" : "U Diagnosis finished_save param fail_1");
+      r_.stop();
       return false;
     }
   } else {
     return true;
   }
 
-  s_.ports_.clock.sleep_for(kBeforeCreep);
+  r_.ports().clock.sleep_for(kBeforeCreep);
   const float creep = v.max_speed / 20.0f;
-  if (!creep_off(static_cast<float>(-s_.first_limit_) * creep)) return false;
-  if (s_.poll_until(complete, creep_bound(), kStandstillPause) != DiagnosisSession::Poll::met) return false;
+  if (!creep_off(static_cast<float>(-r_.first_limit) * creep)) return false;
+  if (r_.poll_until(complete, creep_bound(), kStandstillPause) != DiagnosisRun::Poll::met) return false;
   if (!zero_counter()) return false;
 
   c.jog_start(kAxis, v.max_speed);
-  if (s_.first_limit_ == 1) {
+  if (r_.first_limit == 1) {
     c.change_speed(kAxis, -0.5f * v.max_speed);
-    s_.append("Negative limiter searching");
+    r_.append("Negative limiter searching");
   } else {
     c.change_speed(kAxis, 0.5f * v.max_speed);
-    s_.append("Positive limiter searching");
+    r_.append("Positive limiter searching");
   }
-  s_.ports_.clock.sleep_for(kAfterFirstLimit);
-  s_.u_search_started_ = s_.ports_.clock.tick_count();
+  r_.ports().clock.sleep_for(kAfterFirstLimit);
+  search_started_ = r_.ports().clock.tick_count();
   return true;
 }
 
 bool UDiagnosis::second_limit() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if (!complete(status)) return true;
-  s_.u_search_time_ = s_.ports_.clock.tick_count() - s_.u_search_started_;
-  const AxisSetup& v = s_.values_;
-  const bool negative_expected = s_.first_limit_ == 1;
+  search_time_ = r_.ports().clock.tick_count() - search_started_;
+  const AxisSetup& v = r_.values;
+  const bool negative_expected = r_.first_limit == 1;
   if ((status & (negative_expected ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) == 0) {
-    s_.second_limit_missing(negative_expected);
+    r_.second_limit_missing(negative_expected);
     return false;
   }
-  s_.append(negative_expected ? "Negative limiter finded" : "Positive limiter finded");
-  if (!creep_off(static_cast<float>(s_.first_limit_) * (v.max_speed / 20.0f))) return false;
+  r_.append(negative_expected ? "Negative limiter finded" : "Positive limiter finded");
+  if (!creep_off(static_cast<float>(r_.first_limit) * (v.max_speed / 20.0f))) return false;
 
   std::array<int, 4> pulses{};
-  if (!s_.read_pulses(pulses)) return false;
+  if (!r_.read_pulses(pulses)) return false;
   const std::int32_t per_travel = v.u_steps * 1000;
   if (per_travel == 0 || !(std::isfinite(v.resolution) && v.resolution != 0.0f)) {
     // Nothing to divide by: no k3 rather than an infinite one.
-    s_.append("U Diagnosis mapping error");
-    s_.on_stop_diagnosis();
+    r_.append("U Diagnosis mapping error");
+    r_.stop();
     return false;
   }
   const double k3 = std::fabs(static_cast<double>(pulses[kAxis]) / per_travel / v.resolution);
-  s_.write_float(proto::K_MAPPING_FACTOR, static_cast<float>(k3));
-  s_.append("U Mapping finished_Startting home");
-  s_.state_ = U_HOME;
+  r_.write_float(proto::K_MAPPING_FACTOR, static_cast<float>(k3));
+  r_.append("U Mapping finished_Startting home");
+  r_.state = U_HOME;
   return true;
 }
 
 bool UDiagnosis::home() {
-  Controller& c = s_.ports_.controller;
-  const AxisSetup& v = s_.values_;
+  Controller& c = r_.ports().controller;
+  const AxisSetup& v = r_.values;
   const double search_speed = 0.5 * std::fabs(v.max_speed);
-  const double travel = search_speed * std::chrono::duration<double>(s_.u_search_time_).count();
-  if (firmware_date(s_.context_.firmware_version) >= kHardwareHomingFirmwareDate) {
+  const double travel = search_speed * std::chrono::duration<double>(search_time_).count();
+  if (firmware_date(r_.context().firmware_version) >= kHardwareHomingFirmwareDate) {
     c.go_home(kAxis, kControllerHomingSpeed);
-    if (s_.poll_until(complete, poll_bound(travel, kControllerHomingSpeed), kPollPause) != DiagnosisSession::Poll::met)
+    if (r_.poll_until(complete, poll_bound(travel, kControllerHomingSpeed), kPollPause) != DiagnosisRun::Poll::met)
       return false;
-    s_.append("U Hardware home finished");
+    r_.append("U Hardware home finished");
   } else {
     c.jog_start(kAxis, v.max_speed);
     c.change_speed(kAxis, -0.5f * v.max_speed);
-    if (s_.poll_until(complete, poll_bound(travel, search_speed), kPollPause) != DiagnosisSession::Poll::met)
-      return false;
+    if (r_.poll_until(complete, poll_bound(travel, search_speed), kPollPause) != DiagnosisRun::Poll::met) return false;
     c.jog_start(kAxis, v.max_speed);
     c.change_speed(kAxis, std::fabs(static_cast<double>(v.max_speed) / 20.0));
     const auto off_negative = [](int status) { return (status & proto::AXIS_NEGATIVE_LIMIT) == 0; };
-    if (s_.poll_until(off_negative, creep_bound(), kPollPause) != DiagnosisSession::Poll::met) return false;
+    if (r_.poll_until(off_negative, creep_bound(), kPollPause) != DiagnosisRun::Poll::met) return false;
     c.stop(kAxis, proto::STOP_IMMEDIATELY);
     if (!zero_counter()) return false;
   }
-  s_.state_ = U_STORE;
+  r_.state = U_STORE;
   return true;
 }
 
-void UDiagnosis::store() {
-  const int stored = s_.store_to_flash();
-  s_.log_ += "\r\n";
-  s_.append(stored == 0 ? "U Diagnosis finished_OK_2" : "U Diagnosis finished_save param fail_2");
-  s_.on_stop_diagnosis();
+bool UDiagnosis::store() {
+  const int stored = r_.store_to_flash();
+  r_.append_line("");
+  r_.append(stored == 0 ? "U Diagnosis finished_OK_2" : "U Diagnosis finished_save param fail_2");
+  r_.stop();
+  return false;
 }
 
 }  // namespace tunewright

@@ -43,16 +43,16 @@ std::int64_t whole_counts(double value) {
 
 DiagnosisStep XyzDiagnosis::step() {
   run_blocks();
-  return {s_.take_settings_changed()};
+  return {r_.take_settings_changed()};
 }
 
 void XyzDiagnosis::run_blocks() {
-  if (s_.busy_) return;
-  if (s_.state_ == 0) {
-    s_.refresh_log();
+  if (r_.busy) return;
+  if (r_.state == 0) {
+    r_.refresh_log();
     return;
   }
-  const BusyStep busy(s_.busy_);
+  const BusyStep busy(r_.busy);
   using Block = bool (XyzDiagnosis::*)();
   static constexpr std::pair<std::int32_t, Block> kBlocks[] = {
       {DIAG_TRY_MOVE, &XyzDiagnosis::try_move},
@@ -69,13 +69,13 @@ void XyzDiagnosis::run_blocks() {
   };
   // A block that sets the next state lets that block run in the same tick.
   for (const auto& [bit, block] : kBlocks)
-    if ((s_.state_ & bit) != 0 && !(this->*block)()) return;
-  s_.refresh_log();
+    if ((r_.state & bit) != 0 && !(this->*block)()) return;
+  r_.refresh_log();
 }
 
 std::chrono::milliseconds XyzDiagnosis::brake_bound(double speed) const {
   // Braking takes at most the acceleration time scaled by the speed.
-  const AxisSetup& v = s_.values_;
+  const AxisSetup& v = r_.values;
   const double max_speed = std::fabs(v.max_speed);
   const double seconds = max_speed > 0.0 ? std::fabs(v.acceleration_time) * std::fabs(speed) / max_speed : 0.0;
   return poll_bound(seconds, 1.0);
@@ -83,219 +83,218 @@ std::chrono::milliseconds XyzDiagnosis::brake_bound(double speed) const {
 
 bool XyzDiagnosis::try_move() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
-  if (s_.ticks_ <= kTrialTicks) return true;
-  Controller& c = s_.ports_.controller;
-  const int axis = s_.values_.axis;
+  if (!r_.read_status(status)) return false;
+  if (r_.ticks <= kTrialTicks) return true;
+  Controller& c = r_.ports().controller;
+  const int axis = r_.values.axis;
   c.jog_stop();
   c.stop(axis, proto::STOP_DECELERATE);
   std::array<double, 3> position{};
-  if (!s_.read_scale(position)) return false;
+  if (!r_.read_scale(position)) return false;
   const auto a = static_cast<std::size_t>(axis);
-  if (std::fabs(position[a] - s_.start_positions_[a]) < kShortestTrial) {
-    s_.append("Move distance too short");
-    s_.on_stop_diagnosis();
+  if (std::fabs(position[a] - r_.start_positions[a]) < kShortestTrial) {
+    r_.append("Move distance too short");
+    r_.stop();
     return false;
   }
-  s_.append("Try to move success");
-  s_.state_ = DIAG_TRY_DONE;
+  r_.append("Try to move success");
+  r_.state = DIAG_TRY_DONE;
   return true;
 }
 
 bool XyzDiagnosis::try_done() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if (!complete(status)) return true;
-  Controller& c = s_.ports_.controller;
-  const AxisSetup& v = s_.values_;
+  Controller& c = r_.ports().controller;
+  const AxisSetup& v = r_.values;
   const auto a = static_cast<std::size_t>(v.axis);
   reinitialise(c);
   std::array<double, 4> all{};
   std::array<double, 3> position{};
   std::array<int, 4> pulses{};
   if (c.get_all_scale(all.data()) != 0) {
-    s_.communication_failed();
+    r_.communication_failed();
     return false;
   }
-  if (!s_.read_scale(position) || !s_.read_pulses(pulses)) return false;
-  const std::int64_t travel_pulses = std::llabs(static_cast<std::int64_t>(s_.start_pulses_[a]) - pulses[a]);
-  const std::int64_t travel_counts = std::llabs(whole_counts((s_.start_positions_[a] - position[a]) / v.resolution));
-  if (!s_.set_mapping_scale(travel_pulses, travel_counts)) return false;
+  if (!r_.read_scale(position) || !r_.read_pulses(pulses)) return false;
+  const std::int64_t travel_pulses = std::llabs(static_cast<std::int64_t>(r_.start_pulses[a]) - pulses[a]);
+  const std::int64_t travel_counts = std::llabs(whole_counts((r_.start_positions[a] - position[a]) / v.resolution));
+  if (!r_.set_mapping_scale(travel_pulses, travel_counts)) return false;
   if ((status & kEitherLimit) != 0) {
-    s_.append("Try to move but limit triggred");
-    s_.on_stop_diagnosis();
+    r_.append("Try to move but limit triggred");
+    r_.stop();
     return false;
   }
   c.jog_start(v.axis, v.max_speed);
   c.change_speed(v.axis, std::fabs(v.homing_speed));
-  s_.append("Searching limiter");
-  s_.state_ = DIAG_FIRST_LIMIT;
+  r_.append("Searching limiter");
+  r_.state = DIAG_FIRST_LIMIT;
   return true;
 }
 
 bool XyzDiagnosis::first_limit() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
-  Controller& c = s_.ports_.controller;
-  AxisSetup& v = s_.values_;
+  if (!r_.read_status(status)) return false;
+  Controller& c = r_.ports().controller;
+  AxisSetup& v = r_.values;
   const int axis = v.axis;
   const auto a = static_cast<std::size_t>(axis);
   std::array<double, 3> position{};
   const auto invert_scale = [&] {
-    v.scale_direction = DiagnosisSession::inverted(v.scale_direction, 1, 0, 1);
-    s_.write_int(proto::K_SCALE_DIRECTION, v.scale_direction);
+    v.scale_direction = reversed_scale_direction(v.scale_direction);
+    r_.write_int(proto::K_SCALE_DIRECTION, v.scale_direction);
   };
   if ((status & proto::AXIS_POSITIVE_LIMIT) != 0) {
-    s_.append("Positive limiter finded");
+    r_.append("Positive limiter finded");
     c.jog_stop();
     c.stop(axis, proto::STOP_DECELERATE);
-    s_.first_limit_ = 1;
-    if (!s_.read_scale(position)) return false;
-    if (whole_counts((position[a] - s_.start_positions_[a]) / kCountStep) < 0) invert_scale();
+    r_.first_limit = 1;
+    if (!r_.read_scale(position)) return false;
+    if (whole_counts((position[a] - r_.start_positions[a]) / kCountStep) < 0) invert_scale();
   } else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0) {
-    s_.append("Negative limiter finded");
+    r_.append("Negative limiter finded");
     c.jog_stop();
     c.stop(axis, proto::STOP_DECELERATE);
-    s_.first_limit_ = -1;
-    v.motor_direction = DiagnosisSession::inverted(v.motor_direction, 1, -1, 1);
-    s_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
-    if (!s_.read_scale(position)) return false;
-    if (position[a] - s_.start_positions_[a] >= 0.0) invert_scale();
+    r_.first_limit = -1;
+    v.motor_direction = reversed_motor_direction(v.motor_direction);
+    r_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
+    if (!r_.read_scale(position)) return false;
+    if (position[a] - r_.start_positions[a] >= 0.0) invert_scale();
   } else {
     return true;
   }
-  s_.state_ = DIAG_SECOND_LIMIT;
-  if (s_.poll_until(complete, brake_bound(v.homing_speed), kFirstLimitPause) != DiagnosisSession::Poll::met)
-    return false;
+  r_.state = DIAG_SECOND_LIMIT;
+  if (r_.poll_until(complete, brake_bound(v.homing_speed), kFirstLimitPause) != DiagnosisRun::Poll::met) return false;
 
   // This limit is the zero of the travel to the other one.
   std::array<int, 4> pulses{};
-  if (!s_.read_pulses(pulses)) return false;
+  if (!r_.read_pulses(pulses)) return false;
   pulses[a] = 0;
   c.set_pulse_count(pulses.data());
-  if (!s_.read_scale(position)) return false;
+  if (!r_.read_scale(position)) return false;
   position[a] = 0.0;
   c.set_scale(position[0], position[1], position[2]);
 
   c.jog_start(axis, v.max_speed);
-  if (s_.first_limit_ == 1) {
+  if (r_.first_limit == 1) {
     c.change_speed(axis, -std::fabs(v.homing_speed));
-    s_.append("Negative limiter searching");
+    r_.append("Negative limiter searching");
   } else {
     c.change_speed(axis, std::fabs(v.homing_speed));
-    s_.append("Positive limiter searching");
+    r_.append("Positive limiter searching");
   }
-  s_.ports_.clock.sleep_for(kAfterFirstLimit);
+  r_.ports().clock.sleep_for(kAfterFirstLimit);
   return true;
 }
 
 bool XyzDiagnosis::second_limit() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if (!complete(status)) return true;
-  Controller& c = s_.ports_.controller;
-  const AxisSetup& v = s_.values_;
+  Controller& c = r_.ports().controller;
+  const AxisSetup& v = r_.values;
   const auto a = static_cast<std::size_t>(v.axis);
   c.jog_stop();
-  const bool negative_expected = s_.first_limit_ == 1;
+  const bool negative_expected = r_.first_limit == 1;
   if ((status & (negative_expected ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) == 0) {
-    s_.second_limit_missing(negative_expected);
+    r_.second_limit_missing(negative_expected);
     return false;
   }
-  s_.append(negative_expected ? "Negative limiter finded" : "Positive limiter finded");
+  r_.append(negative_expected ? "Negative limiter finded" : "Positive limiter finded");
   std::array<int, 4> pulses{};
   std::array<double, 3> position{};
-  if (!s_.read_pulses(pulses) || !s_.read_scale(position)) return false;
-  if (!s_.set_mapping_scale(std::llabs(static_cast<std::int64_t>(pulses[a])),
+  if (!r_.read_pulses(pulses) || !r_.read_scale(position)) return false;
+  if (!r_.set_mapping_scale(std::llabs(static_cast<std::int64_t>(pulses[a])),
                             std::llabs(whole_counts(position[a] / v.resolution))))
     return false;
-  s_.append("Mapping finished");
+  r_.append("Mapping finished");
   c.jog_start(v.axis, v.max_speed);
   c.change_speed(v.axis, v.homing_direction == 1 ? std::fabs(v.homing_speed) : -std::fabs(v.homing_speed));
-  s_.append("Homing starting");
-  s_.state_ = DIAG_HOME_LIMIT;
+  r_.append("Homing starting");
+  r_.state = DIAG_HOME_LIMIT;
   return true;
 }
 
 bool XyzDiagnosis::home_limit() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
-  const AxisSetup& v = s_.values_;
+  if (!r_.read_status(status)) return false;
+  const AxisSetup& v = r_.values;
   const bool positive_first = v.homing_direction == 1;
   const int wanted =
       proto::AXIS_MOTION_COMPLETE | (positive_first ? proto::AXIS_POSITIVE_LIMIT : proto::AXIS_NEGATIVE_LIMIT);
   if ((status & wanted) != wanted) return true;
-  Controller& c = s_.ports_.controller;
-  s_.append("Arrived pre-set limiter");
+  Controller& c = r_.ports().controller;
+  r_.append("Arrived pre-set limiter");
   c.jog_stop();
-  s_.ports_.clock.sleep_for(kHomingPause);
+  r_.ports().clock.sleep_for(kHomingPause);
   c.go_home(v.axis, positive_first ? -std::fabs(v.diagnosis_speed) : std::fabs(v.diagnosis_speed));
-  s_.ports_.clock.sleep_for(kHomingPause);
-  s_.append(positive_first ? "Searching Refference Index towards negative"
+  r_.ports().clock.sleep_for(kHomingPause);
+  r_.append(positive_first ? "Searching Refference Index towards negative"
                            : "Searching Refference Index towards positive");
-  s_.state_ = DIAG_REFERENCE;
+  r_.state = DIAG_REFERENCE;
   return true;
 }
 
 bool XyzDiagnosis::reference() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if (!complete(status)) return true;
-  const AxisSetup& v = s_.values_;
+  const AxisSetup& v = r_.values;
   if ((status & proto::AXIS_HOMED) != 0) {
-    Controller& c = s_.ports_.controller;
-    s_.append("RI finded");
+    Controller& c = r_.ports().controller;
+    r_.append("RI finded");
     c.jog_start(v.axis, v.max_speed);
     c.change_speed(v.axis, -v.homing_speed);
-    s_.append("Setting the soft limit");
-    s_.state_ = DIAG_SOFT_NEG_APPROACH;
+    r_.append("Setting the soft limit");
+    r_.state = DIAG_SOFT_NEG_APPROACH;
     return true;
   }
   // On the limit it was searching towards: the mark was never crossed.
   if (v.homing_direction == 1)
-    s_.append((status & proto::AXIS_NEGATIVE_LIMIT) != 0 ? "Search RI fail" : "Negative search RI error");
+    r_.append((status & proto::AXIS_NEGATIVE_LIMIT) != 0 ? "Search RI fail" : "Negative search RI error");
   else
-    s_.append((status & proto::AXIS_POSITIVE_LIMIT) != 0 ? "Search RI fail" : "Positive search RI error");
-  s_.state_ = 0;
-  s_.on_stop_diagnosis();
+    r_.append((status & proto::AXIS_POSITIVE_LIMIT) != 0 ? "Search RI fail" : "Positive search RI error");
+  r_.state = 0;
+  r_.stop();
   return false;
 }
 
 bool XyzDiagnosis::soft_approach(int limit, double creep_speed, std::int32_t next) {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if ((status & (limit | proto::AXIS_MOTION_COMPLETE)) != (limit | proto::AXIS_MOTION_COMPLETE)) return true;
-  Controller& c = s_.ports_.controller;
+  Controller& c = r_.ports().controller;
   c.jog_stop();
-  s_.ports_.clock.sleep_for(kCreepPause);
-  c.jog_start(s_.values_.axis, s_.values_.max_speed);
-  c.change_speed(s_.values_.axis, creep_speed);
-  s_.state_ = next;
+  r_.ports().clock.sleep_for(kCreepPause);
+  c.jog_start(r_.values.axis, r_.values.max_speed);
+  c.change_speed(r_.values.axis, creep_speed);
+  r_.state = next;
   return true;
 }
 
 bool XyzDiagnosis::soft_release(bool negative) {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if ((status & (negative ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) != 0) return true;
   if (!capture_soft_limit(negative)) return false;
-  Controller& c = s_.ports_.controller;
-  const AxisSetup& v = s_.values_;
+  Controller& c = r_.ports().controller;
+  const AxisSetup& v = r_.values;
   c.stop(v.axis, proto::STOP_DECELERATE);
   c.jog_stop();
-  s_.ports_.clock.sleep_for(kAfterRelease);
+  r_.ports().clock.sleep_for(kAfterRelease);
   if (negative) {
     c.jog_start(v.axis, v.max_speed);
     c.change_speed(v.axis, v.homing_speed);
-    s_.append("Positive limiter searching");
-    s_.state_ = DIAG_SOFT_POS_APPROACH;
+    r_.append("Positive limiter searching");
+    r_.state = DIAG_SOFT_POS_APPROACH;
     return true;
   }
-  s_.ports_.window.show_values(v);
-  s_.append("Positive software position seted");
+  r_.ports().window.show_values(v);
+  r_.append("Positive software position seted");
   c.single_move_to(v.axis, std::fabs(v.diagnosis_speed), 0.0);
-  s_.append("Diagnosis successful");
-  s_.state_ = DIAG_FINISH;
+  r_.append("Diagnosis successful");
+  r_.state = DIAG_FINISH;
   return true;
 }
 
@@ -313,36 +312,36 @@ bool XyzDiagnosis::soft_positive_release() { return soft_release(false); }
 
 bool XyzDiagnosis::capture_soft_limit(bool negative) {
   std::array<double, 3> position{};
-  if (!s_.read_scale(position)) return false;
-  AxisSetup& v = s_.values_;
+  if (!r_.read_scale(position)) return false;
+  AxisSetup& v = r_.values;
   auto limit = static_cast<float>(position[static_cast<std::size_t>(v.axis)]);
-  if (s_.ports_.window.soft_limit_extension())
+  if (r_.ports().window.soft_limit_extension())
     limit = static_cast<float>(negative ? limit - kSoftLimitExtension : limit + kSoftLimitExtension);
-  s_.ports_.window.set_edit_text(negative ? kNegativeSoftLimitEdit : kPositiveSoftLimitEdit, format_fixed(limit, 2));
+  r_.ports().window.set_edit_text(negative ? kNegativeSoftLimitEdit : kPositiveSoftLimitEdit, format_fixed(limit, 2));
   if (negative) {
     v.negative_soft_limit = limit;
-    s_.ports_.window.show_values(v);
-    s_.write_int(proto::K_SOFT_LIMIT_NEGATIVE, to_counts(limit, v.resolution));
-    s_.append("Negative software position seted");
+    r_.ports().window.show_values(v);
+    r_.write_int(proto::K_SOFT_LIMIT_NEGATIVE, to_counts(limit, v.resolution));
+    r_.append("Negative software position seted");
   } else {
     v.positive_soft_limit = limit;
-    s_.write_int(proto::K_SOFT_LIMIT_POSITIVE, to_counts(limit, v.resolution));
+    r_.write_int(proto::K_SOFT_LIMIT_POSITIVE, to_counts(limit, v.resolution));
   }
   return true;
 }
 
 bool XyzDiagnosis::finish() {
   int status = 0;
-  if (!s_.read_status(status)) return false;
+  if (!r_.read_status(status)) return false;
   if (!complete(status)) return true;
-  if (s_.store_to_flash() == 0) {
-    s_.append("Diagnosis finished_OK");
-    s_.apply_diagnosis_result();
+  if (r_.store_to_flash() == 0) {
+    r_.append("Diagnosis finished_OK");
+    r_.apply_result();
   } else {
-    s_.append("Diagnosis finished_save param fail");
+    r_.append("Diagnosis finished_save param fail");
   }
-  s_.state_ = 0;
-  s_.on_stop_diagnosis();
+  r_.state = 0;
+  r_.stop();
   return false;
 }
 

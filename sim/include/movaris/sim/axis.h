@@ -140,6 +140,10 @@ class Axis {
   void update_scale(const AxisSettings& s, const AxisMachine& m);
   AxisEvent homing_step(SimTime t, const AxisSettings& s, const AxisMachine& m, double from, std::uint8_t rising,
                         std::uint8_t falling);
+  // Homing onto the scale's reference mark (k70 = 0): a limit ends it.
+  AxisEvent mark_homing_step(SimTime t, const AxisSettings& s, const AxisMachine& m, double from, std::uint8_t rising);
+  // Homing onto the switch (k70 = 1, and U): onto it, creep off, home where it lets go.
+  AxisEvent switch_homing_step(SimTime t, const AxisSettings& s, std::uint8_t rising, std::uint8_t falling);
 
   int index_;
   // Machine side.

@@ -62,6 +62,13 @@ class StatusPoll {
 
  private:
   void stop_polling(DemoView& view, int result, std::string_view call);
+  void show_inputs(int input_word, DemoView& view) const;
+  void show_lift(DemoView& view);
+  // The motion and count status words, and what follows from them; the
+  // motion status word.
+  std::uint32_t show_flags(DemoView& view);
+  // The pending error: its code, the end of a burn-in, the tone.
+  void report_error(DemoView& view);
   void show_lamps(int axis, DemoView& view) const;
   void gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted);
   void show_speeds(const AxisValues& positions, const std::array<int, 4>& counts, const UUnits& units, DemoView& view);

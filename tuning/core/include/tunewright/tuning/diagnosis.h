@@ -1,11 +1,14 @@
 // The axis set-up page's auto-diagnosis, without its window.
 //
-// DiagnosisSession holds what both machines share: the start (Apply run,
-// checks, questions, opened soft limits, trial jog), the state word, the log,
-// the stop, the store to flash and the result written after a successful run
-// of X, Y or Z. XyzDiagnosis and UDiagnosis are the two state machines; the
-// page's diagnosis timer calls step() of the one for the current axis every
-// 100 ms and count_tick() after it.
+// DiagnosisSession is what the page drives: the start (Apply run, checks,
+// questions, opened soft limits, trial jog), the stop and the result written
+// after a successful run of X, Y or Z. It owns the DiagnosisRun, what both
+// state machines share: the run's values and state word, the log, and the
+// steps they have in common (reads that end the run when they fail, polls,
+// the stop, the store to flash). XyzDiagnosis and UDiagnosis are the two
+// state machines, each a table of blocks by state bit; the page's diagnosis
+// timer calls step() of the one for the current axis every 100 ms and
+// count_tick() after it.
 //
 // The session talks to the world only through its ports: the controller, the
 // prompt, the clock (every wait and every bound of a poll), the beeper and the
@@ -132,53 +135,47 @@ struct DiagnosisStep {
   bool settings_changed = false;
 };
 
-class DiagnosisSession {
+// The state of a run that both machines share, and the steps they have in
+// common. The session owns it; the machines work on it through this face.
+class DiagnosisRun {
  public:
-  DiagnosisSession(DiagnosisPorts ports, DiagnosisContext context = {});
-
-  // Button 1033: Apply, checks, confirmation and the start.
-  void on_start_diagnosis();
-  // Button 1034 and every end of a run: all axes stopped, the page enabled
-  // and reloaded.
-  void on_stop_diagnosis();
-  // After a successful final store of X, Y or Z: resolution and soft limits
-  // written again with authentication, and stored. False when the page's
-  // values did not pass (nothing written).
-  bool apply_diagnosis_result();
-
-  void set_context(DiagnosisContext context) { context_ = std::move(context); }
-  // The page's status poll lost the link: no further step (nothing is
-  // stopped).
-  void halt() { state_ = 0; }
-  // Called by the timer after every diagnosis tick.
-  void count_tick() { ++ticks_; }
-  // Whether the steps since the last call changed the controller's settings.
-  bool take_settings_changed() { return std::exchange(settings_changed_, false); }
-
-  std::int32_t state() const { return state_; }
-  bool running() const { return state_ != 0; }
-  int ticks() const { return ticks_; }
-  int axis() const { return values_.axis; }
-  const std::string& log() const { return log_; }
-  const AxisSetup& values() const { return values_; }
-
- private:
-  friend class XyzDiagnosis;
-  friend class UDiagnosis;
-
   enum class Poll { met, ended };
 
-  void start_diagnosis();
-  // Checks before anything moves: no run with a speed or resolution that
-  // cannot work.
-  bool refuse_unusable_values();
-  bool ask_about_active_limit(int bit, std::string_view note_key, bool update_copy);
-  PromptAnswer box(const Notice& notice, PromptButtons buttons = PromptButtons::ok);
+  DiagnosisRun(DiagnosisPorts ports, DiagnosisContext context);
+
+  DiagnosisPorts& ports() { return ports_; }
+  const DiagnosisContext& context() const { return context_; }
+  void set_context(DiagnosisContext context) { context_ = std::move(context); }
+
+  // The page's values, then what the run measured.
+  AxisSetup values;
+  // The state word of the current machine; 0 while no run goes on.
+  std::int32_t state = 0;
+  // Ticks since the start.
+  int ticks = 0;
+  // Runs started so far: a machine keeps state of its own per run.
+  int starts = 0;
+  // The limit found first: 1 the positive, -1 the negative one.
+  int first_limit = 0;
+  // Scale and command counter at the start.
+  std::array<double, 3> start_positions{};
+  std::array<int, 4> start_pulses{};
+  // A step is running: a tick that arrives while a poll lets the window
+  // repaint does nothing.
+  bool busy = false;
+  // The result went into the controller since the page last asked.
+  bool settings_changed = false;
+  bool take_settings_changed() { return std::exchange(settings_changed, false); }
+
+  const std::string& log() const { return log_; }
   std::string text(std::string_view key) const;
+  // The log starts anew with a key's text.
+  void start_log(std::string_view key) { log_ = text(key); }
   void append(std::string_view key);
   void append_line(const std::string& text);
   // Puts the log into edit 1347 when it changed since it was last shown.
   void refresh_log();
+  PromptAnswer box(const Notice& notice, PromptButtons buttons = PromptButtons::ok);
 
   // Reads that end the run with "Communication error" when they fail.
   bool read_status(int& status);
@@ -199,36 +196,71 @@ class DiagnosisSession {
   // Mapping scale = pulses / counts: edit 2025 and k3; false (run ended)
   // when the scale did not count.
   bool set_mapping_scale(std::int64_t pulses, std::int64_t counts);
-  static std::int32_t inverted(std::int32_t direction, std::int32_t when, std::int32_t becomes, std::int32_t otherwise);
 
+  // Every end of a run: all axes stopped, the page enabled and reloaded.
+  void stop();
+  // After a successful final store of X, Y or Z: resolution and soft limits
+  // written again with authentication, and stored. False when the page's
+  // values did not pass (nothing written).
+  bool apply_result();
+
+ private:
   DiagnosisPorts ports_;
   DiagnosisContext context_;
-  AxisSetup values_;
-  std::int32_t state_ = 0;
-  int ticks_ = 0;
-  int first_limit_ = 0;
-  std::array<double, 3> start_positions_{};
-  std::array<int, 4> start_pulses_{};
   std::array<int, 4> travel_pulses_{};
   std::array<int, 4> travel_counts_{};
   std::array<int, 4> axis_status_{};
   std::string log_;
   std::string shown_log_;
-  // A step is running: a tick that arrives while a poll lets the window
-  // repaint does nothing.
-  bool busy_ = false;
-  bool settings_changed_ = false;
-  // U: the trial already turned the motor direction round.
-  bool motor_inverted_ = false;
-  // U: how long the search across the whole travel took.
-  std::chrono::milliseconds u_search_time_{0};
-  std::chrono::milliseconds u_search_started_{0};
+};
+
+class DiagnosisSession {
+ public:
+  DiagnosisSession(DiagnosisPorts ports, DiagnosisContext context = {});
+
+  // Button 1033: Apply, checks, confirmation and the start.
+  void on_start_diagnosis();
+  // Button 1034 and every end of a run: all axes stopped, the page enabled
+  // and reloaded.
+  void on_stop_diagnosis() { run_.stop(); }
+  // After a successful final store of X, Y or Z: resolution and soft limits
+  // written again with authentication, and stored. False when the page's
+  // values did not pass (nothing written).
+  bool apply_diagnosis_result() { return run_.apply_result(); }
+
+  void set_context(DiagnosisContext context) { run_.set_context(std::move(context)); }
+  // The page's status poll lost the link: no further step (nothing is
+  // stopped).
+  void halt() { run_.state = 0; }
+  // Called by the timer after every diagnosis tick.
+  void count_tick() { ++run_.ticks; }
+  // Whether the steps since the last call changed the controller's settings.
+  bool take_settings_changed() { return run_.take_settings_changed(); }
+
+  std::int32_t state() const { return run_.state; }
+  bool running() const { return run_.state != 0; }
+  int ticks() const { return run_.ticks; }
+  int axis() const { return run_.values.axis; }
+  const std::string& log() const { return run_.log(); }
+  const AxisSetup& values() const { return run_.values; }
+
+  // What the machines work on.
+  DiagnosisRun& run() { return run_; }
+
+ private:
+  void start_diagnosis();
+  // Checks before anything moves: no run with a speed or resolution that
+  // cannot work.
+  bool refuse_unusable_values();
+  bool ask_about_active_limit(int bit, std::string_view note_key, bool update_copy);
+
+  DiagnosisRun run_;
 };
 
 // The machine for X, Y and Z.
 class XyzDiagnosis {
  public:
-  explicit XyzDiagnosis(DiagnosisSession& session) : s_(session) {}
+  explicit XyzDiagnosis(DiagnosisSession& session) : r_(session.run()) {}
   DiagnosisStep step();
 
  private:
@@ -255,28 +287,36 @@ class XyzDiagnosis {
   // How long braking from a speed may take.
   std::chrono::milliseconds brake_bound(double speed) const;
 
-  DiagnosisSession& s_;
+  DiagnosisRun& r_;
 };
 
 // The machine for U.
 class UDiagnosis {
  public:
-  explicit UDiagnosis(DiagnosisSession& session) : s_(session) {}
+  explicit UDiagnosis(DiagnosisSession& session) : r_(session.run()) {}
   DiagnosisStep step();
 
  private:
   void run_blocks();
+  // Each block returns false when it ended the run.
   bool try_done();
   bool first_limit();
   bool second_limit();
   bool home();
-  void store();
+  bool store();
   // Creeps off the limit the axis stands on; false when the run ended.
   bool creep_off(float speed);
   bool zero_counter();
   std::chrono::milliseconds creep_bound() const;
 
-  DiagnosisSession& s_;
+  DiagnosisRun& r_;
+  // The run whose state below this is.
+  int seen_start_ = 0;
+  // The trial already turned the motor direction round.
+  bool motor_inverted_ = false;
+  // How long the search across the whole travel took.
+  std::chrono::milliseconds search_time_{0};
+  std::chrono::milliseconds search_started_{0};
 };
 
 }  // namespace tunewright

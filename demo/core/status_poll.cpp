@@ -89,11 +89,15 @@ void StatusPoll::watch_homing(int axis, double speed) {
 }
 
 void StatusPoll::watch_motion(unsigned axes, const AxisValues& targets, double speed) {
-  // Several axes share their way: its length bounds each of them.
+  // Several axes share their way: its length bounds each of them. U may
+  // count in steps or pulses rather than in the millimetres of its
+  // position: its whole travel stands for its way.
   double travel = 0.0;
-  for (int axis = 0; axis < 4; ++axis)
-    if ((axes & (1u << axis)) != 0)
-      travel += positions_ ? std::fabs(targets[axis] - (*positions_)[axis]) : machine_travel(controller_, axis);
+  for (int axis = 0; axis < 4; ++axis) {
+    if ((axes & (1u << axis)) == 0) continue;
+    travel += positions_ && axis != proto::kAxisU ? std::fabs(targets[axis] - (*positions_)[axis])
+                                                  : machine_travel(controller_, axis);
+  }
   for (int axis = 0; axis < 4; ++axis) {
     if ((axes & (1u << axis)) == 0) continue;
     const int direction = positions_ ? travel_direction((*positions_)[axis], targets[axis]) : kTravelEither;

@@ -22,6 +22,7 @@
 #include "movaris/sim/model.h"
 #include "ramp_fixture.h"
 #include "tunewright/error_poll.h"
+#include "tunewright/job_watch.h"
 #include "tunewright/link_recovery.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"

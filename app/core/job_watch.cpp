@@ -100,8 +100,7 @@ std::optional<JobEnd> JobWatch::check(const std::array<int, 4>& axis_status, std
   }
   if (error_code && *error_code != 0) {
     for (const Entry& entry : axes_)
-      if (entry.on && entry.standing_error != error_code)
-        return ended(JobEndReason::controller_error, -1, *error_code);
+      if (entry.on && entry.standing_error != error_code) return ended(JobEndReason::controller_error, -1, *error_code);
   }
   for (int a = 0; a < proto::kAxisCount; ++a) {
     const Entry& entry = axes_[static_cast<std::size_t>(a)];

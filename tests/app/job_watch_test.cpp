@@ -65,14 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Look,
     ::testing::Values(
         LookCase{"MovingWithinItsTime", 1, {kComplete, 0, kComplete, kComplete}, std::nullopt, 9999ms, std::nullopt},
-        LookCase{"FollowingErrorOfTheAxis", 1, {0, kFollowing, 0, 0}, std::nullopt, 1ms,
-                 JobEndReason::following_error, 1},
+        LookCase{
+            "FollowingErrorOfTheAxis", 1, {0, kFollowing, 0, 0}, std::nullopt, 1ms, JobEndReason::following_error, 1},
         LookCase{"FollowingErrorOfAnotherAxis", 1, {kFollowing, 0, 0, 0}, std::nullopt, 1ms, std::nullopt},
         LookCase{"TheLimitAhead", 1, {0, kPositive, 0, 0}, std::nullopt, 1ms, JobEndReason::unexpected_limit, 1},
         LookCase{"TheLimitBehindIsLeftBehind", 1, {0, kNegative, 0, 0}, std::nullopt, 1ms, std::nullopt},
-        LookCase{"TheNegativeLimitAhead", -1, {0, kNegative, 0, 0}, std::nullopt, 1ms,
-                 JobEndReason::unexpected_limit, 1},
-        LookCase{"AHomingMeetsEitherLimit", kTravelEither, {0, kPositive | kNegative, 0, 0}, std::nullopt, 1ms,
+        LookCase{
+            "TheNegativeLimitAhead", -1, {0, kNegative, 0, 0}, std::nullopt, 1ms, JobEndReason::unexpected_limit, 1},
+        LookCase{"AHomingMeetsEitherLimit",
+                 kTravelEither,
+                 {0, kPositive | kNegative, 0, 0},
+                 std::nullopt,
+                 1ms,
                  std::nullopt},
         LookCase{"ALimitOfAnotherAxis", 1, {kPositive, 0, 0, 0}, std::nullopt, 1ms, std::nullopt},
         LookCase{"ANewErrorCode", 1, {0, 0, 0, 0}, 20, 1ms, JobEndReason::controller_error},
@@ -80,8 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"NoErrorCode", 1, {0, 0, 0, 0}, 0, 1ms, std::nullopt},
         LookCase{"PastItsBound", 1, {0, 0, 0, 0}, std::nullopt, 10s, JobEndReason::no_progress, 1},
         // A following error says more than the time that ran out meanwhile.
-        LookCase{"FollowingErrorBeforeTime", 1, {0, kFollowing | kPositive, 0, 0}, 20, 11s,
-                 JobEndReason::following_error, 1}),
+        LookCase{"FollowingErrorBeforeTime",
+                 1,
+                 {0, kFollowing | kPositive, 0, 0},
+                 20,
+                 11s,
+                 JobEndReason::following_error,
+                 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JobWatch, AxesArriveOneByOneAndTheWaitEndsWithTheLast) {
@@ -143,8 +152,8 @@ TEST(JobWatch, MachineTravelComesFromSoftLimitsThatDescribeAMachine) {
       {301.5, -1.5, 0, 303.0},
       // Opened for a search: 2e9 counts of 0.5 um either way.
       {1e6, -1e6, 0, kUnknownMachineTravel},
-      {-1.5, 301.5, 0, kUnknownMachineTravel},  // crossed
-      {0.0, 0.0, 0, kUnknownMachineTravel},     // never set
+      {-1.5, 301.5, 0, kUnknownMachineTravel},   // crossed
+      {0.0, 0.0, 0, kUnknownMachineTravel},      // never set
       {301.5, -1.5, 31, kUnknownMachineTravel},  // no link: nothing cached
   };
   SoftLimits limits;

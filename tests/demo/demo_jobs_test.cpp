@@ -83,8 +83,7 @@ class DemoJobs : public DemoEngineTest {
     for (const std::string& line : data_lines()) {
       const std::vector<std::string> fields = fields_of(line);
       ASSERT_EQ(fields.size(), 10u) << line;
-      for (int axis = 0; axis < 3; ++axis)
-        EXPECT_NEAR(std::stod(fields[6 + axis]), plan(1).end[axis], 0.01) << line;
+      for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(std::stod(fields[6 + axis]), plan(1).end[axis], 0.01) << line;
     }
   }
 };

@@ -75,6 +75,13 @@ void JoystickCalibration::widen(const std::array<int, kStickAxes>& raw) {
   }
 }
 
+bool JoystickCalibration::abort() {
+  if (!running_) return false;
+  running_ = false;
+  values_.fill(kCalibrationReset);
+  return true;
+}
+
 CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& clock, std::int32_t dead_band) {
   running_ = false;
   CalibrationOutcome outcome;

@@ -27,6 +27,7 @@
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/lamp.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_demo.h"
 
@@ -181,6 +182,8 @@ Cdemo::Cdemo(QWidget* parent)
   for (const JogButtonSpec& spec : kJogButtons) jog_buttons_.push_back(ctl<CMyButton>(spec.id));
   timer_.setInterval(theApp.timings.demo_poll);
   connect(&timer_, &QTimer::timeout, this, &Cdemo::OnTimer);
+  // A poll stopped by the outage starts again, as in a window opened anew.
+  connect(&link_events(), &LinkEvents::controller_back, this, [this] { poll_.resume(); });
   connect_handlers();
 
   OnInitDialog();
@@ -404,13 +407,17 @@ void Cdemo::home_axis(int axis) {
   } else {
     refresh_max_speeds();
   }
-  show_status(texts_.report(controller.go_home(axis, fields_.homing_speed[axis]), "movaris_go_home"));
+  const int result = controller.go_home(axis, fields_.homing_speed[axis]);
+  if (result == 0) poll_.watch_homing(axis, fields_.homing_speed[axis]);
+  show_status(texts_.report(result, "movaris_go_home"));
 }
 
 void Cdemo::move_axis_to_target(int axis) {
   if (!read_fields()) return;
   refresh_max_speeds();
-  const int result = theApp.controller->single_move_to(axis, ratio_ * max_speeds_[axis], fields_.target[axis]);
+  const double speed = ratio_ * max_speeds_[axis];
+  const int result = theApp.controller->single_move_to(axis, speed, fields_.target[axis]);
+  if (result == 0) poll_.watch_motion(1u << axis, fields_.target, speed);
   show_status(texts_.report(result, "movaris_single_move_to"));
 }
 
@@ -427,13 +434,16 @@ void Cdemo::linear_move_to(bool to_end) {
                            Notice{"至少勾选一个轴！\r\nPlease select at least one axis first.", "", NoticeIcon::none});
     return;
   }
-  for (const CallResult& call : coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_))
+  for (const CallResult& call : coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_)) {
+    if (call.result == 0) poll_.watch_motion(call.axes, positions, call.speed);
     show_status(texts_.report(call.result, call.call));
+  }
 }
 
 void Cdemo::stop_all(int mode) {
   const StopOutcome outcome = stop_all_axes(*theApp.controller, mode);
   burn_in_.complete();
+  poll_.release_motions();
   show_status(texts_.report_as(outcome.ok(), outcome.sum, "movaris_stop"));
 }
 

@@ -11,12 +11,15 @@
 #include <optional>
 #include <string_view>
 
+#include "tunewright/job_watch.h"
+#include "tunewright/text_join.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/captions.h"
 #include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_joystick.h"
 
@@ -109,6 +112,10 @@ CJoystickDialog::CJoystickDialog(QWidget* parent)
   index_controls();
   timer_.setInterval(theApp.timings.joystick_poll);
   connect(&timer_, &QTimer::timeout, this, &CJoystickDialog::OnTimer);
+  // A display stopped by the outage starts again, as in a window opened anew.
+  connect(&link_events(), &LinkEvents::controller_back, this, [this] {
+    if (!closed_ && !timer_.isActive()) timer_.start();
+  });
   connect_handlers();
 
   OnInitDialog();
@@ -282,9 +289,19 @@ void CJoystickDialog::OnTimer() {
     ctl<QGroupBox>(id::kDirectionGroup)
         ->setTitle(shown(direction_caption(joystick_text("joystick dir setting"), *readings.supply_level)));
   if (readings.message_result != 0) {
-    // The display freezes until the window is opened again.
-    show_message(texts_.communication_error);
+    // The display freezes until the controller is back (or the window is
+    // opened anew). A calibration under way cannot see the stick any more:
+    // it ends, every axis stopped, and says why.
     timer_.stop();
+    if (calibration_.abort()) {
+      stop_every_axis(*theApp.controller);
+      ctl<QAbstractButton>(id::kCalibrate)->setText(shown(joystick_text("Start Calibration")));
+      show_message(join(texts_.communication_error, "\r\n",
+                        job_end_text(failed_read(readings.message_result, "movaris_get_joystick_Msg",
+                                                 *theApp.controller))));
+      return;
+    }
+    show_message(texts_.communication_error);
     return;
   }
   show_readings(readings);
@@ -325,6 +342,7 @@ void CJoystickDialog::resizeEvent(QResizeEvent* event) {
 // ---- Closing.
 
 void CJoystickDialog::close_display() {
+  closed_ = true;
   timer_.stop();
   if (theApp.m_pJoystickDlg == this) theApp.m_pJoystickDlg = nullptr;
 }

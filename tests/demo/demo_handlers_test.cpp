@@ -12,6 +12,8 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/program_state.h"
@@ -390,6 +392,31 @@ TEST_F(DemoHandlers, MaintenanceButtonsClearZeroAndCopy) {
   click(window, 1042);
   EXPECT_EQ(frames("CMD_SET_PULSE_COUNT").size(), 1u);
   EXPECT_EQ(sim().with_model([](Model& m) { return m.command_count(1); }), 0);
+}
+
+// The motions the buttons start are watched by the poll: a following error
+// of the homing axis stops every axis and says so; the engineer's stop ends
+// the watch; a refused move is not watched.
+TEST_F(DemoHandlers, TheMotionsOfTheButtonsAreWatchedUntilTheyEnd) {
+  click(window, 1190);
+  EXPECT_TRUE(window->poll().motions_watched());
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x8000; });
+  recorder.calls.clear();
+  window->OnTimer();
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0; });
+  EXPECT_EQ(status(), to_display(texts.excute_error + fill_in(lookup_text("Job end", "Following error"), {"X"})));
+  EXPECT_EQ(recorder.named("stop").size(), 4u);
+  EXPECT_FALSE(window->poll().motions_watched());
+
+  type(1144, "20");
+  click(window, 1213);
+  EXPECT_TRUE(window->poll().motions_watched()) << "the point move";
+  click(window, 1250);
+  EXPECT_FALSE(window->poll().motions_watched()) << "stopped by the engineer";
+
+  recorder.fail[{"single_move_to", 2}] = 30;
+  click(window, 1214);
+  EXPECT_FALSE(window->poll().motions_watched()) << "a refused move moves nothing";
 }
 
 }  // namespace

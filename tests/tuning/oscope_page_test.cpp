@@ -17,6 +17,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/sim/fault.h"
 #include "ramp_fixture.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/oscope_page.h"
@@ -297,6 +298,43 @@ TEST_F(OscopePageTest, ClosingTheSheetDuringATestStopsTheAxisWhereItIs) {
   EXPECT_EQ(count_of("CMD_MOVE_AXIS"), 0);
   EXPECT_EQ(count_of("CMD_READ_CAPTURE"), 0);
 }
+
+// The controller goes away in the middle of a test (a killed simulator):
+// the test ends, Start can be pressed again (after the engineer's Stop too),
+// and once the controller is back the log tells why and the same test runs.
+class OscopeOutage : public OscopePageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OscopeOutage, StartIsUsableAgainAndTheSameTestRunsOnceTheControllerIsBack) {
+  const bool stop_pressed = GetParam();
+  open();
+  start_test("10", "30", "5");
+  ASSERT_TRUE(page->ramp().running());
+  ASSERT_TRUE(wait_until([&] { return !enabled(page, 1501); }));
+  kill_controller();
+  if (stop_pressed) click(page, 1073);
+  ASSERT_TRUE(wait_until([&] { return enabled(page, 1501); }, std::chrono::seconds(10)))
+      << "Start stays usable while the controller is away";
+  EXPECT_FALSE(enabled(page, 1073));
+  ASSERT_TRUE(wait_until([&] { return log_text() == to_display("通讯出错,请检查电源/USB数据线连接."); }));
+
+  restart_controller();
+  test_clock().sleep_for(movaris::testing::kTestBootTime * 2);
+  ASSERT_EQ(reinitialise(library_controller()), 0);
+  // Unless the engineer stopped it, the log says why the test ended.
+  ASSERT_TRUE(wait_until([&] { return log_text().startsWith(to_display("启动ramp测试成功")); }));
+  const std::string link_lost = lookup_text("Job end", "Link lost");
+  EXPECT_EQ(log_text().contains(to_display(link_lost.substr(0, link_lost.find('%')))), !stop_pressed)
+      << log_text().toStdString();
+
+  start_test("10", "30", "5");
+  ASSERT_TRUE(wait_until([&] { return test_finished() && std::abs(x_position()) < 0.001; }))
+      << log_text().toStdString();
+  EXPECT_TRUE(log_text().startsWith(to_display(completed_log_head()))) << log_text().toStdString();
+  EXPECT_EQ(page->curves().blue->point_count(), static_cast<unsigned>(page->ramp().sample_count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, OscopeOutage, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Pressed" : "NotPressed"; });
 
 }  // namespace
 }  // namespace tunewright::testing

@@ -104,11 +104,12 @@ RampStart ramp_start(Controller& controller, const RampRequest& request) {
   return start;
 }
 
-std::optional<std::int32_t> ramp_progress(Controller& controller) {
+RampProgress ramp_progress(Controller& controller) {
   std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
-  if (controller.super_command(code_of(proto::CMD_TEST_PROGRESS), 0, 5, nullptr, reply.data()) != 0)
-    return std::nullopt;
-  return static_cast<std::int32_t>(proto::get_u32_le(&reply[1]));
+  RampProgress progress;
+  progress.result = controller.super_command(code_of(proto::CMD_TEST_PROGRESS), 0, 5, nullptr, reply.data());
+  if (progress.result == 0) progress.captured = static_cast<std::int32_t>(proto::get_u32_le(&reply[1]));
+  return progress;
 }
 
 int capture_blocks(int n) { return n / kCaptureReadSamples + 1; }

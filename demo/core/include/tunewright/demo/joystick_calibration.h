@@ -61,6 +61,10 @@ class JoystickCalibration {
   void start();
   // Widens each axis's range with its raw value; nothing unless running.
   void widen(const std::array<int, kStickAxes>& raw);
+  // Ends a running calibration that cannot go on (the link failed): nothing
+  // is written, the window's values go to kCalibrationReset as after a
+  // failure. False when none was running.
+  bool abort();
   // Ends the calibration: the centre reads, the check, and on success the
   // writes of k24, k25, k26 and k28 (the dead band) per axis and the store.
   // A failure leaves the window's values at kCalibrationReset.

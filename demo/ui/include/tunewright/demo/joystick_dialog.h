@@ -10,6 +10,8 @@
 // closed (WA_DeleteOnClose). It keeps nothing between openings: everything
 // it changes lives in controller parameters (joystick_settings.h). Closing or
 // destroying it (the firmware update does) stops its 100 ms display timer.
+// A failed display read stops the timer (and ends a calibration under way);
+// it runs again once the main window has the controller back.
 //
 // Threads: everything runs on the user-interface thread; the flash saves of
 // Apply, a direction box and the solution switch run on the save worker
@@ -117,6 +119,7 @@ class CJoystickDialog : public ToolWindow {
   JoystickCalibration calibration_;
   std::array<int, 3> deflection_{};
   QTimer timer_;
+  bool closed_ = false;
 };
 
 }  // namespace tunewright

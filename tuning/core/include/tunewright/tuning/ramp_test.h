@@ -73,8 +73,12 @@ struct RampStart {
 RampStart ramp_start(Controller& controller, const RampRequest& request);
 
 // CMD_TEST_PROGRESS: the samples captured so far; nothing when the exchange
-// failed.
-std::optional<std::int32_t> ramp_progress(Controller& controller);
+// failed (result: its result).
+struct RampProgress {
+  int result = 0;
+  std::optional<std::int32_t> captured;
+};
+RampProgress ramp_progress(Controller& controller);
 
 // Blocks of kCaptureReadSamples that a read of n samples takes (one even for
 // n = 0).

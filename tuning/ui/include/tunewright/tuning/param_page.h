@@ -125,6 +125,9 @@ class CParamPage : public CGuidePage {
 
   QTimer poll_timer_;
   QTimer diagnosis_timer_;
+  // The status poll stopped at a lost link; it starts again when the
+  // controller is back.
+  bool poll_lost_link_ = false;
   // Last: joined before the page's members go.
   PollWorker poll_worker_;
 };

@@ -79,7 +79,10 @@ class OutageWindow : public WindowTest {
     };
     controller.pause_code = pass_through_code(command);
   }
+  // Once the main window has seen the controller gone (the engineer sees
+  // "not connected"), it comes back.
   void bring_back(Outage outage) {
+    ASSERT_TRUE(wait_until([&] { return window->link_lost(); }, 10s)) << "the main window saw it gone";
     if (outage == Outage::cable)
       speak_again();
     else
@@ -181,7 +184,7 @@ TEST_P(WriteOutage, IsToldAndTheSameJobSucceedsOnceTheControllerIsBack) {
     EXPECT_TRUE(qobject_cast<CParamPage*>(page_of(tool, 0))->modified()) << "nothing shown as applied";
   }
 
-  bring_back(outage);
+  ASSERT_NO_FATAL_FAILURE(bring_back(outage));
   ASSERT_TRUE(wait_until([&] { return connected_again() && tool->isEnabled(); }, 10s)) << window->status_text();
   job.run(tool);
   ASSERT_TRUE(wait_until([&] { return stored(job.param) == job.word; }, 10s));
@@ -191,9 +194,9 @@ TEST_P(WriteOutage, IsToldAndTheSameJobSucceedsOnceTheControllerIsBack) {
 INSTANTIATE_TEST_SUITE_P(Jobs, WriteOutage,
                          ::testing::Combine(::testing::Values(kApply, kOptionsSave, kPidSave, kJoystickApply),
                                             ::testing::Values(Outage::cable, Outage::power)),
-                         [](const ::testing::TestParamInfo<std::tuple<Job, Outage>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == Outage::cable ? "CablePulled" : "PowerCut");
+                         [](const ::testing::TestParamInfo<std::tuple<Job, Outage>>& test) {
+                           return std::string(std::get<0>(test.param).name) +
+                                  (std::get<1>(test.param) == Outage::cable ? "CablePulled" : "PowerCut");
                          });
 
 // The backup and the import under the same outages: the engineer is told
@@ -215,7 +218,7 @@ TEST_P(MaintenanceOutage, BackupTellsWritesNoFileAndRunsAgain) {
   EXPECT_NE(prompt.messages[0].notice.text.find("rtn="), std::string::npos) << prompt.messages[0].notice.text;
   EXPECT_FALSE(std::filesystem::exists(file)) << "No writes nothing";
 
-  bring_back(outage);
+  ASSERT_NO_FATAL_FAILURE(bring_back(outage));
   ASSERT_TRUE(wait_until([&] { return connected_again() && enabled(window.get(), 1003); }, 10s));
   prompt.files.push_back(file);
   click(window.get(), 1003);
@@ -250,7 +253,7 @@ TEST_P(MaintenanceOutage, ImportTellsStoresNothingAndRunsAgain) {
   EXPECT_TRUE(frames("CMD_STORE_FLASH").empty());
   EXPECT_EQ(stored(1941), before);
 
-  bring_back(outage);
+  ASSERT_NO_FATAL_FAILURE(bring_back(outage));
   ASSERT_TRUE(wait_until([&] { return connected_again() && enabled(window.get(), 1006); }, 10s));
   prompt.files.push_back(file);
   click(window.get(), 1006);
@@ -260,8 +263,8 @@ TEST_P(MaintenanceOutage, ImportTellsStoresNothingAndRunsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, MaintenanceOutage, ::testing::Values(Outage::cable, Outage::power),
-                         [](const ::testing::TestParamInfo<Outage>& info) {
-                           return info.param == Outage::cable ? "CablePulled" : "PowerCut";
+                         [](const ::testing::TestParamInfo<Outage>& test) {
+                           return test.param == Outage::cable ? "CablePulled" : "PowerCut";
                          });
 
 }  // namespace

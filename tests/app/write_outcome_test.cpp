@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "writing P46 failed (rtn=1)\r\n"
                    "Nothing is confirmed as stored: what was written stays in the controller only until it is "
                    "switched off. Try again once the controller answers."}),
-    [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReportCase>& test) { return std::string(test.param.name); });
 
 TEST_F(WriteReport, ListsTheFirstEightAndCountsTheRest) {
   WriteOutcome outcome;

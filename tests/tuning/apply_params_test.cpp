@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"RealtimeClosedLoopOn", 0, 59, 1, 1}, ChoiceCase{"TraceLogOther", 0, 94, 5, 0},
                       ChoiceCase{"TraceLogOn", 0, 94, 1, 1}, ChoiceCase{"UMotorDirectionNeither", 3, 409, 0, -1},
                       ChoiceCase{"UMotorDirectionOn", 3, 409, 1, 1}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChoiceCase>& test) { return std::string(test.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         // that got no answer (0x11).
         FailureCase{"StoreUnanswered", Fault::status_byte(CMD_STORE_FLASH, 0x11),
                     {{WriteStep::store_flash, 0, 0x11}}, false}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ApplySequence, AControllerGoneHalfwayFailsEveryLaterStepAndOnlyTheFirstFewAreListed) {
   AxisSetup v = load(0).values;

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "P1944"},
                       SaveFailure{"StoreUnanswered", Fault::status_byte(movaris::protocol::CMD_STORE_FLASH, 0x11),
                                   "CMD_STORE_FLASH"}),
-    [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SaveFailure>& test) { return std::string(test.param.name); });
 
 TEST_F(MorePage, RefreshDropsEdits) {
   open();

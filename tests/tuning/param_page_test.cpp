@@ -323,8 +323,8 @@ TEST_P(ParamPageStoreLoss, IsToldAndNothingShowsAsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, ParamPageStoreLoss, ::testing::Values(StoreLoss::frame, StoreLoss::reply),
-                         [](const ::testing::TestParamInfo<StoreLoss>& info) {
-                           return info.param == StoreLoss::frame ? "StoreFrameLost" : "StoreReplyLost";
+                         [](const ::testing::TestParamInfo<StoreLoss>& test) {
+                           return test.param == StoreLoss::frame ? "StoreFrameLost" : "StoreReplyLost";
                          });
 
 TEST_F(ParamPage, ValuesNobodyTouchedGoBackBitForBit) {

@@ -385,10 +385,12 @@ bool Cdemo::read_fields() {
   return true;
 }
 
-bool Cdemo::read_monitor_group(std::optional<IntRange> range) {
+std::optional<std::int32_t> Cdemo::monitor_group_field(std::optional<IntRange> range) {
+  std::int32_t group = fields_.monitor_group;
   DataExchange value(this, nullptr, ShownValues::pass);
-  value.integer(ctl<QLineEdit>(kMonitorGroupField), fields_.monitor_group, range);
-  return value.commit();
+  value.integer(ctl<QLineEdit>(kMonitorGroupField), group, range);
+  if (!value.commit()) return std::nullopt;
+  return group;
 }
 
 void Cdemo::show_fields() {
@@ -510,7 +512,9 @@ void Cdemo::toggle_joystick(bool ticked) {
     return;
   }
   // What was typed is checked before anything is written or stored; what
-  // still shows the controller's value goes back as read.
+  // still shows the controller's value goes back as read (read again when
+  // the refresh could not read it all, so nothing unread is written).
+  if (!joystick_speeds_.complete) joystick_speeds_ = read_joystick_speeds(controller);
   auto* ratio_field = ctl<QLineEdit>(kJoystickRatioField);
   float ratio = 0.0f;
   std::array<double, 3> high{};
@@ -576,14 +580,16 @@ void Cdemo::show_probe_log() {
 void Cdemo::apply_monitor_group() {
   // The next tick asks the controller for this group: it must be one of its.
   if (!read_fields()) return;
-  read_monitor_group(IntRange{0, proto::kMonitorGroups - 1});
+  if (const auto group = monitor_group_field(IntRange{0, proto::kMonitorGroups - 1})) fields_.monitor_group = *group;
 }
 
 void Cdemo::show_group_help() {
-  if (!read_fields() || !read_monitor_group(std::nullopt)) return;
-  std::string text = join("第", format_int(fields_.monitor_group), "组参数定义:\r\n");
-  if (fields_.monitor_group >= 0 && fields_.monitor_group < proto::kMonitorGroups)
-    text += demo_text(join("Param note", format_int(fields_.monitor_group)));
+  if (!read_fields()) return;
+  // Any number: a group the controller does not have just has no note.
+  const auto group = monitor_group_field(std::nullopt);
+  if (!group) return;
+  std::string text = join("第", format_int(*group), "组参数定义:\r\n");
+  if (*group >= 0 && *group < proto::kMonitorGroups) text += demo_text(join("Param note", format_int(*group)));
   theApp.prompt->message(this, Notice{text, "", NoticeIcon::none});
 }
 

@@ -434,6 +434,15 @@ TEST_F(DemoHandlers, AWrongMonitorGroupNeverBlocksAnotherHandler) {
   sim().clear_journal();
   window->OnTimer();
   EXPECT_EQ(frames("CMD_READ_MONITOR").at(0).payload, (std::vector<std::uint8_t>{5, 1}));
+
+  // The help names any number; only a group has a note, and the poll keeps its group.
+  type(1005, "9");
+  prompt.messages.clear();
+  click(window, 1033);
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"第9组参数定义:\r\n"});
+  sim().clear_journal();
+  window->OnTimer();
+  EXPECT_EQ(frames("CMD_READ_MONITOR").at(0).payload, (std::vector<std::uint8_t>{5, 1}));
 }
 
 TEST_F(DemoHandlers, GroupHelpShowsTheGroupsNote) {

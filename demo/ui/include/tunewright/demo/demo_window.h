@@ -110,8 +110,9 @@ class Cdemo : public ToolWindow {
   // visible field does not pass. Values as read from the controller pass
   // unchecked; the monitor group is taken only when it is a group.
   bool read_fields();
-  // The monitor group field alone, checked against range when given.
-  bool read_monitor_group(std::optional<IntRange> range);
+  // The monitor group field alone, checked against range when given;
+  // nothing (the message shown) when it does not pass.
+  std::optional<std::int32_t> monitor_group_field(std::optional<IntRange> range);
   void show_fields();
   template <class Visit>
   void for_each_field(Visit&& visit);

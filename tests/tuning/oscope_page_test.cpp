@@ -139,6 +139,35 @@ TEST_F(OscopePageTest, SaveWritesTheGainsInRangeAndStores) {
   EXPECT_TRUE(prompt.messages.empty());
 }
 
+TEST_F(OscopePageTest, ASaveThatFailedIsToldOnceNamingTheStep) {
+  open();
+  enter(1499, "30");
+  enter(1500, "0.9");
+  const struct {
+    const char* name;
+    Fault fault;
+    std::string line;
+  } cases[] = {
+      {"Kp refused", Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 2).once(),
+       fill_in(lookup_text("Write failures", "Write item"), {"P110", "2"})},
+      {"store unanswered", Fault::status_byte(movaris::protocol::CMD_STORE_FLASH, 0x11),
+       fill_in(lookup_text("Write failures", "Store item"), {"17"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompt.messages.clear();
+    sim().clear_journal();
+    sim().inject(c.fault);
+    click(page, 1068);
+    const std::vector<std::string> frames = sent();
+    EXPECT_EQ(frames[2], write_frame(113, 0.9f)) << "the second gain still goes out";
+    EXPECT_EQ(frames.back().rfind("CMD_STORE_FLASH", 0), 0u) << "and the store";
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].notice.icon, NoticeIcon::error);
+    EXPECT_NE(prompt.messages[0].notice.text.find(c.line), std::string::npos) << prompt.messages[0].notice.text;
+  }
+}
+
 TEST_F(OscopePageTest, SaveRefusesGainsOutsideTheirRanges) {
   open();
   const struct {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/byte_order.h"
@@ -180,10 +181,14 @@ PidValues read_pid_values(Controller& controller, int axis) {
   return values;
 }
 
-void write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password) {
+WriteOutcome write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password) {
+  WriteOutcome outcome;
   check_password(password, controller);
-  write_param_f32(proto::axis_param(axis, proto::K_KP), kp, controller);
-  write_param_f32(proto::axis_param(axis, proto::K_KVFF), kvff, controller);
+  for (const auto& [offset, value] : {std::pair{proto::K_KP, kp}, std::pair{proto::K_KVFF, kvff}}) {
+    const int number = proto::axis_param(axis, offset);
+    outcome.param_write(number, write_param_f32(number, value, controller));
+  }
+  return outcome;
 }
 
 }  // namespace tunewright

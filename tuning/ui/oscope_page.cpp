@@ -181,8 +181,9 @@ void OscopePage::on_save() {
   DataExchange values(this);
   values.real(ui_->kpEdit, m_kp, RealRange{kKpMin, kKpMax}).real(ui_->kvffEdit, m_kvff, RealRange{kKvffMin, kKvffMax});
   if (!values.commit()) return;
-  write_pid_gains(*theApp.controller, axis(), m_kp, m_kvff, g_login_password);
-  save_to_flash_with_wait_dialog(this);
+  WriteOutcome outcome = write_pid_gains(*theApp.controller, axis(), m_kp, m_kvff, g_login_password);
+  outcome.flash_save(save_to_flash_with_wait_dialog(this));
+  if (!outcome.ok()) theApp.prompt->message(this, write_failures_notice(outcome, to_utf8(title())));
 }
 
 void OscopePage::on_start() {

@@ -114,7 +114,7 @@ class CParamPage::ApplyWindow : public ApplyPorts {
   bool ask(const Notice& question) override {
     return theApp.prompt->message(page_, question, PromptButtons::yes_no) == PromptAnswer::yes;
   }
-  void store_to_flash() override { save_to_flash_with_wait_dialog(page_); }
+  FlashSaveResult store_to_flash() override { return save_to_flash_with_wait_dialog(page_); }
 
  private:
   CParamPage* page_;
@@ -536,6 +536,8 @@ void CParamPage::apply_params() {
   const ApplyInput input{values_, &loaded_, g_login_password, theApp.settings().access_code, program_name()};
   ApplyWindow window(this);
   const ApplyOutcome outcome = tunewright::apply_params(input, *theApp.controller, window);
+  // Not saved (told by the sequence): the edits and the modified flag stay,
+  // so that Apply can run again once the controller answers.
   if (outcome.end != ApplyEnd::applied) return;
   values_.feedback_display = outcome.feedback_display;
   modified_ = false;

@@ -504,6 +504,10 @@ struct LineCase {
   // appended in parts of this many, each drawn into the back buffer as it
   // comes.
   unsigned appended_in = 0;
+  // When set, xs and ys are made from it in the test itself: every test
+  // process registers every case, and making thousands of points for each
+  // at registration would cost each process a second.
+  std::function<double(int)> shape = {};
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -596,8 +600,11 @@ class LinePixels : public ::testing::TestWithParam<LineCase> {
   mc::CChartLineSerie* series = nullptr;
 };
 
+void make_points(LineCase& c);
+
 TEST_P(LinePixels, AreThoseOfTheReferencePolyline) {
-  const LineCase& c = GetParam();
+  LineCase c = GetParam();
+  if (c.shape) make_points(c);
   std::vector<double> ys = c.ys;
   for (double& y : ys) y = vertical(y);
   const QImage without = background();
@@ -637,9 +644,15 @@ TEST_P(LinePixels, AreThoseOfTheReferencePolyline) {
 // A line of kPoints points, a few hundred to a fraction of one per column,
 // of the given shape; x runs from 0 to about kPoints.
 constexpr int kPoints = 20000;
-LineCase line_of(std::string name, const std::function<double(int)>& y) {
+LineCase line_of(std::string name, std::function<double(int)> y) {
   LineCase c;
   c.name = std::move(name);
+  c.shape = std::move(y);
+  c.x_max = kPoints;
+  return c;
+}
+
+void make_points(LineCase& c) {
   c.xs.resize(kPoints);
   c.ys.resize(kPoints);
   std::uint32_t state = 7;
@@ -649,10 +662,8 @@ LineCase line_of(std::string name, const std::function<double(int)>& y) {
     const double step = (i / 1000) % 3 == 0 ? 0.02 : (i / 1000) % 3 == 1 ? 1.0 : 20.0;
     x += step * ((state >> 8) / double(1u << 24)) * 2;
     c.xs[i] = x;
-    c.ys[i] = y(i);
+    c.ys[i] = c.shape(i);
   }
-  c.x_max = kPoints;
-  return c;
 }
 
 std::vector<LineCase> line_cases() {

@@ -126,6 +126,11 @@ std::string DiagnosisTest::text(std::string_view key) { return lookup_text("Sett
 
 std::vector<std::string> DiagnosisTest::lines_of(std::string_view key) { return split_lines(text(key)); }
 
+std::string DiagnosisTest::text_before_place(std::string_view key) {
+  const std::string whole = text(key);
+  return whole.substr(0, whole.find("%1"));
+}
+
 std::vector<std::pair<int, int>> DiagnosisTest::stops() {
   std::vector<std::pair<int, int>> found;
   for (const auto& frame : frames("CMD_STOP"))

@@ -35,12 +35,14 @@ bool is_tab_page(const QWidget* widget) {
 
 }  // namespace
 
-DataExchange::DataExchange(QWidget* window, Prompt* prompt)
-    : window_(window), prompt_(prompt != nullptr ? prompt : theApp.prompt) {}
+DataExchange::DataExchange(QWidget* window, Prompt* prompt, ShownValues shown)
+    : window_(window), prompt_(prompt != nullptr ? prompt : theApp.prompt), shown_(shown) {}
 
 std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::optional<RealRange>& range,
                                          int digits) {
   if (failed_edit_ != nullptr || edit == nullptr) return std::nullopt;
+  if (shown_ == ShownValues::pass)
+    if (const auto shown = untouched_value(edit)) return shown;
   const std::string text = to_utf8(edit->text().trimmed());
 
   std::optional<double> value;
@@ -111,7 +113,8 @@ DataExchange& DataExchange::real_whole(QLineEdit* edit, float& value, IntRange w
   if (!taken) return *this;
   const float v = static_cast<float>(*taken);
   const double whole = std::trunc(static_cast<double>(v));
-  if (whole < static_cast<double>(whole_range.min) || whole > static_cast<double>(whole_range.max)) {
+  const bool passes = shown_ == ShownValues::pass && untouched_value(edit);
+  if (!passes && (whole < static_cast<double>(whole_range.min) || whole > static_cast<double>(whole_range.max))) {
     if (seen(edit))
       fail_range(edit, true, static_cast<double>(whole_range.min), static_cast<double>(whole_range.max), 0);
     return *this;

@@ -18,6 +18,7 @@
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/password_dialog.h"
 #include "tunewright/ui/program_state.h"
 #include "tunewright/ui/resources.h"
@@ -131,13 +132,25 @@ void CTunewrightDlg::connect_and_report() {
   StartUpOutcome outcome = session_.start(earlier);
   if (!outcome.connected()) {
     set_status(std::move(outcome.status));
+    // Quietly again every reconnect period, as after an outage; the first
+    // connection then does what the start-up does.
+    next_attempt_ = std::chrono::steady_clock::now() + theApp.timings.reconnect_period;
+    timer_.start();
     return;
   }
 
+  connected_once_ = true;
   show_connected(outcome);
-  if (session_.stop_axes_and_lights())
-    theApp.prompt->message(this, {start_page("Emergency stop trigged report"), title_, NoticeIcon::exclamation});
+  if (session_.stop_axes_and_lights()) warn_emergency_stop();
   timer_.start();
+}
+
+void CTunewrightDlg::warn_emergency_stop() {
+  // The poll waits for the box, as at start-up.
+  const bool polling = timer_.isActive();
+  timer_.stop();
+  theApp.prompt->message(this, {start_page("Emergency stop trigged report"), title_, NoticeIcon::exclamation});
+  if (polling && !closing_) timer_.start();
 }
 
 void CTunewrightDlg::show_connected(const StartUpOutcome& outcome) {
@@ -190,7 +203,7 @@ void CTunewrightDlg::OnTimer() {
     if (log != shown_log_) show_update_log(log);
     return;
   }
-  if (link_lost_) {
+  if (link_lost_ || !connected_once_) {
     try_reconnect();
     return;
   }
@@ -243,18 +256,26 @@ void CTunewrightDlg::try_reconnect() {
   earlier.model_number = g_model_number;
   std::optional<std::pair<std::int32_t, AccessCode>> fae_login;
   if (fae_login_) fae_login.emplace(g_login_password, theApp.settings().access_code);
-  poll_.run([this, earlier, fae_login] {
+  const bool first = !connected_once_;
+  poll_.run([this, earlier, fae_login, first] {
     const StartUpOutcome outcome = session_.reconnect(earlier, fae_login);
-    return PollWorker::Apply([this, outcome] { apply_reconnect(outcome); });
+    // The first connection of a program started without the controller:
+    // after the report, the start-up's stops and lights off.
+    const bool emergency = first && outcome.connected() && session_.stop_axes_and_lights();
+    return PollWorker::Apply([this, outcome, first, emergency] { apply_reconnect(outcome, first, emergency); });
   });
 }
 
-void CTunewrightDlg::apply_reconnect(const StartUpOutcome& outcome) {
+void CTunewrightDlg::apply_reconnect(const StartUpOutcome& outcome, bool first, bool emergency) {
   if (closing_ || m_updateRunning || !outcome.connected()) return;
   link_lost_ = false;
+  connected_once_ = true;
   show_connected(outcome);
   update_buttons();
   enable_tool_windows(true);
+  if (first && emergency) warn_emergency_stop();
+  // The tool windows whose polls stopped at the outage poll again.
+  emit link_events().controller_back();
 }
 
 void CTunewrightDlg::report_error(int code) {

@@ -244,6 +244,16 @@ TEST(LanguageFiles, HoldEveryKeyTheMainWindowAndItsWorkLookUp) {
                            {"Start page", "Firmware update cancel"},
                            {"Start page", "Firmware version error"},
                            {"Start page", "Firmware file too large"},
+                           {"More", "Reserve number not whole"},
+                           {"More", "Reserve value not a number"},
+                           {"Write failures", "Not saved"},
+                           {"Write failures", "Write item"},
+                           {"Write failures", "Register item"},
+                           {"Write failures", "Apply item"},
+                           {"Write failures", "Long op item"},
+                           {"Write failures", "Store item"},
+                           {"Write failures", "Not stored"},
+                           {"Write failures", "Rest stored"},
                            {"Setting guide step1", "Annotate "},
                            {"Setting guide step1", "Warring"}};
   for (const auto& file : {kChinese, kEnglish}) {

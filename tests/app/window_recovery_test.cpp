@@ -14,8 +14,12 @@
 #include "latency_probe.h"
 #include "movaris.h"
 #include "movaris/protocol/catalogue.h"
+#include "tunewright/demo/demo_window.h"
+#include "tunewright/demo/joystick_dialog.h"
 #include "tunewright/factory_defaults.h"
 #include "tunewright/text_lookup.h"
+#include "tunewright/tuning/guide_sheet.h"
+#include "tunewright/tuning/param_page.h"
 #include "tunewright/ui/program_state.h"
 #include "window_fixture.h"
 
@@ -187,6 +191,94 @@ TEST_F(Recovery, AFirmwareUpdateCaughtByTheOutageCanBeRunAgainAtOnce) {
   EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 1);
   EXPECT_FALSE(window->link_lost());
   EXPECT_TRUE(enabled(window.get(), 1407)) << "the controller is there: the new login can start";
+}
+
+TEST_F(Recovery, TheToolWindowsPollAgainOnceTheControllerIsBack) {
+  theApp.timings.reconnect_period = 200ms;
+  click(window.get(), 1001);
+  click(window.get(), 1004);
+  click(window.get(), 1000);
+  auto* demo = qobject_cast<Cdemo*>(theApp.m_pDemoDlg.data());
+  auto* joystick = qobject_cast<CJoystickDialog*>(theApp.m_pJoystickDlg.data());
+  auto* guide = qobject_cast<CGuideSheet*>(theApp.m_pGuideSheet.data());
+  ASSERT_TRUE(demo && joystick && guide);
+  auto* axis_page = qobject_cast<CParamPage*>(guide->page(0));
+  ASSERT_TRUE(axis_page);
+  const auto polling = [&] {
+    return demo->poll().polling_allowed() && joystick->display_running() &&
+           axis_page->timer_running(CParamPage::IDT_POLL);
+  };
+  const auto all_stopped = [&] {
+    return !demo->poll().polling_allowed() && !joystick->display_running() &&
+           !axis_page->timer_running(CParamPage::IDT_POLL);
+  };
+  ASSERT_TRUE(wait_until(polling));
+
+  kill_controller();
+  ASSERT_TRUE(wait_until([&] { return shows_not_connected() && all_stopped(); }, 10s));
+  restart_controller();
+  ASSERT_TRUE(wait_until([&] { return connected_again(); }, 5s)) << window->status_text();
+  EXPECT_TRUE(polling()) << "as if each had been opened anew";
+  // And they read the controller again.
+  sim().clear_journal();
+  ASSERT_TRUE(wait_until([&] {
+    return !frames("CMD_READ_MONITOR").empty() && !frames("CMD_READ_JOYSTICK").empty() &&
+           frames("CMD_READ_AXIS_STATUS").size() >= 4;
+  }));
+  EXPECT_TRUE(prompt.messages.empty()) << "quietly";
+}
+
+// A program started while the controller is away.
+class WithoutController : public WindowTest {
+ protected:
+  void TearDown() override {
+    window.reset();
+    WindowTest::TearDown();
+  }
+  std::unique_ptr<CTunewrightDlg> window;
+};
+
+TEST_F(WithoutController, TheProgramConnectsWhenTheControllerComesAndDoesWhatItsStartUpDoes) {
+  kill_controller();
+  window = open_window();
+  const std::string not_connected = start_page("Try to connect ") + start_page("Can not connect");
+  EXPECT_EQ(window->status_text(), not_connected);
+  EXPECT_TRUE(window->poll_running());
+  const int initials_at_start = controller.initials;
+  const auto until = steady_clock::now() + 4500ms;
+  wait_until([&] { return steady_clock::now() >= until; }, 1min);
+  EXPECT_EQ(controller.initials - initials_at_start, 2) << "again every 2 s";
+  EXPECT_EQ(window->status_text(), not_connected) << "quietly";
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(g_connected, 0);
+
+  // It comes with its emergency stop pressed.
+  sim().with_model([](Model& m) { m.status.motion_flags |= 0x400; });
+  sim().clear_journal();
+  bool polling_during_box = true;
+  prompt.while_open = [&](const Notice&) { polling_during_box = window->poll_running(); };
+  restart_controller();
+  ASSERT_TRUE(wait_until([&] { return g_connected == 1 && !prompt.messages.empty(); }, 5s)) << window->status_text();
+  EXPECT_TRUE(window->status_text().starts_with(start_page("Try to connect ") + start_page("Initial success ") + "\r\n"))
+      << window->status_text();
+  EXPECT_NE(window->status_text().find("CPU SN:169552957,20230906,4660,86"), std::string::npos) << "the report";
+  // After the report (movaris_initial stops of its own first): four
+  // decelerating stops, as at start-up.
+  const auto stops = frames("CMD_STOP");
+  ASSERT_GE(stops.size(), 4u);
+  for (int axis = 0; axis < 4; ++axis)
+    EXPECT_EQ(stops[stops.size() - 4 + static_cast<std::size_t>(axis)].payload,
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(axis), 0}));
+  const auto lights = frames("CMD_SET_LIGHT");
+  ASSERT_EQ(lights.size(), 1u);
+  EXPECT_EQ(lights[0].payload, std::vector<std::uint8_t>(lights[0].payload.size(), 0)) << "every light off";
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice,
+            (Notice{start_page("Emergency stop trigged report"), window->m_titleText(), NoticeIcon::exclamation}));
+  EXPECT_FALSE(polling_during_box);
+  EXPECT_TRUE(window->poll_running());
+  EXPECT_TRUE(enabled(window.get(), 1407));
+  log_in(*window);
 }
 
 }  // namespace

@@ -311,15 +311,15 @@ TEST_F(DemoWindow, SettingsThatWouldDivideByZeroShowNoNonsense) {
   EXPECT_EQ(text(window, 1418), "0.00");
 }
 
-TEST_F(DemoWindow, ControllerValuesAreShownWithinTheFieldsRanges) {
+TEST_F(DemoWindow, JoystickSpeedsAreShownAsStored) {
   set_param(axis_param(0, K_JOYSTICK_HIGH_SPEED), 50000.0f);
   set_param(axis_param(0, K_JOYSTICK_LOW_SPEED), 60000.0f);
   set_param(axis_param(1, K_JOYSTICK_HIGH_SPEED), -3.0f);
   connect();
   Cdemo* window = open_demo();
-  EXPECT_EQ(text(window, 1186), "10000.00");
-  EXPECT_EQ(text(window, 1187), "0.00");
-  EXPECT_EQ(text(window, 1524), "1.00");
+  EXPECT_EQ(text(window, 1186), "50000.00");
+  EXPECT_EQ(text(window, 1187), "-3.00");
+  EXPECT_EQ(text(window, 1524), "1.20");
 }
 
 TEST_F(DemoWindow, AMaximumSpeedOfFiftyGivesHalfOfIt) {

@@ -15,6 +15,8 @@
 
 #include "latency_probe.h"
 #include "movaris/sim/model.h"
+#include "striking_controller.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/param_page.h"
@@ -220,7 +222,7 @@ TEST_F(ParamPage, LoopModeTwoShowsTheRowsButNeitherPollsPulsesNorSteps) {
   for (const auto& entry : sim().journal()) EXPECT_NE(entry.name, "CMD_READ_PULSE_COUNT");
 }
 
-TEST_F(ParamPage, ALoopModeThePageDoesNotOfferIsReportedAndKept) {
+TEST_F(ParamPage, ALoopModeThePageDoesNotOfferIsReportedAndAppliedAsNone) {
   set_int(117, 3);
   open();
   ASSERT_EQ(prompt.messages.size(), 1u);
@@ -232,7 +234,7 @@ TEST_F(ParamPage, ALoopModeThePageDoesNotOfferIsReportedAndKept) {
 
   enter(2024, "2.5");
   click(page, 1345);
-  EXPECT_EQ(int_param(117), 3) << "untouched: written back as read";
+  EXPECT_EQ(int_param(117), -1) << "neither radio selected";
   click(page, 1037);
   EXPECT_TRUE(visible(2029)) << "closed loop shows the following-error row";
   click(page, 1345);
@@ -268,6 +270,62 @@ TEST_F(ParamPage, ApplyRunsOncePerChangeAndReloads) {
   click(page, 1345);
   EXPECT_EQ(applies(), 1) << "a second press without an edit does nothing";
 }
+
+// The store of an Apply lost on the way (the controller never stored) or its
+// reply lost (it stored, but nobody can tell): either way the engineer is
+// told, the page keeps its edits and its modified flag, and an Apply once
+// the controller answers stores them.
+enum class StoreLoss { frame, reply };
+
+class ParamPageStoreLoss : public ParamPage, public ::testing::WithParamInterface<StoreLoss> {
+ protected:
+  std::uint32_t stored(int number) {
+    return sim().with_model([&](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(number)]; });
+  }
+  StrikingController striking;
+};
+
+TEST_P(ParamPageStoreLoss, IsToldAndNothingShowsAsSaved) {
+  theApp.controller = &striking;
+  open();
+  const std::uint32_t before = stored(135);
+  ASSERT_NE(before, std::bit_cast<std::uint32_t>(2.5f));
+  striking.strike_code = movaris::protocol::pass_through_code(movaris::protocol::CMD_STORE_FLASH);
+  if (GetParam() == StoreLoss::frame) {
+    striking.before = [this] { silence_controller(); };
+    striking.after = [this] { speak_again(); };
+  } else {
+    sim().inject(Fault::drop(movaris::protocol::CMD_STORE_FLASH).once());
+  }
+  g_demo_refresh_pending = 0;
+  enter(2024, "2.5");
+  click(page, 1345);
+  ASSERT_EQ(striking.struck, 1);
+
+  ASSERT_EQ(prompt.messages.size(), 1u) << "told once";
+  const Notice& told = prompt.messages[0].notice;
+  EXPECT_EQ(told.icon, NoticeIcon::error);
+  EXPECT_NE(told.text.find(fill_in(lookup_text("Write failures", "Store item"), {"17"})), std::string::npos)
+      << told.text;
+  EXPECT_NE(told.text.find(lookup_text("Write failures", "Not stored")), std::string::npos);
+  EXPECT_TRUE(page->modified()) << "nothing shown as applied";
+  EXPECT_EQ(text(2024), "2.5") << "the edit stays";
+  EXPECT_TRUE(enabled(page, 1345));
+  EXPECT_EQ(g_demo_refresh_pending, 0);
+  EXPECT_EQ(float_param(135), 2.5f) << "in the controller's working set";
+  EXPECT_EQ(stored(135), GetParam() == StoreLoss::frame ? before : std::bit_cast<std::uint32_t>(2.5f));
+
+  // The same Apply again, the controller answering.
+  click(page, 1345);
+  EXPECT_EQ(prompt.messages.size(), 1u);
+  EXPECT_FALSE(page->modified());
+  EXPECT_EQ(stored(135), std::bit_cast<std::uint32_t>(2.5f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, ParamPageStoreLoss, ::testing::Values(StoreLoss::frame, StoreLoss::reply),
+                         [](const ::testing::TestParamInfo<StoreLoss>& test) {
+                           return test.param == StoreLoss::frame ? "StoreFrameLost" : "StoreReplyLost";
+                         });
 
 TEST_F(ParamPage, ValuesNobodyTouchedGoBackBitForBit) {
   // Words whose shown texts are rounded.

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "movaris/protocol/axis_params.h"
@@ -28,6 +29,7 @@
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/key_proof_dialog.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_param_page.h"
 
@@ -112,7 +114,7 @@ class CParamPage::ApplyWindow : public ApplyPorts {
   bool ask(const Notice& question) override {
     return theApp.prompt->message(page_, question, PromptButtons::yes_no) == PromptAnswer::yes;
   }
-  void store_to_flash() override { save_to_flash_with_wait_dialog(page_); }
+  FlashSaveResult store_to_flash() override { return save_to_flash_with_wait_dialog(page_); }
 
  private:
   CParamPage* page_;
@@ -170,6 +172,10 @@ CParamPage::CParamPage(QWidget* parent)
   diagnosis_timer_.setInterval(kTimerPeriod);
   connect(&poll_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_POLL); });
   connect(&diagnosis_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_DIAGNOSIS); });
+  // A poll stopped by the outage starts again, as in a page opened anew.
+  connect(&link_events(), &LinkEvents::controller_back, this, [this] {
+    if (std::exchange(poll_lost_link_, false)) poll_timer_.start();
+  });
 
   connect(ui_->applyButton, &QPushButton::clicked, this, &CParamPage::apply_params);
   connect(ui_->diagnosisStartButton, &QPushButton::clicked, this, &CParamPage::on_start_diagnosis);
@@ -545,6 +551,8 @@ void CParamPage::apply_params() {
   const ApplyInput input{values_, &loaded_, g_login_password, theApp.settings().access_code, program_name()};
   ApplyWindow window(this);
   const ApplyOutcome outcome = tunewright::apply_params(input, *theApp.controller, window);
+  // Not saved (told by the sequence): the edits and the modified flag stay,
+  // so that Apply can run again once the controller answers.
   if (outcome.end != ApplyEnd::applied) return;
   values_.feedback_display = outcome.feedback_display;
   modified_ = false;
@@ -580,6 +588,7 @@ void CParamPage::show_poll(const AxisPollView& view) {
   if (view.link_lost) {
     diagnosis_.halt();
     poll_timer_.stop();
+    poll_lost_link_ = true;
   }
   if (view.last_error) g_last_error = *view.last_error;
   if (view.scale_position) show_fixed(ui_->scaleCountEdit, *view.scale_position, 6);

@@ -2,10 +2,10 @@
 //
 // What is here: the one text lookup (Language.ini), reading and writing
 // controller parameters, the parameter dictionary, the raw accessory
-// commands, the flash store, the controller report, login and password
-// reset, the error-poll rules, setting the link up again after an outage,
-// and the long sequences: parameter backup, import, factory defaults and
-// firmware update.
+// commands, the flash store, the report of failed writes, the controller
+// report, login and password reset, the error-poll rules, setting the link
+// up again after an outage, and the long sequences: parameter backup,
+// import, factory defaults and firmware update.
 //
 // Ownership and threads: every function talks to the controller through a
 // Controller (library_controller() in the program) and takes wall time and
@@ -35,3 +35,4 @@
 #include "tunewright/param_dictionary.h"
 #include "tunewright/param_import.h"
 #include "tunewright/text_lookup.h"
+#include "tunewright/write_outcome.h"

@@ -10,7 +10,10 @@
 // connect" line to its status, turns off every button that needs the
 // controller and the open tool windows, and tries to connect again every
 // reconnect period, quietly. Once the controller answers it shows the report
-// again and everything comes back as it was, the login included.
+// again and everything comes back as it was, the login included, and tells
+// the tool windows (link_events.h) so that their polls start again. A
+// program started without a controller tries the same way; its first
+// connection also makes the start-up's stops and the emergency-stop check.
 //
 // Threads: the window and its slots run on the user-interface thread. The
 // poll's reads and the reconnection run on the poll worker (PollWorker) and
@@ -109,7 +112,10 @@ class CTunewrightDlg : public QDialog {
   void report_error(int code);
   void lose_link();
   void try_reconnect();
-  void apply_reconnect(const StartUpOutcome& outcome);
+  // first: the program had not been connected yet; emergency: its start-up
+  // stops found the emergency stop active.
+  void apply_reconnect(const StartUpOutcome& outcome, bool first, bool emergency);
+  void warn_emergency_stop();
   bool confirm_close();
   void finish_close();
 
@@ -136,6 +142,7 @@ class CTunewrightDlg : public QDialog {
   bool fae_login_ = false;        // renewed when the controller comes back
   bool reset_allowed_ = false;    // password reset
   bool link_lost_ = false;        // the poll found the controller gone
+  bool connected_once_ = false;   // false until the first connection
   bool job_running_ = false;      // backup, import or defaults
   bool m_updateRunning = false;   // firmware update
   bool close_requested_ = false;  // the close waits for a running sequence

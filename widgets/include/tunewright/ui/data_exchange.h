@@ -17,9 +17,12 @@
 // count) never blocks: its member keeps its value when the text does not
 // pass. An edit that still holds the text a
 // show_* call put there gives back the value that call showed, not its
-// rounded text, so a value the user did not touch goes back as it came (the
-// range check still reads the text). Radio groups bind to the index of the
-// checked button, -1 when none is. User-interface thread only.
+// rounded text, so a value the user did not touch goes back as it came. The
+// checks still read that text, unless the window lets shown values pass
+// (ShownValues::pass): a value loaded from the controller then never blocks
+// a handler, and only what the user typed is checked. Radio groups bind to
+// the index of the checked button, -1 when none is. User-interface thread
+// only.
 #pragma once
 
 #include <QString>
@@ -38,11 +41,14 @@ class QWidget;
 
 namespace tunewright {
 
+// Whether a value still shown as a show_* call put it is checked.
+enum class ShownValues { checked, pass };
+
 class DataExchange {
  public:
   // window: what the message box belongs to and what "visible" is measured
   // against. prompt: theApp's when not given.
-  explicit DataExchange(QWidget* window, Prompt* prompt = nullptr);
+  explicit DataExchange(QWidget* window, Prompt* prompt = nullptr, ShownValues shown = ShownValues::checked);
 
   DataExchange& real(QLineEdit* edit, float& value, std::optional<RealRange> range = std::nullopt);
   DataExchange& real(QLineEdit* edit, double& value, std::optional<RealRange> range = std::nullopt);
@@ -69,6 +75,7 @@ class DataExchange {
 
   QWidget* window_;
   Prompt* prompt_;
+  ShownValues shown_;
   std::vector<std::function<void()>> assignments_;
   QLineEdit* failed_edit_ = nullptr;
   QString failure_text_;

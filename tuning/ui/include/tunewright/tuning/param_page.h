@@ -133,6 +133,9 @@ class CParamPage : public CGuidePage {
   QTimer diagnosis_timer_;
   // The sheet was asked to close while a step waited: it closes after the step.
   bool close_after_step_ = false;
+  // The status poll stopped at a lost link; it starts again when the
+  // controller is back.
+  bool poll_lost_link_ = false;
   // Last: joined before the page's members go.
   PollWorker poll_worker_;
 };

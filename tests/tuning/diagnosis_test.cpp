@@ -446,7 +446,7 @@ TEST_F(DiagnosisTest, AnAxisThatNeverStandsStillEndsTheWaitAtTheLimitInBoundedTi
   sim().clear_journal();
   const double before = elapsed_seconds();
   ASSERT_TRUE(run(1000));
-  EXPECT_THAT(last_log_line(), ::testing::StartsWith(text_before_place("Diagnosis no progress")));
+  EXPECT_THAT(last_log_line(), ::testing::StartsWith(no_progress_start(kAxisX)));
   EXPECT_LT(elapsed_seconds() - before, 60.0);
   EXPECT_THAT(stops(), IsSupersetOf({std::pair{0, 1}, std::pair{3, 1}}));
 }

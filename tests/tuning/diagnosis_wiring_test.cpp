@@ -22,6 +22,8 @@ using ::testing::StartsWith;
 
 constexpr int kOpen = 0;
 constexpr int kClosed = 1;
+// The job rule's end when an axis had its time (its text names the axis).
+constexpr const char* kNoProgress = "No progress";
 
 struct Machine {
   const char* name;
@@ -69,8 +71,8 @@ TEST_P(MachineRun, EndsWithinItsBoundWithItsOwnMessage) {
   ASSERT_TRUE(run(3000)) << "hangs: " << session->log();
   EXPECT_LE(elapsed_seconds(), row.max_seconds) << session->log();
   const std::string key = row.end_key;
-  if (key == "Diagnosis no progress") {
-    EXPECT_THAT(last_log_line(), StartsWith(text_before_place(key))) << session->log();
+  if (key == kNoProgress) {
+    EXPECT_THAT(last_log_line(), StartsWith(no_progress_start(row.axis))) << session->log();
   } else {
     EXPECT_EQ(last_log_line(), lines_of(key).back()) << session->log();
   }
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{"XSwitchesSwappedClosed", 0, kSwitchesSwapped, kClosed, "Diagnosis limit mismatch", 15},
         // Into the hard stop: open loop pulses on, so its bound ends it (303 mm
         // between the soft limits as loaded, twice over at 20 mm/s, plus 5 s).
-        Machine{"XNoPositiveSwitchOpen", 0, kNoPositiveSwitch, kOpen, "Diagnosis no progress", 40},
+        Machine{"XNoPositiveSwitchOpen", 0, kNoPositiveSwitch, kOpen, kNoProgress, 40},
         Machine{"XNoPositiveSwitchClosed", 0, kNoPositiveSwitch, kClosed, "Diagnosis following error", 15},
         Machine{"XDeadScaleOpen", 0, kDeadScale, kOpen, "Move distance too short", 2.5},
         Machine{"XDeadScaleClosed", 0, kDeadScale, kClosed, "Diagnosis trial following error", 2.5},
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         Machine{"USwitchesSwapped", 3, kSwitchesSwapped, kOpen, "U Diagnosis finished_OK_2", 30},
         // U's soft limits tell no travel: the bound takes 2000 mm twice over at
         // 25 mm/s, plus 5 s.
-        Machine{"UNoPositiveSwitch", 3, kNoPositiveSwitch, kOpen, "Diagnosis no progress", 175}),
+        Machine{"UNoPositiveSwitch", 3, kNoPositiveSwitch, kOpen, kNoProgress, 175}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The measurement of the closed-loop trial with the motor wired the other

@@ -125,7 +125,7 @@ DiagnosisRun::Poll DiagnosisRun::poll_until(const std::function<bool(int)>& done
                                             std::chrono::milliseconds pause) {
   // Its own watch: the wait of the state around it goes on afterwards.
   DiagnosisWatch watch;
-  watch.begin(wait, ports_.clock.tick_count());
+  watch.begin(values.axis, wait, ports_.clock.tick_count());
   for (;;) {
     int status = 0;
     if (!read_status(status)) return Poll::ended;
@@ -142,7 +142,7 @@ DiagnosisRun::Poll DiagnosisRun::poll_until(const std::function<bool(int)>& done
   }
 }
 
-void DiagnosisRun::await(const DiagnosisWait& wait) { watch_.begin(wait, ports_.clock.tick_count()); }
+void DiagnosisRun::await(const DiagnosisWait& wait) { watch_.begin(values.axis, wait, ports_.clock.tick_count()); }
 
 bool DiagnosisRun::keep_waiting(int status) {
   const std::optional<DiagnosisEnd> end = watch_.check(status, ports_.clock.tick_count());
@@ -218,11 +218,9 @@ DiagnosisSession::DiagnosisSession(DiagnosisPorts ports, DiagnosisContext contex
 void DiagnosisSession::on_start_diagnosis() {
   run_.ports().window.apply_params();
   run_.values = run_.ports().window.values();
-  // Before the start opens them: the soft limits of the machine as set up.
-  // The page holds none of U's, which stay open anyway.
-  run_.travel = run_.values.axis == kAxisU
-                    ? kUnknownMachineTravel
-                    : machine_travel(run_.values.positive_soft_limit, run_.values.negative_soft_limit);
+  // Before the start opens them: the soft limits of the machine as just
+  // applied (U's stay open and tell no travel).
+  run_.travel = machine_travel(run_.ports().controller, run_.values.axis);
   std::string confirmation;
   if (run_.values.axis == kAxisU) {
     if (run_.values.u_unit == kUnitSteps) {

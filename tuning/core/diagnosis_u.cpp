@@ -72,7 +72,7 @@ std::chrono::milliseconds UDiagnosis::creep_bound() const {
   // The way the axis brakes past a switch from the search speed (0.5 V,
   // braking at V per acceleration time), crept back at V / 20.
   const double v = std::fabs(r_.values.max_speed);
-  return wait_bound(v * std::fabs(r_.values.acceleration_time) / 8.0, v / 20.0);
+  return job_bound(v * std::fabs(r_.values.acceleration_time) / 8.0, v / 20.0);
 }
 
 std::chrono::milliseconds UDiagnosis::search_bound() const {
@@ -223,14 +223,14 @@ bool UDiagnosis::home() {
   const double travel = search_speed * std::chrono::duration<double>(search_time_).count();
   if (homes_in_controller(r_.context().firmware_version)) {
     c.go_home(kAxis, kControllerHomingSpeed);
-    if (r_.poll_until(complete, {0, false, wait_bound(travel, kControllerHomingSpeed)}, kPollPause) !=
+    if (r_.poll_until(complete, {0, false, job_bound(travel, kControllerHomingSpeed)}, kPollPause) !=
         DiagnosisRun::Poll::met)
       return false;
     r_.append("U Hardware home finished");
   } else {
     c.jog_start(kAxis, v.max_speed);
     c.change_speed(kAxis, -kSearchSpeed * v.max_speed);
-    if (r_.poll_until(complete, {0, false, wait_bound(travel, search_speed)}, kPollPause) != DiagnosisRun::Poll::met)
+    if (r_.poll_until(complete, {0, false, job_bound(travel, search_speed)}, kPollPause) != DiagnosisRun::Poll::met)
       return false;
     c.jog_start(kAxis, v.max_speed);
     c.change_speed(kAxis, std::fabs(static_cast<double>(v.max_speed) / 20.0));

@@ -78,13 +78,13 @@ std::chrono::milliseconds XyzDiagnosis::brake_bound(double speed) const {
   const AxisSetup& v = r_.values;
   const double max_speed = std::fabs(v.max_speed);
   const double seconds = max_speed > 0.0 ? std::fabs(v.acceleration_time) * std::fabs(speed) / max_speed : 0.0;
-  return wait_bound(seconds, 1.0);
+  return job_bound(seconds, 1.0);
 }
 
 std::chrono::milliseconds XyzDiagnosis::creep_bound() const {
   // Creeping back over the way the axis braked past the switch, which is
   // within the decelerating distance.
-  return wait_bound(std::max(std::fabs(static_cast<double>(r_.values.decel_distance)), 1.0), kCreepSpeed);
+  return job_bound(std::max(std::fabs(static_cast<double>(r_.values.decel_distance)), 1.0), kCreepSpeed);
 }
 
 bool XyzDiagnosis::try_move() {

@@ -208,7 +208,7 @@ class DiagnosisRun {
   // page's stop.
   void end_run(DiagnosisEnd end);
   // Twice the machine's travel at speed, plus the margin.
-  std::chrono::milliseconds travel_bound(double speed) const { return wait_bound(travel, speed); }
+  std::chrono::milliseconds travel_bound(double speed) const { return job_bound(travel, speed); }
   // The page goes (its sheet closes) while a run goes on, or while a step
   // waits in a poll: every axis stops now, the run is over, and a waiting
   // step returns without another call to the controller or the window.

@@ -14,6 +14,7 @@
 #include "tunewright/tuning/param_page.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/main_window.h"
 #include "tunewright/ui/program_state.h"
 
 namespace tunewright::testing {
@@ -104,7 +105,7 @@ TEST_F(DiagnosisPage, ClosingTheSheetDuringARunStopsEveryAxis) {
 
 // Ways the sheet is asked to close; each arrives through the event loop that
 // the step's poll keeps running.
-enum class CloseBy { window_manager, escape_on_pid_page, escape_on_options_page, firmware_update };
+enum class CloseBy { window_manager, escape_on_pid_page, escape_on_options_page, firmware_update, program_exit };
 
 class CloseDuringAStep : public DiagnosisPage, public ::testing::WithParamInterface<CloseBy> {
  protected:
@@ -135,8 +136,19 @@ class CloseDuringAStep : public DiagnosisPage, public ::testing::WithParamInterf
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { theApp.close_tool_windows(); }, Qt::QueuedConnection);
         break;
+      case CloseBy::program_exit:
+        // The main window closes (its close box, confirmed).
+        main_window = std::make_unique<CTunewrightDlg>();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { main_window->reject(); }, Qt::QueuedConnection);
+        break;
     }
   }
+  void TearDown() override {
+    main_window.reset();
+    DiagnosisPage::TearDown();
+  }
+  std::unique_ptr<CTunewrightDlg> main_window;
   static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
@@ -175,7 +187,8 @@ TEST_P(CloseDuringAStep, StopsEveryAxisEndsTheStepThenClosesTheSheet) {
 
 INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringAStep,
                          ::testing::Values(CloseBy::window_manager, CloseBy::escape_on_pid_page,
-                                           CloseBy::escape_on_options_page, CloseBy::firmware_update),
+                                           CloseBy::escape_on_options_page, CloseBy::firmware_update,
+                                           CloseBy::program_exit),
                          [](const auto& info) {
                            switch (info.param) {
                              case CloseBy::window_manager:
@@ -186,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringAStep,
                                return std::string("EscapeOnOptionsPage");
                              case CloseBy::firmware_update:
                                return std::string("FirmwareUpdate");
+                             case CloseBy::program_exit:
+                               return std::string("ProgramExit");
                            }
                            return std::string();
                          });

@@ -227,7 +227,6 @@ CParamPage::~CParamPage() {
 }
 
 bool CParamPage::ready_to_close() {
-  return true;
   if (!diagnosis_.stepping()) return true;
   // The page cannot go under the step: the step sees the run abandoned as
   // soon as its poll's events have run, and returns.

@@ -10,6 +10,7 @@
 
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
+#include "movaris/chart/thin_line_drawing.h"
 
 namespace movaris::chart {
 
@@ -152,11 +153,15 @@ class ColumnCoverage final : public DashCoverage {
 }  // namespace
 
 void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
-                                     const QImage* plain_image) const {
+                                     QImage* plain_image, const QRect& clip) const {
   QPen line_pen = pen(colour);
   if (line_pen.style() == Qt::NoPen) return;
   if (line_pen.style() == Qt::SolidLine) {
     painter.setPen(line_pen);
+    if (plain_image != nullptr && draws_thin_line(painter, *plain_image)) {
+      draw_thin_polylines(painter, *plain_image, clip, lines);
+      return;
+    }
     for (std::size_t k = 0; k < lines.count(); ++k) {
       if (lines.has_cut(k)) {
         const std::vector<QPointF> exact = lines.exact(k);
@@ -252,9 +257,10 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   const int depth = shadow_depth();
   const QPen previous_pen = painter.pen();
   // Nothing between the painter and the image's pixels but the clip set here.
-  const QImage* plain_image = plain_image_target(painter);
+  QImage* plain_image = plain_image_target(painter);
   painter.setBackgroundMode(Qt::TransparentMode);
-  painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
+  const QRect clip = clipping_rect().to_qrect();
+  painter.setClipRect(clip, Qt::IntersectClip);
   if (!smooth_) {
     if (store_.order() == kOrderByHorizontal) value_blocks_.update(&store_[0], store_.count(), store_.revision());
     const Polylines lines = polylines(first, last, reduction(last - first + 1, clipping_rect().width()));
@@ -264,9 +270,9 @@ void CChartLineSerie::draw_all(QPainter& painter) {
       Polylines moved = lines;
       moved.move_by(QPoint(depth, depth));
       Dasher shadow_dasher = dasher_;
-      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr);
+      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr, clip);
     }
-    draw_polylines(painter, lines, colour(), &dasher_, has_shadow() ? nullptr : plain_image);
+    draw_polylines(painter, lines, colour(), &dasher_, has_shadow() ? nullptr : plain_image, clip);
   } else {
     smooth_drawn_ = smooth_state();
     QPainterPath path;
@@ -376,11 +382,11 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   // A line drawn from its first point starts its dashes afresh; one that
   // goes on continues the pattern where the last drawing left it.
   if (first == 0 || dasher_.pattern() != dash_pattern()) dasher_ = Dasher(dash_pattern());
-  const QImage* plain_image = plain_image_target(painter);
+  QImage* plain_image = plain_image_target(painter);
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
-  draw_polylines(painter, lines, colour(), &dasher_, plain_image);
+  draw_polylines(painter, lines, colour(), &dasher_, plain_image, clip.to_qrect());
   painter.restore();
 }
 

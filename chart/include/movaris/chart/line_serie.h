@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QPolygon>
+#include <QRect>
 #include <cstdint>
 #include <vector>
 
@@ -60,10 +61,11 @@ class CChartLineSerie : public CChartXYSerie {
   // Solid pens draw the polylines; dashed ones their dashes, whose pattern
   // goes on from the last drawing.
   // With a plain image under the painter (nothing in between but the
-  // series' clip), a thin dashed line leaves out the dashes down a pixel
-  // column that its other dashes paint over.
+  // series' clip, `clip`), a thin solid line is drawn onto its pixels
+  // (thin_line_drawing.h), and a thin dashed line leaves out the dashes
+  // down a pixel column that its other dashes paint over.
   void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
-                      const QImage* plain_image) const;
+                      QImage* plain_image, const QRect& clip) const;
   std::vector<double> dash_pattern() const;
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).

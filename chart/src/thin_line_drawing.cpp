@@ -1,6 +1,5 @@
 #include "movaris/chart/thin_line_drawing.h"
 
-#include <QPainterPath>
 #include <QPen>
 #include <QPoint>
 #include <QTransform>
@@ -21,29 +20,29 @@ constexpr int kShortestCut = 8;
 
 class ThinLine {
  public:
-  ThinLine(QImage& image, const QRect& clip, QRgb colour)
-      : device_(image.rect()),
+  ThinLine(QPainter& painter, QImage& image, const QRect& clip)
+      : painter_(painter),
+        device_(image.rect()),
         clip_(clip & image.rect()),
         pixels_(reinterpret_cast<QRgb*>(image.bits())),
         stride_(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))),
-        colour_(colour) {}
+        colour_(painter.pen().color().rgba()) {}
+  ~ThinLine() { write_pending(); }
 
   void add(const QPoint* v, std::size_t n);
-  void draw(QPainter& painter);
 
  private:
   // Rows low .. high of column x, both included, painted by the line.
   void fill(int x, int low, int high);
   void write_pending();
   void end_piece(bool at_cut);
-  void add_to_path(const QPoint* v, std::size_t n);
 
+  QPainter& painter_;
   QRect device_;
   QRect clip_;
   QRgb* pixels_;
   qsizetype stride_;
   QRgb colour_;
-  QPainterPath path_;
   // The polyline being collected for the stroke, and whether it starts at a cut.
   std::vector<QPoint> piece_;
   bool piece_from_cut_ = false;
@@ -55,23 +54,30 @@ class ThinLine {
 };
 
 void ThinLine::add(const QPoint* v, std::size_t n) {
-  if (n < 2) return;  // draws nothing
-  // A closed polyline is stroked without caps, from the direction of its
-  // last segment: left whole.
-  if (n < 4 || v[0] == v[n - 1]) {
-    add_to_path(v, n);
+  bool cuts = false;
+  // Not the first or the last segment (their caps), within the device (the
+  // stroke cuts segments at its edges and forgets the last pixel). A closed
+  // polyline is stroked without caps, from the direction of its last
+  // segment: left whole.
+  const auto cuttable = [&](std::size_t i) {
+    const QPoint a = v[i];
+    const QPoint b = v[i + 1];
+    return i > 0 && i + 2 < n && a.x() == b.x() && std::abs(b.y() - a.y()) >= kShortestCut && device_.contains(a) &&
+           device_.contains(b);
+  };
+  if (n >= 4 && v[0] != v[n - 1]) {
+    for (std::size_t i = 1; i + 2 < n && !cuts; ++i) cuts = cuttable(i);
+  }
+  if (!cuts) {
+    painter_.drawPolyline(v, static_cast<int>(n));
     return;
   }
   piece_.assign(1, v[0]);
   piece_from_cut_ = false;
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    const QPoint a = v[i];
-    const QPoint b = v[i + 1];
-    // Not the first or the last segment (their caps), within the device
-    // (the stroke cuts segments at its edges and forgets the last pixel).
-    const bool cut = i > 0 && i + 2 < n && a.x() == b.x() && std::abs(b.y() - a.y()) >= kShortestCut &&
-                     device_.contains(a) && device_.contains(b);
-    if (cut) {
+    if (cuttable(i)) {
+      const QPoint a = v[i];
+      const QPoint b = v[i + 1];
       const int d = b.y() > a.y() ? 1 : -1;
       // Neither piece may end where it starts (the stroke would close it).
       QPoint end(a.x(), a.y() + kStub * d);
@@ -84,7 +90,7 @@ void ThinLine::add(const QPoint* v, std::size_t n) {
       piece_.assign(1, start);
       piece_from_cut_ = true;
     }
-    piece_.push_back(b);
+    piece_.push_back(v[i + 1]);
   }
   end_piece(false);
 }
@@ -97,12 +103,7 @@ void ThinLine::end_piece(bool at_cut) {
     fill(piece_[0].x(), low, high);
     return;
   }
-  add_to_path(piece_.data(), n);
-}
-
-void ThinLine::add_to_path(const QPoint* v, std::size_t n) {
-  path_.moveTo(v[0]);
-  for (std::size_t i = 1; i < n; ++i) path_.lineTo(v[i]);
+  painter_.drawPolyline(piece_.data(), static_cast<int>(n));
 }
 
 void ThinLine::fill(int x, int low, int high) {
@@ -128,15 +129,6 @@ void ThinLine::write_pending() {
   for (int y = top; y <= bottom; ++y, pixel += stride_) *pixel = colour_;
 }
 
-void ThinLine::draw(QPainter& painter) {
-  write_pending();
-  if (path_.isEmpty()) return;
-  const QBrush brush = painter.brush();
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(path_);
-  painter.setBrush(brush);
-}
-
 }  // namespace
 
 bool draws_thin_line(const QPainter& painter, const QImage& image) {
@@ -149,7 +141,7 @@ bool draws_thin_line(const QPainter& painter, const QImage& image) {
 }
 
 void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines) {
-  ThinLine line(image, clip, painter.pen().color().rgba());
+  ThinLine line(painter, image, clip);
   for (std::size_t k = 0; k < lines.count(); ++k) {
     if (lines.has_cut(k)) {
       const std::vector<QPointF> exact = lines.exact(k);
@@ -158,7 +150,6 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
       line.add(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k));
     }
   }
-  line.draw(painter);
 }
 
 }  // namespace movaris::chart

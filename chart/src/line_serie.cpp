@@ -39,7 +39,8 @@ void CChartLineSerie::set_smooth(bool smooth) {
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
 Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const {
-  PolylineBuilder builder(reduction);
+  // The clip lies within any device the series draws on.
+  PolylineBuilder builder(reduction, clipping_rect().to_qrect());
   const CChartAxis* horizontal = horizontal_axis();
   const CChartAxis* vertical = vertical_axis();
   if (horizontal == nullptr || vertical == nullptr || first > last) return builder.finish();
@@ -263,7 +264,18 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   painter.setClipRect(clip, Qt::IntersectClip);
   if (!smooth_) {
     if (store_.order() == kOrderByHorizontal) value_blocks_.update(&store_[0], store_.count(), store_.revision());
-    const Polylines lines = polylines(first, last, reduction(last - first + 1, clipping_rect().width()));
+    DrawnLines drawn;
+    drawn.state = smooth_state();
+    drawn.first = first;
+    drawn.last = last;
+    drawn.reduction = reduction(last - first + 1, clipping_rect().width());
+    drawn.clip = clipping_rect();
+    if (drawn_lines_ != drawn) {
+      drawn_lines_.reset();  // kept only once built
+      drawn_polylines_ = polylines(first, last, drawn.reduction);
+      drawn_lines_ = drawn;
+    }
+    const Polylines& lines = drawn_polylines_;
     last_drawn_index_ = last;
     dasher_ = Dasher(dash_pattern());
     if (has_shadow()) {

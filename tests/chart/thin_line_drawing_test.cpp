@@ -56,7 +56,7 @@ TEST_P(ThinLine, PaintsThePixelsOfThePolylines) {
   int differing = 0;
   int cut = 0;
   for (int line = 0; line < 3000; ++line) {
-    mc::PolylineBuilder builder(c.reduction);
+    mc::PolylineBuilder builder(c.reduction, expected.rect());
     double x = -8 + random.uniform() * 60;
     int y = random.below(kSize);
     const int n = 2 + random.below(80);

@@ -8,6 +8,7 @@
 #include <QPolygon>
 #include <QRect>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "movaris/chart/line_geometry.h"
@@ -92,6 +93,18 @@ class CChartLineSerie : public CChartXYSerie {
   bool smooth_ = false;
   SmoothDrawn smooth_drawn_;
   Dasher dasher_;
+  // The polylines of the last full redraw and what they were built from: a
+  // redraw of the same points on the same axes and clip draws them again.
+  struct DrawnLines {
+    SmoothDrawn state;
+    unsigned first = 0;
+    unsigned last = 0;
+    PolylineBuilder::Reduction reduction = PolylineBuilder::kKeepAll;
+    ChartRect clip;
+    bool operator==(const DrawnLines&) const = default;
+  };
+  std::optional<DrawnLines> drawn_lines_;
+  Polylines drawn_polylines_;
   // Of an ordered store, brought up to date by each full redraw: a redraw
   // of unchanged or appended points reads few of them.
   ValueBlocks value_blocks_;

@@ -103,8 +103,7 @@ namespace {
 // outside the clip are covered: nothing drawn there shows.
 class ColumnCoverage final : public DashCoverage {
  public:
-  ColumnCoverage(const QImage& image, const ChartRect& clip)
-      : area_(clip.to_qrect() & image.rect()), columns_(std::max(area_.width(), 0)) {}
+  explicit ColumnCoverage(const QRect& area) : area_(area), columns_(std::max(area_.width(), 0)) {}
 
   bool covers(double x, double low, double high) override {
     const int column = static_cast<int>(x);
@@ -174,14 +173,29 @@ void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, 
     }
     return;
   }
+  draw_dashes(painter, colour, dashes(lines, dasher, dash_coverage_area(painter, plain_image)));
+}
+
+std::optional<QRect> CChartLineSerie::dash_coverage_area(const QPainter& painter, const QImage* plain_image) const {
   // A thin dashed line drawn straight onto an image's pixels leaves out the
   // dashes down a pixel column that its other dashes paint over.
-  std::optional<ColumnCoverage> coverage;
-  if (plain_image != nullptr && line_pen.widthF() <= 1 && line_pen.color().alpha() == 255 &&
-      !painter.testRenderHint(QPainter::Antialiasing)) {
-    coverage.emplace(*plain_image, clipping_rect());
+  const QPen line_pen = pen(colour());
+  if (plain_image == nullptr || line_pen.widthF() > 1 || line_pen.color().alpha() != 255 ||
+      painter.testRenderHint(QPainter::Antialiasing)) {
+    return std::nullopt;
   }
-  const std::vector<QLineF> dashes = dasher->dashes(lines, coverage ? &*coverage : nullptr);
+  return clipping_rect().to_qrect() & plain_image->rect();
+}
+
+std::vector<QLineF> CChartLineSerie::dashes(const Polylines& lines, Dasher* dasher,
+                                            const std::optional<QRect>& coverage_area) const {
+  std::optional<ColumnCoverage> coverage;
+  if (coverage_area) coverage.emplace(*coverage_area);
+  return dasher->dashes(lines, coverage ? &*coverage : nullptr);
+}
+
+void CChartLineSerie::draw_dashes(QPainter& painter, COLORREF colour, const std::vector<QLineF>& dashes) const {
+  QPen line_pen = pen(colour);
   line_pen.setStyle(Qt::SolidLine);
   painter.setPen(line_pen);
   painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
@@ -284,7 +298,38 @@ void CChartLineSerie::draw_all(QPainter& painter) {
       Dasher shadow_dasher = dasher_;
       draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr, clip);
     }
-    draw_polylines(painter, lines, colour(), &dasher_, has_shadow() ? nullptr : plain_image, clip);
+    QImage* line_image = has_shadow() ? nullptr : plain_image;
+    if (dasher_.pattern().empty() || pen(colour()).style() == Qt::NoPen) {
+      draw_polylines(painter, lines, colour(), &dasher_, line_image, clip);
+    } else {
+      DrawnDashes dashed;
+      dashed.lines = drawn;
+      dashed.pattern = dasher_.pattern();
+      dashed.coverage_area = dash_coverage_area(painter, line_image);
+      if (dashed.coverage_area) {
+        dashed.image_size = line_image->size();
+        dashed.image_format = line_image->format();
+      }
+      if (drawn_dashes_ != dashed) {
+        drawn_dashes_.reset();  // kept only once built
+        drawn_dash_lines_ = dashes(lines, &dasher_, dashed.coverage_area);
+        drawn_dash_pixels_.reset();
+        if (dashed.coverage_area) {
+          QPen dash_pen = pen(colour());
+          dash_pen.setStyle(Qt::SolidLine);
+          drawn_dash_pixels_ = PaintedRuns::of_lines(*line_image, clip, dash_pen, drawn_dash_lines_);
+          drawn_dash_lines_ = {};
+        }
+        dasher_after_drawn_ = dasher_;
+        drawn_dashes_ = std::move(dashed);
+      }
+      dasher_ = dasher_after_drawn_;
+      if (drawn_dash_pixels_) {
+        drawn_dash_pixels_->write(*line_image, pen(colour()).color().rgba());
+      } else {
+        draw_dashes(painter, colour(), drawn_dash_lines_);
+      }
+    }
   } else {
     smooth_drawn_ = smooth_state();
     QPainterPath path;

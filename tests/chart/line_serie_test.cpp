@@ -635,10 +635,9 @@ TEST_P(LinePixels, AreThoseOfTheReferencePolyline) {
                   << chart.plotting_rect().top << " to " << chart.plotting_rect().right << ","
                   << chart.plotting_rect().bottom;
   }
-  if (c.appended_in != 0) {
-    chart.redraw();
-    EXPECT_EQ(*chart.memory_dc(), drawn) << "the next full redraw draws the same";
-  }
+  // Appended: drawn in full from the points; else from what the first drawing kept.
+  chart.redraw();
+  EXPECT_EQ(*chart.memory_dc(), drawn) << "the next full redraw draws the same";
 }
 
 // A line of kPoints points, a few hundred to a fraction of one per column,
@@ -1077,7 +1076,11 @@ TEST_F(PinnedChart, HitTestBisectsAnOrderedSeriesAndFindsTheSameSegments) {
 // A redraw of unchanged points draws the line it drew before; after any
 // change of the axes, the plot or the pen it draws what a chart set up
 // afresh that way draws.
-TEST(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
+// A redraw draws again what it kept only where nothing it was drawn from
+// changed, for a solid and for a dashed line.
+class LineRedraw : public ::testing::TestWithParam<int> {};
+
+TEST_P(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
   struct Settings {
     double key_low = 0;
     double key_high = 6000;
@@ -1086,6 +1089,10 @@ TEST(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
     bool inverted = false;
     int width = 400;
     int pen_style = 0;
+    int pen_width = 1;
+    bool shadow = false;
+    mc::COLORREF colour = 0x00FF00;
+    double spike = 0;
   };
   std::vector<double> xs;
   std::vector<double> ys;
@@ -1107,11 +1114,18 @@ TEST(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
     left->set_inverted(s.inverted);
     mc::CChartLineSerie* series = chart->add_line_series(false, false);
     series->set_pen_style(s.pen_style);
-    series->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    series->set_pen_width(s.pen_width);
+    series->set_shadow(s.shadow);
+    series->set_colour(s.colour);
+    std::vector<double> values = ys;
+    values[3000] += s.spike;
+    series->set_points(xs.data(), values.data(), static_cast<unsigned>(xs.size()));
     if (line != nullptr) *line = series;
     return chart;
   };
   Settings settings;
+  settings.pen_style = GetParam();
+  const int first_style = settings.pen_style;
   mc::CChartLineSerie* series = nullptr;
   const auto chart = make(settings, &series);
   const struct {
@@ -1141,8 +1155,21 @@ TEST(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
          settings.width = 300;
          chart->resize(settings.width, 300);
        }},
+      {"a point moved",
+       [&] {
+         settings.spike = 0.7;
+         std::vector<double> values = ys;
+         values[3000] += settings.spike;
+         series->set_points(xs.data(), values.data(), static_cast<unsigned>(xs.size()));
+       }},
+      {"colour", [&] { series->set_colour(settings.colour = 0xFF00FF); }},
+      {"pen wider", [&] { series->set_pen_width(settings.pen_width = 2); }},
+      {"pen thin again", [&] { series->set_pen_width(settings.pen_width = 1); }},
       {"dashed", [&] { series->set_pen_style(settings.pen_style = 1); }},
-      {"solid again", [&] { series->set_pen_style(settings.pen_style = 0); }},
+      {"dash-dotted", [&] { series->set_pen_style(settings.pen_style = 3); }},
+      {"solid", [&] { series->set_pen_style(settings.pen_style = 0); }},
+      {"the first style again", [&] { series->set_pen_style(settings.pen_style = first_style); }},
+      {"shadow", [&] { series->set_shadow(settings.shadow = true); }},
   };
   for (const auto& change : changes) {
     change.change();
@@ -1152,3 +1179,5 @@ TEST(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
     EXPECT_EQ(*chart->memory_dc(), *fresh->memory_dc()) << change.name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SolidAndDashed, LineRedraw, ::testing::Values(0, 1));

@@ -3,15 +3,18 @@
 #pragma once
 
 #include <QImage>
+#include <QLineF>
 #include <QPen>
 #include <QPointF>
 #include <QPolygon>
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "movaris/chart/line_geometry.h"
+#include "movaris/chart/painted_runs.h"
 #include "movaris/chart/xy_serie.h"
 
 namespace movaris::chart {
@@ -67,6 +70,11 @@ class CChartLineSerie : public CChartXYSerie {
   // down a pixel column that its other dashes paint over.
   void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
                       QImage* plain_image, const QRect& clip) const;
+  // Where the dashes of a thin line may leave out what their others paint
+  // over (the plot's part of the image), or nothing where they may not.
+  std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* plain_image) const;
+  std::vector<QLineF> dashes(const Polylines& lines, Dasher* dasher, const std::optional<QRect>& coverage_area) const;
+  void draw_dashes(QPainter& painter, COLORREF colour, const std::vector<QLineF>& dashes) const;
   std::vector<double> dash_pattern() const;
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).
@@ -105,6 +113,22 @@ class CChartLineSerie : public CChartXYSerie {
   };
   std::optional<DrawnLines> drawn_lines_;
   Polylines drawn_polylines_;
+  // The dashes of the last full redraw's line, and the pattern as they
+  // left it: a redraw of the same polylines with the same pattern and
+  // coverage draws them again. Onto a plain image they are kept as the
+  // pixels they painted (a noisy line has millions of short dashes).
+  struct DrawnDashes {
+    DrawnLines lines;
+    std::vector<double> pattern;
+    std::optional<QRect> coverage_area;
+    QSize image_size;
+    QImage::Format image_format = QImage::Format_Invalid;
+    bool operator==(const DrawnDashes&) const = default;
+  };
+  std::optional<DrawnDashes> drawn_dashes_;
+  std::vector<QLineF> drawn_dash_lines_;
+  std::optional<PaintedRuns> drawn_dash_pixels_;
+  Dasher dasher_after_drawn_;
   // Of an ordered store, brought up to date by each full redraw: a redraw
   // of unchanged or appended points reads few of them.
   ValueBlocks value_blocks_;

@@ -4,7 +4,8 @@
 // replot of the same points at the same size: antialiased (QCustomPlot's
 // default), and without antialiasing on either side, warm and right after
 // the points were set again (two points show what the frame, axes and
-// labels cost alone); a dashed line is drawn in full against the solid one;
+// labels cost alone); a dashed line is drawn in full against the solid one,
+// warm and right after the points were set;
 // the PID page's chart is redrawn in full; one point is appended to a small
 // and to a large series with a manual range, and to a smooth line of a
 // million points; a million points are added at once, in batches of 100
@@ -144,11 +145,38 @@ void BM_DashedLineFullDraw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Solid or dashed, drawn in full right after the points were set again
+// (nothing kept from the last drawing applies).
+void line_draw_after_change(benchmark::State& state, int pen_style) {
+  const int n = static_cast<int>(state.range(0));
+  const Shape shape = static_cast<Shape>(state.range(1));
+  LineChart line(n, shape);
+  line.series->set_pen_style(pen_style);
+  const std::vector<double> x = keys(n);
+  const std::vector<double> y = curve(n, shape);
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  for (auto _ : state) {
+    state.PauseTiming();
+    line.chart->enable_redraw(false);
+    line.series->set_points(x.data(), y.data(), n);
+    painter.fillRect(image.rect(), Qt::black);
+    state.ResumeTiming();
+    line.series->draw_all(painter);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_LineSeriesDrawAfterChange(benchmark::State& state) { line_draw_after_change(state, 0); }
+void BM_DashedLineDrawAfterChange(benchmark::State& state) { line_draw_after_change(state, 1); }
+
 void dashed_sizes(benchmark::internal::Benchmark* b) {
   b->Args({100'000, kSmooth})->Args({1'000'000, kSmooth})->Args({100'000, kNoise})->Args({1'000'000, kNoise});
   b->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_DashedLineFullDraw)->Apply(dashed_sizes);
+BENCHMARK(BM_LineSeriesDrawAfterChange)->Apply(dashed_sizes);
+BENCHMARK(BM_DashedLineDrawAfterChange)->Apply(dashed_sizes);
 
 // The whole chart: background, axes with labels and grids, the series.
 void BM_ChartRedraw(benchmark::State& state) {
@@ -490,8 +518,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         "Whole chart redraw right after the points were set / QCustomPlot replot after setData, without "
         "antialiasing (target <= 1.0)",
         "BM_ChartRedrawAfterChange", "BM_QCustomPlotReplotAliasedAfterChange", {"2", "10000", "100000", "1000000"});
-    print_pairs("Dashed line full draw / the same line solid (target <= 10 for noise at 1e6)",
+    print_pairs("Dashed line full draw, warm / the same line solid (target <= 10 for noise at 1e6)",
                 "BM_DashedLineFullDraw", "BM_LineSeriesFullDraw", {"100000", "1000000"});
+    print_pairs("Dashed line full draw right after the points were set / the same line solid",
+                "BM_DashedLineDrawAfterChange", "BM_LineSeriesDrawAfterChange", {"100000", "1000000"});
     for (const int shape : {kSmooth, kNoise}) {
       char title[128];
       std::snprintf(title, sizeof title, "1e6 points (%s) appended in batches of 100 / one add_points of 1e6 (target <= 3)",

@@ -597,20 +597,43 @@ std::vector<QLineF> Dasher::dashes(const Polylines& lines) { return dashes(lines
 
 std::vector<QLineF> Dasher::dashes(const Polylines& lines, DashCoverage* coverage) {
   std::vector<QLineF> out;
-  if (pattern_.empty()) return out;
-  for (std::size_t k = 0; k < lines.count(); ++k) {
-    if (lines.has_cut(k)) {
-      const std::vector<QPointF> exact = lines.exact(k);
-      walk_polyline(exact.data(), exact.size(), &out, coverage);
-    } else {
-      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), &out, coverage);
-    }
-  }
+  dashes(lines, coverage, [&out](const QLineF* batch, std::size_t n) { out.insert(out.end(), batch, batch + n); });
   return out;
 }
 
+void Dasher::dashes(const Polylines& lines, DashCoverage* coverage, const DashBatch& batch) {
+  if (pattern_.empty()) return;
+  std::vector<QLineF> out;
+  out.reserve(kBatch + 64);
+  for (std::size_t k = 0; k < lines.count(); ++k) {
+    if (lines.has_cut(k)) {
+      const std::vector<QPointF> exact = lines.exact(k);
+      walk_polyline(exact.data(), exact.size(), &out, coverage, batch);
+    } else {
+      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), &out, coverage,
+                    batch);
+    }
+  }
+  if (!out.empty()) batch(out.data(), out.size());
+}
+
+void Dasher::pass_batch(std::vector<QLineF>* out, const DashBatch& batch) {
+  // The raster engine draws the lines of one call as one stroke, which
+  // does not paint a pixel twice where a line starts on the pixel the line
+  // before ended: a batch ends only between dashes well apart.
+  const auto apart = [](const QLineF& before, const QLineF& after) {
+    return std::abs(after.x1() - before.x2()) >= 3 || std::abs(after.y1() - before.y2()) >= 3;
+  };
+  std::size_t end = out->size() - 1;
+  while (end > 0 && !apart((*out)[end - 1], (*out)[end])) --end;
+  if (end == 0) return;
+  batch(out->data(), end);
+  out->erase(out->begin(), out->begin() + static_cast<long>(end));
+}
+
 template <class Vertex>
-void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage) {
+void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage,
+                           const DashBatch& batch) {
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const QPointF a = vertices[i];
     const QPointF b = vertices[i + 1];
@@ -619,6 +642,7 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QL
     } else {
       walk(a, b, [out](const QPointF& from, const QPointF& to, bool) { out->emplace_back(from, to); });
     }
+    if (out->size() >= kBatch) pass_batch(out, batch);
   }
 }
 

@@ -173,7 +173,10 @@ void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, 
     }
     return;
   }
-  draw_dashes(painter, colour, dashes(lines, dasher, dash_coverage_area(painter, plain_image)));
+  line_pen.setStyle(Qt::SolidLine);
+  painter.setPen(line_pen);
+  dashes(lines, dasher, dash_coverage_area(painter, plain_image),
+         [&painter](const QLineF* batch, std::size_t n) { painter.drawLines(batch, static_cast<int>(n)); });
 }
 
 std::optional<QRect> CChartLineSerie::dash_coverage_area(const QPainter& painter, const QImage* plain_image) const {
@@ -187,11 +190,11 @@ std::optional<QRect> CChartLineSerie::dash_coverage_area(const QPainter& painter
   return clipping_rect().to_qrect() & plain_image->rect();
 }
 
-std::vector<QLineF> CChartLineSerie::dashes(const Polylines& lines, Dasher* dasher,
-                                            const std::optional<QRect>& coverage_area) const {
+void CChartLineSerie::dashes(const Polylines& lines, Dasher* dasher, const std::optional<QRect>& coverage_area,
+                             const Dasher::DashBatch& batch) const {
   std::optional<ColumnCoverage> coverage;
   if (coverage_area) coverage.emplace(*coverage_area);
-  return dasher->dashes(lines, coverage ? &*coverage : nullptr);
+  dasher->dashes(lines, coverage ? &*coverage : nullptr, batch);
 }
 
 void CChartLineSerie::draw_dashes(QPainter& painter, COLORREF colour, const std::vector<QLineF>& dashes) const {
@@ -312,13 +315,20 @@ void CChartLineSerie::draw_all(QPainter& painter) {
       }
       if (drawn_dashes_ != dashed) {
         drawn_dashes_.reset();  // kept only once built
-        drawn_dash_lines_ = dashes(lines, &dasher_, dashed.coverage_area);
+        drawn_dash_lines_.clear();
         drawn_dash_pixels_.reset();
         if (dashed.coverage_area) {
           QPen dash_pen = pen(colour());
           dash_pen.setStyle(Qt::SolidLine);
-          drawn_dash_pixels_ = PaintedRuns::of_lines(*line_image, clip, dash_pen, drawn_dash_lines_);
-          drawn_dash_lines_ = {};
+          drawn_dash_pixels_ = PaintedRuns::of_drawing(*line_image, clip, dash_pen, [&](QPainter& blank) {
+            dashes(lines, &dasher_, dashed.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
+              blank.drawLines(batch, static_cast<int>(n));
+            });
+          });
+        } else {
+          dashes(lines, &dasher_, std::nullopt, [this](const QLineF* batch, std::size_t n) {
+            drawn_dash_lines_.insert(drawn_dash_lines_.end(), batch, batch + n);
+          });
         }
         dasher_after_drawn_ = dasher_;
         drawn_dashes_ = std::move(dashed);

@@ -1,16 +1,16 @@
 #include "movaris/chart/painted_runs.h"
 
-#include <QPainter>
 #include <algorithm>
 
 namespace movaris::chart {
 
-PaintedRuns PaintedRuns::of_lines(const QImage& like, const QRect& clip, QPen pen, const std::vector<QLineF>& lines) {
+PaintedRuns PaintedRuns::of_drawing(const QImage& like, const QRect& clip, QPen pen,
+                                    const std::function<void(QPainter&)>& draw) {
   constexpr QRgb kBlank = 0xFF000000;
   constexpr QRgb kPainted = 0xFFFFFFFF;
   PaintedRuns painted;
   const QRect area = clip & like.rect();
-  if (area.isEmpty() || lines.empty()) return painted;
+  if (area.isEmpty()) return painted;
   QImage blank(like.size(), like.format());
   blank.fill(kBlank);
   {
@@ -18,7 +18,7 @@ PaintedRuns PaintedRuns::of_lines(const QImage& like, const QRect& clip, QPen pe
     painter.setClipRect(clip);
     pen.setColor(QColor::fromRgba(kPainted));
     painter.setPen(pen);
-    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    draw(painter);
   }
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(blank.constScanLine(y));

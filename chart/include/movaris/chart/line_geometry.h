@@ -250,10 +250,18 @@ class Dasher {
   // noisy line of many points per column costs little more than its
   // length.
   std::vector<QLineF> dashes(const Polylines& lines, DashCoverage* coverage);
+  // The same handed out a batch at a time (a noisy line has millions).
+  using DashBatch = std::function<void(const QLineF* dashes, std::size_t n)>;
+  void dashes(const Polylines& lines, DashCoverage* coverage, const DashBatch& batch);
 
  private:
+  static constexpr std::size_t kBatch = 4096;
+  // Hands out the dashes `out` holds up to the last place a batch may end.
+  static void pass_batch(std::vector<QLineF>* out, const DashBatch& batch);
+  // Passes on what `out` holds once it holds a batch.
   template <class Vertex>
-  void walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage);
+  void walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage,
+                     const DashBatch& batch);
   void walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, DashCoverage& coverage);
   // Calls piece(from, to, at_an_end) for each "on" piece of the segment.
   template <class Piece>

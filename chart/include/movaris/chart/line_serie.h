@@ -73,7 +73,8 @@ class CChartLineSerie : public CChartXYSerie {
   // Where the dashes of a thin line may leave out what their others paint
   // over (the plot's part of the image), or nothing where they may not.
   std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* plain_image) const;
-  std::vector<QLineF> dashes(const Polylines& lines, Dasher* dasher, const std::optional<QRect>& coverage_area) const;
+  void dashes(const Polylines& lines, Dasher* dasher, const std::optional<QRect>& coverage_area,
+              const Dasher::DashBatch& batch) const;
   void draw_dashes(QPainter& painter, COLORREF colour, const std::vector<QLineF>& dashes) const;
   std::vector<double> dash_pattern() const;
   // With more points than columns: a solid line is reduced by pixel

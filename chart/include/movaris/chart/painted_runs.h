@@ -7,19 +7,21 @@
 #pragma once
 
 #include <QImage>
-#include <QLineF>
+#include <QPainter>
 #include <QPen>
 #include <QRect>
 #include <QRgb>
+#include <functional>
 #include <vector>
 
 namespace movaris::chart {
 
 class PaintedRuns {
  public:
-  // What drawing `lines` with `pen`, clipped to `clip`, paints onto an
-  // image of the size and format of `like`.
-  static PaintedRuns of_lines(const QImage& like, const QRect& clip, QPen pen, const std::vector<QLineF>& lines);
+  // What `draw` paints with a painter whose pen is `pen`, clipped to
+  // `clip`, onto an image of the size and format of `like`.
+  static PaintedRuns of_drawing(const QImage& like, const QRect& clip, QPen pen,
+                                const std::function<void(QPainter&)>& draw);
   // Writes the runs onto an image of that size and format.
   void write(QImage& image, QRgb colour) const;
   std::size_t count() const { return runs_.size(); }

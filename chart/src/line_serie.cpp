@@ -321,9 +321,8 @@ void CChartLineSerie::draw_all(QPainter& painter) {
           QPen dash_pen = pen(colour());
           dash_pen.setStyle(Qt::SolidLine);
           drawn_dash_pixels_ = PaintedRuns::of_drawing(*line_image, clip, dash_pen, [&](QPainter& blank) {
-            dashes(lines, &dasher_, dashed.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
-              blank.drawLines(batch, static_cast<int>(n));
-            });
+            dashes(lines, &dasher_, dashed.coverage_area,
+                   [&blank](const QLineF* batch, std::size_t n) { blank.drawLines(batch, static_cast<int>(n)); });
           });
         } else {
           dashes(lines, &dasher_, std::nullopt, [this](const QLineF* batch, std::size_t n) {

@@ -48,6 +48,7 @@ TEST_F(Poll, ReadsTheRawJoystickEveryTick) {
 }
 
 TEST_F(Poll, ShowsACodeOnceUntilTheControllerReportsZero) {
+  allow_missing_text("Start Page", "ErrMsg5");
   const auto window = open_window();
   set_last_error(5);
   tick(*window);
@@ -84,6 +85,8 @@ TEST_F(Poll, ATextEndingInMinusOneSilencesItsCode) {
 }
 
 TEST_F(Poll, WhileABoxIsOpenTicksReadTheJoystickAndOpenNoSecondBox) {
+  allow_missing_text("Start Page", "ErrMsg5");
+  allow_missing_text("Start Page", "ErrMsg6");
   const auto window = open_window();
   int nested_ticks = 0;
   prompt.while_open = [&](const Notice&) {

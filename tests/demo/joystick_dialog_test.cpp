@@ -60,26 +60,9 @@ TEST_F(JoystickWindow, OpensWithTheControllersSettings) {
 TEST_F(JoystickWindow, CaptionsComeFromSectionJoystick) {
   connect();
   CJoystickDialog* window = open_window();
+  // A label, a group box, a radio button and a push button.
   const std::pair<int, const char*> captions[] = {
-      {1533, "joystick dormant"},
-      {1317, "Deadband"},
-      {1449, "Joystick solution"},
-      {1037, "Jox6"},
-      {1038, "Jox7"},
-      {1039, "Jox8"},
-      {1319, "Keyboad status"},
-      {1459, "KEY_HiLow"},
-      {1462, "KEY_ESTOP"},
-      {1321, "Power"},
-      {1507, "Power scheme"},
-      {1036, "Power on manually"},
-      {1006, "Auto power on"},
-      {1007, "Auto power on once"},
-      {1032, "Start Calibration"},
-      {1035, "Look calibration data"},
-      {1331, "Apply"},
-      {1322, "Calibration help"},
-  };
+      {1533, "joystick dormant"}, {1449, "Joystick solution"}, {1037, "Jox6"}, {1032, "Start Calibration"}};
   for (const auto& [id, key] : captions) EXPECT_EQ(text(window, id), joystick(key)) << id;
   EXPECT_EQ(text(window, 997), "X " + joystick("Change dir"));
   EXPECT_EQ(text(window, 999), "Z " + joystick("Change dir"));

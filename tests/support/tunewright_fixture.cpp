@@ -9,15 +9,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/resources.h"
 #include "tunewright/ui/settings.h"
 
 namespace tunewright::testing {
+
+namespace {
+std::string missing_text_name(std::string_view section, std::string_view key) {
+  return "[" + std::string(section) + "] " + std::string(key);
+}
+}  // namespace
 
 void TunewrightTest::SetUp() {
   SimulatorTest::SetUp();
@@ -25,6 +33,11 @@ void TunewrightTest::SetUp() {
   std::ifstream shipped(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini", std::ios::binary);
   std::string texts((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
   dir.write("Language.ini", texts + extra_texts());
+  // Every text a window looks up must be in the shipped file.
+  watch_missing_texts([this](std::string_view section, std::string_view key) {
+    const std::lock_guard lock(missing_texts_mutex_);
+    missing_texts_.push_back(missing_text_name(section, key));
+  });
 
   init_tunewright_resources();
   theApp.apply_settings(load_program_settings(QString()));
@@ -39,12 +52,21 @@ void TunewrightTest::SetUp() {
 
 void TunewrightTest::TearDown() {
   theApp.close_tool_windows();
+  watch_missing_texts({});
+  for (const std::string& missing : missing_texts_)
+    if (std::find(allowed_missing_texts_.begin(), allowed_missing_texts_.end(), missing) ==
+        allowed_missing_texts_.end())
+      ADD_FAILURE() << "Language.ini has no text for " << missing;
   theApp.prompt = &qt_prompt();
   theApp.clock = &system_clock();
   theApp.controller = &library_controller();
   theApp.beeper = &desktop_beeper();
   theApp.timings = {};
   SimulatorTest::TearDown();
+}
+
+void TunewrightTest::allow_missing_text(std::string_view section, std::string_view key) {
+  allowed_missing_texts_.push_back(missing_text_name(section, key));
 }
 
 void TunewrightTest::connect_library() { ASSERT_EQ(library_controller().initial(), 0) << "movaris_initial"; }

@@ -446,10 +446,10 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
     last_highest = values.shape == kRising ? end - 1 : begin;
   }
   // Their pixels, where not known yet, are converted once they are in order.
-  constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
-  std::pair<std::size_t, double> kept[] = {{begin, first_pixel},        {second, kUnknown},
+  constexpr double kNoPixel = std::numeric_limits<double>::quiet_NaN();
+  std::pair<std::size_t, double> kept[] = {{begin, first_pixel},        {second, kNoPixel},
                                            {last_lowest, lowest_pixel}, {last_highest, highest_pixel},
-                                           {before_last, kUnknown},     {end - 1, last_pixel}};
+                                           {before_last, kNoPixel},     {end - 1, last_pixel}};
   std::sort(std::begin(kept), std::end(kept), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::size_t previous = static_cast<std::size_t>(-1);
   for (const auto& [index, pixel] : kept) {

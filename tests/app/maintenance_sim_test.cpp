@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](auto& s) { s.inject(Fault::status_byte(CMD_FLASH_WRITE_BLOCK, movaris::sim::STATUS_REFUSED).always()); },
             false, UpdateResult::block_failed, "Err 5\r\n", true, 0},
         UpdateFault{"NoReconnect", [](auto&) {}, true, UpdateResult::no_reconnect, "重启超时，Err 4", false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace tunewright

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedLogins,
                                            RefusedCase{"WrongAdmin", 1, "123457", "Admin password error", 123457},
                                            RefusedCase{"AdminNotANumber", 1, "123456x", "Admin password error",
                                                        123456}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Login, LettersSendZeroToTheController) {
   const auto window = open_window();
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"FiveSeparators", "189788609,20230906,4660,86;5;", "1", "Active code error"},
                       InputCase{"PasswordNotANumber", "189788609,20230906,4660,86;", "abc", "New password error"},
                       InputCase{"EmptyPassword", "189788609,20230906,4660,86;", "", "New password error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(PasswordReset, TextAfterTheFourthSeparatorIsIgnored) {
   set("189788609,1,2,3;tail", "777");

@@ -119,6 +119,9 @@ TEST_F(DemoWindow, CaptionsComeFromSectionDemo) {
 }
 
 TEST_F(DemoWindow, WithoutAControllerTheMotionControlsAreLockedOut) {
+  // The start-up found no controller.
+  unplug_controller();
+  ASSERT_NE(library_controller().initial(), 0);
   Cdemo* window = open_demo();
   EXPECT_EQ(prompt.texts(), std::vector<std::string>{"控制器连接失败,无法使用!"});
   const int locked[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215, 1275, 1030, 1339, 1224, 1219, 1228, 1241, 1223,

@@ -108,13 +108,13 @@ TEST_F(JoystickWindow, ATickShowsTheBoxsValues) {
   g_joystick_raw = {1023, 256, 0};
   window->OnTimer();
 
-  JoystickTexts texts = JoystickTexts::load();
-  EXPECT_EQ(text(window, 1318), to_display(texts.xy_offset) + "(420,-210)");
-  EXPECT_EQ(text(window, 1320), to_display(texts.z_offset) + "-420");
+  const JoystickTexts box_texts = JoystickTexts::load();
+  EXPECT_EQ(text(window, 1318), to_display(box_texts.xy_offset) + "(420,-210)");
+  EXPECT_EQ(text(window, 1320), to_display(box_texts.z_offset) + "-420");
   EXPECT_EQ(text(window, 1319), "KeyCode:0x   5");
   EXPECT_EQ(text(window, 1516), joystick("joystick dir setting") + "(87)");
   EXPECT_EQ(window->windowTitle(),
-            to_display(texts.title + " " + texts.voltage_adc) + " X:   1023,Y:    256,Z:      0");
+            to_display(box_texts.title + " " + box_texts.voltage_adc) + " X:   1023,Y:    256,Z:      0");
 
   // Key word bits 0 and 2 in the lamps 1018.., second key word bits 1 and 3
   // in the lamps 1014..; each column's lit lamps alike.

@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "movaris.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/resources.h"
@@ -25,10 +27,21 @@ namespace {
 std::string missing_text_name(std::string_view section, std::string_view key) {
   return "[" + std::string(section) + "] " + std::string(key);
 }
+
+// The library's state is the process's: a test before may have left it
+// connected, or with the network switched off (silence while movaris_initial
+// ran). Each test starts with the transport choice a fresh program has.
+void restore_fresh_transport() {
+  std::array<std::uint8_t, 4> zero{};
+  std::array<std::uint8_t, 4> out{};
+  for (const int reg : {MOVARIS_DLL_REG_TRANSPORT, MOVARIS_DLL_REG_KEEP_NETWORK})
+    movaris_super_command(reg, static_cast<int>(zero.size()), static_cast<int>(out.size()), zero.data(), out.data());
+}
 }  // namespace
 
 void TunewrightTest::SetUp() {
   SimulatorTest::SetUp();
+  restore_fresh_transport();
   dir.enter();
   std::ifstream shipped(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini", std::ios::binary);
   std::string texts((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
@@ -52,6 +65,8 @@ void TunewrightTest::SetUp() {
 
 void TunewrightTest::TearDown() {
   theApp.close_tool_windows();
+  // Disconnected, as a fresh program starts (after the journal was checked).
+  library_controller().close();
   watch_missing_texts({});
   for (const std::string& missing : missing_texts_)
     if (std::find(allowed_missing_texts_.begin(), allowed_missing_texts_.end(), missing) ==

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <cmath>
 #include <limits>
 
@@ -27,14 +29,20 @@ constexpr int kDoubleDigits = 15;
 const char* const kShownText = "shownText";
 const char* const kShownValue = "shownValue";
 
+bool is_tab_page(const QWidget* widget) {
+  return qobject_cast<const QStackedWidget*>(widget->parentWidget()) != nullptr;
+}
+
 }  // namespace
 
-DataExchange::DataExchange(QWidget* window, Prompt* prompt)
-    : window_(window), prompt_(prompt != nullptr ? prompt : theApp.prompt) {}
+DataExchange::DataExchange(QWidget* window, Prompt* prompt, ShownValues shown)
+    : window_(window), prompt_(prompt != nullptr ? prompt : theApp.prompt), shown_(shown) {}
 
 std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::optional<RealRange>& range,
                                          int digits) {
   if (failed_edit_ != nullptr || edit == nullptr) return std::nullopt;
+  if (shown_ == ShownValues::pass)
+    if (const auto shown = untouched_value(edit)) return shown;
   const std::string text = to_utf8(edit->text().trimmed());
 
   std::optional<double> value;
@@ -59,7 +67,13 @@ std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::
   return value;
 }
 
-bool DataExchange::seen(const QLineEdit* edit) const { return window_ == nullptr || edit->isVisibleTo(window_); }
+bool DataExchange::seen(const QLineEdit* edit) const {
+  if (window_ == nullptr) return true;
+  // Hidden by the window, not merely on a tab page behind another.
+  for (const QWidget* w = edit; w != nullptr && w != window_; w = w->parentWidget())
+    if (w->isHidden() && !is_tab_page(w)) return false;
+  return true;
+}
 
 void DataExchange::fail(QLineEdit* edit, const QString& text) {
   failed_edit_ = edit;
@@ -99,7 +113,8 @@ DataExchange& DataExchange::real_whole(QLineEdit* edit, float& value, IntRange w
   if (!taken) return *this;
   const float v = static_cast<float>(*taken);
   const double whole = std::trunc(static_cast<double>(v));
-  if (whole < static_cast<double>(whole_range.min) || whole > static_cast<double>(whole_range.max)) {
+  const bool passes = shown_ == ShownValues::pass && untouched_value(edit);
+  if (!passes && (whole < static_cast<double>(whole_range.min) || whole > static_cast<double>(whole_range.max))) {
     if (seen(edit))
       fail_range(edit, true, static_cast<double>(whole_range.min), static_cast<double>(whole_range.max), 0);
     return *this;
@@ -120,8 +135,21 @@ DataExchange& DataExchange::radio(std::initializer_list<QAbstractButton*> group,
   return *this;
 }
 
+// The failing field's tab comes to the front, so that the engineer sees the
+// field that takes the focus.
+void DataExchange::bring_tab_forward(QWidget* field) const {
+  for (QWidget* w = field; w != nullptr && w != window_; w = w->parentWidget()) {
+    if (!is_tab_page(w)) continue;
+    if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()))
+      tabs->setCurrentWidget(w);
+    else
+      qobject_cast<QStackedWidget*>(w->parentWidget())->setCurrentWidget(w);
+  }
+}
+
 bool DataExchange::commit() {
   if (failed_edit_ != nullptr) {
+    bring_tab_forward(failed_edit_);
     prompt_->message(window_, Notice{to_utf8(failure_text_), "", NoticeIcon::exclamation});
     failed_edit_->setFocus(Qt::OtherFocusReason);
     failed_edit_->selectAll();

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
 
 #include "tunewright/ui/display_text.h"
@@ -51,10 +52,15 @@ constexpr int kTitleBarRoom = 160;
 class QtPrompt final : public Prompt {
  public:
   PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
-    QMessageBox box(box_icon(notice.icon), to_display(notice.caption), to_display(notice.text), box_buttons(buttons),
-                    parent);
-    fit_to_caption(box);
-    switch (box.exec()) {
+    // On the heap: a parent that dies while the box is open takes the box
+    // with it, and exec() then returns on its own.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(box_icon(notice.icon), to_display(notice.caption), to_display(notice.text),
+                        box_buttons(buttons), parent != nullptr ? parent : window_in_use(nullptr));
+    fit_to_caption(*box);
+    const int answer = box->exec();
+    delete box.data();
+    switch (answer) {
       case QMessageBox::Ok:
         return PromptAnswer::ok;
       case QMessageBox::Yes:
@@ -99,6 +105,11 @@ void fit_to_caption(QMessageBox& box) {
   // the caption needs keeps it from cutting the caption.
   grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                 grid->columnCount());
+}
+
+QWidget* window_in_use(QWidget* otherwise) {
+  QWidget* active = QApplication::activeWindow();
+  return active != nullptr ? active : otherwise;
 }
 
 Prompt& qt_prompt() {

@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "backup_values.h"
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/controller_report.h"
+#include "tunewright/file_reason.h"
 #include "tunewright/monitor_block.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -28,10 +32,12 @@ namespace proto = movaris::protocol;
 namespace {
 
 constexpr std::string_view kBackupCaption = "参数备份";
+// Failed reads the question lists one by one; the rest are counted.
+constexpr std::size_t kListedReads = 20;
+
+std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
 std::string value_line(unsigned n, std::string_view value) { return join("P", format_int(n), "=", value, "\t;"); }
-
-std::string param_name(unsigned n) { return join("P", format_int(n)); }
 
 // Only printable ASCII of what the controller sends goes into the file.
 std::string printable(std::string_view text) {
@@ -53,13 +59,124 @@ bool backup_skips(unsigned n) {
          n == 95 || n == 99 || n == 1100 || n == 1104 || n == 1108;
 }
 
-ParamLine format_param_line(unsigned n, Controller& controller) {
+namespace {
+
+constexpr int kMonitorItem = -1;
+constexpr int kFirmwareItem = -2;
+
+// Every read of one backup, by item: the parameters by number, the monitor
+// block and the firmware text by items of their own. The first pass reads
+// from the controller as the file's order needs (the resolution again for
+// each value converted through it) and notes what failed; each failed item is
+// then read once more, and from then on every read gives what the item's last
+// read returned, so the file can be built again without a frame.
+class BackupReads {
+ public:
+  explicit BackupReads(Controller& controller) : controller_(controller) {}
+
+  std::uint32_t param(int n, int* result) {
+    if (!replay_) {
+      Word word;
+      word.result = read_param_u32(n, &word.bits, controller_);
+      params_[n] = word;
+      note(n, word.result);
+    }
+    const Word& word = params_[n];
+    *result = word.result;
+    return word.bits;
+  }
+
+  MonitorBlock monitor(int* result) {
+    if (!replay_) {
+      monitor_ = {};
+      monitor_result_ = read_monitor_block(&monitor_, controller_);
+      note(kMonitorItem, monitor_result_);
+    }
+    *result = monitor_result_;
+    return monitor_;
+  }
+
+  std::string firmware(int* result) {
+    if (!replay_) {
+      std::array<char, kFirmwareTextSize> text{};
+      firmware_result_ = controller_.get_firmware(text.data());
+      text.back() = '\0';
+      firmware_ = std::string(text.data(), strnlen(text.data(), 50));
+      note(kFirmwareItem, firmware_result_);
+    }
+    *result = firmware_result_;
+    return firmware_;
+  }
+
+  bool any_failed() const { return !failed_.empty(); }
+
+  // Reads each item whose last read failed once more; later reads replay.
+  void read_failed_again() {
+    for (const int item : failed_) {
+      if (last_result(item) == 0) continue;
+      int ignored = 0;
+      if (item == kMonitorItem)
+        monitor(&ignored);
+      else if (item == kFirmwareItem)
+        firmware(&ignored);
+      else
+        param(item, &ignored);
+    }
+    replay_ = true;
+  }
+
+  // The items whose last read failed, in the order they first failed.
+  std::vector<FailedRead> still_failed() const {
+    std::vector<FailedRead> found;
+    for (const int item : failed_) {
+      if (const int result = last_result(item); result != 0)
+        found.push_back({item == kMonitorItem    ? std::string("CPU SN")
+                         : item == kFirmwareItem ? std::string("Controller Firmware")
+                                                 : param_name(item),
+                         result});
+    }
+    return found;
+  }
+
+ private:
+  struct Word {
+    std::uint32_t bits = 0;
+    int result = 0;
+  };
+
+  int last_result(int item) const {
+    if (item == kMonitorItem) return monitor_result_;
+    if (item == kFirmwareItem) return firmware_result_;
+    return params_.at(item).result;
+  }
+
+  void note(int item, int result) {
+    if (result != 0 && std::find(failed_.begin(), failed_.end(), item) == failed_.end()) failed_.push_back(item);
+  }
+
+  static std::string param_name(int n) { return join("P", format_int(n)); }
+
+  Controller& controller_;
+  bool replay_ = false;
+  std::map<int, Word> params_;
+  MonitorBlock monitor_;
+  int monitor_result_ = 0;
+  std::string firmware_;
+  int firmware_result_ = 0;
+  std::vector<int> failed_;
+};
+
+ParamLine param_line(unsigned n, BackupReads& reads) {
   ParamLine line;
   const int number = static_cast<int>(n);
-  auto failed = [&](int result, int which) {
-    line.result = result;
-    line.failed = which;
-    return line;
+  auto read = [&](int which) {
+    int result = 0;
+    const std::uint32_t bits = reads.param(which, &result);
+    if (result != 0 && line.result == 0) {
+      line.result = result;
+      line.failed = which;
+    }
+    return bits;
   };
 
   if (backup_skips(n)) {
@@ -71,84 +188,72 @@ ParamLine format_param_line(unsigned n, Controller& controller) {
     case BackupValueKind::mapping_factor:
     case BackupValueKind::soft_limit: {
       // Millimetres: the stored value times its axis's resolution, in single precision.
-      float resolution = 0;
-      if (const int r = read_param_f32(resolution_param(n), &resolution, controller); r != 0)
-        return failed(r, resolution_param(n));
-      float value = 0;
-      if (kind == BackupValueKind::soft_limit) {
-        std::int32_t counts = 0;
-        if (const int r = read_param_i32(number, &counts, controller); r != 0) return failed(r, number);
-        value = static_cast<float>(counts) * resolution;
-      } else {
-        float factor = 0;
-        if (const int r = read_param_f32(number, &factor, controller); r != 0) return failed(r, number);
-        value = factor * resolution;
-      }
+      const float resolution = std::bit_cast<float>(read(resolution_param(n)));
+      const std::uint32_t bits = read(number);
+      const float value = kind == BackupValueKind::soft_limit
+                              ? static_cast<float>(static_cast<std::int32_t>(bits)) * resolution
+                              : std::bit_cast<float>(bits) * resolution;
       line.text = value_line(n, format_fixed(value, 6));
       return line;
     }
     case BackupValueKind::resolution:
     case BackupValueKind::real: {
-      float value = 0;
-      if (const int r = read_param_f32(number, &value, controller); r != 0) return failed(r, number);
+      const float value = std::bit_cast<float>(read(number));
       line.text = value_line(n, format_fixed(value, kind == BackupValueKind::resolution ? 9 : 6));
       return line;
     }
     case BackupValueKind::integer:
       break;
   }
-  std::int32_t value = 0;
-  if (const int r = read_param_i32(number, &value, controller); r != 0) return failed(r, number);
-  line.text = value_line(n, format_int(value));
+  line.text = value_line(n, format_int(static_cast<std::int32_t>(read(number))));
   return line;
 }
 
-BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::string* text) {
-  BackupOutcome outcome;
-  auto read_failed = [&](int result, std::string what) {
-    outcome.status = BackupOutcome::Status::read_failed;
-    outcome.result = result;
-    outcome.what = std::move(what);
-    return outcome;
-  };
-
+std::string backup_text(BackupReads& reads, const std::tm& now) {
   std::string out;
   out.reserve(160 * 1024);
   out += kBackupFirstLine;
   out += '\n';
 
-  MonitorBlock block;
-  if (const int r = read_monitor_block(&block, controller); r != 0) return read_failed(r, "CPU SN");
-  out += join(";CPU SN:", format_cpu_serial(block), "\n");
-
-  std::array<char, kFirmwareTextSize> firmware{};
-  if (const int r = controller.get_firmware(firmware.data()); r != 0) return read_failed(r, "Controller Firmware");
-  firmware.back() = '\0';
-  out +=
-      join(";Controller Firmware:", printable(std::string_view(firmware.data(), strnlen(firmware.data(), 50))), "\n");
+  int ignored = 0;
+  out += join(";CPU SN:", format_cpu_serial(reads.monitor(&ignored)), "\n");
+  out += join(";Controller Firmware:", printable(reads.firmware(&ignored)), "\n");
 
   out += ";Hardware function config:";
-  for (int n = proto::kFunctionConfigFirst; n < proto::kFunctionConfigFirst + proto::kFunctionConfigCount; ++n) {
-    std::int32_t value = 0;
-    if (const int r = read_param_i32(n, &value, controller); r != 0) return read_failed(r, param_name(n));
-    out += value == 1 ? ".1" : ".0";
-  }
+  for (int n = proto::kFunctionConfigFirst; n < proto::kFunctionConfigFirst + proto::kFunctionConfigCount; ++n)
+    out += static_cast<std::int32_t>(reads.param(n, &ignored)) == 1 ? ".1" : ".0";
   out += '\n';
 
-  const std::tm now = clock.local_time();
   std::array<char, 128> stamp{};
   if (const std::size_t length = std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d %H:%M:%S", &now); length > 0)
     out += join(";Backup time: ", std::string_view(stamp.data(), length), "\n");
 
   out += ";Parameter config: \n";
   for (unsigned n = 0; n < static_cast<unsigned>(kParameterCount); ++n) {
-    const ParamLine line = format_param_line(n, controller);
-    if (line.result != 0) return read_failed(line.result, param_name(static_cast<unsigned>(line.failed)));
-    out += line.text;
+    out += param_line(n, reads).text;
     out += parameter_description(n);
   }
   out += ";End";
-  *text = std::move(out);
+  return out;
+}
+
+}  // namespace
+
+ParamLine format_param_line(unsigned n, Controller& controller) {
+  BackupReads reads(controller);
+  return param_line(n, reads);
+}
+
+BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::string* text) {
+  BackupOutcome outcome;
+  const std::tm now = clock.local_time();
+  BackupReads reads(controller);
+  *text = backup_text(reads, now);
+  if (!reads.any_failed()) return outcome;
+  reads.read_failed_again();
+  *text = backup_text(reads, now);
+  outcome.failed_reads = reads.still_failed();
+  if (!outcome.failed_reads.empty()) outcome.status = BackupOutcome::Status::reads_failed;
   return outcome;
 }
 
@@ -171,7 +276,7 @@ BackupOutcome write_file_replacing(const std::filesystem::path& path, std::strin
   outcome.path = path;
   auto fail = [&](int error) {
     outcome.status = BackupOutcome::Status::file_failed;
-    outcome.what = std::strerror(error);
+    outcome.error = error;
     return outcome;
   };
 
@@ -205,31 +310,57 @@ BackupOutcome write_file_replacing(const std::filesystem::path& path, std::strin
 
 Notice backup_no_link_notice() { return {"请检查通讯连接！", std::string(kBackupCaption), NoticeIcon::error}; }
 
+Notice backup_reads_failed_question(const BackupOutcome& outcome) {
+  const std::vector<FailedRead>& failed = outcome.failed_reads;
+  const std::size_t listed = std::min(failed.size(), kListedReads);
+  std::string list;
+  for (std::size_t i = 0; i < listed; ++i) {
+    if (i > 0) list += "\r\n";
+    list += fill_in(start_page("Backup read item"), {failed[i].what, format_int(failed[i].result)});
+  }
+  if (failed.size() > listed) list += join("\r\n", fill_in(start_page("List more"), {format_int(failed.size())}));
+  return {fill_in(start_page("Backup reads failed"), {list}), std::string(kBackupCaption), NoticeIcon::question};
+}
+
 Notice backup_notice(const BackupOutcome& outcome) {
   switch (outcome.status) {
     case BackupOutcome::Status::written:
       return {"操作成功.", std::string(kBackupCaption), NoticeIcon::information};
-    case BackupOutcome::Status::read_failed:
-      return {fill_in(lookup_text("Start Page", "Backup read failed"), {outcome.what, format_int(outcome.result)}),
+    case BackupOutcome::Status::reads_failed: {
+      const FailedRead first = outcome.failed_reads.empty() ? FailedRead{} : outcome.failed_reads.front();
+      return {fill_in(start_page("Backup read failed"), {first.what, format_int(first.result)}),
               std::string(kBackupCaption), NoticeIcon::error};
+    }
     case BackupOutcome::Status::file_failed:
-      return {fill_in(lookup_text("Start Page", "Backup file failed"), {outcome.path.string(), outcome.what}),
+      return {fill_in(start_page("Backup file failed"), {outcome.path.string(), file_reason(outcome.error)}),
               std::string(kBackupCaption), NoticeIcon::error};
   }
   return {};
 }
 
-BackupOutcome ParameterBackup::run(const std::filesystem::path& path) {
+BackupOutcome ParameterBackup::run(const std::filesystem::path& path,
+                                   const std::function<bool(const BackupOutcome&)>& write_anyway) {
   std::string text;
   BackupOutcome outcome = build_backup_text(controller_, clock_, &text);
   outcome.path = path;
-  if (!outcome.ok()) return outcome;
+  if (!outcome.ok()) {
+    outcome.text = text;
+    if (!write_anyway || !write_anyway(outcome)) return outcome;
+  }
   return write_file_replacing(path, backup_file_bytes(text));
 }
 
 void ParameterBackup::start(std::filesystem::path path, std::function<void(const BackupOutcome&)> finished) {
   worker_.start([this, path = std::move(path), finished = std::move(finished)] {
     const BackupOutcome outcome = run(path);
+    if (finished) finished(outcome);
+  });
+}
+
+void ParameterBackup::start_writing(std::filesystem::path path, std::string text,
+                                    std::function<void(const BackupOutcome&)> finished) {
+  worker_.start([path = std::move(path), text = std::move(text), finished = std::move(finished)] {
+    const BackupOutcome outcome = write_file_replacing(path, backup_file_bytes(text));
     if (finished) finished(outcome);
   });
 }

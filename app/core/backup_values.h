@@ -5,6 +5,10 @@
 // dictionary types it. Pure functions.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 namespace tunewright {
 
 enum class BackupValueKind {
@@ -20,5 +24,29 @@ BackupValueKind backup_value_kind(unsigned n);
 // The resolution parameter of n's axis block (P100, P200, P300 or P400), for
 // the kinds converted through it.
 int resolution_param(unsigned n);
+
+// A float of the file: a decimal number, or one of the words the backup
+// prints for a float that is no number ("nan", "-nan", "inf", "-inf", in any
+// case), read as a C float read takes them: a quiet NaN or an infinity, with
+// the sign. Nothing for other texts and for numbers beyond the float range.
+std::optional<float> parse_backup_float(std::string_view text);
+
+// Whether the import divides by this resolution. A resolution of 0 (an
+// unused axis) or one that is no finite number multiplied the backup's
+// values into 0, NaN or infinity: dividing would not give them back.
+bool resolution_divides(float resolution);
+
+// The mapping factor to store for the file's millimetres: their quotient by
+// the resolution in single precision, or the file's number as it stands when
+// the resolution does not divide.
+float mapping_factor_from_file(float millimetres, float resolution);
+
+// The soft limit to store, in counts, for the file's millimetres: the same
+// quotient (or number as it stands) to the nearest count, halves away from
+// zero. NaN gives 0. Beyond the count range: the end of the range for an
+// infinity and for a quotient within one float step of it (the backup prints
+// a limit of 2^31 - 1 counts as 2^31 counts times the resolution); nothing
+// for a number further out.
+std::optional<std::int32_t> soft_limit_from_file(float millimetres, float resolution);
 
 }  // namespace tunewright

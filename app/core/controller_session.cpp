@@ -5,6 +5,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/protocol/status_bits.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
@@ -48,8 +49,24 @@ ConnectResult classify_initial_result(int result, const std::function<bool()>& r
 
 StartUpOutcome ControllerSession::start(const ReportReadings& earlier) {
   StartUpOutcome outcome;
-  outcome.status = start_page("Try to connect ");
   outcome.initial_result = controller_.initial();
+  return report(std::move(outcome), earlier);
+}
+
+StartUpOutcome ControllerSession::reconnect(const ReportReadings& earlier,
+                                            std::optional<std::pair<std::int32_t, AccessCode>> fae_login) {
+  StartUpOutcome outcome;
+  outcome.initial_result = reinitialise(controller_);
+  // Quietly: a controller still away is tried again later, not told about.
+  if (outcome.initial_result != 0) return outcome;
+  outcome = report(std::move(outcome), earlier);
+  if (outcome.connected() && fae_login && check_password(fae_login->first, controller_) == 0)
+    send_access_code(kAccessCodeWord, fae_login->second, controller_);
+  return outcome;
+}
+
+StartUpOutcome ControllerSession::report(StartUpOutcome outcome, const ReportReadings& earlier) {
+  outcome.status = start_page("Try to connect ");
   outcome.result = classify_initial_result(outcome.initial_result, [this] { return link_is_working(controller_); });
   switch (outcome.result) {
     case ConnectResult::no_link:
@@ -80,6 +97,18 @@ bool ControllerSession::stop_axes_and_lights() {
   int flags = 0;
   controller_.get_motion_status(&flags);
   return (flags & proto::MOTION_EMERGENCY_STOP) != 0;
+}
+
+PollReading ControllerSession::poll(ErrorPoll rules) {
+  PollReading reading;
+  reading.result = controller_.get_last_err(&reading.code);
+  if (reading.result != 0) {
+    reading.code = 0;
+    reading.link_lost = link_lost(reading.result, controller_);
+    if (reading.link_lost) return reading;
+  }
+  if (rules.on_code(reading.code) != ErrorPoll::Step::end_tick) reading.joystick = read_joystick();
+  return reading;
 }
 
 int ControllerSession::last_error() {

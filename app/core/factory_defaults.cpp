@@ -24,12 +24,14 @@ Notice defaults_question() {
 Notice defaults_notice(const DefaultsOutcome& outcome, const std::string& window_title) {
   // The same caption as the import's request for a power cycle.
   if (outcome.ok()) return {lookup_text("Start Page", "Please turn the power back"), "提示", NoticeIcon::exclamation};
-  const std::string rtn = format_int(outcome.result);
-  const std::string what = outcome.failed_number >= 0
-                               ? fill_in(lookup_text("Start Page", "Defaults write failed"),
-                                         {join("P", format_int(outcome.failed_number)), rtn})
-                               : fill_in(lookup_text("Start Page", "Defaults store failed"), {rtn});
-  return {join(lookup_text("Start Page", "Communication error"), "\r\n", what), window_title, NoticeIcon::error};
+  std::string text = lookup_text("Start Page", "Communication error");
+  for (const auto& [number, result] : outcome.failed_writes)
+    text += join("\r\n", fill_in(lookup_text("Start Page", "Defaults write item"),
+                                 {join("P", format_int(number)), format_int(result)}));
+  text += join("\r\n", outcome.save.ok() ? lookup_text("Start Page", "Defaults rest stored")
+                                         : fill_in(lookup_text("Start Page", "Defaults store failed"),
+                                                   {format_int(outcome.save.first_failure())}));
+  return {text, window_title, NoticeIcon::error};
 }
 
 DefaultsOutcome FactoryDefaults::run(const std::function<void()>& saving) {
@@ -42,16 +44,11 @@ DefaultsOutcome FactoryDefaults::run(const std::function<void()>& saving) {
       {proto::axis_param(1, proto::K_SHORT_MOVE_FLOOR), 50},
       {proto::axis_param(2, proto::K_SHORT_MOVE_FLOOR), 50},
   }};
-  for (const auto& [number, value] : kWrites) {
-    if (const int result = write_param_i32(number, value, controller_); result != 0) {
-      outcome.failed_number = number;
-      outcome.result = result;
-      return outcome;
-    }
-  }
+  for (const auto& [number, value] : kWrites)
+    if (const int result = write_param_i32(number, value, controller_); result != 0)
+      outcome.failed_writes.push_back({number, result});
   if (saving) saving();
   outcome.save = flash_save_thread(controller_, clock_);
-  outcome.result = outcome.save.first_failure();
   return outcome;
 }
 

@@ -10,7 +10,9 @@
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "tunewright/file_reason.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -87,11 +89,13 @@ ImageLoad load_firmware_image(const std::filesystem::path& path, const std::stri
     load.notice = {std::move(text), window_title, NoticeIcon::error};
     return std::move(load);
   };
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", std::strerror(errno)));
+  if (!in) return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
   std::vector<std::uint8_t> image(kFirmwareImageMax + 1);
   in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (in.bad()) return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string()));
+  if (in.bad())
+    return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
   image.resize(static_cast<std::size_t>(in.gcount()));
   if (image.size() > kFirmwareImageMax) return refuse(lookup_text("Start page", "Firmware file too large"));
   if (image.empty()) return refuse("固件程序为空，请选择有效的固件程序！");
@@ -143,7 +147,7 @@ int FirmwareUpdate::command(int code, int in_len, int out_len, const std::uint8_
 
 bool FirmwareUpdate::reconnect(int attempts, const std::string& base, bool show_attempts) {
   for (int n = 1; n <= attempts; ++n) {
-    if (controller_.initial() == 0) return true;
+    if (reinitialise(controller_) == 0) return true;
     if (show_attempts) set_log(join(base, "启动中，请稍候...尝试次数", format_int(n)));
   }
   return false;
@@ -167,15 +171,26 @@ void FirmwareUpdate::keep_network_link() {
   command(kKeepNetworkRegister, 0, 4, request.data(), reply.data());
 }
 
-// Request flag, update setting, restart into the update mode and reconnect;
-// nothing to do when the controller already waits for an image.
-std::optional<UpdateResult> FirmwareUpdate::enter_update_mode() {
+// Nothing to do when the controller already waits for an image (flag_found);
+// else request_update_mode.
+std::optional<UpdateResult> FirmwareUpdate::enter_update_mode(bool* flag_found) {
   std::int32_t request = 0;
-  read_param_i32(proto::P_UPDATE_FLAG, &request, controller_);
-  if (static_cast<std::uint32_t>(request) == kUpdateRequest) {
+  // An update that failed midway may have left the library without a link:
+  // set it up again, or the retry would fail at its first write.
+  if (link_lost(read_param_i32(proto::P_UPDATE_FLAG, &request, controller_), controller_)) {
+    reinitialise(controller_);
+    read_param_i32(proto::P_UPDATE_FLAG, &request, controller_);
+  }
+  *flag_found = static_cast<std::uint32_t>(request) == kUpdateRequest;
+  if (*flag_found) {
     append("检测到更新标志已置起...");
     return std::nullopt;
   }
+  return request_update_mode();
+}
+
+// Request flag, update setting, restart into the update mode and reconnect.
+std::optional<UpdateResult> FirmwareUpdate::request_update_mode() {
   append("写更新标志……");
   write_param_i32(proto::P_UPDATE_FLAG, static_cast<std::int32_t>(kUpdateRequest), controller_);
   if (update_setting() != 0) {
@@ -196,17 +211,27 @@ std::optional<UpdateResult> FirmwareUpdate::enter_update_mode() {
 }
 
 // The erase, with its progress over the time the controller names.
-std::optional<UpdateResult> FirmwareUpdate::erase_flash(std::size_t image_length) {
+std::optional<UpdateResult> FirmwareUpdate::erase_flash(std::size_t image_length, bool flag_found) {
   std::array<std::uint8_t, 4> request{};
   std::array<std::uint8_t, 4> reply{};
   proto::put_u32_be(static_cast<std::uint32_t>(image_length), request.data());
-  if (command(proto::pass_through_code(proto::CMD_FLASH_ERASE), 4, 4, request.data(), reply.data()) != 0) {
+  const auto erase = [&] {
+    return command(proto::pass_through_code(proto::CMD_FLASH_ERASE), 4, 4, request.data(), reply.data());
+  };
+  int erased = erase();
+  if (erased != 0 && flag_found && !link_lost(erased, controller_)) {
+    // The flag was set, but the controller never restarted into its update
+    // mode (an update that ended at its update setting): take it there now.
+    if (const auto ended = request_update_mode()) return ended;
+    erased = erase();
+  }
+  const std::int64_t erase_ms = proto::get_u32_be(reply.data());
+  if (erased != 0 || erase_ms > kEraseTimeLimitMs) {
     append("\r\n闪存擦除失败....更新中止, Err 3\r\n");
     return UpdateResult::erase_refused;
   }
   append("\r\n开始擦除闪存....\r\n");
   const std::string erase_base = log();
-  const std::int64_t erase_ms = std::min(proto::get_u32_be(reply.data()), kEraseTimeCapMs);
   const std::int64_t total = erase_ms + 500;
   const std::int64_t step = total / 100;
   for (int i = 0; i < 100; ++i) {
@@ -277,8 +302,9 @@ UpdateResult FirmwareUpdate::reconnect_and_report(std::uint32_t* new_version) {
 
 UpdateResult FirmwareUpdate::sequence(std::span<const std::uint8_t> image, std::uint32_t* new_version) {
   keep_network_link();
-  if (const auto ended = enter_update_mode()) return *ended;
-  if (const auto ended = erase_flash(image.size())) return *ended;
+  bool flag_found = false;
+  if (const auto ended = enter_update_mode(&flag_found)) return *ended;
+  if (const auto ended = erase_flash(image.size(), flag_found)) return *ended;
   if (const auto ended = download(image)) return *ended;
   clear_request_and_restart();
   return reconnect_and_report(new_version);

@@ -60,6 +60,10 @@ int Controller::get_inposition_precision(double window[4]) {
   std::fill_n(window, 4, 0.0);
   return kNoLinkResult;
 }
+int Controller::get_soft_limit(int, double* positive, double* negative) {
+  *positive = *negative = 0.0;
+  return kNoLinkResult;
+}
 int Controller::go_home(int, double) { return kNoLinkResult; }
 int Controller::single_move_to(int, double, double) { return kNoLinkResult; }
 int Controller::XY_move_to(double, const double[2]) { return kNoLinkResult; }
@@ -108,6 +112,9 @@ class LibraryController final : public Controller {
   int get_function_describe(int config[kFunctionConfigSize]) override { return movaris_get_function_describe(config); }
   int get_max_speed(double speed[4]) override { return movaris_get_max_speed(speed); }
   int get_inposition_precision(double window[4]) override { return movaris_get_inposition_precision(window); }
+  int get_soft_limit(int axis, double* positive, double* negative) override {
+    return movaris_get_soft_limit(axis, positive, negative);
+  }
 
   int go_home(int axis, double speed) override { return movaris_go_home(axis, speed); }
   int single_move_to(int axis, double speed, double target) override {

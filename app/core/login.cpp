@@ -4,6 +4,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -49,7 +50,7 @@ int send_access_code(std::int32_t first, const AccessCode& code, Controller& con
 int unlock_guarded_writes(std::int32_t password, const AccessCode& code, AfterFailedInitial after_failure,
                           Controller& controller) {
   check_password(password, controller);
-  const int initial = controller.initial();
+  const int initial = reinitialise(controller);
   if (initial != 0 && after_failure == AfterFailedInitial::stop) return initial;
   check_password(password, controller);
   send_access_code(kAccessCodeWord, code, controller);

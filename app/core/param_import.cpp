@@ -1,6 +1,8 @@
 #include "tunewright/param_import.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -10,6 +12,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/backup_file.h"
+#include "tunewright/file_reason.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/param_dictionary.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr std::string_view kImportCaption = "参数导入";
 constexpr std::string_view kTrailingBlanks = " \t\r";
 constexpr std::string_view kEndLine = ";End";
+constexpr std::string_view kAxisLetters = "XYZU";
 
 std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
@@ -83,7 +87,8 @@ ParsedLine parse_parameter_line(std::string_view rest) {
   line.value = value.substr(0, value_end);
   if (!after.empty() && after.front() != ';')
     return refused(fill_in(start_page("Import text after value"), {name, quoted(after)}));
-  if (!parse_double(line.value)) return refused(fill_in(start_page("Import not a number"), {name, quoted(line.value)}));
+  if (!parse_double(line.value) && !parse_backup_float(line.value))
+    return refused(fill_in(start_page("Import not a number"), {name, quoted(line.value)}));
   return {line, {}};
 }
 
@@ -108,15 +113,19 @@ class Planner {
       } else if (line == kEndLine) {
         ended = true;
         break;
-      } else if (!line.empty() && (line.front() == 'P' || line.front() == 'p')) {
-        if (!parameter_line(counted + 1, line.substr(1))) return outcome_;
+      } else if (!refused_ && !line.empty() && (line.front() == 'P' || line.front() == 'p')) {
+        // After a refused line the rest is only counted: whether the file
+        // is complete decides how the refusal is told.
+        parameter_line(counted + 1, line.substr(1));
       }
       ++counted;
     }
     if (counted < kImportMinimumLines)
-      return file_error(
-          0, fill_in(start_page("Import too few lines"), {format_int(counted), format_int(kImportMinimumLines)}));
-    if (!ended) return file_error(0, start_page("Import no end"));
+      return refuse(
+          ImportStatus::file_error, 0,
+          fill_in(start_page("Import too few lines"), {format_int(counted), format_int(kImportMinimumLines)}));
+    if (!ended) return refuse(ImportStatus::file_error, 0, start_page("Import no end"));
+    if (refused_) return refuse(ImportStatus::line_refused, refused_->first, refused_->second);
     return outcome_;
   }
 
@@ -127,29 +136,26 @@ class Planner {
     return outcome_;
   }
 
-  ImportOutcome file_error(int line, std::string detail) {
-    outcome_.status = ImportStatus::file_error;
+  ImportOutcome refuse(ImportStatus status, int line, std::string detail) {
+    outcome_.status = status;
     outcome_.line = line;
     outcome_.detail = std::move(detail);
+    outcome_.undivided.clear();
     writes_->clear();
     return outcome_;
   }
 
-  bool fail(int line, std::string detail) {
-    file_error(line, std::move(detail));
-    return false;
-  }
+  void fail(int line, std::string detail) { refused_.emplace(line, std::move(detail)); }
 
-  bool parameter_line(int line, std::string_view rest) {
+  void parameter_line(int line, std::string_view rest) {
     const ParsedLine parsed = parse_parameter_line(rest);
     if (!parsed.line) return fail(line, parsed.error);
-    if (import_skips(parsed.line->number)) return true;
+    if (import_skips(parsed.line->number)) return;
     ImportWrite write;
     write.line = line;
     write.number = parsed.line->number;
     if (std::string error = convert(*parsed.line, &write); !error.empty()) return fail(line, std::move(error));
     writes_->push_back(write);
-    return true;
   }
 
   // The write for one value, or why there is none.
@@ -166,11 +172,11 @@ class Planner {
 
     // The file's precision is single: the value is read as a float and
     // divided by its resolution in single precision.
-    const auto value = parse_float(line.value);
+    const auto value = parse_backup_float(line.value);
     if (!value) return fill_in(start_page("Import out of range"), {name, quoted(line.value)});
     switch (backup_value_kind(line.number)) {
       case BackupValueKind::resolution:
-        resolution_[axis_of(line.number)] = *value;
+        resolution_[axis_of(line.number)] = Resolution{*value, std::string(line.value)};
         [[fallthrough]];
       case BackupValueKind::real:
         write->is_float = true;
@@ -186,49 +192,57 @@ class Planner {
   }
 
   // Mapping factor: millimetres / resolution. Soft limit: the same quotient
-  // as counts, rounded to the nearest (halves away from zero).
+  // as counts (backup_values.h). An axis whose resolution does not divide
+  // takes both as they stand, and the closing box names it.
   std::string through_resolution(unsigned n, float millimetres, ImportWrite* write) {
     const std::string name = param_name(n);
     const std::string resolution_name = param_name(static_cast<unsigned>(resolution_param(n)));
-    const auto resolution = resolution_[axis_of(n)];
+    const auto& resolution = resolution_[axis_of(n)];
     if (!resolution) return fill_in(start_page("Import needs resolution"), {name, resolution_name});
-    if (*resolution == 0.0f) return fill_in(start_page("Import zero resolution"), {name, resolution_name});
-    const float quotient = millimetres / *resolution;
-    const std::string out_of_range = fill_in(start_page("Import out of range for resolution"), {name});
-    if (!std::isfinite(quotient)) return out_of_range;
+    if (!resolution_divides(resolution->value)) note_undivided(static_cast<int>(axis_of(n)), resolution->text);
     if (backup_value_kind(n) == BackupValueKind::mapping_factor) {
       write->is_float = true;
-      write->float_value = quotient;
+      write->float_value = mapping_factor_from_file(millimetres, resolution->value);
       return {};
     }
-    const double counts = std::round(static_cast<double>(quotient));
-    if (counts < std::numeric_limits<std::int32_t>::min() || counts > std::numeric_limits<std::int32_t>::max())
-      return out_of_range;
-    write->int_value = static_cast<std::int32_t>(counts);
+    const auto counts = soft_limit_from_file(millimetres, resolution->value);
+    if (!counts) return fill_in(start_page("Import out of range for resolution"), {name});
+    write->int_value = *counts;
     return {};
+  }
+
+  void note_undivided(int axis, const std::string& resolution_text) {
+    auto& undivided = outcome_.undivided;
+    if (std::none_of(undivided.begin(), undivided.end(), [axis](const UndividedAxis& a) { return a.axis == axis; }))
+      undivided.push_back({axis, resolution_text});
   }
 
   static std::size_t axis_of(unsigned n) { return n / 100 - 1; }
 
+  struct Resolution {
+    float value = 0;
+    std::string text;  // as the file has it
+  };
+
   std::vector<ImportWrite>* writes_;
   ImportOutcome outcome_;
-  std::array<std::optional<float>, proto::kAxisCount> resolution_;
+  std::optional<std::pair<int, std::string>> refused_;  // the first line that cannot be used, and why
+  std::array<std::optional<Resolution>, proto::kAxisCount> resolution_;
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path, ImportOutcome* outcome) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto cannot = [&](std::string_view key) {
+    const int error = errno;
     outcome->status = ImportStatus::cannot_read;
-    outcome->detail = start_page("Import cannot open");
+    outcome->detail = fill_in(start_page(key), {path.string(), file_reason(error)});
     return std::nullopt;
-  }
+  };
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return cannot("Import cannot open");
   std::string bytes(kImportMaximumFileSize + 1, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    outcome->status = ImportStatus::cannot_read;
-    outcome->detail = start_page("Import cannot read");
-    return std::nullopt;
-  }
+  if (in.bad()) return cannot("Import cannot read");
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > kImportMaximumFileSize) {
     outcome->status = ImportStatus::file_error;
@@ -261,19 +275,26 @@ Notice import_notice(const ImportOutcome& outcome) {
     return Notice{join(start_page("Communication error"), "\r\n", detail), caption, NoticeIcon::error};
   };
   switch (outcome.status) {
-    case ImportStatus::imported:
-      return {start_page("Please turn the power back") + "...", "提示", NoticeIcon::exclamation};
+    case ImportStatus::imported: {
+      std::string text = start_page("Please turn the power back") + "...";
+      for (const UndividedAxis& axis : outcome.undivided)
+        text +=
+            join("\r\n", fill_in(start_page("Import undivided axis"),
+                                 {kAxisLetters.substr(static_cast<std::size_t>(axis.axis), 1), axis.resolution_text}));
+      return {text, "提示", NoticeIcon::exclamation};
+    }
     case ImportStatus::cannot_read:
       return {fill_in(start_page("Import failed"), {outcome.detail}), caption, NoticeIcon::error};
     case ImportStatus::not_a_backup:
       return {"File not be matched. Import failed!\n文件不匹配,参数导入失败!", caption, NoticeIcon::error};
-    case ImportStatus::file_error: {
-      const std::string detail = outcome.line > 0
-                                     ? fill_in(start_page("Import line"), {format_int(outcome.line), outcome.detail})
-                                     : outcome.detail;
-      return {join(start_page("File error"), "\r\n", detail, "\r\n", start_page("Import nothing written")), caption,
-              NoticeIcon::error};
-    }
+    case ImportStatus::file_error:
+      return {join(start_page("File error"), "\r\n", outcome.detail, "\r\n", start_page("Import nothing written")),
+              caption, NoticeIcon::error};
+    case ImportStatus::line_refused:
+      return {join(fill_in(start_page("Import failed"),
+                           {fill_in(start_page("Import line"), {format_int(outcome.line), outcome.detail})}),
+                   "\r\n", start_page("Import nothing written")),
+              caption, NoticeIcon::error};
     case ImportStatus::write_failed:
       return communication(fill_in(start_page("Import writes failed"),
                                    {format_int(outcome.writes), format_int(outcome.failed_writes),

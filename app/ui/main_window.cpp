@@ -18,6 +18,7 @@
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/password_dialog.h"
 #include "tunewright/ui/program_state.h"
 #include "tunewright/ui/resources.h"
@@ -71,6 +72,7 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
 CTunewrightDlg::~CTunewrightDlg() {
   closing_ = true;
   timer_.stop();
+  poll_.drop();
   backup_.wait();
   import_.wait();
   defaults_.wait();
@@ -130,9 +132,28 @@ void CTunewrightDlg::connect_and_report() {
   StartUpOutcome outcome = session_.start(earlier);
   if (!outcome.connected()) {
     set_status(std::move(outcome.status));
+    // Quietly again every reconnect period, as after an outage; the first
+    // connection then does what the start-up does.
+    next_attempt_ = std::chrono::steady_clock::now() + theApp.timings.reconnect_period;
+    timer_.start();
     return;
   }
 
+  connected_once_ = true;
+  show_connected(outcome);
+  if (session_.stop_axes_and_lights()) warn_emergency_stop();
+  timer_.start();
+}
+
+void CTunewrightDlg::warn_emergency_stop() {
+  // The poll waits for the box, as at start-up.
+  const bool polling = timer_.isActive();
+  timer_.stop();
+  theApp.prompt->message(this, {start_page("Emergency stop trigged report"), title_, NoticeIcon::exclamation});
+  if (polling && !closing_) timer_.start();
+}
+
+void CTunewrightDlg::show_connected(const StartUpOutcome& outcome) {
   g_connected = 1;
   controller_kind_ = outcome.controller_kind;
   const ControllerReport& report = outcome.report;
@@ -143,11 +164,7 @@ void CTunewrightDlg::connect_and_report() {
   g_function_describe = report.function_describe;
   m_infoWords = outcome.readings.monitor;
   ui_->cpuSerialEdit->setText(to_single_line(report.serial_text));
-  set_status(std::move(outcome.status));
-
-  if (session_.stop_axes_and_lights())
-    theApp.prompt->message(this, {start_page("Emergency stop trigged report"), title_, NoticeIcon::exclamation});
-  timer_.start();
+  set_status(outcome.status);
 }
 
 void CTunewrightDlg::set_status(std::string text) {
@@ -155,16 +172,29 @@ void CTunewrightDlg::set_status(std::string text) {
   ui_->statusEdit->setPlainText(to_display(status_));
 }
 
+void CTunewrightDlg::scroll_status_to_end() {
+  QScrollBar* bar = ui_->statusEdit->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
 void CTunewrightDlg::update_buttons() {
   const bool free = !m_updateRunning && !job_running_ && !close_requested_;
+  // What needs the controller waits while it is gone; the firmware update
+  // sets the link up itself.
+  const bool reachable = !link_lost_;
   for (QPushButton* tool : {ui_->demoButton, ui_->guideButton, ui_->joystickButton})
-    tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_);
-  ui_->backupButton->setEnabled(logged_in_ && free);
-  ui_->importButton->setEnabled(logged_in_ && free);
-  ui_->defaultsButton->setEnabled(logged_in_ && free);
-  ui_->resetPasswordButton->setEnabled(reset_allowed_ && !m_updateRunning && !close_requested_);
-  ui_->loginButton->setEnabled(!m_updateRunning && !close_requested_);
+    tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_ && reachable);
+  ui_->backupButton->setEnabled(logged_in_ && free && reachable);
+  ui_->importButton->setEnabled(logged_in_ && free && reachable);
+  ui_->defaultsButton->setEnabled(logged_in_ && free && reachable);
+  ui_->resetPasswordButton->setEnabled(reset_allowed_ && !m_updateRunning && !close_requested_ && reachable);
+  ui_->loginButton->setEnabled(!m_updateRunning && !close_requested_ && reachable);
   ui_->firmwareUpdateButton->setEnabled(free);
+}
+
+void CTunewrightDlg::enable_tool_windows(bool enabled) {
+  for (QWidget* tool : {theApp.m_pDemoDlg.data(), theApp.m_pGuideSheet.data(), theApp.m_pJoystickDlg.data()})
+    if (tool != nullptr) tool->setEnabled(enabled);
 }
 
 void CTunewrightDlg::OnTimer() {
@@ -173,17 +203,79 @@ void CTunewrightDlg::OnTimer() {
     if (log != shown_log_) show_update_log(log);
     return;
   }
-  const int code = session_.last_error();
-  switch (error_poll_.on_code(code)) {
+  if (link_lost_ || !connected_once_) {
+    try_reconnect();
+    return;
+  }
+  // The rules go along as a copy: the reads decide on it whether the tick
+  // goes on to the joystick, the result is applied to the window's own.
+  poll_.run([this, rules = error_poll_] {
+    const PollReading reading = session_.poll(rules);
+    return PollWorker::Apply([this, reading] { apply_poll(reading); });
+  });
+}
+
+void CTunewrightDlg::apply_poll(const PollReading& reading) {
+  // A tick that was out when the update started: the update owns the link.
+  if (closing_ || m_updateRunning) return;
+  if (reading.link_lost) {
+    lose_link();
+    return;
+  }
+  switch (error_poll_.on_code(reading.code)) {
     case ErrorPoll::Step::end_tick:
       return;
     case ErrorPoll::Step::report:
-      report_error(code);
+      report_error(reading.code);
       break;
     case ErrorPoll::Step::read_joystick:
       break;
   }
-  read_joystick();
+  if (reading.joystick) g_joystick_raw = *reading.joystick;
+}
+
+void CTunewrightDlg::lose_link() {
+  link_lost_ = true;
+  g_connected = 0;
+  error_poll_.on_code(0);
+  // What the window showed stays (an update's last line, say) above the
+  // not-connected line.
+  set_status(join(status_, "\r\n", start_page("Can not connect")));
+  scroll_status_to_end();
+  next_attempt_ = std::chrono::steady_clock::now() + theApp.timings.reconnect_period;
+  update_buttons();
+  enable_tool_windows(false);
+}
+
+void CTunewrightDlg::try_reconnect() {
+  const auto now = std::chrono::steady_clock::now();
+  if (job_running_ || poll_.busy() || now < next_attempt_) return;
+  next_attempt_ = now + theApp.timings.reconnect_period;
+  ReportReadings earlier;
+  earlier.monitor = m_infoWords;
+  earlier.model_number = g_model_number;
+  std::optional<std::pair<std::int32_t, AccessCode>> fae_login;
+  if (fae_login_) fae_login.emplace(g_login_password, theApp.settings().access_code);
+  const bool first = !connected_once_;
+  poll_.run([this, earlier, fae_login, first] {
+    const StartUpOutcome outcome = session_.reconnect(earlier, fae_login);
+    // The first connection of a program started without the controller:
+    // after the report, the start-up's stops and lights off.
+    const bool emergency = first && outcome.connected() && session_.stop_axes_and_lights();
+    return PollWorker::Apply([this, outcome, first, emergency] { apply_reconnect(outcome, first, emergency); });
+  });
+}
+
+void CTunewrightDlg::apply_reconnect(const StartUpOutcome& outcome, bool first, bool emergency) {
+  if (closing_ || m_updateRunning || !outcome.connected()) return;
+  link_lost_ = false;
+  connected_once_ = true;
+  show_connected(outcome);
+  update_buttons();
+  enable_tool_windows(true);
+  if (first && emergency) warn_emergency_stop();
+  // The tool windows whose polls stopped at the outage poll again.
+  emit link_events().controller_back();
 }
 
 void CTunewrightDlg::report_error(int code) {
@@ -199,19 +291,18 @@ void CTunewrightDlg::report_error(int code) {
       this,
       [this, code, text] {
         if (closing_) return;
-        theApp.prompt->message(this, error_notice(text));
+        // Over the window in use: parented to the main window, the box
+        // would bring it in front of the tool window the engineer works in.
+        theApp.prompt->message(window_in_use(this), error_notice(text));
         error_poll_.end_report(code);
       },
       Qt::QueuedConnection);
 }
 
-void CTunewrightDlg::read_joystick() { g_joystick_raw = session_.read_joystick(); }
-
 void CTunewrightDlg::show_update_log(const std::string& log) {
   shown_log_ = log;
   set_status(log);
-  QScrollBar* bar = ui_->statusEdit->verticalScrollBar();
-  bar->setValue(bar->maximum());
+  scroll_status_to_end();
 }
 
 void CTunewrightDlg::bring_to_front() {
@@ -237,6 +328,7 @@ void CTunewrightDlg::on_login() {
         return;
       }
       send_access_code(kAccessCodeWord, theApp.settings().access_code, controller);
+      fae_login_ = true;
       break;
     }
     case 1: {
@@ -297,6 +389,7 @@ void CTunewrightDlg::reject() {
 void CTunewrightDlg::finish_close() {
   closing_ = true;
   timer_.stop();
+  poll_.drop();
   session_.close(theApp.timings.close_pause);
   QDialog::reject();
 }

@@ -68,10 +68,25 @@ void CTunewrightDlg::on_backup() {
     update_buttons();
     return;
   }
-  backup_.start(*path, [this](const BackupOutcome& outcome) {
+  backup_.start(*path, [this, path = *path](const BackupOutcome& outcome) {
     QMetaObject::invokeMethod(
-        this, [this, outcome] { end_job([this, outcome] { theApp.prompt->message(this, backup_notice(outcome)); }); },
-        Qt::QueuedConnection);
+        this, [this, path, outcome] { on_backup_finished(path, outcome); }, Qt::QueuedConnection);
+  });
+}
+
+void CTunewrightDlg::on_backup_finished(const std::filesystem::path& path, const BackupOutcome& outcome) {
+  // Reads that failed twice are put to the engineer first; Yes writes the
+  // text the reads gave, on the worker again. No writes nothing and says no more.
+  if (outcome.status == BackupOutcome::Status::reads_failed && !closing_ && !close_requested_ &&
+      theApp.prompt->message(this, backup_reads_failed_question(outcome), PromptButtons::yes_no) == PromptAnswer::yes) {
+    backup_.start_writing(path, outcome.text, [this, path](const BackupOutcome& written) {
+      QMetaObject::invokeMethod(
+          this, [this, path, written] { on_backup_finished(path, written); }, Qt::QueuedConnection);
+    });
+    return;
+  }
+  end_job([this, outcome] {
+    if (outcome.status != BackupOutcome::Status::reads_failed) theApp.prompt->message(this, backup_notice(outcome));
   });
 }
 
@@ -167,8 +182,16 @@ void CTunewrightDlg::on_update_finished(const UpdateOutcome& outcome) {
     return;
   }
   show_update_log(outcome.log);
-  // The controller runs new firmware: a new login is needed.
-  if (outcome.ok()) logged_in_ = false;
+  // The controller runs new firmware: a new login is needed. The update
+  // connected again itself.
+  if (outcome.ok()) {
+    logged_in_ = false;
+    fae_login_ = false;
+    if (link_lost_) {
+      link_lost_ = false;
+      g_connected = 1;
+    }
+  }
   update_buttons();
 }
 

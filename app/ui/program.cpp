@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
 
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
 #include "tunewright/ui/program_state.h"
@@ -12,10 +17,22 @@
 
 namespace tunewright {
 
+QTranslator* install_qt_translations() {
+  const std::string language = lookup_text("Start Page", "Qt language");
+  if (language == kMissingText) return nullptr;
+  auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+  if (!translator->load(QLocale(QString::fromStdString(language)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return nullptr;
+  QCoreApplication::installTranslator(translator.get());
+  return translator.release();
+}
+
 int run_tunewright(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tunewright"));
   init_tunewright_resources();
+  install_qt_translations();
 
   SingleInstance instance(instance_name());
   if (!instance.acquire()) {

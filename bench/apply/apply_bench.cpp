@@ -25,7 +25,7 @@ class Ports final : public tunewright::ApplyPorts {
   Ports(tunewright::Controller& controller, tunewright::Clock& clock) : controller_(controller), clock_(clock) {}
   void show(const tunewright::Notice&) override { ++notices; }
   bool ask(const tunewright::Notice&) override { return true; }
-  void store_to_flash() override { tunewright::flash_save_thread(controller_, clock_); }
+  tunewright::FlashSaveResult store_to_flash() override { return tunewright::flash_save_thread(controller_, clock_); }
   int notices = 0;
 
  private:

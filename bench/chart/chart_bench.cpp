@@ -1,12 +1,16 @@
 // Chart drawing costs. A line series drawn in full is compared with the same
 // points drawn by one bare QPainter::drawPolyline on an image of the same
 // size in the same run, and the whole chart's redraw with a QCustomPlot
-// replot of the same points at the same size (adaptive sampling on, its
-// default; two points show what the frame, axes and labels cost alone); a
-// dashed line is drawn in full; the PID page's chart is redrawn in full;
-// one point is appended to a small and to a large series with a manual
-// range; a million points are added at once; a click is hit-tested on a
-// million points.
+// replot of the same points at the same size: antialiased (QCustomPlot's
+// default), and without antialiasing on either side, warm and right after
+// the points were set again (two points show what the frame, axes and
+// labels cost alone); a dashed line is drawn in full against the solid one;
+// the PID page's chart is redrawn in full; one point is appended to a small
+// and to a large series with a manual range, and to a smooth line of a
+// million points; a million points are added at once, in batches of 100
+// and set at once; points with falling keys are added and set; a click is
+// hit-tested on a million points. Where QCustomPlot does the same work
+// (adaptive sampling on, its default), its figure stands beside ours.
 // QCustomPlot is a peer for this comparison only: nothing else links it.
 // Run a Release build; the ratios are printed after the table, from each
 // benchmark's fastest repetition (--benchmark_repetitions=5 steadies them
@@ -18,7 +22,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -35,22 +41,35 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 400;
 
-enum Shape { kSmooth = 0, kNoise = 1 };
+enum Shape { kSmooth = 0, kNoise = 1, kWalk = 2 };
+const char* const kShapeNames[] = {"sine", "noise", "walk"};
 
-// A captured curve (three periods of a sine) or noise that jumps across
-// the plot at every sample (nothing to merge).
+// A captured curve (three periods of a sine), noise that jumps across the
+// plot at every sample (nothing to merge), or a random walk that wanders
+// over a few rows per column, kept within -1 .. 1.
 std::vector<double> curve(int n, Shape shape) {
   std::vector<double> y(n);
   std::uint32_t state = 12345;
+  double walked = 0;
   for (int i = 0; i < n; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double uniform = (state >> 8) / double(1u << 24) * 2 - 1;
     if (shape == kSmooth) {
       y[i] = std::sin(2 * M_PI * 3 * i / n);
+    } else if (shape == kNoise) {
+      y[i] = uniform;
     } else {
-      state = state * 1664525u + 1013904223u;
-      y[i] = (state >> 8) / double(1u << 24) * 2 - 1;
+      walked = std::clamp(walked + uniform * 0.01, -1.0, 1.0);
+      y[i] = walked;
     }
   }
   return y;
+}
+
+std::vector<double> keys(int n) {
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = i;
+  return x;
 }
 
 struct LineChart {
@@ -76,7 +95,12 @@ void BM_LineSeriesFullDraw(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
-  for (auto _ : state) line.series->draw_all(painter);
+  for (auto _ : state) {
+    state.PauseTiming();
+    painter.fillRect(image.rect(), Qt::black);  // a fresh background, as in a redraw
+    state.ResumeTiming();
+    line.series->draw_all(painter);
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -104,19 +128,24 @@ BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes);
 BENCHMARK(BM_BarePolyline)->Apply(line_sizes);
 
 // The same line dashed: the dashes run along every vertex, so a noisy line
-// has dashes along every jump (a million noisy points take seconds; left out).
+// has dashes along every jump (a million noisy points take seconds).
 void BM_DashedLineFullDraw(benchmark::State& state) {
   LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
   line.series->set_pen_style(1);
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
-  for (auto _ : state) line.series->draw_all(painter);
+  for (auto _ : state) {
+    state.PauseTiming();
+    painter.fillRect(image.rect(), Qt::black);
+    state.ResumeTiming();
+    line.series->draw_all(painter);
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void dashed_sizes(benchmark::internal::Benchmark* b) {
-  b->Args({100'000, kSmooth})->Args({1'000'000, kSmooth})->Args({100'000, kNoise});
+  b->Args({100'000, kSmooth})->Args({1'000'000, kSmooth})->Args({100'000, kNoise})->Args({1'000'000, kNoise});
   b->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_DashedLineFullDraw)->Apply(dashed_sizes);
@@ -128,22 +157,32 @@ void BM_ChartRedraw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same points, ranges and size in QCustomPlot.
-void BM_QCustomPlotReplot(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+// The same points, ranges and size in QCustomPlot, antialiased (its
+// default) or not, as the chart draws.
+struct PeerPlot {
+  PeerPlot(int n, Shape shape, bool antialiased) : x(n), y(n) {
+    plot.resize(kWidth, kHeight);
+    plot.show();
+    if (!antialiased) plot.setNotAntialiasedElements(QCP::aeAll);
+    const std::vector<double> keys_ = keys(n);
+    const std::vector<double> values = curve(n, shape);
+    x = QVector<double>(keys_.begin(), keys_.end());
+    y = QVector<double>(values.begin(), values.end());
+    plot.addGraph()->setData(x, y, true);
+    plot.graph(0)->setPen(QPen(Qt::red));
+    plot.xAxis->setRange(0, n);
+    plot.yAxis->setRange(-1.1, 1.1);
+    plot.replot();
+  }
   QCustomPlot plot;
-  plot.resize(kWidth, kHeight);
-  plot.show();
-  QVector<double> x(n);
-  for (int i = 0; i < n; ++i) x[i] = i;
-  const std::vector<double> y = curve(n, static_cast<Shape>(state.range(1)));
-  plot.addGraph()->setData(x, QVector<double>(y.begin(), y.end()), true);
-  plot.graph(0)->setPen(QPen(Qt::red));
-  plot.xAxis->setRange(0, n);
-  plot.yAxis->setRange(-1.1, 1.1);
-  plot.replot();
-  for (auto _ : state) plot.replot();
-  state.SetItemsProcessed(state.iterations() * n);
+  QVector<double> x;
+  QVector<double> y;
+};
+
+void BM_QCustomPlotReplot(benchmark::State& state) {
+  PeerPlot peer(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)), true);
+  for (auto _ : state) peer.plot.replot();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void peer_sizes(benchmark::internal::Benchmark* b) {
@@ -152,26 +191,191 @@ void peer_sizes(benchmark::internal::Benchmark* b) {
   }
   b->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(BM_ChartRedraw)->Apply(peer_sizes);
 BENCHMARK(BM_QCustomPlotReplot)->Apply(peer_sizes);
 
-// A million noisy points added to an empty series at once: copied, the
-// extents widened, the new line drawn into the back buffer.
+// Without antialiasing on either side: the chart redrawn warm (unchanged
+// points) and right after its points were set again, against QCustomPlot's
+// replot warm and after setData.
+void BM_QCustomPlotReplotAliased(benchmark::State& state) {
+  PeerPlot peer(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)), false);
+  for (auto _ : state) peer.plot.replot();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ChartRedrawAfterChange(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LineChart line(n, static_cast<Shape>(state.range(1)));
+  const std::vector<double> x = keys(n);
+  const std::vector<double> y = curve(n, static_cast<Shape>(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    line.chart->enable_redraw(false);
+    line.series->set_points(x.data(), y.data(), n);
+    state.ResumeTiming();
+    line.chart->enable_redraw(true);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_QCustomPlotReplotAliasedAfterChange(benchmark::State& state) {
+  PeerPlot peer(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)), false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    peer.plot.graph(0)->setData(peer.x, peer.y, true);
+    state.ResumeTiming();
+    peer.plot.replot();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void aliased_sizes(benchmark::internal::Benchmark* b) {
+  for (const int shape : {kSmooth, kNoise, kWalk}) {
+    for (const int n : {2, 10'000, 100'000, 1'000'000}) b->Args({n, shape});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_ChartRedraw)->Apply(aliased_sizes);
+BENCHMARK(BM_QCustomPlotReplotAliased)->Apply(aliased_sizes);
+BENCHMARK(BM_ChartRedrawAfterChange)->Apply(aliased_sizes);
+BENCHMARK(BM_QCustomPlotReplotAliasedAfterChange)->Apply(aliased_sizes);
+
+// A million points (a captured curve, or noise) added to an empty series
+// at once: copied, the extents widened, the new line drawn into the back
+// buffer (by the next paint).
 void BM_AddMillionPoints(benchmark::State& state) {
   constexpr int kPoints = 1'000'000;
   LineChart line(2, kNoise);
   line.chart->bottom_axis()->set_range(0, kPoints);
-  std::vector<double> x(kPoints);
-  for (int i = 0; i < kPoints; ++i) x[i] = i;
-  const std::vector<double> y = curve(kPoints, kNoise);
+  const std::vector<double> x = keys(kPoints);
+  const std::vector<double> y = curve(kPoints, static_cast<Shape>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     line.series->clear_points();
     state.ResumeTiming();
     line.series->add_points(x.data(), y.data(), kPoints);
+    line.chart->draw_pending_points();  // as the next paint does
   }
 }
-BENCHMARK(BM_AddMillionPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddMillionPoints)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+
+// The same million points appended in batches of 100 between two paints,
+// which draw them.
+constexpr int kBatch = 100;
+void BM_AddMillionPointsInBatches(benchmark::State& state) {
+  constexpr int kPoints = 1'000'000;
+  LineChart line(2, kNoise);
+  line.chart->bottom_axis()->set_range(0, kPoints);
+  const std::vector<double> x = keys(kPoints);
+  const std::vector<double> y = curve(kPoints, static_cast<Shape>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    line.series->clear_points();
+    state.ResumeTiming();
+    for (int begin = 0; begin < kPoints; begin += kBatch) line.series->add_points(&x[begin], &y[begin], kBatch);
+    line.chart->draw_pending_points();
+  }
+}
+BENCHMARK(BM_AddMillionPointsInBatches)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+
+void BM_QCustomPlotAddMillionPointsInBatches(benchmark::State& state) {
+  constexpr int kPoints = 1'000'000;
+  PeerPlot peer(2, kNoise, false);
+  const std::vector<double> x = keys(kPoints);
+  const std::vector<double> y = curve(kPoints, static_cast<Shape>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    peer.plot.graph(0)->data()->clear();
+    state.ResumeTiming();
+    for (int begin = 0; begin < kPoints; begin += kBatch) {
+      peer.plot.graph(0)->addData(QVector<double>(&x[begin], &x[begin] + kBatch),
+                                  QVector<double>(&y[begin], &y[begin] + kBatch), true);
+    }
+  }
+}
+BENCHMARK(BM_QCustomPlotAddMillionPointsInBatches)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+
+// 100,000 points whose keys fall (each goes before all the others) added
+// at once, and the same points set as the series' points (sorted there).
+void BM_AddPointsOutOfOrder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LineChart line(2, kNoise);
+  line.chart->bottom_axis()->set_range(0, n);
+  std::vector<double> x = keys(n);
+  std::reverse(x.begin(), x.end());
+  const std::vector<double> y = curve(n, kNoise);
+  for (auto _ : state) {
+    state.PauseTiming();
+    line.series->clear_points();
+    state.ResumeTiming();
+    line.series->add_points(x.data(), y.data(), n);
+  }
+}
+BENCHMARK(BM_AddPointsOutOfOrder)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_SetPointsOutOfOrder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LineChart line(2, kNoise);
+  line.chart->bottom_axis()->set_range(0, n);
+  std::vector<double> x = keys(n);
+  std::reverse(x.begin(), x.end());
+  const std::vector<double> y = curve(n, kNoise);
+  for (auto _ : state) line.series->set_points(x.data(), y.data(), n);
+}
+BENCHMARK(BM_SetPointsOutOfOrder)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_QCustomPlotAddOutOfOrder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  PeerPlot peer(2, kNoise, false);
+  std::vector<double> x = keys(n);
+  std::reverse(x.begin(), x.end());
+  const std::vector<double> y = curve(n, kNoise);
+  const QVector<double> qx(x.begin(), x.end());
+  const QVector<double> qy(y.begin(), y.end());
+  for (auto _ : state) {
+    state.PauseTiming();
+    peer.plot.graph(0)->data()->clear();
+    state.ResumeTiming();
+    peer.plot.graph(0)->addData(qx, qy, false);
+  }
+}
+BENCHMARK(BM_QCustomPlotAddOutOfOrder)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A million ordered points set as the series' points (with the redraw that
+// follows), against adding them to an empty series.
+void BM_SetMillionPoints(benchmark::State& state) {
+  constexpr int kPoints = 1'000'000;
+  LineChart line(2, kNoise);
+  line.chart->bottom_axis()->set_range(0, kPoints);
+  const std::vector<double> x = keys(kPoints);
+  const std::vector<double> y = curve(kPoints, kNoise);
+  for (auto _ : state) line.series->set_points(x.data(), y.data(), kPoints);
+}
+BENCHMARK(BM_SetMillionPoints)->Unit(benchmark::kMillisecond);
+
+void BM_QCustomPlotSetMillionPoints(benchmark::State& state) {
+  constexpr int kPoints = 1'000'000;
+  PeerPlot peer(2, kNoise, false);
+  const std::vector<double> x = keys(kPoints);
+  const std::vector<double> y = curve(kPoints, kNoise);
+  const QVector<double> qx(x.begin(), x.end());
+  const QVector<double> qy(y.begin(), y.end());
+  for (auto _ : state) peer.plot.graph(0)->setData(qx, qy, true);
+}
+BENCHMARK(BM_QCustomPlotSetMillionPoints)->Unit(benchmark::kMillisecond);
+
+// One point appended to a smooth line of a million points on a manual range.
+void BM_SmoothAppendPoint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LineChart line(n, kSmooth);
+  line.series->set_smooth(true);
+  line.chart->bottom_axis()->set_range(0, n + 1000);
+  int added = 0;
+  for (auto _ : state) {
+    line.series->add_point(n + added++, 0.5);
+    line.chart->draw_pending_points();
+  }
+}
+BENCHMARK(BM_SmoothAppendPoint)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // A click on a noisy line of a million points, all of them visible.
 void BM_HitTestMillionPoints(benchmark::State& state) {
@@ -243,16 +447,17 @@ BENCHMARK(BM_PidPlotCapture)->Unit(benchmark::kMicrosecond);
 // appends, outside the timing.
 void BM_AppendPoint(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  constexpr int kBatch = 1000;
+  constexpr int kRefill = 1000;
   LineChart line(n, kSmooth);
-  line.chart->bottom_axis()->set_range(0, n + kBatch);
+  line.chart->bottom_axis()->set_range(0, n + kRefill);
   std::vector<double> x(n);
   for (int i = 0; i < n; ++i) x[i] = i;
   const std::vector<double> y = curve(n, kSmooth);
   int added = 0;
   for (auto _ : state) {
     line.series->add_point(n + added, 0.5);
-    if (++added == kBatch) {
+    line.chart->draw_pending_points();
+    if (++added == kRefill) {
       state.PauseTiming();
       line.series->set_points(x.data(), y.data(), n);
       added = 0;
@@ -279,9 +484,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "BM_LineSeriesFullDraw", "BM_BarePolyline", {"1000", "10000", "100000", "1000000"});
     print_pairs("Whole chart redraw / QCustomPlot replot of the same points (target <= 1.0)", "BM_ChartRedraw",
                 "BM_QCustomPlotReplot", {"100000", "1000000"});
-    print_pairs("Dashed line full draw / the same line solid", "BM_DashedLineFullDraw", "BM_LineSeriesFullDraw",
-                {"100000", "1000000"});
-    for (const char* name : {"BM_AddMillionPoints", "BM_HitTestMillionPoints"}) {
+    print_pairs("Whole chart redraw, warm / QCustomPlot replot without antialiasing (target <= 1.0)",
+                "BM_ChartRedraw", "BM_QCustomPlotReplotAliased", {"2", "10000", "100000", "1000000"});
+    print_pairs(
+        "Whole chart redraw right after the points were set / QCustomPlot replot after setData, without "
+        "antialiasing (target <= 1.0)",
+        "BM_ChartRedrawAfterChange", "BM_QCustomPlotReplotAliasedAfterChange", {"2", "10000", "100000", "1000000"});
+    print_pairs("Dashed line full draw / the same line solid (target <= 10 for noise at 1e6)",
+                "BM_DashedLineFullDraw", "BM_LineSeriesFullDraw", {"100000", "1000000"});
+    for (const int shape : {kSmooth, kNoise}) {
+      char title[128];
+      std::snprintf(title, sizeof title, "1e6 points (%s) appended in batches of 100 / one add_points of 1e6 (target <= 3)",
+                    kShapeNames[shape]);
+      char ours[64];
+      char baseline[64];
+      char peer[64];
+      std::snprintf(ours, sizeof ours, "BM_AddMillionPointsInBatches/%d", shape);
+      std::snprintf(baseline, sizeof baseline, "BM_AddMillionPoints/%d", shape);
+      std::snprintf(peer, sizeof peer, "BM_QCustomPlotAddMillionPointsInBatches/%d", shape);
+      print_single_pair(title, ours, baseline, peer);
+    }
+    print_single_pair("add_points of 1e5 falling keys / set_points of the same (target <= 3)",
+                      "BM_AddPointsOutOfOrder/100000", "BM_SetPointsOutOfOrder/100000",
+                      "BM_QCustomPlotAddOutOfOrder/100000");
+    print_single_pair("set_points of 1e6 ordered points / add_points of the same into an empty series (target <= 2)",
+                      "BM_SetMillionPoints", "BM_AddMillionPoints/1", "BM_QCustomPlotSetMillionPoints");
+    const auto smooth = times_.find("BM_SmoothAppendPoint/1000000");
+    if (smooth != times_.end()) {
+      std::printf("One point appended to a smooth line of 1e6 points: %.3f ms (target <= 5 ms)\n",
+                  smooth->second / 1000.0);
+    }
+    for (const char* name : {"BM_AddMillionPoints/1", "BM_HitTestMillionPoints"}) {
       const auto run = times_.find(name);
       if (run == times_.end()) continue;
       std::printf("%s: %.3f ms\n",
@@ -309,16 +542,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void print_pairs(const char* title, const std::string& ours, const std::string& theirs,
                    std::initializer_list<const char*> counts) const {
     std::printf("\n%s:\n", title);
-    for (const char* shape : {"0", "1"}) {
+    for (const int shape : {kSmooth, kNoise, kWalk}) {
       for (const char* n : counts) {
-        const std::string suffix = std::string("/") + n + "/" + shape;
+        const std::string suffix = std::string("/") + n + "/" + std::to_string(shape);
         const auto a = times_.find(ours + suffix);
         const auto b = times_.find(theirs + suffix);
         if (a == times_.end() || b == times_.end()) continue;
-        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", shape[0] == '0' ? "smooth" : "noise", n,
-                    a->second, b->second, a->second / b->second);
+        std::printf("  %-6s %8s points: %10.1f us vs %10.1f us  ratio %.2f\n", kShapeNames[shape], n, a->second,
+                    b->second, a->second / b->second);
       }
     }
+  }
+
+  // Ours against a baseline of the same run, with the peer's figure beside.
+  void print_single_pair(const char* title, const std::string& ours, const std::string& baseline,
+                         const std::string& peer) const {
+    const auto a = times_.find(ours);
+    const auto b = times_.find(baseline);
+    if (a == times_.end() || b == times_.end()) return;
+    std::printf("\n%s:\n  %.2f ms vs %.2f ms  ratio %.2f", title, a->second, b->second, a->second / b->second);
+    const auto c = times_.find(peer);
+    if (c != times_.end()) std::printf("  (QCustomPlot %.2f ms)", c->second);
+    std::printf("\n");
   }
 
   std::map<std::string, double> times_;

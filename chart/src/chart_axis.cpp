@@ -51,8 +51,13 @@ void CChartAxis::pan_by_pixels(int from, int to) {
 
 void CChartAxis::set_zoom_range(double minimum, double maximum) {
   if (minimum_ == maximum_) return;
+  if (maximum - minimum < kMinimumZoomSpan) maximum = minimum + kMinimumZoomSpan;
+  // A move past the largest number (or from a range that holds an
+  // infinity, or below zero on a logarithmic axis) would leave a range that
+  // nothing can draw or move back.
+  if (!shows_value(minimum) || !shows_value(maximum)) return;
   minimum_ = minimum;
-  maximum_ = (maximum - minimum < kMinimumZoomSpan) ? minimum + kMinimumZoomSpan : maximum;
+  maximum_ = maximum;
   if (scroll_bar_) scroll_bar_->refresh();
 }
 
@@ -104,7 +109,9 @@ void CChartAxis::set_auto_mode(int mode) {
 
 namespace {
 
-bool extent_for_mode(const CChartSerie& series, int mode, bool horizontal, double* minimum, double* maximum) {
+bool extent_for_mode(const CChartSerie& series, int mode, bool horizontal, bool positive_only, double* minimum,
+                     double* maximum) {
+  if (positive_only) return series.positive_extent(horizontal, mode != kRangeFromAllPoints, minimum, maximum);
   if (mode == kRangeFromAllPoints) {
     return horizontal ? series.horizontal_extent(minimum, maximum) : series.vertical_extent(minimum, maximum);
   }
@@ -113,21 +120,25 @@ bool extent_for_mode(const CChartSerie& series, int mode, bool horizontal, doubl
 }
 
 // From (0, 0): the first series' extent, widened by every series' extent.
-void union_of_extents(const std::vector<CChartSerie*>& series, int mode, bool horizontal, double* minimum,
-                      double* maximum) {
+// Positive only: from the first extent there is, as 0 is no value of it.
+void union_of_extents(const std::vector<CChartSerie*>& series, int mode, bool horizontal, bool positive_only,
+                      double* minimum, double* maximum) {
   *minimum = 0;
   *maximum = 0;
   if (series.empty()) return;
   double low = 0;
   double high = 0;
-  if (extent_for_mode(*series.front(), mode, horizontal, &low, &high)) {
+  bool found = false;
+  if (extent_for_mode(*series.front(), mode, horizontal, positive_only, &low, &high)) {
     *minimum = low;
     *maximum = high;
+    found = true;
   }
   for (const CChartSerie* s : series) {
-    if (extent_for_mode(*s, mode, horizontal, &low, &high)) {
-      *minimum = std::min(*minimum, low);
-      *maximum = std::max(*maximum, high);
+    if (extent_for_mode(*s, mode, horizontal, positive_only, &low, &high)) {
+      *minimum = positive_only && !found ? low : std::min(*minimum, low);
+      *maximum = positive_only && !found ? high : std::max(*maximum, high);
+      found = true;
     }
   }
 }
@@ -139,7 +150,7 @@ bool CChartAxis::update_auto_range() {
   if (automatic_mode_ != kRangeFromAllPoints && automatic_mode_ != kRangeFromVisiblePoints) return false;
   double minimum = 0;
   double maximum = 0;
-  union_of_extents(series_, automatic_mode_, horizontal_, &minimum, &maximum);
+  union_of_extents(series_, automatic_mode_, horizontal_, shows_positive_values_only(), &minimum, &maximum);
   if (maximum == maximum_ && minimum == minimum_) return false;
   minimum_ = saved_minimum_ = minimum;
   maximum_ = saved_maximum_ = maximum;
@@ -149,7 +160,7 @@ bool CChartAxis::update_auto_range() {
 }
 
 void CChartAxis::series_extent(double* minimum, double* maximum) const {
-  union_of_extents(series_, kRangeFromAllPoints, horizontal_, minimum, maximum);
+  union_of_extents(series_, kRangeFromAllPoints, horizontal_, shows_positive_values_only(), minimum, maximum);
 }
 
 void CChartAxis::undo_zoom() {
@@ -324,7 +335,9 @@ int CChartAxis::clip_plot_margin(const ChartRect& area, ChartRect* plot) {
     *plot = before;
     if (!horizontal_) {
       if (automatic_margin_) margin_ = label.width() + 10 + caption.width();
+      // Half a label above and below, for the labels at the plot's ends.
       plot->top = std::max(plot->top, area.top + label.height() / 2 + 3);
+      plot->bottom = std::min(plot->bottom, area.bottom - label.height() / 2 - 3);
       if (secondary_) {
         plot->right = std::min(plot->right, area.right - margin_);
       } else {
@@ -332,6 +345,8 @@ int CChartAxis::clip_plot_margin(const ChartRect& area, ChartRect* plot) {
       }
     } else {
       if (automatic_margin_) margin_ = label.height() + 6 + caption.height();
+      // Half a label either side, for the labels at the plot's ends.
+      plot->left = std::max(plot->left, area.left + label.width() / 2 + 3);
       plot->right = std::min(plot->right, area.right - label.width() / 2 - 3);
       if (secondary_) {
         plot->top = std::max(plot->top, area.top + margin_);

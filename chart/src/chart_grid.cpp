@@ -23,28 +23,6 @@ void CChartGrid::set_visible(bool visible) {
   if (chart_ != nullptr) chart_->redraw();
 }
 
-namespace {
-
-// The image under a painter that puts an opaque colour on exactly the
-// pixels it is given, replacing them: no transform, clip, blending or
-// opacity in between. Null when the painter does more than that.
-QImage* plain_target(QPainter& painter) {
-  if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster ||
-      painter.device()->devType() != QInternal::Image || painter.hasClipping() ||
-      painter.deviceTransform().type() != QTransform::TxNone || painter.opacity() != 1 ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
-    return nullptr;
-  }
-  auto* image = static_cast<QImage*>(painter.device());
-  const QImage::Format format = image->format();
-  const bool argb = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                    format == QImage::Format_ARGB32_Premultiplied;
-  // A shared image would be copied by the first write, away from the painter.
-  return argb && image->isDetached() ? image : nullptr;
-}
-
-}  // namespace
-
 void CChartGrid::draw(QPainter& painter) {
   if (!visible_ || !painter.isActive() || chart_ == nullptr) return;
   const ChartRect& plot = chart_->plotting_rect();
@@ -57,7 +35,7 @@ void CChartGrid::draw(QPainter& painter) {
   // Where the dashes start along the line: the first is cut by the top
   // or the right edge.
   const int start = horizontal_ ? plot.bottom - 6 * (dashes - 1) - 2 : plot.left;
-  if (QImage* image = plain_target(painter)) {
+  if (QImage* image = plain_image_target(painter)) {
     // Written straight into the image: a vertical line of dashes is a span
     // per pixel to the raster engine, which costs more than the rest of
     // the chart's frame.

@@ -106,4 +106,8 @@ void CChartSerie::request_redraw() {
   if (chart_ != nullptr) chart_->redraw();
 }
 
+void CChartSerie::draw_pending_points() const {
+  if (chart_ != nullptr) chart_->draw_pending_points();
+}
+
 }  // namespace movaris::chart

@@ -143,6 +143,32 @@ void CChartWindow::remove_series(unsigned id) {
   redraw();
 }
 
+QImage* CChartWindow::memory_dc() {
+  draw_pending_points();
+  return back_buffer_.isNull() ? nullptr : &back_buffer_;
+}
+
+void CChartWindow::draw_new_points_later(CChartSerie* series) {
+  if (back_buffer_.isNull() || series == nullptr) return;
+  if (std::find(series_with_new_points_.begin(), series_with_new_points_.end(), series->id()) ==
+      series_with_new_points_.end()) {
+    series_with_new_points_.push_back(series->id());
+  }
+  update();
+}
+
+void CChartWindow::draw_pending_points() {
+  if (series_with_new_points_.empty() || back_buffer_.isNull()) return;
+  // In drawing order; a series removed meanwhile is no longer found.
+  std::vector<unsigned> ids;
+  ids.swap(series_with_new_points_);
+  std::sort(ids.begin(), ids.end());
+  QPainter painter(&back_buffer_);
+  for (const unsigned id : ids) {
+    if (CChartSerie* series = series_by_id(id)) series->draw_new_points(painter);
+  }
+}
+
 void CChartWindow::remove_all_series() {
   auto doomed = std::move(series_);
   series_.clear();
@@ -192,6 +218,8 @@ void CChartWindow::redraw() {
     draw_background(painter, client);
     draw_chart(painter, client.deflated(3));
   }
+  // Every point is drawn now.
+  series_with_new_points_.clear();
   for (auto& axis : axes_) {
     if (axis) axis->place_scroll_bar(plotting_rect_);
   }
@@ -312,6 +340,7 @@ void CChartWindow::paintEvent(QPaintEvent*) {
     redraw();
     first_paint_done_ = true;
   }
+  draw_pending_points();
   QPainter painter(this);
   if (back_buffer_.isNull()) {
     painter.fillRect(rect(), to_qcolor(background_colour));

@@ -1,6 +1,8 @@
 #include "movaris/chart/drawing.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPaintEngine>
 #include <QRect>
 #include <QString>
 #include <QTransform>
@@ -32,6 +34,21 @@ void fill_run(QPainter& painter, int x1, int y1, int x2, int y2) {
 }
 
 }  // namespace
+
+QImage* plain_image_target(QPainter& painter) {
+  if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster ||
+      painter.device()->devType() != QInternal::Image || painter.hasClipping() ||
+      painter.deviceTransform().type() != QTransform::TxNone || painter.opacity() != 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return nullptr;
+  }
+  auto* image = static_cast<QImage*>(painter.device());
+  const QImage::Format format = image->format();
+  const bool argb = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                    format == QImage::Format_ARGB32_Premultiplied;
+  // A shared image would be copied by the first write, away from the painter.
+  return argb && image->isDetached() ? image : nullptr;
+}
 
 QSize FontMetricsMeasurer::text_extent(const QFont& font, const std::string& text) const {
   const QFontMetrics metrics(font);

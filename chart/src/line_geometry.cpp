@@ -41,6 +41,26 @@ QPoint to_pixel(double x, double y) { return {static_cast<int>(std::lround(x)), 
 
 }  // namespace
 
+bool Polylines::has_cut(std::size_t k) const {
+  const auto at = std::lower_bound(cuts.begin(), cuts.end(), begin_of(k),
+                                   [](const std::pair<std::size_t, QPointF>& cut, std::size_t i) { return cut.first < i; });
+  return at != cuts.end() && at->first < end_of(k);
+}
+
+std::vector<QPointF> Polylines::exact(std::size_t k) const {
+  std::vector<QPointF> points(vertices.begin() + static_cast<long>(begin_of(k)),
+                              vertices.begin() + static_cast<long>(end_of(k)));
+  for (const auto& [index, at] : cuts) {
+    if (index >= begin_of(k) && index < end_of(k)) points[index - begin_of(k)] = at;
+  }
+  return points;
+}
+
+void Polylines::move_by(QPoint offset) {
+  for (QPoint& p : vertices) p += offset;
+  for (auto& cut : cuts) cut.second += offset;
+}
+
 void PolylineBuilder::add(double x, double y) {
   if (std::isnan(x) || std::isnan(y)) {
     has_previous_ = false;
@@ -63,10 +83,13 @@ void PolylineBuilder::add(double x, double y) {
     } else {
       if (!previous_inside_) {
         break_line();
-        add_vertex(to_pixel(previous_x_ + t0 * dx, previous_y_ + t0 * dy));
+        add_cut(previous_x_ + t0 * dx, previous_y_ + t0 * dy);
       }
-      add_vertex(inside ? to_pixel(x, y) : to_pixel(previous_x_ + t1 * dx, previous_y_ + t1 * dy));
-      if (!inside) break_line();
+      if (inside) {
+        add_vertex(to_pixel(x, y));
+      } else {
+        add_cut(previous_x_ + t1 * dx, previous_y_ + t1 * dy);
+      }
     }
   }
   has_previous_ = true;
@@ -78,6 +101,21 @@ void PolylineBuilder::add(double x, double y) {
 Polylines PolylineBuilder::finish() {
   break_line();
   return std::move(lines_);
+}
+
+void PolylineBuilder::add_cut(double x, double y) {
+  if (!open_ && !column_open_) {
+    // Starts a polyline: noted when its first vertex goes in.
+    entry_cut_ = true;
+    entry_cut_at_ = QPointF(x, y);
+    add_vertex(to_pixel(x, y));
+    return;
+  }
+  // Leaves the box: the polyline ends here.
+  add_vertex(to_pixel(x, y));
+  break_line();
+  const std::size_t last = lines_.vertices.size() - 1;
+  if (lines_.cuts.empty() || lines_.cuts.back().first != last) lines_.cuts.emplace_back(last, QPointF(x, y));
 }
 
 void PolylineBuilder::add_vertex(QPoint p) {
@@ -117,6 +155,8 @@ void PolylineBuilder::flush_column(bool reduce) {
 
 void PolylineBuilder::push(QPoint p) {
   if (!open_) {
+    if (entry_cut_) lines_.cuts.emplace_back(lines_.vertices.size(), entry_cut_at_);
+    entry_cut_ = false;
     lines_.starts.push_back(lines_.vertices.size());
     lines_.vertices.push_back(p);
     open_ = true;
@@ -463,6 +503,7 @@ Dasher::Dasher(std::vector<double> pattern) : pattern_(std::move(pattern)) {
   double period = 0;
   for (const double length : pattern_) period += length;
   if (!(period > 0) || pattern_.size() % 2 != 0) pattern_.clear();
+  period_ = pattern_.empty() ? 0 : period;
   restart();
 }
 
@@ -471,24 +512,72 @@ void Dasher::restart() {
   left_ = pattern_.empty() ? 0 : pattern_[0];
 }
 
-std::vector<QLineF> Dasher::dashes(const Polylines& lines) {
+std::vector<QLineF> Dasher::dashes(const Polylines& lines) { return dashes(lines, nullptr); }
+
+std::vector<QLineF> Dasher::dashes(const Polylines& lines, DashCoverage* coverage) {
   std::vector<QLineF> out;
   if (pattern_.empty()) return out;
   for (std::size_t k = 0; k < lines.count(); ++k) {
-    for (std::size_t i = lines.begin_of(k); i + 1 < lines.end_of(k); ++i) {
-      walk(lines.vertices[i], lines.vertices[i + 1], &out);
+    if (lines.has_cut(k)) {
+      const std::vector<QPointF> exact = lines.exact(k);
+      walk_polyline(exact.data(), exact.size(), &out, coverage);
+    } else {
+      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), &out, coverage);
     }
   }
   return out;
 }
 
-void Dasher::walk(QPointF a, QPointF b, std::vector<QLineF>* out) {
+template <class Vertex>
+void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const QPointF a = vertices[i];
+    const QPointF b = vertices[i + 1];
+    if (coverage != nullptr && a.x() == b.x()) {
+      walk_down_column(a, b, out, *coverage);
+    } else {
+      walk(a, b, [out](const QPointF& from, const QPointF& to, bool) { out->emplace_back(from, to); });
+    }
+  }
+}
+
+void Dasher::walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, DashCoverage& coverage) {
+  const auto give = [&](const QPointF& from, const QPointF& to) {
+    out->emplace_back(from, to);
+    coverage.given(from.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y()));
+  };
+  const double length = std::abs(b.y() - a.y());
+  if (!coverage.covers(a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y()))) {
+    walk(a, b, [&](const QPointF& from, const QPointF& to, bool at_an_end) {
+      if (at_an_end || !coverage.covers(from.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y()))) {
+        give(from, to);
+      }
+    });
+    return;
+  }
+  // Every inner piece is covered: only the pieces at the ends, placed as
+  // walking places them.
+  const bool on_at_start = index_ % 2 == 0;
+  const double first = std::min(left_, length);
+  if (on_at_start) give(a, a + (b - a) * (first / length));
+  advance(length);
+  double on = 0;  // how far the piece that reaches b started before it
+  if (index_ % 2 == 0) {
+    on = pattern_[index_] - left_;
+  } else if (left_ == pattern_[index_]) {
+    on = pattern_[index_ - 1];
+  }
+  if (on > 0 && !(on_at_start && on >= length)) give(a + (b - a) * ((length - std::min(on, length)) / length), b);
+}
+
+template <class Piece>
+void Dasher::walk(QPointF a, QPointF b, Piece&& piece) {
   const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
   double done = 0;
   while (done < length) {
     const double step = std::min(left_, length - done);
     if (index_ % 2 == 0 && step > 0) {
-      out->emplace_back(a + (b - a) * (done / length), a + (b - a) * ((done + step) / length));
+      piece(a + (b - a) * (done / length), a + (b - a) * ((done + step) / length), done == 0 || done + step == length);
     }
     done += step;
     left_ -= step;
@@ -497,6 +586,23 @@ void Dasher::walk(QPointF a, QPointF b, std::vector<QLineF>* out) {
       left_ = pattern_[index_];
     }
   }
+}
+
+void Dasher::advance(double length) {
+  if (length < left_) {
+    left_ -= length;
+    return;
+  }
+  double rest = length - left_;
+  index_ = (index_ + 1) % pattern_.size();
+  left_ = pattern_[index_];
+  rest = std::fmod(rest, period_);
+  while (rest >= left_) {
+    rest -= left_;
+    index_ = (index_ + 1) % pattern_.size();
+    left_ = pattern_[index_];
+  }
+  left_ -= rest;
 }
 
 }  // namespace movaris::chart

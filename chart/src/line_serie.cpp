@@ -2,7 +2,9 @@
 
 #include <QLine>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -89,27 +91,121 @@ PolylineBuilder::Reduction CChartLineSerie::reduction(unsigned points, int colum
   return pen(colour()).style() == Qt::SolidLine ? PolylineBuilder::kPixelColumns : PolylineBuilder::kStraightRuns;
 }
 
-void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const {
+namespace {
+
+// The pixels of the plot's columns that the dashes given out so far paint,
+// as runs of rows per column. A thin flat-capped dash down a column paints
+// the rows whose middle lies below its upper end and at or above its lower
+// one (rows counted downwards); what it may paint is taken a pixel wider,
+// what it surely paints a little narrower, so both answers hold. Columns
+// outside the clip are covered: nothing drawn there shows.
+class ColumnCoverage final : public DashCoverage {
+ public:
+  ColumnCoverage(const QImage& image, const ChartRect& clip)
+      : area_(clip.to_qrect() & image.rect()), columns_(std::max(area_.width(), 0)) {}
+
+  bool covers(double x, double low, double high) override {
+    const int column = static_cast<int>(x);
+    if (column != x) return false;
+    if (column < area_.left() || column > area_.right()) return true;
+    const int top = std::max(static_cast<int>(std::floor(low)) - 1, area_.top());
+    const int bottom = std::min(static_cast<int>(std::ceil(high)) + 1, area_.bottom());
+    if (top > bottom) return true;
+    const std::vector<std::pair<int, int>>& runs = runs_of(column);
+    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
+                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
+    return after != runs.begin() && std::prev(after)->second >= bottom;
+  }
+
+  void given(double x, double low, double high) override {
+    const int column = static_cast<int>(x);
+    if (column != x || column < area_.left() || column > area_.right()) return;
+    const int top = std::max(static_cast<int>(std::floor(low + kSlack - 0.5)) + 1, area_.top());
+    const int bottom = std::min(static_cast<int>(std::floor(high - kSlack - 0.5)), area_.bottom());
+    if (top > bottom) return;
+    // Joins every run that overlaps or borders the new one.
+    std::vector<std::pair<int, int>>& runs = runs_of(column);
+    auto first = std::lower_bound(runs.begin(), runs.end(), top,
+                                  [](const std::pair<int, int>& run, int v) { return run.second + 1 < v; });
+    auto last = first;
+    int from = top;
+    int to = bottom;
+    while (last != runs.end() && last->first <= to + 1) {
+      from = std::min(from, last->first);
+      to = std::max(to, last->second);
+      ++last;
+    }
+    first = runs.erase(first, last);
+    runs.insert(first, {from, to});
+  }
+
+ private:
+  // More than the raster engine's rounding of a line's ends (to 1/64 pixel).
+  static constexpr double kSlack = 1.0 / 32;
+  // Rows, both ends included; apart, ascending.
+  std::vector<std::pair<int, int>>& runs_of(int x) { return columns_[static_cast<std::size_t>(x - area_.left())]; }
+
+  QRect area_;
+  std::vector<std::vector<std::pair<int, int>>> columns_;
+};
+
+}  // namespace
+
+void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
+                                     const QImage* plain_image) const {
   QPen line_pen = pen(colour);
   if (line_pen.style() == Qt::NoPen) return;
   if (line_pen.style() == Qt::SolidLine) {
     painter.setPen(line_pen);
     for (std::size_t k = 0; k < lines.count(); ++k) {
-      painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
-                           static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
+      if (lines.has_cut(k)) {
+        const std::vector<QPointF> exact = lines.exact(k);
+        painter.drawPolyline(exact.data(), static_cast<int>(exact.size()));
+      } else {
+        painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
+                             static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
+      }
     }
     return;
   }
-  const std::vector<QLineF> dashes = dasher->dashes(lines);
+  // A thin dashed line drawn straight onto an image's pixels leaves out the
+  // dashes down a pixel column that its other dashes paint over.
+  std::optional<ColumnCoverage> coverage;
+  if (plain_image != nullptr && line_pen.widthF() <= 1 && line_pen.color().alpha() == 255 &&
+      !painter.testRenderHint(QPainter::Antialiasing)) {
+    coverage.emplace(*plain_image, clipping_rect());
+  }
+  const std::vector<QLineF> dashes = dasher->dashes(lines, coverage ? &*coverage : nullptr);
   line_pen.setStyle(Qt::SolidLine);
   painter.setPen(line_pen);
   painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
 }
 
+bool CChartLineSerie::drawn_range(unsigned* first, unsigned* last) const {
+  const unsigned count = store_.count();
+  if (count == 0) return false;
+  const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis()
+                           : store_.order() == kOrderByVertical ? vertical_axis()
+                                                                : nullptr;
+  if (axis == nullptr) return widened_visible_range(first, last);
+  // A wide pen, and a shadow, reach into the plot from points beside it.
+  const int reach = (pen_width_ > 1 ? pen_width_ / 2 + 1 : 0) + (has_shadow() ? std::abs(shadow_depth()) : 0);
+  const int low = std::min(axis->start_pixel(), axis->end_pixel()) - reach;
+  const int high = std::max(axis->start_pixel(), axis->end_pixel()) + reach;
+  unsigned begin = 0;
+  unsigned end = 0;
+  if (!points_between_key_pixels(low, high, &begin, &end)) return widened_visible_range(first, last);
+  // Every point on the plot's pixels, however many share the minimum's key,
+  // the point before them and, as the visible range has it, two after them.
+  *first = begin > 0 ? begin - 1 : 0;
+  *last = end + 1 < count ? end + 1 : count - 1;
+  return true;
+}
+
 std::vector<QPolygon> CChartLineSerie::visible_polylines() const {
   unsigned first = 0;
   unsigned last = 0;
-  if (!widened_visible_range(&first, &last)) return {};
+  if (!drawn_range(&first, &last)) return {};
   const Polylines lines = polylines(first, last, PolylineBuilder::kKeepAll);
   std::vector<QPolygon> result;
   for (std::size_t k = 0; k < lines.count(); ++k) {
@@ -151,10 +247,12 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   if (!is_visible() || !painter.isActive()) return;
   unsigned first = 0;
   unsigned last = 0;
-  if (!widened_visible_range(&first, &last) || last - first < 1) return;
+  if (!drawn_range(&first, &last) || last - first < 1) return;
 
   const int depth = shadow_depth();
   const QPen previous_pen = painter.pen();
+  // Nothing between the painter and the image's pixels but the clip set here.
+  const QImage* plain_image = plain_image_target(painter);
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
   if (!smooth_) {
@@ -164,12 +262,13 @@ void CChartLineSerie::draw_all(QPainter& painter) {
     dasher_ = Dasher(dash_pattern());
     if (has_shadow()) {
       Polylines moved = lines;
-      for (QPoint& p : moved.vertices) p += QPoint(depth, depth);
+      moved.move_by(QPoint(depth, depth));
       Dasher shadow_dasher = dasher_;
-      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher);
+      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr);
     }
-    draw_polylines(painter, lines, colour(), &dasher_);
+    draw_polylines(painter, lines, colour(), &dasher_, has_shadow() ? nullptr : plain_image);
   } else {
+    smooth_drawn_ = smooth_state();
     QPainterPath path;
     for (const std::vector<QPointF>& sequence : bezier_runs()) {
       path.moveTo(sequence[0]);
@@ -191,8 +290,76 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   painter.setPen(previous_pen);
 }
 
+CChartLineSerie::SmoothDrawn CChartLineSerie::smooth_state() const {
+  SmoothDrawn state;
+  state.count = store_.count();
+  state.revision = store_.revision();
+  state.horizontal = horizontal_axis();
+  state.vertical = vertical_axis();
+  if (state.horizontal != nullptr) state.horizontal_scale = state.horizontal->scale();
+  if (state.vertical != nullptr) state.vertical_scale = state.vertical->scale();
+  state.between_ticks = (state.horizontal != nullptr && state.horizontal->labels_between_ticks()) ||
+                        (state.vertical != nullptr && state.vertical->labels_between_ticks());
+  return state;
+}
+
+void CChartLineSerie::draw_smooth_tail(QPainter& painter) {
+  // A point moves the control points of the segments before it by less
+  // than (2 - sqrt 3)^k at k segments' distance: beyond kReach segments by
+  // nothing a double holds. So the segments from kReach before the last
+  // drawn point on change, and a system over kReach more points before
+  // them gives their control points as the whole curve's system does.
+  constexpr unsigned kReach = 40;
+  SmoothDrawn now = smooth_state();
+  const unsigned drawn = smooth_drawn_.count;
+  now.count = drawn;
+  if (drawn < 2 || drawn > store_.count() || !(now == smooth_drawn_)) {
+    draw_all(painter);
+    return;
+  }
+  const unsigned n = store_.count();
+  if (drawn == n) return;
+  const unsigned from = drawn - 1 > kReach ? drawn - 1 - kReach : 0;
+  const unsigned begin = from > kReach ? from - kReach : 0;
+  QPainterPath path;
+  std::vector<QPointF> run;
+  // Runs end where a point has no place; each draws its segments from `from` on.
+  unsigned run_begin = begin;
+  const auto flush = [&] {
+    if (run.size() >= 2) {
+      const BezierControls controls = bezier_controls(run);
+      const std::size_t first = from > run_begin ? from - run_begin : 0;
+      if (first + 1 < run.size()) path.moveTo(run[first]);
+      for (std::size_t i = first; i + 1 < run.size(); ++i) path.cubicTo(controls.first[i], controls.second[i], run[i + 1]);
+    }
+    run.clear();
+  };
+  for (unsigned i = begin; i < n; ++i) {
+    const SChartXYPoint& p = store_[i];
+    if (!shows_point(p.X, p.Y)) {
+      flush();
+      run_begin = i + 1;
+      continue;
+    }
+    run.push_back(value_to_screen(p.X, p.Y));
+  }
+  flush();
+  painter.save();
+  painter.setBackgroundMode(Qt::TransparentMode);
+  painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(pen(colour()));
+  painter.drawPath(path);
+  painter.restore();
+  smooth_drawn_.count = n;
+}
+
 void CChartLineSerie::draw_new_points(QPainter& painter) {
   if (!is_visible()) return;
+  if (smooth_ && !has_shadow() && painter.isActive()) {
+    draw_smooth_tail(painter);
+    return;
+  }
   if (has_shadow() || smooth_) {
     draw_all(painter);
     return;
@@ -201,16 +368,19 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   const unsigned first = last_drawn_index_;
   const unsigned last = store_.count() - 1;
   if (first >= last) return;
+  // The plot with its last column and row, as the full redraw clips.
   const ChartRect& plot = chart()->plotting_rect();
+  const ChartRect clip{plot.left, plot.top, plot.right + 1, plot.bottom + 1};
   const Polylines lines = polylines(first, last, reduction(last - first + 1, plot.width()));
   last_drawn_index_ = last;
   // A line drawn from its first point starts its dashes afresh; one that
   // goes on continues the pattern where the last drawing left it.
   if (first == 0 || dasher_.pattern() != dash_pattern()) dasher_ = Dasher(dash_pattern());
+  const QImage* plain_image = plain_image_target(painter);
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
-  painter.setClipRect(plot.to_qrect(), Qt::IntersectClip);
-  draw_polylines(painter, lines, colour(), &dasher_);
+  painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
+  draw_polylines(painter, lines, colour(), &dasher_, plain_image);
   painter.restore();
 }
 
@@ -251,7 +421,7 @@ bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
   *index = kNoPoint;
   unsigned first = 0;
   unsigned last = 0;
-  if (!is_visible() || !widened_visible_range(&first, &last) || horizontal_axis() == nullptr ||
+  if (!is_visible() || !drawn_range(&first, &last) || horizontal_axis() == nullptr ||
       vertical_axis() == nullptr) {
     return false;
   }

@@ -61,11 +61,7 @@ void show_added_points(CChartSerie& series, bool inserted_before_drawn) {
     window->redraw();
     return;
   }
-  if (QImage* buffer = window->memory_dc()) {
-    QPainter painter(buffer);
-    series.draw_new_points(painter);
-  }
-  window->update();
+  window->draw_new_points_later(&series);
 }
 
 }  // namespace movaris::chart

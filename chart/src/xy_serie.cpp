@@ -22,17 +22,7 @@ void CChartXYSerie::add_points(const SChartXYPoint* points, unsigned n) {
 }
 
 void CChartXYSerie::add_points(const double* x, const double* y, unsigned n) {
-  // Straight into the store, a cache-sized part at a time.
-  constexpr unsigned kPart = 2048;
-  store_.reserve_more(n);
-  std::vector<SChartXYPoint> part(std::min(n, kPart));
-  unsigned lowest = CChartPointStore<SChartXYPoint>::kNoInsert;
-  for (unsigned begin = 0; begin < n; begin += kPart) {
-    const unsigned count = std::min(kPart, n - begin);
-    for (unsigned i = 0; i < count; ++i) part[i] = {x[begin + i], y[begin + i], 0};
-    lowest = std::min(lowest, store_.add_points(part.data(), count));
-  }
-  show_added_points(lowest);
+  show_added_points(store_.add_made_points(n, [x, y](unsigned i) { return SChartXYPoint{x[i], y[i], 0}; }));
 }
 
 void CChartXYSerie::set_points(const SChartXYPoint* points, unsigned n) {
@@ -43,9 +33,9 @@ void CChartXYSerie::set_points(const SChartXYPoint* points, unsigned n) {
 }
 
 void CChartXYSerie::set_points(const double* x, const double* y, unsigned n) {
-  std::vector<SChartXYPoint> points(n);
-  for (unsigned i = 0; i < n; ++i) points[i] = {x[i], y[i], 0};
-  set_points(points.data(), n);
+  store_.set_made_points(n, [x, y](unsigned i) { return SChartXYPoint{x[i], y[i], 0}; });
+  last_drawn_index_ = 0;
+  update_axes(true);
 }
 
 void CChartXYSerie::set_point_x(unsigned index, double value) {
@@ -72,11 +62,7 @@ void CChartXYSerie::show_added_points(unsigned lowest_insert) {
     window->redraw();
     return;
   }
-  if (QImage* buffer = window->memory_dc()) {
-    QPainter painter(buffer);
-    draw_new_points(painter);
-  }
-  window->update();
+  window->draw_new_points_later(this);
 }
 
 std::vector<double> CChartXYSerie::solve_bezier_system(const std::vector<double>& rhs) {

@@ -40,11 +40,24 @@ void BurnInRunner::start(const BurnInPlan& plan) {
 void BurnInRunner::complete() {
   actual_count_ = plan_.set_count;
   running_ = false;
+  watch_.release_all();
 }
 
-std::string BurnInRunner::positions_text() {
+void BurnInRunner::end_by(const JobEnd& end, DemoView& view) {
+  if (!running_) return;
+  stop_every_axis(controller_);
+  complete();
+  view.text(demo_id::kStatusLine, texts_.job_ended(end));
+}
+
+std::optional<std::string> BurnInRunner::positions_text(DemoView& view) {
   double x = 0, y = 0, z = 0;
-  controller_.get_scale(&x, &y, &z);
+  if (const int result = controller_.get_scale(&x, &y, &z); result != 0) {
+    // The library hands zeros for a failed read: never a position of the record.
+    end_by(failed_read(result, "movaris_get_scale", controller_), view);
+    return std::nullopt;
+  }
+  last_read_ = {x, y, z};
   return join(format_fixed(x, 4), "\t", format_fixed(y, 4), "\t", format_fixed(z, 4));
 }
 
@@ -55,14 +68,21 @@ std::string BurnInRunner::local_time_text() {
   return std::string(buffer.data(), length);
 }
 
-bool BurnInRunner::move_masked(const AxisValues& targets, const AxisValues& max_speeds, double ratio, DemoView& view) {
+bool BurnInRunner::move_masked(AxisValues from, const AxisValues& targets, const AxisValues& max_speeds,
+                               double ratio, DemoView& view) {
+  // Where X, Y and Z stood when the half was read: the first run after the
+  // window opened starts wherever the axes are.
+  if (last_read_) std::copy(last_read_->begin(), last_read_->end(), from.begin());
   for (int axis = 0; axis < 4; ++axis) {
     if ((plan_.axis_mask & (1u << axis)) == 0) continue;
-    const int result = controller_.single_move_to(axis, ratio * max_speeds[axis], targets[axis]);
+    const double speed = ratio * max_speeds[axis];
+    const int result = controller_.single_move_to(axis, speed, targets[axis]);
     if (result != 0) {
       view.text(demo_id::kStatusLine, texts_.report(result, kMoveFailure[axis]));
       return false;
     }
+    watch_.watch(axis, travel_direction(from[axis], targets[axis]), job_bound(targets[axis] - from[axis], speed),
+                 clock_.tick_count());
     view.text(demo_id::kStatusLine, texts_.report(0, "movaris_single_move_to"));
   }
   return true;
@@ -74,12 +94,22 @@ BurnInStep BurnInRunner::step(const AxisValues& max_speeds, double ratio) {
 
   int flags = 0;
   if (const int result = controller_.get_motion_status(&flags); result != 0) {
-    view.text(demo_id::kStatusLine, texts_.report(result, "movaris_get_motion_status"));
+    end_by(failed_read(result, "movaris_get_motion_status", controller_), view);
     step.read_failed = true;
     return step;
   }
   std::array<int, 4> status{};
-  controller_.get_axis_status(status.data());
+  if (const int result = controller_.get_axis_status(status.data()); result != 0) {
+    // Zeros would read as axes still moving, for ever.
+    end_by(failed_read(result, "movaris_get_axis_status", controller_), view);
+    step.read_failed = true;
+    return step;
+  }
+  if (const auto end = watch_.check(status, std::nullopt, clock_.tick_count())) {
+    end_by(*end, view);
+    return step;
+  }
+  watch_.release_complete(status);
   for (int axis = 0; axis < 4; ++axis)
     if ((status[axis] & movaris::protocol::AXIS_MOTION_COMPLETE) != 0) moving_[axis] = false;
   if (moving_[0] || moving_[1] || moving_[2]) return step;
@@ -100,19 +130,23 @@ BurnInStep BurnInRunner::step(const AxisValues& max_speeds, double ratio) {
   }
 
   if (phase_ == 0) {
+    const std::optional<std::string> positions = positions_text(view);
+    if (!positions) return step;
     // A retried half replaces the start half it tried before.
-    start_half_ = join(format_int(actual_count_), "\t start:\t", positions_text());
+    start_half_ = join(format_int(actual_count_), "\t start:\t", *positions);
     record_written_ = false;
-    if (!move_masked(plan_.end, max_speeds, ratio, view)) return step;
+    if (!move_masked(plan_.start, plan_.end, max_speeds, ratio, view)) return step;
     phase_ = 1;
   } else {
     if (!record_written_) {
+      const std::optional<std::string> positions = positions_text(view);
+      if (!positions) return step;
       // The whole record in one write: the file never ends in half a line.
-      data_file_ << join(start_half_, "\t end:\t", positions_text(), "\t", local_time_text(), kLineEnd);
+      data_file_ << join(start_half_, "\t end:\t", *positions, "\t", local_time_text(), kLineEnd);
       data_file_.flush();
       record_written_ = true;
     }
-    if (!move_masked(plan_.start, max_speeds, ratio, view)) return step;
+    if (!move_masked(plan_.end, plan_.start, max_speeds, ratio, view)) return step;
     ++actual_count_;
     phase_ = 0;
   }

@@ -1,5 +1,7 @@
 #include "tunewright/demo/joystick_calibration.h"
 
+#include <utility>
+
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
@@ -75,6 +77,13 @@ void JoystickCalibration::widen(const std::array<int, kStickAxes>& raw) {
   }
 }
 
+bool JoystickCalibration::abort() {
+  if (!running_) return false;
+  running_ = false;
+  values_.fill(kCalibrationReset);
+  return true;
+}
+
 CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& clock, std::int32_t dead_band) {
   running_ = false;
   CalibrationOutcome outcome;
@@ -100,14 +109,16 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
 
   for (int axis = 0; axis < kStickAxes; ++axis) {
     const AxisRange& range = values_[static_cast<std::size_t>(axis)];
-    write_param_i32(proto::axis_param(axis, proto::K_JOYSTICK_MAX), range.maximum, controller);
-    write_param_i32(proto::axis_param(axis, proto::K_JOYSTICK_MIN), range.minimum, controller);
-    write_param_i32(proto::axis_param(axis, proto::K_JOYSTICK_CENTRE), range.centre, controller);
-    write_param_i32(proto::axis_param(axis, proto::K_JOYSTICK_DEAD_BAND), dead_band, controller);
+    for (const auto& [offset, value] : {std::pair{proto::K_JOYSTICK_MAX, range.maximum},
+                                        std::pair{proto::K_JOYSTICK_MIN, range.minimum},
+                                        std::pair{proto::K_JOYSTICK_CENTRE, range.centre},
+                                        std::pair{proto::K_JOYSTICK_DEAD_BAND, dead_band}}) {
+      const int number = proto::axis_param(axis, offset);
+      outcome.writes.param_write(number, write_param_i32(number, value, controller));
+    }
   }
-  outcome.save = flash_save_thread(controller, clock);
-  outcome.result =
-      outcome.save.store_result == 0 ? CalibrationOutcome::Result::stored : CalibrationOutcome::Result::not_stored;
+  outcome.writes.flash_save(flash_save_thread(controller, clock));
+  outcome.result = outcome.writes.ok() ? CalibrationOutcome::Result::stored : CalibrationOutcome::Result::not_stored;
   return outcome;
 }
 

@@ -1,5 +1,9 @@
 #include "tunewright/demo/joystick_enable.h"
 
+#include <bit>
+#include <cmath>
+#include <utility>
+
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/status_bits.h"
 #include "tunewright/login.h"
@@ -9,26 +13,71 @@ namespace tunewright {
 
 namespace proto = movaris::protocol;
 
-JoystickSwitch switch_joystick_on(Controller& controller, std::int32_t login_password, const JoystickSpeeds& speeds,
-                                  const std::function<void()>& store_to_flash) {
-  check_password(login_password, controller);
-  std::array<double, 3> low{};
+namespace {
+
+int high_param(int axis) { return proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED); }
+int low_param(int axis) { return proto::axis_param(axis, proto::K_JOYSTICK_LOW_SPEED); }
+
+}  // namespace
+
+StoredJoystickSpeeds read_joystick_speeds(Controller& controller) {
+  StoredJoystickSpeeds stored;
   for (int axis = 0; axis < 3; ++axis) {
-    low[axis] = speeds.ratio * speeds.high[axis];
-    write_param_f32(proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED), static_cast<float>(speeds.high[axis]),
-                    controller);
-    write_param_f32(proto::axis_param(axis, proto::K_JOYSTICK_LOW_SPEED), static_cast<float>(low[axis]), controller);
+    const auto a = static_cast<std::size_t>(axis);
+    if (read_param_u32(high_param(axis), &stored.high[a], controller) != 0) stored.complete = false;
+    if (read_param_u32(low_param(axis), &stored.low[a], controller) != 0) stored.complete = false;
   }
-  store_to_flash();
+  return stored;
+}
+
+double stored_joystick_ratio(const StoredJoystickSpeeds& stored) {
+  const float high = std::bit_cast<float>(stored.high[0]);
+  const float low = std::bit_cast<float>(stored.low[0]);
+  const double ratio = static_cast<double>(low) / static_cast<double>(high);
+  return std::isfinite(ratio) ? ratio : 0.0;
+}
+
+JoystickSpeeds joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJoystickSpeeds& typed) {
+  JoystickSpeeds speeds;
+  const float ratio = static_cast<float>(typed.ratio.value_or(stored_joystick_ratio(stored)));
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const std::optional<double>& typed_high = typed.high[axis];
+    speeds.high[axis] = typed_high ? *typed_high : std::bit_cast<float>(stored.high[axis]);
+    speeds.high_word[axis] = typed_high ? std::bit_cast<std::uint32_t>(static_cast<float>(*typed_high)) : stored.high[axis];
+    if (!typed_high && !typed.ratio) {
+      speeds.low_word[axis] = stored.low[axis];
+      speeds.low[axis] = std::bit_cast<float>(stored.low[axis]);
+      continue;
+    }
+    speeds.low[axis] = ratio * speeds.high[axis];
+    speeds.low_word[axis] = std::bit_cast<std::uint32_t>(static_cast<float>(speeds.low[axis]));
+  }
+  return speeds;
+}
+
+JoystickSwitch switch_joystick_on(Controller& controller, std::int32_t login_password, const JoystickSpeeds& speeds,
+                                  const std::function<FlashSaveResult()>& store_to_flash) {
+  JoystickSwitch outcome;
+  check_password(login_password, controller);
+  for (int axis = 0; axis < 3; ++axis) {
+    const auto a = static_cast<std::size_t>(axis);
+    // As words, so that what goes back as read is bit for bit what was read.
+    for (const auto& [number, word] :
+         {std::pair{high_param(axis), speeds.high_word[a]}, std::pair{low_param(axis), speeds.low_word[a]}})
+      outcome.writes.param_write(number, write_param_i32(number, static_cast<std::int32_t>(word), controller));
+  }
+  outcome.writes.flash_save(store_to_flash());
 
   int flags = 0;
   controller.get_motion_status(&flags);
   if ((static_cast<std::uint32_t>(flags) & proto::MOTION_JOYSTICK_ENABLED) != 0) {
     controller.disable_joystick();
-    return {};
+    return outcome;
   }
-  const int result = controller.enable_joystick(low.data(), speeds.high.data());
-  return {result == 0, result};
+  const int result = controller.enable_joystick(speeds.low.data(), speeds.high.data());
+  outcome.on = result == 0;
+  outcome.enable_result = result;
+  return outcome;
 }
 
 }  // namespace tunewright

@@ -55,13 +55,15 @@ LoadedJoystick load_joystick(Controller& controller) {
   settings.power_scheme = read_i32(controller, proto::P_JOYSTICK_POWER);
   settings.dead_band = read_i32(controller, proto::axis_param(0, proto::K_JOYSTICK_DEAD_BAND));
   settings.non_linearity = read_i32(controller, proto::P_JOYSTICK_NON_LINEARITY);
-  settings.sleep_seconds = static_cast<float>(read_i32(controller, proto::P_JOYSTICK_SLEEP) / 1000.0);
+  loaded.sleep_ms = read_i32(controller, proto::P_JOYSTICK_SLEEP);
+  settings.sleep_seconds = static_cast<float>(loaded.sleep_ms / 1000.0);
   return loaded;
 }
 
-std::vector<ParamWrite> apply_writes(const JoystickSettings& settings) {
+std::vector<ParamWrite> apply_writes(const JoystickSettings& settings, std::optional<std::int32_t> sleep_ms_as_loaded) {
   std::vector<ParamWrite> writes;
-  writes.push_back({proto::P_JOYSTICK_SLEEP, sleep_ms(settings.sleep_seconds)});
+  // Seconds in a float do not give every word back.
+  writes.push_back({proto::P_JOYSTICK_SLEEP, sleep_ms_as_loaded.value_or(sleep_ms(settings.sleep_seconds))});
   for (int axis = 0; axis < kStickAxes; ++axis) {
     writes.push_back(direction_write(axis, settings.direction[static_cast<std::size_t>(axis)]));
     writes.push_back({proto::axis_param(axis, proto::K_JOYSTICK_DEAD_BAND), settings.dead_band});
@@ -75,14 +77,17 @@ ParamWrite direction_write(int axis, std::int32_t direction) {
   return {proto::axis_param(axis, proto::K_JOYSTICK_DIRECTION), direction};
 }
 
-void write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
+WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
+  WriteOutcome outcome;
   check_password(password, controller);
-  for (const ParamWrite& write : writes) write_param_i32(write.number, write.value, controller);
+  for (const ParamWrite& write : writes)
+    outcome.param_write(write.number, write_param_i32(write.number, write.value, controller));
+  return outcome;
 }
 
-void write_solution(Controller& controller, std::int32_t password, std::int32_t index) {
+WriteOutcome write_solution(Controller& controller, std::int32_t password, std::int32_t index) {
   controller.disable_joystick();
-  write_guarded(controller, password, {{proto::P_JOYSTICK_SOLUTION, solution_p64(index)}});
+  return write_guarded(controller, password, {{proto::P_JOYSTICK_SOLUTION, solution_p64(index)}});
 }
 
 void restart_controller(Controller& controller, std::uint8_t mode) {

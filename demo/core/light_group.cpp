@@ -28,8 +28,6 @@ int channels_of(LightRoute route) {
   return route == LightRoute::table_160 ? proto::kTable160Channels : proto::kTable96Channels;
 }
 
-int clamp_level(int level) { return std::clamp(level, kLightLevelMin, kLightLevelMax); }
-
 }  // namespace
 
 LightRoute light_route(std::string_view model) {
@@ -75,9 +73,9 @@ std::optional<LightLevelSet> read_stored_light_levels(Controller& controller) {
   if (controller.super_command(proto::pass_through_code(proto::CMD_LIGHT_IDENTITY), 0, kIdentityReplyLength, &none,
                                reply.data()) != 0)
     return std::nullopt;
-  // Shown within what the fields accept, so a stored value never blocks a handler.
-  return LightLevelSet{clamp_level(reply[kStoredLevelsAt]), clamp_level(reply[kStoredLevelsAt + 1]),
-                       clamp_level(reply[kStoredLevelsAt + 2])};
+  // As stored: the window lets a value as read pass its checks and writes it
+  // back unchanged.
+  return LightLevelSet{reply[kStoredLevelsAt], reply[kStoredLevelsAt + 1], reply[kStoredLevelsAt + 2]};
 }
 
 LightLevelSet levels_to_store(std::string_view model, LightLevelSet typed) {

@@ -90,15 +90,20 @@ std::vector<CallResult> coordinated_move(Controller& controller, AxisSelection s
     for (int axis = 0; axis < axes; ++axis) sum += max_speeds[axis] * max_speeds[axis];
     return ratio * static_cast<double>(std::sqrt(static_cast<float>(sum)));
   };
-  if (selection.x && selection.y && selection.z)
-    return {{controller.XYZ_move_to(vector_speed(3), positions.data()), "movaris_XYZ_move_to"}};
-  if (selection.x && selection.y)
-    return {{controller.XY_move_to(vector_speed(2), positions.data()), "movaris_XY_move_to"}};
+  if (selection.x && selection.y && selection.z) {
+    const double speed = vector_speed(3);
+    return {{controller.XYZ_move_to(speed, positions.data()), "movaris_XYZ_move_to", 0x7, speed}};
+  }
+  if (selection.x && selection.y) {
+    const double speed = vector_speed(2);
+    return {{controller.XY_move_to(speed, positions.data()), "movaris_XY_move_to", 0x3, speed}};
+  }
   std::vector<CallResult> results;
   const bool chosen[3] = {selection.x, selection.y, selection.z};
   for (int axis = 0; axis < 3; ++axis)
     if (chosen[axis])
-      results.push_back({controller.single_move_to(axis, max_speeds[axis], positions[axis]), "movaris_single_move_to"});
+      results.push_back({controller.single_move_to(axis, max_speeds[axis], positions[axis]), "movaris_single_move_to",
+                         1u << axis, max_speeds[axis]});
   return results;
 }
 

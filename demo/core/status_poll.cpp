@@ -1,5 +1,6 @@
 #include "tunewright/demo/status_poll.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "movaris/protocol/byte_order.h"
@@ -63,6 +64,45 @@ StatusPoll::StatusPoll(Controller& controller, Clock& clock, Beeper& beeper, con
 void StatusPoll::stop_polling(DemoView& view, int result, std::string_view call) {
   polling_allowed_ = false;
   view.text(demo_id::kStatusLine, failed_call(result, call));
+  end_jobs(failed_read(result, call, controller_), view);
+}
+
+void StatusPoll::end_jobs(const JobEnd& end, DemoView& view) {
+  const bool motions = motion_watch_.any();
+  motion_watch_.release_all();
+  if (burn_in_.running()) {
+    burn_in_.end_by(end, view);
+  } else if (motions) {
+    stop_every_axis(controller_);
+    view.text(demo_id::kStatusLine, texts_.job_ended(end));
+  } else {
+    return;
+  }
+  if (end.reason == JobEndReason::controller_error) error_ended_job_.emplace(end.code, texts_.job_ended(end));
+}
+
+void StatusPoll::watch_homing(int axis, double speed) {
+  // Where the switch or the mark lies is the homing's to find: either limit
+  // may be part of it, and the whole travel its distance.
+  motion_watch_.watch(axis, kTravelEither, job_bound(machine_travel(controller_, axis), speed), clock_.tick_count(),
+                      pending_error_);
+}
+
+void StatusPoll::watch_motion(unsigned axes, const AxisValues& targets, double speed) {
+  // Several axes share their way: its length bounds each of them. U may
+  // count in steps or pulses rather than in the millimetres of its
+  // position: its whole travel stands for its way.
+  double travel = 0.0;
+  for (int axis = 0; axis < 4; ++axis) {
+    if ((axes & (1u << axis)) == 0) continue;
+    travel += positions_ && axis != proto::kAxisU ? std::fabs(targets[axis] - (*positions_)[axis])
+                                                  : machine_travel(controller_, axis);
+  }
+  for (int axis = 0; axis < 4; ++axis) {
+    if ((axes & (1u << axis)) == 0) continue;
+    const int direction = positions_ ? travel_direction((*positions_)[axis], targets[axis]) : kTravelEither;
+    motion_watch_.watch(axis, direction, job_bound(travel, speed), clock_.tick_count(), pending_error_);
+  }
 }
 
 DemoView StatusPoll::tick(const PollInputs& inputs) {
@@ -73,6 +113,8 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
     stop_polling(view, result, "movaris_get_axis_status");
     return view;
   }
+  if (const auto end = motion_watch_.check(axis_status_, std::nullopt, clock_.tick_count())) end_jobs(*end, view);
+  motion_watch_.release_complete(axis_status_);
   for (int axis = 0; axis < 4; ++axis) show_lamps(axis, view);
   if (inputs.connected)
     for (int axis = 0; axis < 4; ++axis) gate_axis_buttons(axis, view, inputs.u_axis_fitted);
@@ -87,6 +129,7 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
     return view;
   }
   for (int axis = 0; axis < 4; ++axis) view.text(demo_id::kPositions[axis], format_fixed(positions[axis], 9));
+  positions_ = positions;
 
   if (inputs.light_model == kLiftLightModel) show_lift(view);
 
@@ -98,7 +141,12 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   for (int axis = 0; axis < 4; ++axis) view.text(demo_id::kCommandCounts[axis], format_int(counts[axis]));
 
   const std::uint32_t flags = show_flags(view);
-  if ((flags & proto::MOTION_ERROR_PENDING) != 0) report_error(view);
+  if ((flags & proto::MOTION_ERROR_PENDING) != 0) {
+    report_error(view);
+  } else {
+    pending_error_.reset();
+    error_ended_job_.reset();
+  }
 
   show_speeds(positions, counts, inputs.u_units, view);
   if (!show_monitor(inputs, input_word, view)) return view;
@@ -158,13 +206,24 @@ void StatusPoll::report_error(DemoView& view) {
   int code = 0;
   controller_.get_last_err(&code);
   view.last_error = code;
-  burn_in_.complete();
+  pending_error_ = code;
+  if (error_ended_job_ && error_ended_job_->first != code) error_ended_job_.reset();
   if (++error_tone_count_ <= kToneTicks) {
-    view.text(demo_id::kStatusLine, join(texts_.last_err_code, format_int(code)));
+    // The job the error ended says so for as long as the error stands.
+    view.text(demo_id::kStatusLine,
+              error_ended_job_ ? error_ended_job_->second : join(texts_.last_err_code, format_int(code)));
     beeper_.beep(kErrorToneHz, kErrorToneLength);
   } else {
     error_tone_count_ = 0;
   }
+  if (const auto end = motion_watch_.check(axis_status_, code, clock_.tick_count());
+      burn_in_.running() || (end && end->reason == JobEndReason::controller_error)) {
+    JobEnd by_error;
+    by_error.reason = JobEndReason::controller_error;
+    by_error.code = code;
+    end_jobs(by_error, view);
+  }
+  burn_in_.complete();
 }
 
 void StatusPoll::show_lamps(int axis, DemoView& view) const {

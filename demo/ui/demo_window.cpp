@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
@@ -27,6 +28,7 @@
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/lamp.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_demo.h"
 
@@ -55,6 +57,7 @@ constexpr std::array<int, 3> kUUnitLabels{1468, 1469, 1517};
 constexpr int kInputList = 1008;
 constexpr int kProbeLogField = 1082;
 constexpr int kLiftSpeedField = 1014;
+constexpr int kMonitorGroupField = 1005;
 constexpr int kHomingSpeedUParam = proto::axis_param(kAxisU, proto::K_HOMING_SPEED);
 
 // Controls a window without a controller locks.
@@ -181,6 +184,8 @@ Cdemo::Cdemo(QWidget* parent)
   for (const JogButtonSpec& spec : kJogButtons) jog_buttons_.push_back(ctl<CMyButton>(spec.id));
   timer_.setInterval(theApp.timings.demo_poll);
   connect(&timer_, &QTimer::timeout, this, &Cdemo::OnTimer);
+  // A poll stopped by the outage starts again, as in a window opened anew.
+  connect(&link_events(), &LinkEvents::controller_back, this, [this] { poll_.resume(); });
   connect_handlers();
 
   OnInitDialog();
@@ -246,6 +251,10 @@ void Cdemo::load_texts() {
   setWindowTitle(shown(demo_text("Demo title")));
   set_captions(this, kDemoSection, captions());
   set_caption(control_widget(1030), shown(lookup_text("Setting guide step1", "Param apply")));
+  // Lights and lift, burn-in and joystick share one column as tabs, so the
+  // window fits a laptop screen.
+  ui_->demoTabs->setTabText(0, shown(demo_text("Lights tab")));
+  ui_->demoTabs->setTabText(1, shown(demo_text("Burn-in tab")));
 }
 
 void Cdemo::init_sliders_and_jog_buttons() {
@@ -302,7 +311,8 @@ void Cdemo::refresh_from_controller() {
 
   fields_.homing_speed[kAxisU] = read_finite_f32(kHomingSpeedUParam, controller);
   u_units_ = read_u_units(controller);
-  const QString unit = u_units_.in_pulses() ? "pul/s" : "Step/s";
+  const QString unit = shown(lookup_text(
+      "Setting guide step1", u_units_.in_pulses() ? "Unit_Pulse_Per_second" : "Unit_ShiftHolds_Per_second"));
   if (u_units_.in_pulses()) {
     // A resolution of 0 leaves the values unconverted rather than infinite.
     if (const auto homing = u_units_.homing_speed_in_pulses(fields_.homing_speed[kAxisU]))
@@ -311,19 +321,19 @@ void Cdemo::refresh_from_controller() {
   }
   for (const int id : kUUnitLabels) ctl<QLabel>(id)->setText(unit);
 
-  float high_x = 0.0f, low_x = 0.0f;
+  // Shown as read; switching the joystick on writes back what was not typed
+  // over exactly as read.
+  joystick_speeds_ = read_joystick_speeds(controller);
   for (int axis = 0; axis < 3; ++axis) {
-    const float high = read_finite_f32(proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED), controller);
-    // Shown within what the field accepts, so a stored value never blocks the enable.
-    show_fixed(ctl<QLineEdit>(kJoystickHighFields[axis]), std::clamp<double>(high, 0.0, kJoystickSpeedMax), 2);
-    const float low = read_finite_f32(proto::axis_param(axis, proto::K_JOYSTICK_LOW_SPEED), controller);
-    if (axis == 0) {
-      high_x = high;
-      low_x = low;
-    }
+    const float high = std::bit_cast<float>(joystick_speeds_.high[axis]);
+    show_fixed(ctl<QLineEdit>(kJoystickHighFields[axis]), std::isfinite(high) ? high : 0.0f, 2);
   }
-  if (high_x != 0.0f)
-    show_fixed(ctl<QLineEdit>(kJoystickRatioField), std::clamp<double>(low_x / high_x, 0.0, kJoystickRatioMax), 2);
+  // Without a high speed on X there is no ratio to show.
+  const double ratio = stored_joystick_ratio(joystick_speeds_);
+  if (std::bit_cast<float>(joystick_speeds_.high[0]) != 0.0f)
+    show_fixed(ctl<QLineEdit>(kJoystickRatioField), ratio, 2);
+  else
+    show_value(ctl<QLineEdit>(kJoystickRatioField), QString(), ratio);
 
   for (int axis = 0; axis < 3; ++axis)
     fields_.homing_speed[axis] = read_finite_f32(proto::axis_param(axis, proto::K_HOMING_SPEED), controller);
@@ -354,22 +364,36 @@ void Cdemo::for_each_field(Visit&& visit) {
   visit(1337, fields_.ring_level, std::optional(IntRange{1, 16}));
   visit(1338, fields_.bottom_level, std::optional(IntRange{1, 16}));
   visit(1340, fields_.coaxial_level, std::optional(IntRange{1, 16}));
-  // Another group would make the controller refuse the poll's read.
-  visit(1005, fields_.monitor_group, std::optional(IntRange{0, proto::kMonitorGroups - 1}));
   visit(kLiftSpeedField, fields_.lift_speed, std::optional(IntRange{-1, 64000}));
   visit(1015, fields_.lift_target, std::optional(IntRange{-256000, 0}));
   visit(1483, fields_.zoom_target, any_int);
 }
 
 bool Cdemo::read_fields() {
-  DataExchange values(this);
+  // What the controller gave goes back as it came and never blocks a handler.
+  DataExchange values(this, nullptr, ShownValues::pass);
   for_each_field([&](int id, auto& member, const auto& range) {
     if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::int32_t>)
       values.integer(ctl<QLineEdit>(id), member, range);
     else
       values.real(ctl<QLineEdit>(id), member, range);
   });
-  return values.commit();
+  if (!values.commit()) return false;
+  // The monitor group is checked where it is used, so a wrong one never
+  // blocks another handler: a group the controller holds is taken, any other
+  // text is left for the group's own Apply to refuse.
+  if (const auto group = parse_int(to_utf8(ctl<QLineEdit>(kMonitorGroupField)->text().trimmed()));
+      group && *group >= 0 && *group < proto::kMonitorGroups)
+    fields_.monitor_group = static_cast<std::int32_t>(*group);
+  return true;
+}
+
+std::optional<std::int32_t> Cdemo::monitor_group_field(std::optional<IntRange> range) {
+  std::int32_t group = fields_.monitor_group;
+  DataExchange value(this, nullptr, ShownValues::pass);
+  value.integer(ctl<QLineEdit>(kMonitorGroupField), group, range);
+  if (!value.commit()) return std::nullopt;
+  return group;
 }
 
 void Cdemo::show_fields() {
@@ -380,6 +404,7 @@ void Cdemo::show_fields() {
     else
       show_general(ctl<QLineEdit>(id), member, std::is_same_v<Member, float> ? 6 : 15);
   });
+  show_int(ctl<QLineEdit>(kMonitorGroupField), fields_.monitor_group);
   show_int(ctl<QLineEdit>(demo_id::kActualCount), burn_in_.actual_count());
 }
 
@@ -399,13 +424,17 @@ void Cdemo::home_axis(int axis) {
   } else {
     refresh_max_speeds();
   }
-  show_status(texts_.report(controller.go_home(axis, fields_.homing_speed[axis]), "movaris_go_home"));
+  const int result = controller.go_home(axis, fields_.homing_speed[axis]);
+  if (result == 0) poll_.watch_homing(axis, fields_.homing_speed[axis]);
+  show_status(texts_.report(result, "movaris_go_home"));
 }
 
 void Cdemo::move_axis_to_target(int axis) {
   if (!read_fields()) return;
   refresh_max_speeds();
-  const int result = theApp.controller->single_move_to(axis, ratio_ * max_speeds_[axis], fields_.target[axis]);
+  const double speed = ratio_ * max_speeds_[axis];
+  const int result = theApp.controller->single_move_to(axis, speed, fields_.target[axis]);
+  if (result == 0) poll_.watch_motion(1u << axis, fields_.target, speed);
   show_status(texts_.report(result, "movaris_single_move_to"));
 }
 
@@ -422,13 +451,16 @@ void Cdemo::linear_move_to(bool to_end) {
                            Notice{"至少勾选一个轴！\r\nPlease select at least one axis first.", "", NoticeIcon::none});
     return;
   }
-  for (const CallResult& call : coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_))
+  for (const CallResult& call : coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_)) {
+    if (call.result == 0) poll_.watch_motion(call.axes, positions, call.speed);
     show_status(texts_.report(call.result, call.call));
+  }
 }
 
 void Cdemo::stop_all(int mode) {
   const StopOutcome outcome = stop_all_axes(*theApp.controller, mode);
   burn_in_.complete();
+  poll_.release_motions();
   show_status(texts_.report_as(outcome.ok(), outcome.sum, "movaris_stop"));
 }
 
@@ -489,20 +521,32 @@ void Cdemo::toggle_joystick(bool ticked) {
     controller.disable_joystick();
     return;
   }
-  // Checked before anything is written or stored.
-  JoystickSpeeds speeds;
-  DataExchange values(this);
-  values.real(ctl<QLineEdit>(kJoystickRatioField), speeds.ratio, RealRange{0.0, kJoystickRatioMax});
+  // What was typed is checked before anything is written or stored; what
+  // still shows the controller's value goes back as read (read again when
+  // the refresh could not read it all, so nothing unread is written).
+  if (!joystick_speeds_.complete) joystick_speeds_ = read_joystick_speeds(controller);
+  auto* ratio_field = ctl<QLineEdit>(kJoystickRatioField);
+  float ratio = 0.0f;
+  std::array<double, 3> high{};
+  DataExchange values(this, nullptr, ShownValues::pass);
+  values.real(ratio_field, ratio, RealRange{0.0, kJoystickRatioMax});
   for (int axis = 0; axis < 3; ++axis)
-    values.real(ctl<QLineEdit>(kJoystickHighFields[axis]), speeds.high[axis], RealRange{0.0, kJoystickSpeedMax});
+    values.real(ctl<QLineEdit>(kJoystickHighFields[axis]), high[axis], RealRange{0.0, kJoystickSpeedMax});
   if (!values.commit()) {
     button->setChecked(false);
     return;
   }
+  TypedJoystickSpeeds typed;
+  if (!untouched_value(ratio_field)) typed.ratio = ratio;
+  for (int axis = 0; axis < 3; ++axis)
+    if (!untouched_value(ctl<QLineEdit>(kJoystickHighFields[axis]))) typed.high[axis] = high[axis];
   const JoystickSwitch outcome =
-      switch_joystick_on(controller, g_login_password, speeds, [this] { save_to_flash_with_wait_dialog(this); });
+      switch_joystick_on(controller, g_login_password, joystick_speeds(joystick_speeds_, typed),
+                         [this] { return save_to_flash_with_wait_dialog(this); });
   if (outcome.enable_result) show_status(texts_.report(*outcome.enable_result, "movaris_enable_joystick"));
   button->setChecked(outcome.on);
+  if (!outcome.writes.ok())
+    theApp.prompt->message(this, write_failures_notice(outcome.writes, to_utf8(windowTitle())));
 }
 
 // ---- Burn-in, probe log and monitor.
@@ -543,13 +587,19 @@ void Cdemo::show_probe_log() {
   log->ensureCursorVisible();
 }
 
-void Cdemo::apply_monitor_group() { read_fields(); }
+void Cdemo::apply_monitor_group() {
+  // The next tick asks the controller for this group: it must be one of its.
+  if (!read_fields()) return;
+  if (const auto group = monitor_group_field(IntRange{0, proto::kMonitorGroups - 1})) fields_.monitor_group = *group;
+}
 
 void Cdemo::show_group_help() {
   if (!read_fields()) return;
-  std::string text = join("第", format_int(fields_.monitor_group), "组参数定义:\r\n");
-  if (fields_.monitor_group >= 0 && fields_.monitor_group < proto::kMonitorGroups)
-    text += demo_text(join("Param note", format_int(fields_.monitor_group)));
+  // Any number: a group the controller does not have just has no note.
+  const auto group = monitor_group_field(std::nullopt);
+  if (!group) return;
+  std::string text = join("第", format_int(*group), "组参数定义:\r\n");
+  if (*group >= 0 && *group < proto::kMonitorGroups) text += demo_text(join("Param note", format_int(*group)));
   theApp.prompt->message(this, Notice{text, "", NoticeIcon::none});
 }
 

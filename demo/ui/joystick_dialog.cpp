@@ -11,12 +11,15 @@
 #include <optional>
 #include <string_view>
 
+#include "tunewright/job_watch.h"
+#include "tunewright/text_join.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/captions.h"
 #include "tunewright/ui/control_id.h"
 #include "tunewright/ui/data_exchange.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_joystick.h"
 
@@ -109,6 +112,10 @@ CJoystickDialog::CJoystickDialog(QWidget* parent)
   index_controls();
   timer_.setInterval(theApp.timings.joystick_poll);
   connect(&timer_, &QTimer::timeout, this, &CJoystickDialog::OnTimer);
+  // A display stopped by the outage starts again, as in a window opened anew.
+  connect(&link_events(), &LinkEvents::controller_back, this, [this] {
+    if (!closed_ && !timer_.isActive()) timer_.start();
+  });
   connect_handlers();
 
   OnInitDialog();
@@ -141,6 +148,7 @@ void CJoystickDialog::OnInitDialog() {
 
   const LoadedJoystick loaded = load_joystick(*theApp.controller);
   settings_ = loaded.settings;
+  loaded_sleep_ms_ = loaded.sleep_ms;
   calibration_ = JoystickCalibration(loaded.calibration);
   for (int axis = 0; axis < kStickAxes; ++axis)
     ctl<QAbstractButton>(id::kReversed[axis])->setChecked(settings_.direction[axis] == -1);
@@ -186,7 +194,8 @@ std::array<QAbstractButton*, N> CJoystickDialog::radios(const std::array<int, N>
 }
 
 bool CJoystickDialog::take_fields() {
-  DataExchange values(this);
+  // What the controller gave goes back as it came and never blocks a handler.
+  DataExchange values(this, nullptr, ShownValues::pass);
   values.integer(ctl<QLineEdit>(id::kDeadBandEdit), settings_.dead_band, kDeadBandRange)
       .integer(ctl<QLineEdit>(id::kNonLinearityEdit), settings_.non_linearity, kNonLinearityRange)
       .real_whole(ctl<QLineEdit>(id::kSleepEdit), settings_.sleep_seconds, kSleepSecondsRange);
@@ -212,24 +221,39 @@ void CJoystickDialog::apply_settings() {
   if (!take_fields()) return;
   for (int axis = 0; axis < kStickAxes; ++axis)
     settings_.direction[axis] = ctl<QAbstractButton>(id::kReversed[axis])->isChecked() ? -1 : 1;
-  write_guarded(*theApp.controller, g_login_password, apply_writes(settings_));
-  save_to_flash_with_wait_dialog(this);
+  std::optional<std::int32_t> sleep_as_loaded;
+  if (untouched_value(ctl<QLineEdit>(id::kSleepEdit))) sleep_as_loaded = loaded_sleep_ms_;
+  WriteOutcome outcome =
+      write_guarded(*theApp.controller, g_login_password, apply_writes(settings_, sleep_as_loaded));
+  outcome.flash_save(save_to_flash_with_wait_dialog(this));
+  tell_failures(outcome);
 }
 
 void CJoystickDialog::toggle_direction(int axis) {
   // The click counts even when another field does not pass.
   take_fields();
-  settings_.direction[axis] = ctl<QAbstractButton>(id::kReversed[axis])->isChecked() ? -1 : 1;
-  write_guarded(*theApp.controller, g_login_password, {direction_write(axis, settings_.direction[axis])});
-  save_to_flash_with_wait_dialog(this);
+  auto* box = ctl<QAbstractButton>(id::kReversed[axis]);
+  settings_.direction[axis] = box->isChecked() ? -1 : 1;
+  const ParamWrite write = direction_write(axis, settings_.direction[axis]);
+  WriteOutcome outcome = write_guarded(*theApp.controller, g_login_password, {write});
+  outcome.flash_save(save_to_flash_with_wait_dialog(this));
+  // The box shows what the controller holds: a direction it did not take
+  // is no direction of its.
+  if (outcome.write_failed(write.number)) {
+    box->setChecked(!box->isChecked());
+    settings_.direction[axis] = -settings_.direction[axis];
+  }
+  tell_failures(outcome);
 }
 
 void CJoystickDialog::switch_solution() {
   if (!take_fields()) return;
   Controller& controller = *theApp.controller;
   const std::int32_t index = settings_.solution_index;
-  write_solution(controller, g_login_password, index);
-  save_to_flash_with_wait_dialog(this);
+  WriteOutcome outcome = write_solution(controller, g_login_password, index);
+  outcome.flash_save(save_to_flash_with_wait_dialog(this));
+  // Told before the question: after it the program may end.
+  tell_failures(outcome);
   theApp.clock->sleep_for(kBeforeRestartQuestion);
   const Notice question{kRestartQuestion, kRestartCaption, NoticeIcon::exclamation};
   if (theApp.prompt->message(this, question, PromptButtons::ok_cancel) != PromptAnswer::ok) return;
@@ -260,7 +284,9 @@ void CJoystickDialog::calibrate() {
       show_message(joystick_text("Calib failure"));
       break;
     case CalibrationOutcome::Result::not_stored:
-      theApp.prompt->message(this, Notice{joystick_text("Save param error"), "", NoticeIcon::none});
+      theApp.prompt->message(
+          this, Notice{join(joystick_text("Save param error"), "\r\n", write_failure_lines(outcome.writes)), "",
+                       NoticeIcon::none});
       break;
     case CalibrationOutcome::Result::stored:
       show_message(joystick_text("Calib success"));
@@ -269,6 +295,10 @@ void CJoystickDialog::calibrate() {
 }
 
 void CJoystickDialog::show_calibration_data() { show_message(calibration_data_text(calibration_.values())); }
+
+void CJoystickDialog::tell_failures(const WriteOutcome& outcome) {
+  if (!outcome.ok()) theApp.prompt->message(this, write_failures_notice(outcome, texts_.title));
+}
 
 void CJoystickDialog::show_message(const std::string& text) {
   ctl<QPlainTextEdit>(id::kMessages)->setPlainText(shown(text));
@@ -282,9 +312,19 @@ void CJoystickDialog::OnTimer() {
     ctl<QGroupBox>(id::kDirectionGroup)
         ->setTitle(shown(direction_caption(joystick_text("joystick dir setting"), *readings.supply_level)));
   if (readings.message_result != 0) {
-    // The display freezes until the window is opened again.
-    show_message(texts_.communication_error);
+    // The display freezes until the controller is back (or the window is
+    // opened anew). A calibration under way cannot see the stick any more:
+    // it ends, every axis stopped, and says why.
     timer_.stop();
+    if (calibration_.abort()) {
+      stop_every_axis(*theApp.controller);
+      ctl<QAbstractButton>(id::kCalibrate)->setText(shown(joystick_text("Start Calibration")));
+      show_message(join(texts_.communication_error, "\r\n",
+                        job_end_text(failed_read(readings.message_result, "movaris_get_joystick_Msg",
+                                                 *theApp.controller))));
+      return;
+    }
+    show_message(texts_.communication_error);
     return;
   }
   show_readings(readings);
@@ -325,6 +365,7 @@ void CJoystickDialog::resizeEvent(QResizeEvent* event) {
 // ---- Closing.
 
 void CJoystickDialog::close_display() {
+  closed_ = true;
   timer_.stop();
   if (theApp.m_pJoystickDlg == this) theApp.m_pJoystickDlg = nullptr;
 }

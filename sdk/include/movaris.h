@@ -136,6 +136,11 @@ enum movaris_register {
   MOVARIS_DLL_PARAM_REG_LAST = 2250
 };
 
+/* Values of MOVARIS_DLL_REG_TRANSPORT. USB is also the automatic choice: with
+ * no USB device open yet the next exchange looks for one and, finding none,
+ * goes on over the network. */
+enum movaris_transport { MOVARIS_TRANSPORT_USB = 0, MOVARIS_TRANSPORT_NETWORK = 1, MOVARIS_TRANSPORT_NONE = 2 };
+
 /*
  * Controller types (identity word 3). The alternative type reports its motion
  * flags in a layout of its own, which movaris_get_motion_status maps to the

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "movaris.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/protocol/frame.h"
@@ -51,7 +52,11 @@ inline constexpr int kRegLastCleared = 14;
 inline constexpr int kRegTransport = 17;    // 247
 inline constexpr int kRegKeepNetwork = 18;  // 248
 
-enum TransportKind : std::int32_t { TRANSPORT_USB = 0, TRANSPORT_NETWORK = 1, TRANSPORT_NONE = 2 };
+enum TransportKind : std::int32_t {
+  TRANSPORT_USB = MOVARIS_TRANSPORT_USB,
+  TRANSPORT_NETWORK = MOVARIS_TRANSPORT_NETWORK,
+  TRANSPORT_NONE = MOVARIS_TRANSPORT_NONE
+};
 
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;

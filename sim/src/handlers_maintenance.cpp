@@ -60,14 +60,14 @@ Reply Model::access_code(const Request& r) {
 
 Reply Model::write_param(const Request& r) {
   const int number = u16_be(r.payload, 0);
-  if (!ParameterStore::valid(number)) return Reply::with_status(STATUS_BAD_ARGUMENT);
+  if (!parameters.known(number)) return Reply::with_status(STATUS_BAD_ARGUMENT);
   parameters.write(number, u32_be(r.payload, 2));
   return {};
 }
 
 Reply Model::read_param(const Request& r) {
   const int number = u16_be(r.payload, 0);
-  if (!ParameterStore::valid(number)) return Reply::with_status(STATUS_BAD_ARGUMENT);
+  if (!parameters.known(number)) return Reply::with_status(STATUS_BAD_ARGUMENT);
   Reply reply;
   reply.put_u32_be(0, parameters.read(number));
   return reply;
@@ -109,13 +109,16 @@ Reply Model::flash_erase(const Request& r) {
   firmware.erased = true;
   firmware.announced_length = length;
   firmware.image.clear();
+  const std::uint32_t erase_ms = firmware.erase_time_ms.value_or((length + 1023) / 1024 * firmware.erase_ms_per_kib);
+  if (firmware.erase_time_ms) firmware.erasing_until = now() + std::chrono::milliseconds(erase_ms);
   Reply reply;
-  reply.put_u32_be(0, (length + 1023) / 1024 * firmware.erase_ms_per_kib);
+  reply.put_u32_be(0, erase_ms);
   return reply;
 }
 
 Reply Model::flash_write_block(const Request& r) {
-  if (!firmware.update_mode || !firmware.erased) return Reply::with_status(STATUS_REFUSED);
+  if (!firmware.update_mode || !firmware.erased || now() < firmware.erasing_until)
+    return Reply::with_status(STATUS_REFUSED);
   const std::size_t size = std::min<std::size_t>(r.payload.size(), kMaxFlashBlock);
   if (r.payload.size() > kMaxFlashBlock) return Reply::with_status(STATUS_BAD_LENGTH);
   // Never past the erased area.

@@ -358,6 +358,15 @@ std::uint16_t Model::count_status() const {
 void Model::restart(std::uint8_t mode) {
   ++boot.restarts;
   boot.last_restart_mode = mode;
+  boot_up();
+}
+
+void Model::power_cycle() {
+  ++boot.power_cycles;
+  boot_up();
+}
+
+void Model::boot_up() {
   boot.defaults_loaded_at_last_restart = parameters.reload_at_restart();
 
   const bool was_updating = firmware.update_mode;

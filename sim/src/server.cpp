@@ -58,7 +58,13 @@ class UniqueFd {
   UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd& operator=(UniqueFd&&) = delete;
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int get() const { return fd_; }
 
  private:
@@ -115,6 +121,16 @@ class Server::Worker {
   }
   std::size_t frames_received() const { return frames_received_.load(); }
 
+  // Closes the port (the thread ends, delayed replies are lost) and binds the
+  // same port again. Called with the server's power lock held.
+  void stop_listening();
+  void listen();
+  bool listening() const { return thread_.joinable(); }
+
+  void cut_link(bool cut) { link_cut_ = cut; }
+  bool link_cut() const { return link_cut_; }
+  std::size_t frames_lost() const { return frames_lost_.load(); }
+
   void inject(const Fault& fault) {
     std::lock_guard lock(fault_mutex_);
     faults_.add(fault);
@@ -143,6 +159,8 @@ class Server::Worker {
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> frames_received_{0};
+  std::atomic<bool> link_cut_{false};
+  std::atomic<std::size_t> frames_lost_{0};
 
   mutable std::mutex journal_mutex_;
   std::deque<JournalEntry> journal_;
@@ -167,11 +185,25 @@ Server::Worker::Worker(Server& server, const ServerOptions& options)
   thread_ = std::thread([this] { run(); });
 }
 
-Server::Worker::~Worker() {
+Server::Worker::~Worker() { stop_listening(); }
+
+void Server::Worker::stop_listening() {
+  if (!thread_.joinable()) return;
   stopping_ = true;
   const std::uint64_t one = 1;
   [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
   thread_.join();
+  socket_ = UniqueFd();
+  pending_.clear();
+}
+
+void Server::Worker::listen() {
+  if (thread_.joinable()) return;
+  socket_ = bound_socket(port_);
+  std::uint64_t woken = 0;
+  [[maybe_unused]] const auto read = ::read(wake_.get(), &woken, sizeof woken);
+  stopping_ = false;
+  thread_ = std::thread([this] { run(); });
 }
 
 void Server::Worker::run() {
@@ -200,6 +232,11 @@ void Server::Worker::receive_all() {
     const ssize_t n = ::recvfrom(socket_.get(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
                                  reinterpret_cast<sockaddr*>(&from), &from_length);
     if (n < 0) return;
+    // A cut link: the request never reaches the controller.
+    if (link_cut_) {
+      ++frames_lost_;
+      continue;
+    }
     handle_datagram(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer), from);
   }
 }
@@ -316,7 +353,8 @@ void Server::Worker::send_due() {
   // In due order, so two late replies keep their order.
   std::sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
   auto it = pending_.begin();
-  for (; it != pending_.end() && it->due <= now; ++it) send_now(it->frame, it->to);
+  for (; it != pending_.end() && it->due <= now; ++it)
+    if (!link_cut_) send_now(it->frame, it->to);
   pending_.erase(pending_.begin(), it);
 }
 
@@ -336,6 +374,27 @@ Server::Server(ServerOptions options)
 }
 
 Server::~Server() { worker_.reset(); }
+
+void Server::power_off() {
+  std::lock_guard lock(power_mutex_);
+  worker_->stop_listening();
+}
+
+void Server::power_on() {
+  std::lock_guard lock(power_mutex_);
+  if (worker_->listening()) return;
+  with_model([](Model& model) { model.power_cycle(); });
+  worker_->listen();
+}
+
+bool Server::powered() const {
+  std::lock_guard lock(power_mutex_);
+  return worker_->listening();
+}
+
+void Server::cut_link(bool cut) { worker_->cut_link(cut); }
+bool Server::link_cut() const { return worker_->link_cut(); }
+std::size_t Server::frames_lost() const { return worker_->frames_lost(); }
 
 std::uint16_t Server::port() const { return worker_->port(); }
 std::vector<JournalEntry> Server::journal() const { return worker_->journal(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "skip_lists.h"
 #include "temp_dir.h"
+#include "tunewright/file_reason.h"
 #include "tunewright/param_dictionary.h"
 #include "tunewright/text_encoding.h"
 #include "tunewright/text_join.h"
@@ -150,25 +152,56 @@ TEST_F(BackupFile, FileHas4007TextLinesInGbkEndingWithEnd) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), lines - 1) << "no bare line feed";
 }
 
-TEST_F(BackupFile, FailedReadAbortsAndLeavesAnExistingFileAlone) {
+TEST_F(BackupFile, ReadsThatFailTwiceAreAskedAboutAndNoLeavesAnExistingFileAlone) {
   TempDir texts;
   texts.enter();
-  texts.write("Language.ini", "[Start Page]\nBackup read failed=reading %1 failed (rtn=%2)\n");
+  texts.write("Language.ini",
+              "[Start Page]\nBackup reads failed=Failed:\\r\\n%1\\r\\nWrite?\nBackup read item=%1 (rtn=%2)\n");
   const auto path = dir.write("good.ini", "a good older backup");
   controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() == 1234 ? 100 : 0; };
   ParameterBackup backup(controller, clock);
-  const BackupOutcome outcome = backup.run(path);
-  EXPECT_EQ(outcome.status, BackupOutcome::Status::read_failed);
-  EXPECT_EQ(outcome.result, 100);
-  EXPECT_EQ(outcome.what, "P1234");
+  std::vector<Notice> asked;
+  const BackupOutcome outcome = backup.run(path, [&](const BackupOutcome& o) {
+    asked.push_back(backup_reads_failed_question(o));
+    return false;
+  });
+  EXPECT_EQ(outcome.status, BackupOutcome::Status::reads_failed);
+  EXPECT_EQ(outcome.failed_reads, (std::vector<FailedRead>{{"P1234", 100}}));
+  EXPECT_EQ(asked, (std::vector<Notice>{{"Failed:\r\nP1234 (rtn=100)\r\nWrite?", "参数备份", NoticeIcon::question}}));
+  const auto reads = std::count_if(controller.calls.begin(), controller.calls.end(),
+                                   [](const testing::Call& call) { return call.code == 78 && call.param() == 1234; });
+  EXPECT_EQ(reads, 2) << "read once more";
   EXPECT_EQ(testing::read_bytes(path), "a good older backup");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
-  const Notice notice = backup_notice(outcome);
-  EXPECT_EQ(notice.icon, NoticeIcon::error);
-  EXPECT_EQ(notice.text, "reading P1234 failed (rtn=100)");
 }
 
-TEST_F(BackupFile, EveryKindOfReadFailureAborts) {
+TEST_F(BackupFile, YesWritesTheFailedEntriesAsTheReadsReturnedThem) {
+  controller.set_int(1234, 77);
+  controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() == 1234 ? 100 : 0; };
+  const auto path = dir / "backup.ini";
+  const BackupOutcome outcome = ParameterBackup(controller, clock).run(path, [](const BackupOutcome&) { return true; });
+  ASSERT_TRUE(outcome.ok());
+  const std::string bytes = testing::read_bytes(path);
+  EXPECT_NE(bytes.find("\r\nP1234=0\t;"), std::string::npos);
+  EXPECT_TRUE(bytes.ends_with("\r\n;End"));
+}
+
+TEST_F(BackupFile, AReadThatSucceedsOnceMoreTakesItsValueAndAsksNothing) {
+  controller.set_float(300, 0.5f);
+  controller.set_int(336, 8);
+  int failures = 0;
+  controller.fail = [&](const testing::Call& call) { return call.code == 78 && call.param() == 300 && failures++ < 3; };
+  std::string text;
+  const BackupOutcome outcome = build_backup_text(controller, clock, &text);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_TRUE(outcome.failed_reads.empty());
+  // P300 is read for its own entry, P303, P336 and P337: the first three
+  // reads fail, the fourth succeeds, and every entry is built with its value.
+  for (const char* entry : {"P300=0.500000000\t;", "P303=0.000000\t;", "P336=4.000000\t;", "P337=0.000000\t;"})
+    EXPECT_NE(text.find(entry), std::string::npos) << entry;
+}
+
+TEST_F(BackupFile, EveryKindOfReadFailureIsListedAndTheTextStaysWhole) {
   struct Case {
     std::function<int(const testing::Call&)> fail;
     const char* what;
@@ -181,10 +214,32 @@ TEST_F(BackupFile, EveryKindOfReadFailureAborts) {
     controller.fail = c.fail;
     std::string out;
     const BackupOutcome outcome = build_backup_text(controller, clock, &out);
-    EXPECT_EQ(outcome.status, BackupOutcome::Status::read_failed) << c.what;
-    EXPECT_EQ(outcome.what, c.what);
-    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(outcome.status, BackupOutcome::Status::reads_failed) << c.what;
+    ASSERT_EQ(outcome.failed_reads.size(), 1u) << c.what;
+    EXPECT_EQ(outcome.failed_reads[0].what, c.what);
+    EXPECT_TRUE(out.starts_with(kBackupFirstLine)) << c.what;
+    EXPECT_TRUE(out.ends_with("\n;End")) << c.what;
   }
+}
+
+TEST_F(BackupFile, TheQuestionListsTwentyFailedReadsAndCountsTheRest) {
+  TempDir texts;
+  texts.enter();
+  texts.write("Language.ini", "[Start Page]\nBackup reads failed=%1\nBackup read item=%1\nList more=%1 in all\n");
+  controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() < 30 ? 31 : 0; };
+  std::string out;
+  const BackupOutcome outcome = build_backup_text(controller, clock, &out);
+  // The skip list leaves 14 of P0..P29 read.
+  ASSERT_EQ(outcome.failed_reads.size(), 14u);
+  const Notice question = backup_reads_failed_question(outcome);
+  EXPECT_TRUE(question.text.starts_with("P0\r\nP1\r\nP2\r\n")) << question.text;
+  EXPECT_TRUE(question.text.ends_with("\r\nP26")) << question.text;
+
+  controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() < 200 ? 31 : 0; };
+  const BackupOutcome many = build_backup_text(controller, clock, &out);
+  const std::string text = backup_reads_failed_question(many).text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+  EXPECT_TRUE(text.ends_with(join("\r\n", std::to_string(many.failed_reads.size()), " in all"))) << text;
 }
 
 TEST_F(BackupFile, UnwritableFolderReportsAFileFailure) {
@@ -192,7 +247,8 @@ TEST_F(BackupFile, UnwritableFolderReportsAFileFailure) {
   const BackupOutcome outcome = backup.run(dir / "missing-folder" / "backup.ini");
   EXPECT_EQ(outcome.status, BackupOutcome::Status::file_failed);
   EXPECT_EQ(backup_notice(outcome).icon, NoticeIcon::error);
-  EXPECT_FALSE(outcome.what.empty());
+  EXPECT_EQ(outcome.error, ENOENT);
+  EXPECT_EQ(outcome.path, dir / "missing-folder" / "backup.ini") << "the chosen file, not the temporary one";
 }
 
 TEST_F(BackupFile, ReplacesAnExistingFileWhole) {
@@ -207,6 +263,38 @@ TEST_F(BackupFile, ReplacesAnExistingFileWhole) {
   EXPECT_TRUE(bytes.ends_with(";End"));
   EXPECT_EQ(backup_notice(*finished), (Notice{"操作成功.", "参数备份", NoticeIcon::information}));
 }
+
+struct ReasonCase {
+  int error;
+  const char* chinese;
+  const char* english;
+};
+
+class FileReasons : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(FileReasons, SpeakTheUsersLanguage) {
+  TempDir texts;
+  texts.enter();
+  for (const auto& [file, expected] :
+       {std::pair{"Language.ini", GetParam().chinese}, std::pair{"Language.en.ini", GetParam().english}}) {
+    texts.write("Language.ini", testing::read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / file));
+    EXPECT_EQ(file_reason(GetParam().error), expected) << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FileReasons,
+                         ::testing::Values(ReasonCase{EACCES, "没有权限", "permission denied"},
+                                           ReasonCase{EPERM, "没有权限", "permission denied"},
+                                           ReasonCase{ENOENT, "文件或文件夹不存在", "no such file or folder"},
+                                           ReasonCase{EROFS, "磁盘是只读的", "read-only file system"},
+                                           ReasonCase{ENOSPC, "磁盘空间不足", "no space left on the disk"},
+                                           ReasonCase{EDQUOT, "磁盘空间不足", "no space left on the disk"},
+                                           ReasonCase{EISDIR, "这是一个文件夹", "it is a folder"},
+                                           ReasonCase{ENOTDIR, "路径中有一部分不是文件夹",
+                                                      "a part of the path is not a folder"},
+                                           ReasonCase{ENAMETOOLONG, "文件名太长", "file name too long"},
+                                           ReasonCase{EIO, "读写错误", "input/output error"},
+                                           ReasonCase{ETXTBSY, "系统错误 26 ETXTBSY", "system error 26 ETXTBSY"}));
 
 TEST(BackupFileName, DependsOnTheControllerKind) {
   EXPECT_EQ(default_backup_file_name(1, -7), "Kestrin Param--7.ini");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fake_controller.h"
+#include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "temp_dir.h"
+#include "tunewright/link_recovery.h"
 
 namespace tunewright {
 namespace {
@@ -153,6 +155,119 @@ TEST_F(Session, CloseLocksClosesThenPauses) {
   EXPECT_EQ(controller.calls[0].in, bytes({0, 0, 0, 101, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(controller.exports, std::vector<std::string>{"close"});
   EXPECT_EQ(clock.sleeps, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(200)});
+}
+
+// ---- After an outage.
+
+TEST(LinkRecovery, ReinitialiseSetsATransportLatchedToNoneBackToAutomaticFirst) {
+  for (const std::uint8_t transport : {MOVARIS_TRANSPORT_NONE, MOVARIS_TRANSPORT_NETWORK, MOVARIS_TRANSPORT_USB}) {
+    FakeController controller;
+    std::vector<std::string> order;
+    controller.reply = [&](const testing::Call& call, std::uint8_t* out) {
+      order.push_back(std::to_string(call.code) + (call.in_len > 0 ? " write" : " read"));
+      if (call.in_len == 0) std::copy_n(bytes({transport, 0, 0, 0}).begin(), 4, out);
+    };
+    controller.on_initial = [&] {
+      order.push_back("initial");
+      return 7;
+    };
+    EXPECT_EQ(reinitialise(controller), 7) << "movaris_initial's result";
+    if (transport == MOVARIS_TRANSPORT_NONE) {
+      EXPECT_EQ(order, (std::vector<std::string>{"247 read", "247 write", "initial"}));
+      EXPECT_EQ(controller.calls[1].in, bytes({0, 0, 0, 0})) << "USB first, then the network: little-endian 0";
+    } else {
+      EXPECT_EQ(order, (std::vector<std::string>{"247 read", "initial"})) << "a working choice stays";
+    }
+    EXPECT_EQ(controller.calls[0].out_len, 4);
+  }
+}
+
+TEST(LinkRecovery, OnlyAFailureThatLeftTheLibraryWithoutALinkIsALoss) {
+  struct Case {
+    int result;
+    int cache_result;  // 31: the library marked the link lost
+    bool lost;
+  };
+  for (const Case c : {Case{0, 31, false}, Case{31, 0, true}, Case{131, 0, true}, Case{1, 31, true},
+                       Case{100, 31, true}, Case{1, 0, false}, Case{-3, 0, false}, Case{0xE6, 0, false}}) {
+    FakeController controller;
+    controller.cache_result = c.cache_result;
+    EXPECT_EQ(link_lost(c.result, controller), c.lost) << c.result << " cache " << c.cache_result;
+    EXPECT_TRUE(controller.calls.empty()) << "no frame";
+  }
+}
+
+TEST_F(Session, APollThatFindsTheLinkLostReadsNothingMore) {
+  controller.last_error = 5;
+  controller.last_error_result = 1;
+  controller.cache_result = 31;
+  const PollReading reading = session.poll(ErrorPoll{});
+  EXPECT_TRUE(reading.link_lost);
+  EXPECT_EQ(reading.code, 0);
+  EXPECT_EQ(reading.result, 1);
+  EXPECT_FALSE(reading.joystick);
+  EXPECT_TRUE(controller.calls.empty()) << "no joystick read";
+}
+
+TEST_F(Session, APollFollowsTheErrorRulesItWasGiven) {
+  controller.reply = [](const testing::Call& call, std::uint8_t* out) {
+    if (call.code == 2)
+      for (const int b : {0x00, 0x01, 0x00, 0x02, 0x00, 0x03}) *out++ = static_cast<std::uint8_t>(b);
+  };
+  controller.last_error = 5;
+  PollReading reading = session.poll(ErrorPoll{});
+  EXPECT_FALSE(reading.link_lost);
+  EXPECT_EQ(reading.code, 5);
+  EXPECT_EQ(reading.joystick, (std::array<int, 3>{1, 2, 3})) << "a new code: reported, then the joystick";
+
+  ErrorPoll reported;
+  reported.begin_report();
+  reported.end_report(5);
+  reading = session.poll(reported);
+  EXPECT_FALSE(reading.joystick) << "a code reported before ends the tick";
+  EXPECT_EQ(reported.reported().size(), 1u) << "the window's rules are left alone";
+
+  controller.last_error_result = -3;  // the call lock was busy: no loss
+  reading = session.poll(reported);
+  EXPECT_FALSE(reading.link_lost);
+  EXPECT_EQ(reading.code, 0);
+  EXPECT_TRUE(reading.joystick) << "a failed read counts as no error";
+}
+
+TEST_F(Session, AReconnectionThatFailsIsQuiet) {
+  controller.on_initial = [] { return 1; };
+  const StartUpOutcome outcome = session.reconnect({}, std::make_pair(8406, AccessCode{1, 2, 3, 4}));
+  EXPECT_FALSE(outcome.connected());
+  EXPECT_EQ(outcome.initial_result, 1);
+  EXPECT_TRUE(outcome.status.empty());
+  ASSERT_EQ(controller.calls.size(), 1u) << "the transport register only: no probe, no report, no login";
+  EXPECT_EQ(controller.calls[0].code, MOVARIS_DLL_REG_TRANSPORT);
+  EXPECT_EQ(controller.get_count_status_calls, 0);
+}
+
+TEST_F(Session, AReconnectionReadsTheReportAgainAndRenewsTheFaeLogin) {
+  answer(1000, 12);
+  const StartUpOutcome outcome = session.reconnect({}, std::make_pair(8406, AccessCode{1, 2, 3, 4}));
+  ASSERT_TRUE(outcome.connected());
+  EXPECT_EQ(outcome.status.rfind("<try><ok>\r\n<fw>", 0), 0u) << outcome.status;
+  EXPECT_EQ(outcome.report.cpu_serial_word, 1000);
+  std::vector<int> codes;
+  for (const auto& call : controller.calls) codes.push_back(call.code);
+  ASSERT_GE(codes.size(), 4u);
+  EXPECT_EQ(codes.front(), 247);
+  EXPECT_EQ(std::vector<int>(codes.end() - 2, codes.end()), (std::vector<int>{19, 32})) << "after the report";
+  EXPECT_EQ(controller.calls_with(19)[0].in, bytes({0, 0, 0x20, 0xD6}));
+  EXPECT_EQ(controller.calls_with(32)[0].in,
+            bytes({0, 0, 0, 101, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0}));
+  EXPECT_TRUE(controller.exports.empty()) << "no stops, no lights: only the start-up sends them";
+
+  controller.calls.clear();
+  controller.fail = [](const testing::Call& call) { return call.code == 19 ? 1 : 0; };
+  EXPECT_TRUE(session.reconnect({}, std::make_pair(1, AccessCode{1, 2, 3, 4})).connected());
+  EXPECT_TRUE(controller.calls_with(32).empty()) << "a password the controller refuses unlocks nothing";
+  controller.calls.clear();
+  EXPECT_TRUE(session.reconnect({}).connected());
+  EXPECT_TRUE(controller.calls_with(19).empty()) << "no FAE login, nothing to renew";
 }
 
 }  // namespace

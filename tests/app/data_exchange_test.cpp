@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -176,6 +177,34 @@ TEST(DataExchange, AnUntouchedEditGivesBackTheValueItShowed) {
   EXPECT_EQ(untouched_value(form.second), 49999.996);
 }
 
+TEST(DataExchange, ShownValuesThatPassAreNeitherCheckedNorChanged) {
+  Form form;
+  ScriptedPrompt prompt;
+  show_fixed(form.first, 12000.0, 2);
+  show_int(form.second, 0);
+  float speed = 0;
+  std::int32_t dead_band = 7;
+  float sleep = 0;
+  DataExchange values(&form.window, &prompt, ShownValues::pass);
+  values.real(form.first, speed, RealRange{0, 10000}).integer(form.second, dead_band, IntRange{1, 30});
+  ASSERT_TRUE(values.commit());
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(speed, 12000.0f);
+  EXPECT_EQ(dead_band, 0);
+  show_general(form.first, 12.345);
+  DataExchange whole(&form.window, &prompt, ShownValues::pass);
+  whole.real_whole(form.first, sleep, IntRange{30, 2100000});
+  ASSERT_TRUE(whole.commit());
+  EXPECT_EQ(sleep, 12.345f);
+
+  // What was typed is checked.
+  form.first->setText("20000");
+  DataExchange typed(&form.window, &prompt, ShownValues::pass);
+  typed.real(form.first, speed, RealRange{0, 10000});
+  EXPECT_FALSE(typed.commit());
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"请输入一个 0 至 10000 之间的数字。"});
+}
+
 TEST(DataExchange, RadioGroupsBindTheCheckedIndex) {
   QWidget window;
   auto* a = new QRadioButton(&window);
@@ -196,6 +225,35 @@ TEST(DataExchange, RadioGroupsBindTheCheckedIndex) {
   EXPECT_TRUE(first.commit());
   EXPECT_EQ(index, 0);
   EXPECT_TRUE(a->autoExclusive()) << "exclusive again";
+}
+
+// Windows that split their groups into tabs: a field behind another tab is
+// still one the engineer fills in.
+TEST(DataExchange, AFieldOnATabBehindAnotherIsCheckedAndItsTabComesForward) {
+  QWidget window;
+  auto* tabs = new QTabWidget(&window);
+  auto* front = new QWidget;
+  auto* behind = new QWidget;
+  tabs->addTab(front, "front");
+  tabs->addTab(behind, "behind");
+  auto* field = new QLineEdit(behind);
+  auto* hidden_on_it = new QLineEdit(behind);
+  hidden_on_it->hide();
+  window.show();
+  ASSERT_EQ(tabs->currentWidget(), front);
+  ASSERT_FALSE(field->isVisibleTo(&window));
+
+  field->setText("11");
+  hidden_on_it->setText("garbage");
+  ScriptedPrompt prompt;
+  float value = 1, kept = 2;
+  DataExchange values(&window, &prompt);
+  values.real(hidden_on_it, kept, RealRange{0, 1}).real(field, value, RealRange{0, 10});
+  EXPECT_FALSE(values.commit());
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"请输入一个 0 至 10 之间的数字。"});
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(tabs->currentWidget(), behind) << "the failing field's tab is in front";
+  EXPECT_TRUE(field->isVisible());
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "fake_controller.h"
+#include "temp_dir.h"
+#include "tunewright/text_join.h"
 
 namespace tunewright {
 namespace {
 
 using testing::FakeClock;
 using testing::FakeController;
+using testing::TempDir;
 
 TEST(FactoryDefaults, WritesTheRequestAndThreeParametersThenStores) {
   FakeController controller;
@@ -32,38 +35,70 @@ TEST(FactoryDefaults, WritesTheRequestAndThreeParametersThenStores) {
 }
 
 struct FailureCase {
-  int code;
-  int param;
-  int failed_number;
+  const char* name;
+  std::function<int(const testing::Call&)> fail;
+  std::vector<DefaultsOutcome::FailedWrite> failed_writes;
+  int store_result;
+  const char* text;  // after "Communication error"
 };
 
 class FactoryDefaultsFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(FactoryDefaultsFailure, IsReportedNeverSuccess) {
+TEST_P(FactoryDefaultsFailure, EveryStepIsSentThenTheFailuresAreTold) {
+  TempDir texts;
+  texts.enter();
+  texts.write("Language.ini",
+              "[Start Page]\nCommunication error=No link.\nDefaults write item=writing %1 failed (rtn=%2)\n"
+              "Defaults rest stored=Rest stored.\n"
+              "Defaults store failed=Store failed (rtn=%1).\n");
   FakeController controller;
   FakeClock clock;
-  controller.fail = [](const testing::Call& call) {
-    return call.code == GetParam().code && (GetParam().param < 0 || call.param() == GetParam().param) ? 31 : 0;
-  };
+  controller.fail = GetParam().fail;
   FactoryDefaults defaults(controller, clock);
   std::optional<DefaultsOutcome> finished;
   defaults.start({}, [&](const DefaultsOutcome& outcome) { finished = outcome; });
   defaults.wait();
   ASSERT_TRUE(finished);
   EXPECT_FALSE(finished->ok());
-  EXPECT_EQ(finished->result, 31);
-  EXPECT_EQ(finished->failed_number, GetParam().failed_number);
-  if (GetParam().failed_number >= 0) {
-    EXPECT_TRUE(controller.calls_with(91).empty()) << "no store after a failed write";
-  }
-  const Notice notice = defaults_notice(*finished, "Title");
-  EXPECT_EQ(notice.icon, NoticeIcon::error);
-  EXPECT_EQ(notice.caption, "Title");
+  EXPECT_EQ(finished->failed_writes, GetParam().failed_writes);
+  EXPECT_EQ(finished->save.store_result, GetParam().store_result);
+  const auto writes = controller.calls_with(77);
+  ASSERT_EQ(writes.size(), 6u) << "the four writes and the date stamp";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(writes[i].param(), i == 0 ? 98 : 100 * i + 16);
+  EXPECT_EQ(controller.calls_with(91).size(), 1u) << "stored whatever the writes did";
+  EXPECT_EQ(defaults_notice(*finished, "Title"),
+            (Notice{join("No link.\r\n", GetParam().text), "Title", NoticeIcon::error}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, FactoryDefaultsFailure,
-                         ::testing::Values(FailureCase{77, 98, 98}, FailureCase{77, 216, 216}, FailureCase{101, -1, -1},
-                                           FailureCase{91, -1, -1}));
+int fails(const testing::Call& call, int code, int param) {
+  return call.code == code && (param < 0 || call.param() == param) ? 31 : 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FactoryDefaultsFailure,
+    ::testing::Values(
+        FailureCase{"Request",
+                    [](const testing::Call& c) { return fails(c, 77, 98); },
+                    {{98, 31}},
+                    0,
+                    "writing P98 failed (rtn=31)\r\nRest stored."},
+        FailureCase{"TwoWrites",
+                    [](const testing::Call& c) { return fails(c, 77, 216) + fails(c, 77, 316); },
+                    {{216, 31}, {316, 31}},
+                    0,
+                    "writing P216 failed (rtn=31)\r\nwriting P316 failed (rtn=31)\r\nRest stored."},
+        FailureCase{"LongOperationTime",
+                    [](const testing::Call& c) { return fails(c, 101, -1); },
+                    {},
+                    0,
+                    "Store failed (rtn=31)."},
+        FailureCase{"Store", [](const testing::Call& c) { return fails(c, 91, -1); }, {}, 31, "Store failed (rtn=31)."},
+        FailureCase{"WriteAndStore",
+                    [](const testing::Call& c) { return fails(c, 77, 116) + fails(c, 91, -1); },
+                    {{116, 31}},
+                    31,
+                    "writing P116 failed (rtn=31)\r\nStore failed (rtn=31)."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FactoryDefaults, AFailedDateStampIsNoFailedStore) {
   for (const int stamp : {25, 26}) {
@@ -72,7 +107,7 @@ TEST(FactoryDefaults, AFailedDateStampIsNoFailedStore) {
     controller.fail = [stamp](const testing::Call& call) { return call.code == 77 && call.param() == stamp ? 31 : 0; };
     const DefaultsOutcome outcome = FactoryDefaults(controller, clock).run();
     EXPECT_TRUE(outcome.ok()) << "P" << stamp;
-    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.result(), 0);
     EXPECT_EQ(controller.calls_with(91).size(), 1u);
   }
 }

@@ -5,6 +5,7 @@
 // recorded in order in `exports`.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -83,10 +84,18 @@ class FakeController : public Controller {
     return on_initial ? on_initial() : 0;
   }
   int get_count_status(int* word) override {
+    ++get_count_status_calls;
     *word = 0;
     return count_status_result;
   }
+  int get_count_status_calls = 0;
   int count_status_result = 0;
+  // What the library's cache reads answer: 31 once it has marked the link lost.
+  int get_max_speed(double speed[4]) override {
+    std::fill_n(speed, 4, 0.0);
+    return cache_result;
+  }
+  int cache_result = 0;
   int stop(int axis, int mode) override {
     exports.push_back("stop(" + std::to_string(axis) + "," + std::to_string(mode) + ")");
     return 0;

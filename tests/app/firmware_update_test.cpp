@@ -162,7 +162,9 @@ TEST_F(FirmwareSequence, CompletesAndReportsTheNewVersion) {
   std::vector<int> codes;
   for (const auto& call : controller.calls)
     if (codes.empty() || codes.back() != call.code) codes.push_back(call.code);
-  EXPECT_EQ(codes, (std::vector<int>{248, 78, 77, 101, 97, 87, 226, 8, 225, 77, 101, 97, 87, 50}));
+  // 247: each reconnection first looks at the library's transport choice.
+  EXPECT_EQ(codes, (std::vector<int>{248, 78, 77, 101, 97, 87, 247, 226, 8, 225, 77, 101, 97, 87, 247, 50}));
+  for (const auto& transport : controller.calls_with(247)) EXPECT_EQ(transport.in_len, 0) << "a working one stays";
   const auto keep = controller.calls_with(248);
   ASSERT_EQ(keep.size(), 2u);
   EXPECT_EQ(keep[0].in, testing::bytes({0, 0, 0, 0x5A}));
@@ -210,10 +212,27 @@ TEST_F(FirmwareSequence, EraseTimeOfZeroGivesStepsOfFiveMilliseconds) {
   EXPECT_EQ(std::count(clock.sleeps.begin(), clock.sleeps.end(), 5ms), 100 + 1);  // erase steps and one block
 }
 
-TEST_F(FirmwareSequence, EraseTimeIsCapped) {
-  controller.erase_ms = 0xFFFFFFFF;
-  ASSERT_TRUE(run(56).ok());
-  EXPECT_LE(clock.slept(), 2000ms + 4000ms + std::chrono::milliseconds(kEraseTimeCapMs + 500) + 5ms + 6000ms);
+TEST_F(FirmwareSequence, TheReportedEraseTimeIsWaitedForUpToTenMinutes) {
+  for (const std::uint32_t erase_ms : {90000u, kEraseTimeLimitMs}) {
+    controller.erase_ms = erase_ms;
+    clock.sleeps.clear();
+    ASSERT_TRUE(run(56).ok()) << erase_ms;
+    EXPECT_EQ(clock.slept(),
+              2000ms + 4000ms + std::chrono::milliseconds(erase_ms + 500) + 5ms + 1000ms + 1000ms + 4000ms);
+  }
+}
+
+TEST_F(FirmwareSequence, ALongerEraseEndsWithTheEraseFailureAndSendsNothingMore) {
+  for (const std::uint32_t erase_ms : {kEraseTimeLimitMs + 1, 0xFFFFFFFFu}) {
+    controller.erase_ms = erase_ms;
+    controller.calls.clear();
+    logs.clear();
+    const UpdateOutcome outcome = run(56);
+    EXPECT_EQ(outcome.result, UpdateResult::erase_refused) << erase_ms;
+    EXPECT_TRUE(outcome.log.ends_with("...\r\n闪存擦除失败....更新中止, Err 3\r\n")) << outcome.log;
+    EXPECT_EQ(controller.calls.back().code, 226) << "nothing after the erase";
+    EXPECT_TRUE(lines_with("开始擦除闪存").empty()) << "no erase progress";
+  }
 }
 
 TEST_F(FirmwareSequence, PendingRequestGoesStraightToTheErase) {

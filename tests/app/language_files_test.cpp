@@ -92,6 +92,14 @@ TEST(LanguageFiles, EachFileSpeaksItsLanguageWithTheSamePlaces) {
   for (const auto& [section, keys] : chinese) {
     for (const auto& [key, text] : keys) {
       SCOPED_TRACE("[" + section + "] " + key);
+      // The language of Qt's own texts: a locale name, not a text.
+      if (section == "start page" && key == "qt language") {
+        EXPECT_EQ(text, "zh_CN");
+        if (english.contains(section) && english.at(section).contains(key)) {
+          EXPECT_EQ(english.at(section).at(key), "en");
+        }
+        continue;
+      }
       EXPECT_TRUE(has_chinese(text)) << "Language.ini: " << text;
       if (!english.contains(section) || !english.at(section).contains(key)) continue;
       const std::string& other = english.at(section).at(key);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fake_controller.h"
+#include "movaris.h"
 #include "temp_dir.h"
 
 namespace tunewright {
@@ -53,7 +54,8 @@ TEST_P(UnlockCases, AuthenticatesAroundTheInitialThenUnlocks) {
     return c.initial_result;
   };
   controller.fail = [&](const Call& call) {
-    order.push_back(call.code);
+    // The library's own registers (the transport choice) never reach the controller.
+    if (call.code < MOVARIS_DLL_INFO_REG_FIRST) order.push_back(call.code);
     return 0;
   };
   EXPECT_EQ(unlock_guarded_writes(8406, {1, 2, 3, 4}, c.after_failure, controller), c.initial_result);

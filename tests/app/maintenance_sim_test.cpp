@@ -2,7 +2,12 @@
 // real library over UDP on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "movaris.h"
@@ -32,7 +37,13 @@ class MaintenanceOnSimulator : public movaris::testing::SimulatorTest {
  protected:
   void SetUp() override {
     SimulatorTest::SetUp();
+    // The shipped texts, so that what the engineer reads can be checked.
+    dir.enter();
+    use_language("Language.ini");
     ASSERT_EQ(movaris_initial(), 0);
+  }
+  void use_language(const char* file) {
+    dir.write("Language.ini", testing::read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / file));
   }
   void TearDown() override {
     movaris_close();
@@ -131,7 +142,7 @@ TEST_F(MaintenanceOnSimulator, LinkProbeFollowsTheConnection) {
   movaris_close();
   EXPECT_FALSE(link_is_working(controller));
   const auto file = dir / "backup.ini";
-  EXPECT_EQ(ParameterBackup(controller, clock).run(file).status, BackupOutcome::Status::read_failed);
+  EXPECT_EQ(ParameterBackup(controller, clock).run(file).status, BackupOutcome::Status::reads_failed);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -171,13 +182,15 @@ TEST_F(MaintenanceOnSimulator, BadFilesWriteNothing) {
        {Case{"empty", "", ImportStatus::file_error}, Case{"garbage", garbage, ImportStatus::not_a_backup},
         Case{"truncated", backup_bytes.substr(0, backup_bytes.size() / 2), ImportStatus::file_error},
         Case{"cut before ;End", backup_bytes.substr(0, backup_bytes.size() - 4), ImportStatus::file_error},
-        Case{"huge number", huge, ImportStatus::file_error},
+        Case{"huge number", huge, ImportStatus::line_refused},
         Case{"ten megabytes", ten_megabytes, ImportStatus::file_error}}) {
     sim().clear_journal();
     const ImportOutcome outcome = ParamImport(controller, clock).run(dir.write("bad.ini", c.bytes));
     EXPECT_EQ(outcome.status, c.status) << c.name;
     EXPECT_TRUE(sim().journal().empty()) << c.name << ": nothing reaches the controller";
-    EXPECT_NE(import_notice(outcome).text, "") << c.name;
+    const std::string text = import_notice(outcome).text;
+    EXPECT_EQ(text.starts_with(lookup_text("Start Page", "File error")), c.status == ImportStatus::file_error)
+        << c.name << ": only an incomplete file is called one: " << text;
   }
 }
 
@@ -199,7 +212,7 @@ TEST_F(MaintenanceOnSimulator, FactoryDefaultsReportAFailedStore) {
   sim().inject(Fault::status_byte(CMD_STORE_FLASH, movaris::sim::STATUS_REFUSED));
   const DefaultsOutcome outcome = FactoryDefaults(controller, clock).run();
   EXPECT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.result, movaris::sim::STATUS_REFUSED);
+  EXPECT_EQ(outcome.result(), movaris::sim::STATUS_REFUSED);
 }
 
 std::vector<std::uint8_t> firmware_image(std::size_t length) {
@@ -262,18 +275,28 @@ struct UpdateFault {
 
 class FirmwareUpdateFault : public MaintenanceOnSimulator, public ::testing::WithParamInterface<UpdateFault> {};
 
-TEST_P(FirmwareUpdateFault, EndsWithItsErrorAndNeverSucceeds) {
+TEST_P(FirmwareUpdateFault, EndsWithItsErrorAndSucceedsWhenRunAgain) {
   GetParam().before(sim());
   auto& server = sim();
   ArmOnSecondInitial faulty(controller, [&] { server.inject(Fault::drop(CMD_READ_IDENTITY).always()); });
   FirmwareUpdate update(GetParam().arm_at_final_restart ? static_cast<Controller&>(faulty) : controller, clock);
-  const UpdateOutcome outcome = update.run(firmware_image(300));
+  const auto image = firmware_image(300);
+  const UpdateOutcome outcome = update.run(image);
   EXPECT_EQ(outcome.result, GetParam().result) << outcome.log;
   EXPECT_TRUE(outcome.log.ends_with(GetParam().log_end)) << outcome.log;
   sim().clear_faults();
   sim().with_model([&](Model& m) {
     EXPECT_EQ(m.firmware.updates_completed, GetParam().updates_completed);
     EXPECT_EQ(m.parameters.flash()[99] == movaris::sim::kUpdateRequest, GetParam().left_in_update_mode);
+  });
+
+  // At once, without starting anything anew.
+  const UpdateOutcome again = FirmwareUpdate(controller, clock).run(image);
+  EXPECT_TRUE(again.ok()) << again.log;
+  sim().with_model([&](Model& m) {
+    EXPECT_EQ(m.firmware.updates_completed, GetParam().updates_completed + 1);
+    EXPECT_EQ(m.firmware.image, image);
+    EXPECT_FALSE(m.firmware.update_mode);
   });
 }
 
@@ -294,6 +317,344 @@ INSTANTIATE_TEST_SUITE_P(
             false, UpdateResult::block_failed, "Err 5\r\n", true, 0},
         UpdateFault{"NoReconnect", [](auto&) {}, true, UpdateResult::no_reconnect, "重启超时，Err 4", false, 1}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- Backup -> import -> backup on controllers whose values the file's
+// formats reach only at their edges.
+
+using Words = ParameterWords;
+
+constexpr std::uint32_t kQuietNan = 0x7FC00000;
+constexpr std::uint32_t kNegativeQuietNan = 0xFFC00000;
+
+std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+
+struct RoundTripCase {
+  const char* name;
+  std::function<void(Words&)> controller;
+  // A soft limit of a resolution-0 axis is a zero in the file, whose sign is
+  // all that is left of the counts; the import writes 0 counts, so the next
+  // file shows 0.000000 for a -0.000000. From then on the files repeat.
+  std::vector<std::string> zero_signs_lost = {};
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class RoundTrip : public MaintenanceOnSimulator, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTrip, SecondBackupIsByteIdenticalAndTheImportStores) {
+  sim().with_model([](Model& m) {
+    auto& words = m.parameters.working();
+    GetParam().controller(words);
+    // The import's store stamps the clock's date and time.
+    words[25] = 20240304;
+    words[26] = 0;
+  });
+  // Backup, then import it into a controller where every number the import
+  // writes holds something else, and back up again.
+  auto round = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+    sim().with_model([](Model& m) {
+      for (unsigned n = 0; n < kParameterCount; ++n)
+        if (!testing::kImportSkips.contains(n)) m.parameters.working()[n] ^= 0x5A5A5A5A;
+    });
+    const ImportOutcome outcome = ParamImport(controller, clock).run(from);
+    EXPECT_TRUE(outcome.ok()) << import_notice(outcome).text;
+    EXPECT_EQ(flash(), working()) << "stored to flash";
+    EXPECT_TRUE(ParameterBackup(controller, clock).run(to).ok());
+  };
+  const auto first = dir / "first.ini";
+  ASSERT_TRUE(ParameterBackup(controller, clock).run(first).ok());
+  const auto second = dir / "second.ini";
+  round(first, second);
+
+  std::string expected = testing::read_bytes(first);
+  for (const std::string& line : GetParam().zero_signs_lost) {
+    const auto at = expected.find(join(line, "=-0.000000\t"));
+    ASSERT_NE(at, std::string::npos) << line;
+    expected.erase(at + line.size() + 1, 1);
+  }
+  const std::string got = testing::read_bytes(second);
+  std::size_t at = 0;
+  while (at < std::min(expected.size(), got.size()) && expected[at] == got[at]) ++at;
+  EXPECT_TRUE(got == expected) << "first difference at byte " << at << ": " << got.substr(got.rfind('\n', at) + 1, 20);
+  if (!GetParam().zero_signs_lost.empty()) {
+    const auto third = dir / "third.ini";
+    round(second, third);
+    EXPECT_TRUE(testing::read_bytes(third) == got) << "from the second file on the files repeat";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, RoundTrip,
+                         ::testing::Values(RoundTripCase{"Factory", [](Words&) {}},
+                                           RoundTripCase{"UnusedUAxis",
+                                                         [](Words& w) {
+                                                           w[400] = bits(0.0f);
+                                                           w[403] = bits(1.0f);
+                                                           w[436] = 0;
+                                                           w[437] = 0;
+                                                         }},
+                                           RoundTripCase{"UnusedUAxisWithOpenLimits",
+                                                         [](Words& w) {
+                                                           w[400] = bits(0.0f);
+                                                           w[403] = bits(1.0f);
+                                                           w[436] = word(2000000000);
+                                                           w[437] = word(-2000000000);
+                                                         },
+                                                         {"P437"}},
+                                           RoundTripCase{"NotANumberAndInfinity",
+                                                         [](Words& w) {
+                                                           w[33] = kQuietNan;
+                                                           w[52] = kNegativeQuietNan;
+                                                           w[80] =
+                                                               0x7F800001;  // signalling: written back as a quiet NaN
+                                                           w[1800] = 0xFFC12345;
+                                                           w[104] = bits(std::numeric_limits<float>::infinity());
+                                                           w[204] = bits(-std::numeric_limits<float>::infinity());
+                                                           w[103] = kNegativeQuietNan;
+                                                           w[203] = bits(std::numeric_limits<float>::infinity());
+                                                           w[136] = word(-5);
+                                                         }},
+                                           RoundTripCase{"ResolutionNotFinite",
+                                                         [](Words& w) {
+                                                           w[200] = bits(std::numeric_limits<float>::infinity());
+                                                           w[236] = 0;  // 0 x inf: NaN
+                                                           w[237] = word(-5);
+                                                           w[300] = kQuietNan;
+                                                         }},
+                                           RoundTripCase{"NegativeZero",
+                                                         [](Words& w) {
+                                                           w[33] = bits(-0.0f);
+                                                           w[106] = bits(-0.0f);
+                                                           w[103] = bits(-0.0f);
+                                                           w[136] = 0;
+                                                           w[1804] = bits(-0.0f);
+                                                         }},
+                                           RoundTripCase{"Extremes",
+                                                         [](Words& w) {
+                                                           constexpr float kMax = std::numeric_limits<float>::max();
+                                                           constexpr float kTiny =
+                                                               std::numeric_limits<float>::denorm_min();
+                                                           w[104] = bits(kMax);
+                                                           w[204] = bits(-kMax);
+                                                           w[106] = bits(std::numeric_limits<float>::min());
+                                                           w[206] = bits(kTiny);
+                                                           w[306] = bits(-kTiny);
+                                                           w[7] = word(std::numeric_limits<std::int32_t>::max());
+                                                           w[8] = word(std::numeric_limits<std::int32_t>::min());
+                                                           w[136] = word(std::numeric_limits<std::int32_t>::max());
+                                                           w[137] = word(std::numeric_limits<std::int32_t>::min());
+                                                           w[236] = word(std::numeric_limits<std::int32_t>::max() - 1);
+                                                           w[237] = word(std::numeric_limits<std::int32_t>::min() + 1);
+                                                           w[103] = bits(kMax);
+                                                           w[303] = bits(kTiny);
+                                                           w[400] = bits(kMax);
+                                                           w[436] = word(2000000000);
+                                                           w[437] = word(-2000000000);
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Faults on the way.
+
+// How many CMD_READ_PARAM frames asked for P<n>.
+std::size_t reads_of(const std::vector<movaris::sim::JournalEntry>& journal, int n) {
+  return static_cast<std::size_t>(std::count_if(journal.begin(), journal.end(), [n](const auto& entry) {
+    return entry.name == "CMD_READ_PARAM" && entry.payload.size() == 2 &&
+           entry.payload[0] * 256 + entry.payload[1] == n;
+  }));
+}
+
+TEST_F(MaintenanceOnSimulator, ARefusedReadIsReadOnceMoreThenTheEngineerDecides) {
+  sim().with_model([](Model& m) { m.parameters.unknown = {1900}; });
+  sim().clear_journal();
+  const auto file = dir / "backup.ini";
+  std::vector<std::vector<FailedRead>> asked;
+  auto answer = [&](bool yes) {
+    return [&asked, yes](const BackupOutcome& outcome) {
+      asked.push_back(outcome.failed_reads);
+      return yes;
+    };
+  };
+
+  BackupOutcome outcome = ParameterBackup(controller, clock).run(file, answer(false));
+  EXPECT_EQ(outcome.status, BackupOutcome::Status::reads_failed);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::vector<FailedRead>{{"P1900", movaris::sim::STATUS_BAD_ARGUMENT}}));
+  EXPECT_FALSE(std::filesystem::exists(file)) << "No writes nothing";
+  const auto journal = sim().journal();
+  EXPECT_EQ(reads_of(journal, 1900), 2u + 1u) << "for line 4 and its own entry, then once more";
+  EXPECT_EQ(reads_of(journal, 1999), 1u) << "the backup goes on after the refused read";
+  const Notice question = backup_reads_failed_question(outcome);
+  EXPECT_EQ(question.caption, "参数备份");
+  EXPECT_EQ(question.icon, NoticeIcon::question);
+  EXPECT_NE(question.text.find("\r\n读取 P1900 失败（rtn=228）\r\n"), std::string::npos) << question.text;
+
+  outcome = ParameterBackup(controller, clock).run(file, answer(true));
+  ASSERT_TRUE(outcome.ok());
+  const std::string bytes = testing::read_bytes(file);
+  EXPECT_NE(bytes.find(";Hardware function config:.0.1.0.1"), std::string::npos)
+      << "P1900 as the read returned it, the others as the controller holds them";
+  EXPECT_TRUE(bytes.ends_with("\r\n;End"));
+}
+
+TEST_F(MaintenanceOnSimulator, AReadThatSucceedsTheSecondTimeAsksNothing) {
+  // The first parameter read of a backup is P1900.
+  sim().clear_journal();
+  sim().inject(Fault::status_byte(movaris::protocol::CMD_READ_PARAM, movaris::sim::STATUS_BAD_ARGUMENT).once());
+  const auto file = dir / "backup.ini";
+  bool asked = false;
+  const BackupOutcome outcome = ParameterBackup(controller, clock).run(file, [&](const BackupOutcome&) {
+    asked = true;
+    return false;
+  });
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(reads_of(sim().journal(), 1900), 2u) << "its own entry's read succeeded: nothing to read again";
+  EXPECT_NE(testing::read_bytes(file).find(";Hardware function config:.1.1.0.1"), std::string::npos);
+}
+
+TEST_F(MaintenanceOnSimulator, EveryDefaultWriteIsSentAndTheFailedOneNamed) {
+  sim().with_model([](Model& m) { m.parameters.unknown = {216}; });
+  const DefaultsOutcome outcome = FactoryDefaults(controller, clock).run();
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.failed_writes,
+            (std::vector<DefaultsOutcome::FailedWrite>{{216, movaris::sim::STATUS_BAD_ARGUMENT}}));
+  EXPECT_EQ(frames("CMD_WRITE_PARAM"), 4u + 2u) << "every write, then the date stamp";
+  EXPECT_EQ(frames("CMD_STORE_FLASH"), 1u);
+  const ParameterWords stored = flash();
+  EXPECT_EQ(stored[98], movaris::sim::kFactoryDefaultsRequest);
+  EXPECT_EQ(stored[116], 50u);
+  EXPECT_EQ(stored[316], 50u);
+  const Notice notice = defaults_notice(outcome, "Title");
+  EXPECT_EQ(notice, (Notice{"与控制器通讯失败。\r\n写入 P216 失败（rtn=228）\r\n其余参数已保存到闪存。", "Title",
+                            NoticeIcon::error}));
+}
+
+// In virtual time. The controller boots at once after a restart: the update's
+// waits are the only thing that moves its clock, and the restart's silence
+// would outlast the reconnection's frames.
+class EraseTime : public MaintenanceOnSimulator, public ::testing::WithParamInterface<std::uint32_t> {
+ protected:
+  movaris::sim::ServerOptions server_options() const override {
+    auto options = MaintenanceOnSimulator::server_options();
+    options.boot_time = std::chrono::milliseconds(0);
+    return options;
+  }
+};
+
+TEST_P(EraseTime, IsWaitedForUpToTenMinutes) {
+  testing::SimulatorClock virtual_clock(sim().clock());
+  sim().with_model([](Model& m) { m.firmware.erase_time_ms = GetParam(); });
+  const auto image = firmware_image(300);
+  const UpdateOutcome outcome = FirmwareUpdate(controller, virtual_clock).run(image);
+  const auto journal = sim().journal();
+  const auto erase =
+      std::find_if(journal.begin(), journal.end(), [](const auto& e) { return e.name == "CMD_FLASH_ERASE"; });
+  ASSERT_NE(erase, journal.end());
+  const auto first_block =
+      std::find_if(erase, journal.end(), [](const auto& e) { return e.name == "CMD_FLASH_WRITE_BLOCK"; });
+  if (GetParam() <= kEraseTimeLimitMs) {
+    ASSERT_EQ(outcome.result, UpdateResult::completed) << outcome.log;
+    ASSERT_NE(first_block, journal.end());
+    EXPECT_GE(first_block->time - erase->time, std::chrono::milliseconds(GetParam()) + std::chrono::milliseconds(500));
+    EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.image; }), image);
+  } else {
+    EXPECT_EQ(outcome.result, UpdateResult::erase_refused) << outcome.log;
+    EXPECT_TRUE(outcome.log.ends_with("重启成功...\r\n闪存擦除失败....更新中止, Err 3\r\n")) << outcome.log;
+    EXPECT_EQ(std::next(erase), journal.end()) << "nothing sent after the erase";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reported, EraseTime,
+                         ::testing::Values(90000u, kEraseTimeLimitMs, kEraseTimeLimitMs + 1, 0xFFFFFFFFu));
+
+struct FolderCase {
+  const char* name;
+  const char* language;
+  std::function<std::filesystem::path(const TempDir&)> file;
+  const char* text;  // %1: the chosen file
+  bool needs_permissions = false;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableFolder : public MaintenanceOnSimulator, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(UnwritableFolder, NamesTheChosenFileAndTheReasonInTheUsersLanguage) {
+  if (GetParam().needs_permissions && geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  use_language(GetParam().language);
+  const auto file = GetParam().file(dir);
+  const BackupOutcome outcome = ParameterBackup(controller, clock).run(file);
+  EXPECT_EQ(outcome.status, BackupOutcome::Status::file_failed);
+  EXPECT_EQ(backup_notice(outcome), (Notice{fill_in(GetParam().text, {file.string()}), "参数备份", NoticeIcon::error}));
+}
+
+std::filesystem::path in_missing_folder(const TempDir& dir) { return dir / "missing" / "backup.ini"; }
+std::filesystem::path under_a_file(const TempDir& dir) { return dir.write("plain", "x") / "backup.ini"; }
+std::filesystem::path in_read_only_folder(const TempDir& dir) {
+  const auto folder = dir / "read-only";
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  return folder / "backup.ini";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnwritableFolder,
+    ::testing::Values(FolderCase{"MissingChinese", "Language.ini", in_missing_folder,
+                                 "参数备份失败，文件无法写入：%1：文件或文件夹不存在"},
+                      FolderCase{"MissingEnglish", "Language.en.ini", in_missing_folder,
+                                 "Backup failed, the file cannot be written: %1: no such file or folder"},
+                      FolderCase{"UnderAFileChinese", "Language.ini", under_a_file,
+                                 "参数备份失败，文件无法写入：%1：路径中有一部分不是文件夹"},
+                      FolderCase{"UnderAFileEnglish", "Language.en.ini", under_a_file,
+                                 "Backup failed, the file cannot be written: %1: a part of the path is not a folder"},
+                      FolderCase{"ReadOnlyChinese", "Language.ini", in_read_only_folder,
+                                 "参数备份失败，文件无法写入：%1：没有权限", true},
+                      FolderCase{"ReadOnlyEnglish", "Language.en.ini", in_read_only_folder,
+                                 "Backup failed, the file cannot be written: %1: permission denied", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The controller goes away in the middle of the download.
+struct UpdateOutage {
+  const char* name;
+  std::function<void(movaris::sim::Server&)> strike;
+  std::function<void(movaris::sim::Server&)> bring_back;
+};
+
+class FirmwareUpdateOutage : public MaintenanceOnSimulator, public ::testing::WithParamInterface<UpdateOutage> {};
+
+TEST_P(FirmwareUpdateOutage, IsToldAndTheSameUpdateSucceedsOnceTheControllerIsBack) {
+  const auto image = firmware_image(56 * 40);
+  FirmwareUpdate update(controller, clock);
+  bool struck = false;
+  update.on_log([&](const std::string& log) {
+    if (!struck && log.ends_with("下载固件：已完成 25%")) {
+      struck = true;
+      GetParam().strike(sim());
+    }
+  });
+  const UpdateOutcome outcome = update.run(image);
+  ASSERT_TRUE(struck);
+  EXPECT_EQ(outcome.result, UpdateResult::block_failed) << outcome.log;
+  EXPECT_TRUE(outcome.log.ends_with("Err 5\r\n")) << outcome.log;
+  EXPECT_EQ(sim().with_model([](Model& m) { return m.firmware.updates_completed; }), 0);
+
+  GetParam().bring_back(sim());
+  const UpdateOutcome again = update.run(image);
+  ASSERT_TRUE(again.ok()) << again.log;
+  EXPECT_EQ(again.new_version, 20230907u);
+  EXPECT_NE(again.log.find("更新完毕!"), std::string::npos);
+  sim().with_model([&](Model& m) {
+    EXPECT_EQ(m.firmware.updates_completed, 1);
+    EXPECT_EQ(m.firmware.image, image);
+    EXPECT_EQ(m.parameters.flash()[99], 0u);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outages, FirmwareUpdateOutage,
+    ::testing::Values(UpdateOutage{"Silence", [](auto& s) { s.cut_link(true); }, [](auto& s) { s.cut_link(false); }},
+                      UpdateOutage{"PowerCycle", [](auto& s) { s.power_off(); }, [](auto& s) { s.power_on(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tunewright

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <random>
 
 #include "fake_controller.h"
@@ -139,21 +142,27 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"LinesAfterEndIgnored", backup_like({"P7=1"}) + "\r\nP7=junk", ImportStatus::imported, -1},
         FileCase{"Truncated", backup_like({"P7=1"}, 4006, false), ImportStatus::file_error, 0},
         FileCase{"LowerCaseP", backup_like({"p100=0.0001"}), ImportStatus::imported, -1},
-        FileCase{"BadValue", backup_like({"P7=1", "P8=abc\t;x"}), ImportStatus::file_error, 4},
-        FileCase{"FractionForInteger", backup_like({"P8=1.5"}), ImportStatus::file_error, 3},
-        FileCase{"EmptyValue", backup_like({"P8=\t;x"}), ImportStatus::file_error, 3},
-        FileCase{"TextAfterValue", backup_like({"P8=12 34"}), ImportStatus::file_error, 3},
-        FileCase{"NoEquals", backup_like({"P8"}), ImportStatus::file_error, 3},
-        FileCase{"NumberOutOfRange", backup_like({"P2005=1"}), ImportStatus::file_error, 3},
-        FileCase{"NegativeNumber", backup_like({"P-1=1"}), ImportStatus::file_error, 3},
-        FileCase{"NumberNotDigits", backup_like({"Pabc=1"}), ImportStatus::file_error, 3},
-        FileCase{"HugeInteger", backup_like({"P8=99999999999"}), ImportStatus::file_error, 3},
-        FileCase{"HugeFloat", backup_like({"P104=1e60"}), ImportStatus::file_error, 3},
-        FileCase{"InfinityFloat", backup_like({"P104=inf"}), ImportStatus::file_error, 3},
-        FileCase{"SkippedNumberStillChecked", backup_like({"P6=oops"}), ImportStatus::file_error, 3},
-        FileCase{"MappingBeforeResolution", backup_like({"P203=0.0002", "P200=0.0001"}), ImportStatus::file_error, 3},
-        FileCase{"SoftLimitWithZeroResolution", backup_like({"P100=0", "P136=5.0"}), ImportStatus::file_error, 4},
-        FileCase{"SoftLimitBeyondInt32", backup_like({"P100=0.0001", "P136=1e9"}), ImportStatus::file_error, 4},
+        FileCase{"BadValue", backup_like({"P7=1", "P8=abc\t;x"}), ImportStatus::line_refused, 4},
+        FileCase{"FractionForInteger", backup_like({"P8=1.5"}), ImportStatus::line_refused, 3},
+        FileCase{"EmptyValue", backup_like({"P8=\t;x"}), ImportStatus::line_refused, 3},
+        FileCase{"TextAfterValue", backup_like({"P8=12 34"}), ImportStatus::line_refused, 3},
+        FileCase{"NoEquals", backup_like({"P8"}), ImportStatus::line_refused, 3},
+        FileCase{"NumberOutOfRange", backup_like({"P2005=1"}), ImportStatus::line_refused, 3},
+        FileCase{"NegativeNumber", backup_like({"P-1=1"}), ImportStatus::line_refused, 3},
+        FileCase{"NumberNotDigits", backup_like({"Pabc=1"}), ImportStatus::line_refused, 3},
+        FileCase{"HugeInteger", backup_like({"P8=99999999999"}), ImportStatus::line_refused, 3},
+        FileCase{"HugeFloat", backup_like({"P104=1e60"}), ImportStatus::line_refused, 3},
+        FileCase{"InfinityFloat", backup_like({"P104=inf"}), ImportStatus::imported, -1},
+        FileCase{"SkippedNumberStillChecked", backup_like({"P6=oops"}), ImportStatus::line_refused, 3},
+        FileCase{"MappingBeforeResolution", backup_like({"P203=0.0002", "P200=0.0001"}), ImportStatus::line_refused, 3},
+        FileCase{"SoftLimitWithZeroResolution", backup_like({"P100=0", "P136=5.0"}), ImportStatus::imported, -1},
+        FileCase{"SoftLimitBeyondInt32", backup_like({"P100=0.0001", "P136=1e9"}), ImportStatus::line_refused, 4},
+        FileCase{"NotANumberWords", backup_like({"P33=nan", "P52=-NaN", "P104=INF", "P204=-inf", "P306=+Infinity"}),
+                 ImportStatus::imported, -1},
+        FileCase{"NotANumberWordForInteger", backup_like({"P7=nan"}), ImportStatus::line_refused, 3},
+        FileCase{"NotANumberWordWithMore", backup_like({"P33=nanx"}), ImportStatus::line_refused, 3},
+        FileCase{"BadLineInTruncatedFile", backup_like({"P8=abc"}, 4006, false), ImportStatus::file_error, 0},
+        FileCase{"BadLineInShortFile", backup_like({"P8=abc"}, 2004), ImportStatus::file_error, 0},
         FileCase{"BinaryGarbage", garbage(100000), ImportStatus::not_a_backup, -1},
         FileCase{"GarbageAfterHeader", join(";MovarisP Backup V1.1\r\n", garbage(100000)), ImportStatus::file_error,
                  -1}),
@@ -185,6 +194,106 @@ TEST(ImportPlan, ChoosesTheWriteByNumber) {
   EXPECT_EQ(writes[6].number, 306u);
   EXPECT_EQ(writes[6].float_value, 12.5f);
   EXPECT_EQ(writes[6].line, 13);
+}
+
+TEST(ImportPlan, NotANumberAndInfinityKeepTheirClassAndSign) {
+  std::vector<ImportWrite> writes;
+  ASSERT_TRUE(
+      plan(backup_like({"P33=nan\t;x", "P52=-nan", "P104=inf", "P204=-INF", "P100=0.0005", "P103=-nan"}), &writes)
+          .ok());
+  ASSERT_EQ(writes.size(), 6u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(writes[0].float_value), 0x7FC00000u) << "a quiet NaN";
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(writes[1].float_value), 0xFFC00000u);
+  EXPECT_EQ(writes[2].float_value, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(writes[3].float_value, -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(writes[5].float_value) && std::signbit(writes[5].float_value)) << "NaN / resolution";
+}
+
+struct UndividedCase {
+  const char* resolution;
+  const char* value;
+  unsigned number;
+  std::uint32_t written;  // float bits for k3, counts for k36/k37
+};
+
+class ImportUndivided : public ::testing::TestWithParam<UndividedCase> {};
+
+TEST_P(ImportUndivided, TakesTheFileNumberAsItStands) {
+  const UndividedCase& c = GetParam();
+  std::vector<ImportWrite> writes;
+  const ImportOutcome outcome =
+      plan(backup_like({join("P400=", c.resolution), join("P", std::to_string(c.number), "=", c.value)}), &writes);
+  ASSERT_TRUE(outcome.ok()) << outcome.detail;
+  ASSERT_EQ(writes.size(), 2u);
+  const ImportWrite& write = writes[1];
+  EXPECT_EQ(
+      write.is_float ? std::bit_cast<std::uint32_t>(write.float_value) : static_cast<std::uint32_t>(write.int_value),
+      c.written);
+  ASSERT_EQ(outcome.undivided.size(), 1u);
+  EXPECT_EQ(outcome.undivided[0].axis, 3);
+  EXPECT_EQ(outcome.undivided[0].resolution_text, c.resolution);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, ImportUndivided,
+    ::testing::Values(UndividedCase{"0.000000000", "0.000000", 403, 0u},
+                      UndividedCase{"0.000000000", "-0.000000", 403, 0x80000000u},
+                      UndividedCase{"0.000000000", "0.000000", 436, 0u},
+                      UndividedCase{"0.000000000", "-0.000000", 437, 0u},
+                      UndividedCase{"0.000000000", "2.4", 436, 2u},  // a hand-made file: as it stands
+                      UndividedCase{"-0.000000000", "1.5", 437, 2u}, UndividedCase{"nan", "nan", 403, 0x7FC00000u},
+                      UndividedCase{"nan", "-nan", 436, 0u}, UndividedCase{"inf", "inf", 436, 0x7FFFFFFFu},
+                      UndividedCase{"-inf", "-inf", 437, 0x80000000u}, UndividedCase{"inf", "-nan", 437, 0u}));
+
+TEST(ImportPlan, TheClosingBoxNamesTheAxesTakenAsTheyStand) {
+  TempDir texts;
+  texts.enter();
+  texts.write("Language.ini",
+              "[Start Page]\nPlease turn the power back=Power cycle\n"
+              "Import undivided axis=%1 axis: resolution %2: taken as they stand.\n");
+  const ImportOutcome outcome = plan(backup_like({"P200=nan", "P203=1", "P400=0.000000000", "P403=0.000000",
+                                                  "P436=0.000000", "P437=-0.000000", "P100=0.0005", "P103=0.5"}));
+  ASSERT_TRUE(outcome.ok()) << outcome.detail;
+  EXPECT_EQ(import_notice(outcome).text,
+            "Power cycle...\r\nY axis: resolution nan: taken as they stand.\r\n"
+            "U axis: resolution 0.000000000: taken as they stand.");
+}
+
+TEST(ImportPlan, SoftLimitsAtTheEndsOfTheCountRange) {
+  struct Case {
+    const char* millimetres;
+    std::optional<std::int32_t> counts;
+  };
+  // Resolution 1: the quotient is the number itself.
+  for (const Case c :
+       {Case{"2147483520", 2147483520}, Case{"2147483648", std::numeric_limits<std::int32_t>::max()},
+        Case{"2147483904", std::numeric_limits<std::int32_t>::max()},
+        Case{"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        Case{"-2147483904", std::numeric_limits<std::int32_t>::min()},
+        Case{"inf", std::numeric_limits<std::int32_t>::max()}, Case{"-inf", std::numeric_limits<std::int32_t>::min()},
+        Case{"nan", 0}, Case{"2147484160", std::nullopt}, Case{"-1e20", std::nullopt}}) {
+    std::vector<ImportWrite> writes;
+    const ImportOutcome outcome = plan(backup_like({"P200=1", join("P236=", c.millimetres)}), &writes);
+    if (c.counts) {
+      ASSERT_TRUE(outcome.ok()) << c.millimetres << ": " << outcome.detail;
+      EXPECT_EQ(writes.at(1).int_value, *c.counts) << c.millimetres;
+    } else {
+      EXPECT_EQ(outcome.status, ImportStatus::line_refused) << c.millimetres;
+    }
+  }
+}
+
+TEST(ImportNotice, OnlyAnIncompleteFileIsCalledNotAComplete) {
+  TempDir texts;
+  texts.enter();
+  texts.write("Language.ini",
+              "[Start Page]\nFile error=Not a complete backup.\nImport failed=Import failed: %1\n"
+              "Import line=Line %1: %2\nImport nothing written=Nothing written.\n"
+              "Import not a number=%1: %2 is not a number.\nImport no end=No end.\n");
+  EXPECT_EQ(import_notice(plan(backup_like({"P7=1", "P33=abc"}))).text,
+            "Import failed: Line 4: P33: \"abc\" is not a number.\r\nNothing written.");
+  EXPECT_EQ(import_notice(plan(backup_like({"P33=abc"}, 4006, false))).text,
+            "Not a complete backup.\r\nNo end.\r\nNothing written.");
 }
 
 TEST(ImportPlan, RoundsSoftLimitsToNearestCount) {
@@ -302,9 +411,9 @@ TEST_F(ImportRun, FailedWritesAreCountedAndNothingIsStored) {
 
 TEST_F(ImportRun, RefusedFileWritesNothingAndSaysWhy) {
   dir.enter();
-  dir.write("Language.ini", "[Start Page]\nImport line=Line %1: %2\n");
+  dir.write("Language.ini", "[Start Page]\nImport failed=Import failed: %1\nImport line=Line %1: %2\n");
   const ImportOutcome outcome = run(backup_like({"P7=1", "P8=2", "P9000=3"}));
-  EXPECT_EQ(outcome.status, ImportStatus::file_error);
+  EXPECT_EQ(outcome.status, ImportStatus::line_refused);
   EXPECT_TRUE(controller.calls.empty());
   const Notice notice = import_notice(outcome);
   EXPECT_EQ(notice.caption, "参数导入");

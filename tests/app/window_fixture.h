@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -15,19 +16,29 @@ namespace tunewright::testing {
 
 // The library, with a pause before the raw commands a test picks (taken
 // outside the library's call lock, so other threads go on meanwhile): a fixed
-// time, and for as long as the test holds them.
+// time, and for as long as the test holds them. on_pause runs first, on the
+// caller's thread. It counts the pauses begun and the movaris_initial calls.
 class PausingController : public ForwardingController {
  public:
   int pause_code = -1;
   std::chrono::milliseconds pause{0};
   std::atomic<bool> hold{false};
+  std::function<void()> on_pause;
+  std::atomic<int> paused{0};
+  std::atomic<int> initials{0};
 
   int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
     if (code == pause_code) {
+      ++paused;
+      if (on_pause) on_pause();
       std::this_thread::sleep_for(pause);
       while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return ForwardingController::super_command(code, in_len, out_len, in, out);
+  }
+  int initial() override {
+    ++initials;
+    return ForwardingController::initial();
   }
 };
 

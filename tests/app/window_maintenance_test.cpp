@@ -7,6 +7,7 @@
 
 #include "movaris/sim/parameters.h"
 #include "tunewright/backup_file.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/program_state.h"
@@ -100,6 +101,62 @@ TEST_F(Maintenance, CancelledBackupWritesNothingAndSaysNothing) {
               !std::filesystem::exists(dir / "MovarisPlus Param-169552957.ini"));
   EXPECT_TRUE(enabled(window.get(), 1003));
 }
+
+TEST_F(Maintenance, ABackupWithAReadThatFailsTwiceAsksAndNoWritesNothing) {
+  sim().with_model([](Model& m) { m.parameters.unknown = {1900}; });
+  const auto file = dir / "saved.ini";
+  prompt.files.push_back(file);
+  prompt.answers.push_back(PromptAnswer::no);
+  click(window.get(), 1003);
+  ASSERT_TRUE(wait_until([&] { return enabled(window.get(), 1003); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompt.messages.size(), 1u) << "the question, and nothing after No";
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::yes_no);
+  EXPECT_EQ(prompt.messages[0].notice.caption, "参数备份");
+  EXPECT_EQ(prompt.messages[0].notice.icon, NoticeIcon::question);
+  EXPECT_NE(prompt.messages[0].notice.text.find("读取 P1900 失败（rtn=228）"), std::string::npos)
+      << prompt.messages[0].notice.text;
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(Maintenance, ABackupWithAReadThatFailsTwiceIsWrittenOnYes) {
+  sim().with_model([](Model& m) { m.parameters.unknown = {1900}; });
+  const auto file = dir / "saved.ini";
+  prompt.files.push_back(file);
+  prompt.answers.push_back(PromptAnswer::yes);
+  click(window.get(), 1003);
+  ASSERT_TRUE(message_count_reaches(2));
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::yes_no);
+  EXPECT_EQ(prompt.messages[1].notice, (Notice{"操作成功.", "参数备份", NoticeIcon::information}));
+  const std::string bytes = read_bytes(file);
+  EXPECT_NE(bytes.find(";Hardware function config:.0.1"), std::string::npos);
+  EXPECT_TRUE(bytes.ends_with("\r\n;End"));
+  EXPECT_TRUE(enabled(window.get(), 1003));
+}
+
+class UnwritableBackupFolder : public Maintenance, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnwritableBackupFolder, NamesTheChosenFileAndTheReasonInTheUsersLanguage) {
+  const bool english = std::string_view(GetParam()) == "Language.en.ini";
+  dir.write("Language.ini",
+            read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / GetParam()) + extra_texts());
+  const auto file = dir / "no such folder" / "saved.ini";
+  prompt.files.push_back(file);
+  click(window.get(), 1003);
+  ASSERT_TRUE(message_count_reaches(1));
+  EXPECT_EQ(
+      prompt.messages[0].notice,
+      (Notice{english ? join("Backup failed, the file cannot be written: ", file.string(), ": no such file or folder")
+                      : join("参数备份失败，文件无法写入：", file.string(), "：文件或文件夹不存在"),
+              "参数备份", NoticeIcon::error}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "no such folder"));
+  EXPECT_TRUE(enabled(window.get(), 1003));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnwritableBackupFolder, ::testing::Values("Language.ini", "Language.en.ini"),
+                         [](const auto& info) {
+                           return std::string(std::string_view(info.param) == "Language.ini" ? "Chinese" : "English");
+                         });
 
 struct NoLinkCase {
   const char* name;

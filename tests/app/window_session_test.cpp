@@ -29,9 +29,13 @@ class Poll : public WindowTest {
   void set_joystick(std::uint16_t x, std::uint16_t y, std::uint16_t z) {
     sim().with_model([=](Model& m) { m.joystick.converter = {x, y, z}; });
   }
-  // One tick, and the box it may have posted.
+  // One tick once the one out (the window's own) has ended, its reads back
+  // from the poll worker, and the box it may have posted.
   void tick(CTunewrightDlg& window) {
+    ASSERT_TRUE(wait_until([&] { return !window.poll_busy(); }));
     window.OnTimer();
+    ASSERT_TRUE(window.poll_busy());
+    ASSERT_TRUE(wait_until([&] { return !window.poll_busy(); }));
     QCoreApplication::processEvents();
   }
 };
@@ -92,7 +96,7 @@ TEST_F(Poll, WhileABoxIsOpenTicksReadTheJoystickAndOpenNoSecondBox) {
   prompt.while_open = [&](const Notice&) {
     set_last_error(6);
     set_joystick(21, 22, 23);
-    window->OnTimer();
+    tick(*window);
     ++nested_ticks;
   };
   set_last_error(5);

@@ -89,11 +89,11 @@ struct ResultCase {
 
 class ConnectionResults : public StartUp, public ::testing::WithParamInterface<ResultCase> {};
 
-TEST_P(ConnectionResults, FailureTextNoPollNoLogin) {
+TEST_P(ConnectionResults, FailureTextNoLoginAndQuietRetries) {
   sim().inject(Fault::result_byte(CMD_READ_IDENTITY, GetParam().result).always());
   const auto window = open_window();
   EXPECT_EQ(window->status_text(), start_page("Try to connect ") + start_page(GetParam().key) + GetParam().appended);
-  EXPECT_FALSE(window->poll_running());
+  EXPECT_TRUE(window->poll_running()) << "it tries again, as after an outage";
   EXPECT_EQ(g_connected, 0);
   for (const int id : kGuardedButtons) EXPECT_FALSE(enabled(window.get(), id)) << id;
   EXPECT_TRUE(enabled(window.get(), 1407));
@@ -115,7 +115,7 @@ TEST_F(StartUp, WithoutAControllerTheWindowStaysUsableAndCloses) {
   // Over the network an absent controller is an exchange that found no reply
   // (result 1): still the text that sends the engineer to the cable.
   EXPECT_EQ(window->status_text(), start_page("Try to connect ") + start_page("Can not connect"));
-  EXPECT_FALSE(window->poll_running());
+  EXPECT_TRUE(window->poll_running()) << "it tries again, as after an outage";
   for (const int id : kGuardedButtons) EXPECT_FALSE(enabled(window.get(), id)) << id;
   window->show();
   window->close();

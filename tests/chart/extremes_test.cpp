@@ -1,9 +1,14 @@
 // The chart at the extremes: a deep zoom into a line, crowded X labels, a
-// plot squeezed by huge labels, and a zoom rectangle on light and dark
-// backgrounds. Renders go to the screenshot folder.
+// plot squeezed by huge labels, a zoom rectangle on light and dark
+// backgrounds, labels in random layouts, and pans, zooms and scrolls at the
+// ends of the numbers. Renders go to the screenshot folder.
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -158,5 +163,133 @@ TEST(ZoomRectangle, ShowsOnLightAndDarkBackgrounds) {
     if (background == 0x808080u) chart_test::save_screenshot(shown, "chart-zoom-rectangle.png");
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Tick labels stay inside the window whatever the layout: random sizes,
+// axes, ranges and title, the labels measured 6 pixels a character.
+TEST(LabelLayout, EveryLabelStaysInsideTheWindowInRandomLayouts) {
+  std::uint32_t state = 29;
+  const auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  int outside = 0;
+  int labels = 0;
+  for (int layout = 0; layout < 300; ++layout) {
+    mc::CChartWindow chart;
+    chart_test::show_chart(chart, 120 + static_cast<int>(uniform() * 600), 90 + static_cast<int>(uniform() * 400));
+    chart.enable_redraw(false);
+    if (uniform() < 0.3) chart.title->add_line("title");
+    for (const int position : {mc::kLeftAxis, mc::kBottomAxis, mc::kRightAxis, mc::kTopAxis}) {
+      if (uniform() < (position == mc::kBottomAxis ? 0.2 : 0.5)) continue;
+      mc::CChartAxis* axis = chart.add_standard_axis(position);
+      const double minimum = (uniform() - 0.5) * std::pow(10, uniform() * 8);
+      axis->set_range(minimum, minimum + std::pow(10, uniform() * 9 - 3));
+      if (uniform() < 0.3) axis->caption()->set_text("caption");
+    }
+    chart.enable_redraw(true);
+    const mc::ChartRect window{0, 0, chart.width(), chart.height()};
+    for (const int position : {mc::kLeftAxis, mc::kBottomAxis, mc::kRightAxis, mc::kTopAxis}) {
+      const mc::CChartAxis* axis = chart.axis(position);
+      if (axis == nullptr) continue;
+      for (const mc::CChartAxis::LabelCell& cell : axis->label_cells()) {
+        ++labels;
+        const mc::ChartRect& r = cell.rect;
+        if (r.left < window.left || r.top < window.top || r.right > window.right || r.bottom > window.bottom) {
+          if (++outside <= 5) {
+            ADD_FAILURE() << "layout " << layout << ", axis " << position << ": label " << cell.text << " at "
+                          << r.left << "," << r.top << " to " << r.right << "," << r.bottom << " in a window "
+                          << window.right << " x " << window.bottom;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(outside, 0) << "of " << labels << " labels";
+  EXPECT_GT(labels, 1000);
+}
+
+// A pan, zoom or scroll whose result would not be a finite number leaves
+// the range as it was; one that stays finite still moves it.
+struct ExtremeMove {
+  const char* name;
+  bool logarithmic;
+  double minimum;
+  double maximum;
+  // Drags the mouse from the plot's middle by this many pixels (right
+  // button pans, left button zooms), or scrolls by this many steps.
+  enum { kPan, kZoom, kScroll } action;
+  int amount;
+  bool moves;
+};
+
+class ExtremeRanges : public ::testing::TestWithParam<ExtremeMove> {};
+
+TEST_P(ExtremeRanges, StayFiniteOrStayAsTheyWere) {
+  const ExtremeMove& m = GetParam();
+  mc::CChartWindow chart;
+  chart_test::show_chart(chart, 400, 300);
+  chart.enable_redraw(false);
+  mc::CChartAxis* bottom = m.logarithmic ? static_cast<mc::CChartAxis*>(chart.add_logarithmic_axis(mc::kBottomAxis))
+                                         : chart.add_standard_axis(mc::kBottomAxis);
+  chart.add_standard_axis(mc::kLeftAxis)->set_range(0, 1);
+  bottom->set_range(m.minimum, m.maximum);
+  chart.enable_redraw(true);
+  const mc::ChartRect plot = chart.plotting_rect();
+  const QPoint middle((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2);
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const double minimum = bottom->minimum();
+    const double maximum = bottom->maximum();
+    if (m.action == ExtremeMove::kScroll) {
+      bottom->scroll_by_steps(0, m.amount, false);
+    } else {
+      const Qt::MouseButton button = m.action == ExtremeMove::kPan ? Qt::RightButton : Qt::LeftButton;
+      const QPoint to = middle + QPoint(m.amount, m.action == ExtremeMove::kZoom ? 40 : 0);
+      QTest::mousePress(&chart, button, Qt::NoModifier, middle);
+      QTest::mouseMove(&chart, to);
+      QTest::mouseRelease(&chart, button, Qt::NoModifier, to);
+    }
+    EXPECT_FALSE(std::isnan(bottom->minimum()) || std::isnan(bottom->maximum())) << "step " << repeat;
+    if (std::isfinite(minimum) && std::isfinite(maximum)) {
+      EXPECT_TRUE(std::isfinite(bottom->minimum()) && std::isfinite(bottom->maximum()))
+          << "step " << repeat << ": " << bottom->minimum() << " .. " << bottom->maximum();
+    }
+    if (m.moves) {
+      EXPECT_NE(bottom->minimum(), minimum) << "step " << repeat;
+    } else {
+      EXPECT_EQ(bottom->minimum(), minimum) << "step " << repeat;
+      EXPECT_EQ(bottom->maximum(), maximum) << "step " << repeat;
+    }
+  }
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kTop = 1.7e308;
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ExtremeRanges,
+    ::testing::Values(ExtremeMove{"pan past the largest double", false, 1e300, kTop, ExtremeMove::kPan, -40, false},
+                      ExtremeMove{"pan back from the largest double", false, 1e300, kTop, ExtremeMove::kPan, 40, true},
+                      ExtremeMove{"pan of a range that spans every double", false, -kTop, kTop, ExtremeMove::kPan, 40,
+                                  false},
+                      ExtremeMove{"pan of a range up to infinity", false, 0, kInfinity, ExtremeMove::kPan, 40, false},
+                      ExtremeMove{"zoom into a range up to infinity", false, 0, kInfinity, ExtremeMove::kZoom, 60,
+                                  false},
+                      ExtremeMove{"scroll past the largest double", false, 1e300, kTop, ExtremeMove::kScroll, 30,
+                                  false},
+                      ExtremeMove{"logarithmic pan past the largest double", true, 1e300, kTop, ExtremeMove::kPan,
+                                  -40, false},
+                      ExtremeMove{"logarithmic pan back from the largest double", true, 1e300, kTop,
+                                  ExtremeMove::kPan, 40, true},
+                      ExtremeMove{"logarithmic scroll below the smallest double", true, 1e-300, 1e-200,
+                                  ExtremeMove::kScroll, -30, false}),
+    [](const ::testing::TestParamInfo<ExtremeMove>& move) {
+      std::string name;
+      for (const char ch : std::string(move.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
 
 }  // namespace

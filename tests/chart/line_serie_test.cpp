@@ -5,11 +5,15 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QTest>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,11 +65,12 @@ TEST_F(PinnedChart, VisiblePointsPlusOneOnEachSideMakeThePolyline) {
 TEST_F(PinnedChart, PointsFarOutsideTheRangeAreNotConverted) {
   pin({0, 0, 200, 100}, 4, 6, 0, 1);
   add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
-  // Visible by bisection: the first X above 4 (5) up to the first above 6
-  // (7), widened by one on each side.
+  // Found by bisection: the points on the plot (X 4 to 6), the one before
+  // them and two after.
   const std::vector<QPolygon> runs = series->visible_polylines();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100), QPoint(400, 100)}));
+  EXPECT_EQ(runs[0], QPolygon({QPoint(-100, 100), QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 100),
+                               QPoint(400, 100)}));
 }
 
 TEST_F(PinnedChart, PointsOnOnePixelBecomeOneVertex) {
@@ -220,6 +225,7 @@ TEST_F(DrawnChart, InsertBeforeTheLastDrawnPointRedrawsInFull) {
   series->add_point(1, 5);
   series->add_point(5, 5);
   series->add_point(9, 5);
+  ASSERT_EQ(series->last_drawn_index(), 2u) << "drawn up to the last point";
   const int redraws = chart.full_redraws;
   series->add_point(3, 9);  // goes in at index 1
   EXPECT_EQ(chart.full_redraws, redraws + 1);
@@ -229,6 +235,23 @@ TEST_F(DrawnChart, InsertBeforeTheLastDrawnPointRedrawsInFull) {
   const int after = chart.full_redraws;
   series->add_point(10, 5);  // appended again: incremental
   EXPECT_EQ(chart.full_redraws, after);
+}
+
+// Appends wait for the next paint (or a look at the buffer) and are then
+// drawn at once; an insert among points not drawn yet needs no full redraw.
+TEST_F(DrawnChart, AppendsBetweenTwoPaintsAreDrawnAtOnce) {
+  bottom->set_range(0, 1000);
+  const QImage before = image().copy();
+  for (int i = 0; i < 500; ++i) series->add_point(2 * i, 5 + 3 * std::sin(i * 0.1));
+  const int redraws = chart.full_redraws;
+  series->add_point(501, 9);  // among the points not drawn yet
+  EXPECT_EQ(chart.full_redraws, redraws);
+  QTest::qWait(0);  // the paint
+  EXPECT_EQ(series->last_drawn_index(), 500u);
+  const QImage appended = image().copy();
+  EXPECT_NE(appended, before);
+  chart.redraw();
+  EXPECT_EQ(image(), appended) << "as a full redraw draws them";
 }
 
 TEST_F(DrawnChart, AddingNoPointsDrawsNothing) {
@@ -282,6 +305,51 @@ TEST_F(DrawnChart, SmoothCurvePassesThroughThePoints) {
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(chart_test::colour_near(image(), at(xs[i], ys[i]), series->colour())) << i;
   // Between two points the curve leaves the straight line towards the peak.
   EXPECT_FALSE(chart_test::colour_near(image(), at(2, 5), series->colour(), 0));
+}
+
+// Points appended to a smooth curve redraw only its end, and give the
+// picture of the whole curve drawn again over the old one after each
+// append: one by one, in parts, across a gap, on a curve wider than the plot.
+TEST_F(DrawnChart, AppendsToASmoothCurveDrawAsTheWholeCurveDrawnAgain) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto y_of = [nan](int i) { return i == 230 ? nan : 5 + 4 * std::sin(i * 0.37) * std::cos(i * 0.05); };
+  for (const unsigned part : {1u, 7u}) {
+    bottom->set_range(0, 300);
+    series->set_smooth(true);
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int i = 0; i < 200; ++i) {
+      xs.push_back(i * 1.25);
+      ys.push_back(y_of(i));
+    }
+    series->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    QImage expected = image().copy();
+    const int redraws = chart.full_redraws;
+    // The same curve drawn whole over the picture after each part.
+    mc::CChartWindow twin;
+    twin.enable_redraw(false);
+    twin.attach_axis(std::make_unique<mc::CChartStandardAxis>(), mc::kBottomAxis)->set_range(0, 300);
+    twin.attach_axis(std::make_unique<mc::CChartStandardAxis>(), mc::kLeftAxis)->set_range(0, 10);
+    twin.bottom_axis()->set_axis_rect({}, chart.plotting_rect());
+    twin.left_axis()->set_axis_rect({}, chart.plotting_rect());
+    mc::CChartLineSerie* whole = twin.add_line_series(false, false);
+    whole->set_colour(series->colour());
+    whole->set_smooth(true);
+    whole->set_clipping_rect(series->clipping_rect());
+    whole->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    for (int i = 200; i < 300; i += static_cast<int>(part)) {
+      for (int k = i; k < std::min(300, i + static_cast<int>(part)); ++k) {
+        series->add_point(k * 1.25, y_of(k));
+        whole->add_point(k * 1.25, y_of(k));
+      }
+      image();  // drawn now
+      QPainter painter(&expected);
+      whole->draw_all(painter);
+    }
+    EXPECT_EQ(chart.full_redraws, redraws) << "appended in place, parts of " << part;
+    EXPECT_EQ(image(), expected) << "parts of " << part;
+    series->clear_points();
+  }
 }
 
 TEST_F(DrawnChart, NothingIsDrawnOutsideThePlot) {
@@ -396,21 +464,199 @@ class ColumnReduction : public ::testing::Test {
   bool logarithmic = false;
 };
 
-TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  // A random walk that takes a few rows per column, up and down.
-  const auto walk = [](unsigned seed) {
-    return [seed](int i) {
-      double y = 0;
-      std::uint32_t state = seed;
-      for (int k = 0; k <= i % 400; ++k) {
-        state = state * 1664525u + 1013904223u;
-        y += ((state >> 8) / double(1u << 24) - 0.5) * 0.03;
-      }
-      return y + 0.5 * std::sin(i / 400 * 0.7 + seed);
-    };
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A random walk that takes a few rows per column, up and down.
+std::function<double(int)> walk(unsigned seed) {
+  return [seed](int i) {
+    double y = 0;
+    std::uint32_t state = seed;
+    for (int k = 0; k <= i % 400; ++k) {
+      state = state * 1664525u + 1013904223u;
+      y += ((state >> 8) / double(1u << 24) - 0.5) * 0.03;
+    }
+    return y + 0.5 * std::sin(i / 400 * 0.7 + seed);
   };
-  // Between two neighbouring rows, column after column.
+}
+
+// One drawing of a line compared pixel for pixel with a reference: the
+// polyline through the exact pixels of every point (broken where a point
+// has none), drawn by QPainter in the series' pen and clip; for a dashed
+// pen, the dashes along the full polyline of the drawn points.
+struct LineCase {
+  std::string name;
+  bool logarithmic = false;
+  bool inverted = false;
+  bool ordered = true;
+  int pen_style = 0;
+  int pen_width = 1;
+  // Values in -1.2 .. 1.2 on the vertical axis (10^value on a logarithmic one).
+  std::vector<double> xs;
+  std::vector<double> ys;
+  double x_min = 0;
+  double x_max = 0;
+  double y_min = -1.2;
+  double y_max = 1.2;
+  bool automatic_x = false;
+  // 0: the points are set at once and drawn in full; otherwise they are
+  // appended in parts of this many, each drawn into the back buffer as it
+  // comes.
+  unsigned appended_in = 0;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class LinePixels : public ::testing::TestWithParam<LineCase> {
+ protected:
+  void SetUp() override {
+    const LineCase& c = GetParam();
+    chart.background_colour = 0x000000;
+    chart.edge_type = 0;
+    chart_test::show_chart(chart, 400, 300);
+    chart.enable_redraw(false);
+    bottom = chart.add_standard_axis(mc::kBottomAxis);
+    left = c.logarithmic ? static_cast<mc::CChartAxis*>(chart.add_logarithmic_axis(mc::kLeftAxis))
+                         : chart.add_standard_axis(mc::kLeftAxis);
+    bottom->grid()->set_visible(false);
+    left->grid()->set_visible(false);
+    if (c.automatic_x) {
+      bottom->set_auto_range(true);
+    } else {
+      bottom->set_range(c.x_min, c.x_max);
+    }
+    left->set_range(vertical(c.y_min), vertical(c.y_max));
+    left->set_inverted(c.inverted);
+    series = chart.add_line_series(false, false);
+    if (!c.ordered) series->set_point_order(mc::kNoOrder);
+    series->set_pen_style(c.pen_style);
+    series->set_pen_width(c.pen_width);
+    chart.enable_redraw(true);
+  }
+  double vertical(double y) const { return GetParam().logarithmic ? std::pow(10, y) : y; }
+  // The chart without the series.
+  QImage background() {
+    series->set_visible(false);
+    const QImage image = chart.memory_dc()->copy();
+    series->set_visible(true);
+    return image;
+  }
+  QImage reference(QImage image) const {
+    QPainter painter(&image);
+    painter.setClipRect(series->clipping_rect().to_qrect());
+    const QPen dashed = mc::series_pen(series->colour(), series->pen_width(), series->pen_style(), true);
+    if (dashed.style() != Qt::SolidLine) {
+      mc::Polylines lines;
+      for (const QPolygon& run : series->visible_polylines()) {
+        lines.starts.push_back(lines.vertices.size());
+        lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
+      }
+      std::vector<double> pattern;
+      for (const qreal length : dashed.dashPattern()) pattern.push_back(length * dashed.widthF());
+      const std::vector<QLineF> dashes = mc::Dasher(pattern).dashes(lines);
+      QPen solid = dashed;
+      solid.setStyle(Qt::SolidLine);
+      painter.setPen(solid);
+      painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+      return image;
+    }
+    painter.setPen(mc::series_pen(series->colour(), series->pen_width(), 0, false));
+    const unsigned n = series->point_count();
+    std::vector<double> xs(n);
+    std::vector<double> ys(n);
+    for (unsigned i = 0; i < n; ++i) {
+      xs[i] = series->point_x(i);
+      ys[i] = series->point_y(i);
+    }
+    std::vector<double> px(n);
+    std::vector<double> py(n);
+    bottom->values_to_exact_pixels(xs.data(), n, px.data());
+    left->values_to_exact_pixels(ys.data(), n, py.data());
+    std::vector<QPointF> run;
+    const auto flush = [&] {
+      if (run.size() == 1) run.push_back(run.front());
+      painter.drawPolyline(run.data(), static_cast<int>(run.size()));
+      run.clear();
+    };
+    for (unsigned i = 0; i < n; ++i) {
+      if (std::isnan(px[i]) || std::isnan(py[i])) {
+        if (!run.empty()) flush();
+        continue;
+      }
+      // Consecutive points on one pixel are one vertex.
+      if (run.empty() || run.back() != QPointF(px[i], py[i])) run.emplace_back(px[i], py[i]);
+    }
+    if (!run.empty()) flush();
+    return image;
+  }
+  chart_test::CountingChart chart;
+  mc::CChartAxis* bottom = nullptr;
+  mc::CChartAxis* left = nullptr;
+  mc::CChartLineSerie* series = nullptr;
+};
+
+TEST_P(LinePixels, AreThoseOfTheReferencePolyline) {
+  const LineCase& c = GetParam();
+  std::vector<double> ys = c.ys;
+  for (double& y : ys) y = vertical(y);
+  const QImage without = background();
+  const unsigned n = static_cast<unsigned>(c.xs.size());
+  if (c.appended_in == 0) {
+    series->set_points(c.xs.data(), ys.data(), n);
+  } else {
+    const int redraws = chart.full_redraws;
+    for (unsigned begin = 0; begin < n; begin += c.appended_in) {
+      series->add_points(c.xs.data() + begin, ys.data() + begin, std::min(c.appended_in, n - begin));
+    }
+    ASSERT_EQ(chart.full_redraws, redraws) << "appended in place";
+  }
+  const QImage drawn = chart.memory_dc()->copy();
+  EXPECT_NE(drawn, without) << "the line shows";
+  const QImage expected = reference(without);
+  EXPECT_EQ(drawn, expected);
+  if (drawn != expected) {
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        if (drawn.pixel(x, y) == expected.pixel(x, y)) continue;
+        if (++differing == 1) first = " first at " + std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+    ADD_FAILURE() << differing << " pixels differ," << first << ", plot " << chart.plotting_rect().left << ","
+                  << chart.plotting_rect().top << " to " << chart.plotting_rect().right << ","
+                  << chart.plotting_rect().bottom;
+  }
+  if (c.appended_in != 0) {
+    chart.redraw();
+    EXPECT_EQ(*chart.memory_dc(), drawn) << "the next full redraw draws the same";
+  }
+}
+
+// A line of kPoints points, a few hundred to a fraction of one per column,
+// of the given shape; x runs from 0 to about kPoints.
+constexpr int kPoints = 20000;
+LineCase line_of(std::string name, const std::function<double(int)>& y) {
+  LineCase c;
+  c.name = std::move(name);
+  c.xs.resize(kPoints);
+  c.ys.resize(kPoints);
+  std::uint32_t state = 7;
+  double x = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double step = (i / 1000) % 3 == 0 ? 0.02 : (i / 1000) % 3 == 1 ? 1.0 : 20.0;
+    x += step * ((state >> 8) / double(1u << 24)) * 2;
+    c.xs[i] = x;
+    c.ys[i] = y(i);
+  }
+  c.x_max = kPoints;
+  return c;
+}
+
+std::vector<LineCase> line_cases() {
+  // Between two neighbouring rows of a 270-pixel plot, column after column.
   const double row = 2.4 / 270;
   const struct {
     const char* name;
@@ -431,34 +677,110 @@ TEST_F(ColumnReduction, GivesThePixelsOfTheFullPolyline) {
       {"two rows", [row](int i) { return 0.1 + ((i / 3) % 2) * row; }},
       {"on the edges of rows", [row](int i) { return -1.2 + ((i * 7) % 270) * row; }},
   };
-  const Setup setups[] = {{"linear"},
-                          {"inverted", false, true},
-                          {"logarithmic", true},
-                          {"unordered", false, false, false},
-                          {"dashed", false, false, true, 1},
-                          {"dash-dotted, logarithmic", true, false, true, 3}};
-  for (const Setup& setup : setups) {
-    set_up(setup);
+  const struct {
+    const char* name;
+    bool logarithmic;
+    bool inverted;
+    bool ordered;
+    int pen_style;
+  } setups[] = {{"linear", false, false, true, 0},
+                {"inverted", false, true, true, 0},
+                {"logarithmic", true, false, true, 0},
+                {"unordered", false, false, false, 0},
+                {"dashed", false, false, true, 1},
+                {"dash-dotted, logarithmic", true, false, true, 3}};
+  std::vector<LineCase> cases;
+  for (const auto& setup : setups) {
     for (const auto& shape : shapes) {
-      std::vector<double> xs(kPoints);
-      std::vector<double> ys(kPoints);
-      std::uint32_t state = 7;
-      double x = 0;
-      for (int i = 0; i < kPoints; ++i) {
-        // Stretches of one to a few hundred points per column.
-        state = state * 1664525u + 1013904223u;
-        const double step = (i / 1000) % 3 == 0 ? 0.02 : (i / 1000) % 3 == 1 ? 1.0 : 20.0;
-        x += step * ((state >> 8) / double(1u << 24)) * 2;
-        xs[i] = x;
-        ys[i] = shape.y(i);
-      }
-      set_points(xs, ys);
-      const auto [reduced, full] = both_drawings();
-      EXPECT_EQ(reduced, full) << setup.name << ", " << shape.name;
-      EXPECT_TRUE(drew(reduced)) << setup.name << ", " << shape.name;
+      LineCase c = line_of(std::string(setup.name) + ", " + shape.name, shape.y);
+      c.logarithmic = setup.logarithmic;
+      c.inverted = setup.inverted;
+      c.ordered = setup.ordered;
+      c.pen_style = setup.pen_style;
+      cases.push_back(std::move(c));
     }
   }
+  LineCase walked = line_of("random walk appended in parts", walk(5));
+  walked.appended_in = 997;
+  cases.push_back(walked);
+  LineCase wide = line_of("random walk, pen 5 wide", walk(6));
+  wide.pen_width = 5;
+  cases.push_back(wide);
+
+  // Several points on the axis minimum: the vertical stroke between them.
+  LineCase repeated{.name = "repeated x at the minimum",
+                    .xs = {0, 0, 0, 5},
+                    .ys = {-1, 1, 0, 0},
+                    .x_min = 0,
+                    .x_max = 10};
+  cases.push_back(repeated);
+  LineCase repeated_auto = repeated;
+  repeated_auto.name = "repeated first x with an automatic range";
+  repeated_auto.xs = {2, 2, 2, 2, 7, 9};
+  repeated_auto.ys = {-1, 1, -0.5, 0.5, 0, 1};
+  repeated_auto.automatic_x = true;
+  cases.push_back(repeated_auto);
+  LineCase repeated_wide = repeated;
+  repeated_wide.name = "repeated x at the minimum, pen 5 wide";
+  repeated_wide.pen_width = 5;
+  cases.push_back(repeated_wide);
+  // Just past the maximum, still on the plot's last column.
+  LineCase past_maximum{.name = "repeated x on the last column",
+                        .xs = {0, 5, 10.001, 10.001, 10.001, 10.001},
+                        .ys = {0, 0, -0.2, 0.2, -1, 1},
+                        .x_min = 0,
+                        .x_max = 10};
+  cases.push_back(past_maximum);
+
+  // Steep segments appended one at a time into the plot's corners and along
+  // its last column and row.
+  LineCase steep;
+  steep.name = "steep appends into the corners";
+  steep.x_max = 10;
+  for (int i = 0; i < 300; ++i) {
+    steep.xs.push_back(i < 290 ? i / 29.0 : 10);
+    steep.ys.push_back(i % 2 == 0 ? -1.2 : 1.2);
+  }
+  steep.appended_in = 1;
+  cases.push_back(steep);
+  LineCase steep_batches = steep;
+  steep_batches.name = "steep appends into the corners, in parts";
+  steep_batches.appended_in = 7;
+  cases.push_back(steep_batches);
+
+  // 37 points seen through a window so narrow that the points either side
+  // lie about a billion pixels away.
+  LineCase deep;
+  deep.name = "deep zoom between far-off points";
+  for (int i = 0; i < 37; ++i) {
+    deep.xs.push_back(i);
+    deep.ys.push_back(std::sin(i * 1.7) * 0.9);
+  }
+  const double from = 17.31;
+  const double width = 3e-7;
+  const auto on_line = [&](double x) { return deep.ys[17] + (x - 17) * (deep.ys[18] - deep.ys[17]); };
+  deep.x_min = from;
+  deep.x_max = from + width;
+  deep.y_min = std::min(on_line(from), on_line(from + width));
+  deep.y_max = std::max(on_line(from), on_line(from + width));
+  cases.push_back(deep);
+  LineCase deep_steep = deep;
+  deep_steep.name = "deep zoom between far-off points, steep";
+  deep_steep.y_min = on_line(from + width * 0.45) - (deep.y_max - deep.y_min) * 0.04;
+  deep_steep.y_max = on_line(from + width * 0.45) + (deep.y_max - deep.y_min) * 0.04;
+  cases.push_back(deep_steep);
+  return cases;
 }
+
+std::string case_name(const ::testing::TestParamInfo<LineCase>& info) {
+  std::string name;
+  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LinePixels, ::testing::ValuesIn(line_cases()), case_name);
+
+}  // namespace
 
 // A redraw reads what it keeps of the points between drawings: it follows
 // every change of the points (a spike set in place, points appended, a
@@ -630,12 +952,43 @@ TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlo
   EXPECT_EQ(lines.vertices.back(), QPoint(100, 60));
 }
 
+// With every pixel down a column covered, the pieces inside its vertical
+// segments are left out; those at the vertices stay, and the pattern goes
+// on as if every piece had been walked.
+TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
+  struct Everything : mc::DashCoverage {
+    bool covers(double, double, double) override { return true; }
+    void given(double, double, double) override {}
+  } everything;
+  mc::Polylines lines;
+  lines.starts = {0};
+  lines.vertices = {{10, 0}, {10, 100}, {10, 3}, {10, 91}, {10, 17}, {50, 90}, {90, 90}, {90, 40}};
+  for (const std::vector<double>& pattern : {std::vector<double>{4, 2}, std::vector<double>{3, 3, 1, 3}}) {
+    const std::vector<QLineF> kept = mc::Dasher(pattern).dashes(lines, &everything);
+    // Segment by segment, the pattern carried from one to the next.
+    mc::Dasher walker(pattern);
+    std::size_t all = 0;
+    std::vector<QLineF> expected;
+    for (std::size_t i = 0; i + 1 < lines.vertices.size(); ++i) {
+      const QPointF a = lines.vertices[i];
+      const QPointF b = lines.vertices[i + 1];
+      const mc::Polylines segment{{lines.vertices[i], lines.vertices[i + 1]}, {0}, {}};
+      for (const QLineF& d : walker.dashes(segment)) {
+        ++all;
+        if (a.x() != b.x() || d.p1() == a || d.p2() == b) expected.push_back(d);
+      }
+    }
+    EXPECT_EQ(kept, expected) << pattern.size() << " lengths";
+    EXPECT_LT(kept.size(), all / 3);
+  }
+}
+
 TEST(Dasher, CarriesThePatternFromOneCallToTheNext) {
   mc::Polylines whole;
   whole.starts = {0};
   whole.vertices = {{0, 0}, {5, 0}, {13, 0}};
-  mc::Polylines first_part{{{0, 0}, {5, 0}}, {0}};
-  mc::Polylines second_part{{{5, 0}, {13, 0}}, {0}};
+  mc::Polylines first_part{{{0, 0}, {5, 0}}, {0}, {}};
+  mc::Polylines second_part{{{5, 0}, {13, 0}}, {0}, {}};
   mc::Dasher at_once({4, 2});
   const std::vector<QLineF> expected = at_once.dashes(whole);
   mc::Dasher in_parts({4, 2});

@@ -175,6 +175,52 @@ TEST_F(LogSeries, PointsAtOrBelowZeroAreLeftOutOfTheCurve) {
   EXPECT_TRUE(points->hit_test({50, 100}, &index));
 }
 
+// An automatic range on a logarithmic axis comes from the values it can
+// show, those above zero, from all points or from the visible ones.
+TEST_F(LogSeries, AutomaticRangeComesFromThePositiveValues) {
+  const struct {
+    const char* name;
+    bool vertical;
+    int mode;
+    std::vector<double> values;
+    double minimum;
+    double maximum;
+  } cases[] = {
+      {"vertical, all points", true, mc::kRangeFromAllPoints, {-3, 0, 5, 3.98e6, 20}, 5, 3.98e6},
+      {"horizontal, all points", false, mc::kRangeFromAllPoints, {-3, 0, 0.25, 40, 7}, 0.25, 40},
+      {"vertical, visible points", true, mc::kRangeFromVisiblePoints, {-3, 0, 5, 3.98e6, 20}, 5, 3.98e6},
+      {"only values at or below zero", true, mc::kRangeFromAllPoints, {-3, 0, -7}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    mc::CChartWindow chart;
+    chart_test::show_chart(chart, 400, 300);
+    chart.enable_redraw(false);
+    mc::CChartAxis* bottom = c.vertical ? static_cast<mc::CChartAxis*>(chart.add_standard_axis(mc::kBottomAxis))
+                                        : chart.add_logarithmic_axis(mc::kBottomAxis);
+    mc::CChartAxis* left = c.vertical ? static_cast<mc::CChartAxis*>(chart.add_logarithmic_axis(mc::kLeftAxis))
+                                      : chart.add_standard_axis(mc::kLeftAxis);
+    mc::CChartLineSerie* line = chart.add_line_series(false, false);
+    if (!c.vertical) line->set_point_order(mc::kOrderByVertical);
+    std::vector<double> others(c.values.size());
+    for (std::size_t i = 0; i < others.size(); ++i) others[i] = static_cast<double>(i);
+    const std::vector<double>& xs = c.vertical ? others : c.values;
+    const std::vector<double>& ys = c.vertical ? c.values : others;
+    line->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    mc::CChartAxis* logarithmic = c.vertical ? left : bottom;
+    mc::CChartAxis* linear = c.vertical ? bottom : left;
+    linear->set_range(-1, static_cast<double>(others.size()));
+    logarithmic->set_auto_mode(c.mode);
+    chart.enable_redraw(true);
+    EXPECT_EQ(logarithmic->minimum(), c.minimum) << c.name;
+    EXPECT_EQ(logarithmic->maximum(), c.maximum) << c.name;
+    if (c.minimum > 0) {
+      EXPECT_FALSE(logarithmic->label_cells().empty()) << c.name << ": labels";
+      const QImage image = chart.memory_dc()->copy();
+      EXPECT_TRUE(chart_test::colour_near(image, line->point_screen_position(3), line->colour())) << c.name;
+    }
+  }
+}
+
 TEST(LogRender, SquaresOnALogarithmicAxis) {
   mc::CChartWindow chart;
   chart_test::show_for_render(chart, 420, 320);

@@ -2,6 +2,8 @@
 // range and cached extents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -61,6 +63,54 @@ TEST(PointStoreOrder, AddPointReportsWhereThePointWent) {
   EXPECT_EQ(store.add_points(batch, 3), 0u);
   const mc::SChartXYPoint appended[] = {{7, 0, 0}, {8, 0, 0}};
   EXPECT_EQ(store.add_points(appended, 2), XYStore::kNoInsert);
+}
+
+// A bulk add puts every point where adding them one by one puts it, and
+// reports the same lowest insert: batches in order, falling, shuffled, with
+// equal keys, NaN keys and no order.
+TEST(PointStoreOrder, BulkAddPlacesThePointsAsAddingThemOneByOne) {
+  std::uint32_t state = 5;
+  const auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  const struct {
+    const char* name;
+    std::function<double(int)> key;
+    int order;
+  } shapes[] = {
+      {"rising", [](int i) { return i; }, mc::kOrderByHorizontal},
+      {"falling", [](int i) { return -i; }, mc::kOrderByHorizontal},
+      {"shuffled with equal keys", [&](int) { return std::floor(uniform() * 20); }, mc::kOrderByHorizontal},
+      {"rising with a few NaN keys", [&](int i) { return uniform() < 0.1 ? kNaN : i; }, mc::kOrderByHorizontal},
+      {"shuffled, by the vertical key", [&](int) { return uniform(); }, mc::kOrderByVertical},
+      {"shuffled, no order", [&](int) { return uniform(); }, mc::kNoOrder},
+  };
+  for (const auto& shape : shapes) {
+    for (int trial = 0; trial < 40; ++trial) {
+      XYStore bulk;
+      XYStore single;
+      bulk.set_order(shape.order);
+      single.set_order(shape.order);
+      int tag = 0;
+      for (int batch = 0; batch < 4; ++batch) {
+        std::vector<mc::SChartXYPoint> points(static_cast<std::size_t>(uniform() * 12));
+        for (mc::SChartXYPoint& p : points) {
+          const double key = shape.key(tag);
+          p = {key, key, tag++};
+        }
+        unsigned lowest = XYStore::kNoInsert;
+        for (const mc::SChartXYPoint& p : points) {
+          const unsigned before = single.count();
+          const unsigned index = single.add_point(p);
+          if (index < before) lowest = std::min(lowest, index);
+        }
+        EXPECT_EQ(bulk.add_points(points.data(), static_cast<unsigned>(points.size())), lowest)
+            << shape.name << ", trial " << trial << ", batch " << batch;
+        ASSERT_EQ(tags(bulk), tags(single)) << shape.name << ", trial " << trial << ", batch " << batch;
+      }
+    }
+  }
 }
 
 TEST(PointStoreOrder, SetPointsSortsAndSetOrderPlusSortReorders) {

@@ -1,6 +1,6 @@
 // The burn-in runner against the simulator in virtual time: whole cycles and
 // their "data.txt" records, the dwell in poll ticks, a failed move that is
-// tried again, ending and resuming a run.
+// tried again, ending and resuming a run, and failed reads that end it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +9,8 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/frame.h"
 #include "movaris/sim/model.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 
 namespace tunewright::testing {
 namespace {
@@ -209,14 +211,56 @@ TEST_F(BurnIn, AStoppedRunResumesWithTheHalfThatWasDue) {
   EXPECT_NEAR(record->end[0], 10.0, kSettled);
 }
 
-TEST_F(BurnIn, AFailedMotionReadReportsAndStopsPolling) {
+TEST_F(BurnIn, AFailedMotionReadEndsTheRunNamingTheReadAndStopsPolling) {
   runner().start(plan(1, 0));
   recorder.fail[{"movaris_get_motion_status", -1}] = 31;
   const BurnInStep failed = step();
   EXPECT_TRUE(failed.read_failed);
-  EXPECT_EQ(failed.view.text_of(demo_id::kStatusLine), texts.report(31, "movaris_get_motion_status"));
+  EXPECT_EQ(failed.view.text_of(demo_id::kStatusLine),
+            texts.excute_error + fill_in(lookup_text("Job end", "Link lost"), {"31=movaris_get_motion_status"}));
+  EXPECT_FALSE(runner().running());
   EXPECT_TRUE(moves().empty());
 }
+
+// The axes stand at (10, 5, 2) or at the origin and the read of their
+// positions fails: the run ends naming the read, and "data.txt" gets no
+// record of positions that were not read (the library's zeros).
+struct ScaleFailure {
+  const char* name;
+  int phase;   // the half whose read fails
+  int result;  // of movaris_get_scale
+  const char* key;
+};
+
+class FailedPositionRead : public BurnIn, public ::testing::WithParamInterface<ScaleFailure> {};
+
+TEST_P(FailedPositionRead, EndsTheRunNamingTheReadAndWritesNoRecord) {
+  const ScaleFailure& c = GetParam();
+  runner().start(plan(3, 0));
+  if (c.phase == 1) {
+    step();
+    ASSERT_EQ(runner().phase(), 1);
+  }
+  while (!xyz_at_rest()) advance_tick();
+  recorder.fail[{"movaris_get_scale", -1}] = c.result;
+  recorder.calls.clear();
+  BurnInStep failed;
+  for (int n = 0; n < 100 && runner().running(); ++n) failed = step();
+  recorder.fail.clear();
+  EXPECT_FALSE(runner().running());
+  const std::string read = std::to_string(c.result) + "=movaris_get_scale";
+  EXPECT_EQ(failed.view.text_of(demo_id::kStatusLine),
+            texts.excute_error + fill_in(lookup_text("Job end", c.key), {read}));
+  EXPECT_EQ(data_text(), "") << "no record of positions that were not read";
+  EXPECT_TRUE(moves().empty()) << "no half after the failed read";
+  EXPECT_EQ(recorder.named("stop").size(), 4u) << "every axis stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedPositionRead,
+                         ::testing::Values(ScaleFailure{"StartHalfLinkLost", 0, 31, "Link lost"},
+                                           ScaleFailure{"EndHalfLinkLost", 1, 31, "Link lost"},
+                                           ScaleFailure{"EndHalfRefused", 1, 4, "Read failed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BurnIn, OnlySelectedAxesThatTravelAreMoved) {
   const AxisValues start{0.0, 3.0, 0.0, 0.0};

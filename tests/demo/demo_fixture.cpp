@@ -63,7 +63,19 @@ int RecordingController::stop(int axis, int mode) {
 
 int RecordingController::get_axis_status(int status[4]) {
   if (const auto result = failure("movaris_get_axis_status", -1)) return *result;
-  return ForwardingController::get_axis_status(status);
+  const int result = ForwardingController::get_axis_status(status);
+  for (int axis = 0; axis < 4; ++axis)
+    if ((busy & (1u << axis)) != 0) status[axis] &= ~movaris::sim::AXIS_MOTION_COMPLETE;
+  return result;
+}
+
+int RecordingController::get_scale(double* x, double* y, double* z) {
+  if (const auto result = failure("movaris_get_scale", -1)) {
+    // As the library leaves them after a failed read.
+    *x = *y = *z = 0.0;
+    return *result;
+  }
+  return ForwardingController::get_scale(x, y, z);
 }
 
 int RecordingController::get_all_scale(double position[4]) {

@@ -27,11 +27,13 @@ struct MotionCall {
 };
 
 // The library, with the motion calls recorded; a call listed in fail returns
-// that result instead of reaching the library.
+// that result instead of reaching the library. The axes in busy (bit a) never
+// report motion complete, as a drive that does not get there.
 class RecordingController : public ForwardingController {
  public:
   std::vector<MotionCall> calls;
   std::map<std::pair<std::string, int>, int> fail;
+  unsigned busy = 0;
 
   std::vector<MotionCall> named(const std::string& name) const;
 
@@ -44,6 +46,7 @@ class RecordingController : public ForwardingController {
   int stop(int axis, int mode) override;
   // Reads fail under their export's name with axis -1.
   int get_axis_status(int status[4]) override;
+  int get_scale(double* x, double* y, double* z) override;
   int get_all_scale(double position[4]) override;
   int get_pulse_count(int count[4]) override;
   int get_motion_status(int* flags) override;

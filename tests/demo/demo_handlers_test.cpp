@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <bit>
 #include <cmath>
 
 #include "demo_fixture.h"
@@ -12,6 +13,8 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/program_state.h"
@@ -40,6 +43,7 @@ class DemoHandlers : public DemoWindowTest {
     sim().clear_journal();
   }
   void type(int id, const QString& text) { ctl<QLineEdit>(window, id)->setText(text); }
+  void type(int id, const char* text) { type(id, QString::fromUtf8(text)); }
   QString status() { return ctl<QLabel>(window, 1216)->text(); }
   void tick_boxes(bool x, bool y, bool z) {
     ctl(window, 996)->setChecked(x);
@@ -201,7 +205,7 @@ TEST_F(DemoHandlers, TheUAxisJogsInPulses) {
   g_demo_refresh_pending = 1;
   window->OnTimer();
   EXPECT_EQ(ctl<QLineEdit>(window, 1173)->text(), "20");
-  EXPECT_EQ(ctl<QLabel>(window, 1469)->text(), "Step/s");
+  EXPECT_EQ(ctl<QLabel>(window, 1469)->text(), "档/秒");
   type(1173, "30");
   click(window, 1030);
   recorder.calls.clear();
@@ -288,6 +292,81 @@ TEST_F(DemoHandlers, EnablingTheJoystickWritesStoresAndSwitchesItOn) {
   EXPECT_FALSE(toggle->isChecked());
 }
 
+// Stored speeds the fields' checks would refuse, each goes back as stored
+// when the engineer enables the joystick without typing: nothing is
+// rewritten, and nothing stops the switch.
+TEST_F(DemoHandlers, StoredJoystickSpeedsStayWhenTheJoystickIsEnabledUntouched) {
+  const std::pair<int, float> stored[] = {{129, 12000.0f}, {130, 1200.0f}, {229, -3.0f},
+                                          {230, 7.0f},     {329, 40.0f},   {330, 400.0f}};
+  theApp.close_tool_windows();
+  for (const auto& [number, value] : stored) set_param(number, value);
+  window = open_demo();
+  EXPECT_EQ(ctl<QLineEdit>(window, 1186)->text(), "12000.00");
+  EXPECT_EQ(ctl<QLineEdit>(window, 1187)->text(), "-3.00");
+  EXPECT_EQ(ctl<QLineEdit>(window, 1524)->text(), "0.10");
+  sim().clear_journal();
+  ctl(window, 1339)->click();
+  EXPECT_TRUE(prompt.messages.empty());
+  const auto writes = frames("CMD_WRITE_PARAM");
+  ASSERT_EQ(writes.size(), 8u) << "six speeds, then the date stamp";
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(get_u16_be(writes[i].payload.data()), stored[i].first);
+    EXPECT_EQ(get_u32_be(writes[i].payload.data() + 2), std::bit_cast<std::uint32_t>(stored[i].second))
+        << "P" << stored[i].first << " as stored";
+  }
+  for (const auto& [number, value] : stored) {
+    EXPECT_EQ(param_float(number), value) << "P" << number;
+    EXPECT_EQ(sim().with_model([n = number](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(n)]; }),
+              std::bit_cast<std::uint32_t>(value))
+        << "P" << number << " stored";
+  }
+  EXPECT_EQ(frames("CMD_JOYSTICK_ON").size(), 1u);
+}
+
+TEST_F(DemoHandlers, ATypedJoystickSpeedTakesTheStoredRatio) {
+  theApp.close_tool_windows();
+  for (const auto& [number, value] : {std::pair{129, 12000.0f}, {130, 1200.0f}, {229, -3.0f}, {230, 7.0f}})
+    set_param(number, value);
+  window = open_demo();
+  type(1187, "100");
+  ctl(window, 1339)->click();
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(param_float(229), 100.0f);
+  EXPECT_EQ(param_float(230), 0.1f * 100.0f) << "ratio 1200 / 12000";
+  EXPECT_EQ(param_float(129), 12000.0f);
+  EXPECT_EQ(param_float(130), 1200.0f);
+}
+
+TEST_F(DemoHandlers, ATypedJoystickSpeedOutOfRangeIsRefusedAndNothingWritten) {
+  theApp.close_tool_windows();
+  set_param(129, 12000.0f);
+  set_param(130, 1200.0f);
+  window = open_demo();
+  type(1186, "20000");
+  sim().clear_journal();
+  auto* toggle = ctl(window, 1339);
+  toggle->click();
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"请输入一个 0 至 10000 之间的数字。"});
+  EXPECT_FALSE(toggle->isChecked());
+  for (const char* name : {"CMD_CHECK_PASSWORD", "CMD_WRITE_PARAM", "CMD_STORE_FLASH", "CMD_JOYSTICK_ON"})
+    EXPECT_TRUE(frames(name).empty()) << name;
+  EXPECT_EQ(param_float(129), 12000.0f);
+}
+
+TEST_F(DemoHandlers, AJoystickSaveThatFailedIsToldAndTheJoystickStillSwitches) {
+  type(1186, "60");
+  sim().inject(movaris::sim::Fault::status_byte(movaris::protocol::CMD_STORE_FLASH, 0x11));
+  auto* toggle = ctl(window, 1339);
+  toggle->click();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice.icon, NoticeIcon::error);
+  EXPECT_NE(prompt.messages[0].notice.text.find("CMD_STORE_FLASH"), std::string::npos)
+      << prompt.messages[0].notice.text;
+  EXPECT_EQ(frames("CMD_JOYSTICK_ON").size(), 1u) << "the sequence goes on as before";
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_EQ(status(), to_display(texts.report(0, "movaris_enable_joystick")));
+}
+
 TEST_F(DemoHandlers, OutputsAreActiveLowAndGoOutDespiteAnotherBadField) {
   click(window, 1350);
   EXPECT_EQ(sim().with_model([](Model& m) { return m.output_word; }), 0xFFFE);
@@ -324,6 +403,48 @@ TEST_F(DemoHandlers, TheMonitorGroupIsZeroToSeven) {
   const auto reads = frames("CMD_READ_MONITOR");
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].payload, (std::vector<std::uint8_t>{7, 1}));
+}
+
+// The group is checked where it is used: its own Apply and the poll's read.
+TEST_F(DemoHandlers, AWrongMonitorGroupNeverBlocksAnotherHandler) {
+  // The point moves are recorded, not made: the axes stay at rest and their buttons enabled.
+  recorder.fail[{"single_move_to", 0}] = 0;
+  type(1005, "3");
+  click(window, 1032);
+  double jog_speed = 40.0;
+  for (const char* wrong : {"8", "abc", "-1"}) {
+    SCOPED_TRACE(wrong);
+    type(1005, wrong);
+    recorder.calls.clear();
+    prompt.messages.clear();
+    click(window, 1212);  // point move X
+    type(1170, QString::number(++jog_speed));
+    click(window, 1030);  // jog speeds
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_EQ(recorder.named("single_move_to").size(), 1u);
+    EXPECT_EQ(ctl<CMyButton>(window, 1239)->speeds().x, jog_speed);
+    sim().clear_journal();
+    window->OnTimer();
+    const auto reads = frames("CMD_READ_MONITOR");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].payload, (std::vector<std::uint8_t>{3, 1})) << "the poll keeps the last group";
+    EXPECT_TRUE(window->poll().polling_allowed());
+  }
+  // A good group typed reaches the poll through any handler, as before.
+  type(1005, "5");
+  click(window, 1212);
+  sim().clear_journal();
+  window->OnTimer();
+  EXPECT_EQ(frames("CMD_READ_MONITOR").at(0).payload, (std::vector<std::uint8_t>{5, 1}));
+
+  // The help names any number; only a group has a note, and the poll keeps its group.
+  type(1005, "9");
+  prompt.messages.clear();
+  click(window, 1033);
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"第9组参数定义:\r\n"});
+  sim().clear_journal();
+  window->OnTimer();
+  EXPECT_EQ(frames("CMD_READ_MONITOR").at(0).payload, (std::vector<std::uint8_t>{5, 1}));
 }
 
 TEST_F(DemoHandlers, GroupHelpShowsTheGroupsNote) {
@@ -390,6 +511,31 @@ TEST_F(DemoHandlers, MaintenanceButtonsClearZeroAndCopy) {
   click(window, 1042);
   EXPECT_EQ(frames("CMD_SET_PULSE_COUNT").size(), 1u);
   EXPECT_EQ(sim().with_model([](Model& m) { return m.command_count(1); }), 0);
+}
+
+// The motions the buttons start are watched by the poll: a following error
+// of the homing axis stops every axis and says so; the engineer's stop ends
+// the watch; a refused move is not watched.
+TEST_F(DemoHandlers, TheMotionsOfTheButtonsAreWatchedUntilTheyEnd) {
+  click(window, 1190);
+  EXPECT_TRUE(window->poll().motions_watched());
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x8000; });
+  recorder.calls.clear();
+  window->OnTimer();
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0; });
+  EXPECT_EQ(status(), to_display(texts.excute_error + fill_in(lookup_text("Job end", "Following error"), {"X"})));
+  EXPECT_EQ(recorder.named("stop").size(), 4u);
+  EXPECT_FALSE(window->poll().motions_watched());
+
+  type(1144, "20");
+  click(window, 1213);
+  EXPECT_TRUE(window->poll().motions_watched()) << "the point move";
+  click(window, 1250);
+  EXPECT_FALSE(window->poll().motions_watched()) << "stopped by the engineer";
+
+  recorder.fail[{"single_move_to", 2}] = 30;
+  click(window, 1214);
+  EXPECT_FALSE(window->poll().motions_watched()) << "a refused move moves nothing";
 }
 
 }  // namespace

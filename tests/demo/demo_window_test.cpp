@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "demo_fixture.h"
+#include "movaris.h"
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
@@ -58,9 +59,9 @@ TEST_F(DemoWindow, OpensWithTheControllersSettings) {
       {1170, "100"},
       {1172, "50"},
       {1173, "25"},
-      {1468, "Step/s"},
-      {1469, "Step/s"},
-      {1517, "Step/s"},
+      {1468, "档/秒"},
+      {1469, "档/秒"},
+      {1517, "档/秒"},
       // Joystick speeds: P129.. with "%.2f", and low / high of X.
       {1186, "50.00"},
       {1188, "50.00"},
@@ -119,9 +120,11 @@ TEST_F(DemoWindow, CaptionsComeFromSectionDemo) {
 }
 
 TEST_F(DemoWindow, WithoutAControllerTheMotionControlsAreLockedOut) {
-  // The start-up found no controller.
-  unplug_controller();
-  ASSERT_NE(library_controller().initial(), 0);
+  // The library knows no way to the controller, also when an earlier test of
+  // this process had connected it (a fresh process has no link at all).
+  const std::uint8_t none[4] = {MOVARIS_TRANSPORT_NONE, 0, 0, 0};
+  std::uint8_t echo[4] = {};
+  movaris_super_command(MOVARIS_DLL_REG_TRANSPORT, 4, 0, none, echo);
   Cdemo* window = open_demo();
   EXPECT_EQ(prompt.texts(), std::vector<std::string>{"控制器连接失败,无法使用!"});
   const int locked[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215, 1275, 1030, 1339, 1224, 1219, 1228, 1241, 1223,
@@ -308,15 +311,15 @@ TEST_F(DemoWindow, SettingsThatWouldDivideByZeroShowNoNonsense) {
   EXPECT_EQ(text(window, 1418), "0.00");
 }
 
-TEST_F(DemoWindow, ControllerValuesAreShownWithinTheFieldsRanges) {
+TEST_F(DemoWindow, JoystickSpeedsAreShownAsStored) {
   set_param(axis_param(0, K_JOYSTICK_HIGH_SPEED), 50000.0f);
   set_param(axis_param(0, K_JOYSTICK_LOW_SPEED), 60000.0f);
   set_param(axis_param(1, K_JOYSTICK_HIGH_SPEED), -3.0f);
   connect();
   Cdemo* window = open_demo();
-  EXPECT_EQ(text(window, 1186), "10000.00");
-  EXPECT_EQ(text(window, 1187), "0.00");
-  EXPECT_EQ(text(window, 1524), "1.00");
+  EXPECT_EQ(text(window, 1186), "50000.00");
+  EXPECT_EQ(text(window, 1187), "-3.00");
+  EXPECT_EQ(text(window, 1524), "1.20");
 }
 
 TEST_F(DemoWindow, AMaximumSpeedOfFiftyGivesHalfOfIt) {

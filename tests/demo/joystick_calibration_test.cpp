@@ -156,9 +156,20 @@ TEST_F(JoystickSweep, AStoreTheControllerRefusesIsReportedAfterTheWrites) {
   const CalibrationOutcome outcome = calibration.finish(*theApp.controller, *theApp.clock, 12);
 
   EXPECT_EQ(outcome.result, Result::not_stored);
-  EXPECT_EQ(outcome.save.store_result, 1);
+  EXPECT_EQ(outcome.writes.failures(), (std::vector<WriteFailure>{{WriteStep::store_flash, 0, 1}}));
   EXPECT_EQ(working(124), 1023);
   EXPECT_EQ(working(328), 12);
+}
+
+TEST_F(JoystickSweep, ARefusedWriteIsReportedAndTheRestStillGoesOut) {
+  calibrate_over({{{0, 1023}, {1023, 0}, {0, 1023}}});
+  sim().inject(Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 3).once());
+  const CalibrationOutcome outcome = calibration.finish(*theApp.controller, *theApp.clock, 12);
+  EXPECT_EQ(outcome.result, Result::not_stored);
+  EXPECT_EQ(outcome.writes.failures(), (std::vector<WriteFailure>{{WriteStep::param_write, 124, 3}}));
+  EXPECT_TRUE(outcome.writes.stored());
+  EXPECT_EQ(written().size(), 14u) << "twelve writes, then the date stamp";
+  EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
 }
 
 }  // namespace

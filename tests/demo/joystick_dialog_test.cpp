@@ -1,7 +1,8 @@
 // The joystick-box window as the engineer meets it: opening with the
 // controller's settings, captions from section "Joystick", the solution radio
 // P64 selects, the display of each tick, the frozen display after a failed
-// message read, closing, and a render.
+// message read (and a calibration it ends) that runs again once the
+// controller is back, closing, and a render.
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,9 +12,11 @@
 
 #include "joystick_fixture.h"
 #include "movaris/protocol/catalogue.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/program_state.h"
 
 namespace tunewright::testing {
@@ -160,6 +163,35 @@ TEST_F(JoystickWindow, AFailedMessageReadFreezesTheDisplay) {
   EXPECT_EQ(window->windowTitle(), title);
   EXPECT_EQ(text(window, 1319), keys);
   EXPECT_EQ(theApp.m_pJoystickDlg, window) << "the window stays open";
+}
+
+TEST_F(JoystickWindow, ALostLinkEndsACalibrationAndTheDisplayRunsAgainWhenTheControllerIsBack) {
+  connect();
+  CJoystickDialog* window = open_window();
+  click(window, 1032);
+  ASSERT_TRUE(window->calibration().running());
+  kill_controller();
+  box.calls.clear();
+  window->OnTimer();
+  EXPECT_FALSE(window->display_running());
+  EXPECT_FALSE(window->calibration().running()) << "a calibration that cannot see the stick ends";
+  EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
+  const QString message = text(window, 1008);
+  const std::string link_lost = lookup_text("Job end", "Link lost");
+  EXPECT_TRUE(message.startsWith(to_display(lookup_text("Start Page", "Communication error") + "\r\n" +
+                                            link_lost.substr(0, link_lost.find('%')))))
+      << message.toStdString();
+  EXPECT_EQ(box.named("stop").size(), 4u) << "every axis stopped";
+  EXPECT_EQ(window->calibration().values()[0], kCalibrationReset) << "nothing measured is kept";
+
+  restart_controller();
+  ASSERT_TRUE(wait_until([] { return reinitialise(library_controller()) == 0; }));
+  emit link_events().controller_back();
+  EXPECT_TRUE(window->display_running()) << "as in a window opened anew";
+  sim().clear_journal();
+  ASSERT_TRUE(wait_until([&] { return !frames("CMD_READ_JOYSTICK").empty(); }));
+  click(window, 1032);
+  EXPECT_TRUE(window->calibration().running()) << "the calibration can start again";
 }
 
 TEST_F(JoystickWindow, ItsTimerDrivesTheDisplay) {

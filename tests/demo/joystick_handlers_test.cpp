@@ -10,6 +10,7 @@
 #include "joystick_fixture.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/display_text.h"
@@ -119,6 +120,70 @@ TEST_F(JoystickHandlers, LoadedValuesTheUserCannotSeeNeverBlockApply) {
   EXPECT_NE(std::find(writes.begin(), writes.end(), ParamWrite{47, 50}), writes.end());
   EXPECT_NE(std::find(writes.begin(), writes.end(), ParamWrite{55, 7}), writes.end());
   EXPECT_EQ(working(55), 7);
+}
+
+// Values as read that the fields' checks would refuse never block a handler
+// and go back exactly as read; typed ones are checked.
+TEST_F(JoystickHandlers, ValuesAsReadNeverBlockAndGoBackAsRead) {
+  set_param_int(128, 0);         // dead band below 1
+  set_param_int(46, 16777217);  // a sleep time no float of seconds gives back
+  CJoystickDialog* window = open_connected();
+  click(window, 1331);
+  EXPECT_TRUE(prompt.messages.empty());
+  const std::vector<ParamWrite> writes = written();
+  for (const ParamWrite& write : {ParamWrite{46, 16777217}, ParamWrite{128, 0}, ParamWrite{228, 0}})
+    EXPECT_NE(std::find(writes.begin(), writes.end(), write), writes.end()) << "P" << write.number;
+  EXPECT_EQ(flash(46), 16777217);
+
+  // The calibration starts as well.
+  click(window, 1032);
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(window->calibration().running());
+  click(window, 1032);
+  prompt.messages.clear();
+
+  // Typed, the ranges hold.
+  type(window, 1024, "0 ");
+  sim().clear_journal();
+  click(window, 1331);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice.text, "请输入一个 1 至 30 之间的整数。");
+  EXPECT_TRUE(frame_names().empty());
+}
+
+TEST_F(JoystickHandlers, AFailedWriteOrStoreIsToldOnceAfterEverything) {
+  CJoystickDialog* window = open_connected();
+  sim().inject(Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 9).once());
+  click(window, 1331);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice.icon, NoticeIcon::error);
+  EXPECT_NE(prompt.messages[0].notice.text.find(fill_in(lookup_text("Write failures", "Write item"), {"P46", "9"})),
+            std::string::npos)
+      << prompt.messages[0].notice.text;
+  EXPECT_EQ(written().size(), 10u) << "the eight writes, then the date stamp";
+  EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
+
+  // A direction the controller refused: the box shows the direction it holds.
+  prompt.messages.clear();
+  sim().clear_journal();
+  sim().inject(Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 9).once());
+  click(window, 998);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_FALSE(ticked(window, 998));
+  EXPECT_EQ(window->settings().direction[1], 1);
+  click(window, 998);
+  EXPECT_EQ(prompt.messages.size(), 1u) << "the same click again, taken";
+  EXPECT_TRUE(ticked(window, 998));
+  EXPECT_EQ(flash(227), -1);
+
+  // The solution switch tells before its question: after it the program may end.
+  prompt.messages.clear();
+  prompt.answers = {PromptAnswer::ok, PromptAnswer::cancel};
+  sim().inject(Fault::status_byte(CMD_STORE_FLASH, 0x11));
+  click(window, 1038);
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  EXPECT_NE(prompt.messages[0].notice.text.find("CMD_STORE_FLASH"), std::string::npos);
+  EXPECT_EQ(prompt.messages[1].buttons, PromptButtons::ok_cancel);
 }
 
 class JoystickApplyWrites : public JoystickHandlers, public ::testing::WithParamInterface<int> {};
@@ -335,7 +400,11 @@ TEST_F(JoystickCalibrationWindow, EveryWayOutOfACalibrationRestoresTheStartCapti
       EXPECT_TRUE(written().empty()) << "nothing written after a failed read";
     } else {
       ASSERT_EQ(prompt.messages.size(), 1u);
-      EXPECT_EQ(prompt.messages[0].notice, (Notice{joystick_text(c.box), "", NoticeIcon::none}));
+      // The store's failure, named with its result.
+      EXPECT_EQ(prompt.messages[0].notice,
+                (Notice{joystick_text(c.box) + "\r\n" + fill_in(lookup_text("Write failures", "Store item"), {"1"}) +
+                            "\r\n" + lookup_text("Write failures", "Not stored"),
+                        "", NoticeIcon::none}));
     }
   }
 }
@@ -390,7 +459,10 @@ TEST_F(MainWindowJoystick, CalibrationFollowsTheMainWindowsRawReads) {
   ASSERT_NE(window, nullptr);
   click(window, 1032);
   sim().with_model([](Model& m) { m.joystick.converter = {1000, 10, 990}; });
+  // The main window's reads come back from its poll worker.
+  ASSERT_TRUE(wait_until([&] { return !main->poll_busy(); }));
   main->OnTimer();
+  ASSERT_TRUE(wait_until([&] { return !main->poll_busy(); }));
   window->OnTimer();
   EXPECT_EQ(window->calibration().values()[0], (AxisRange{1000, 530, 530}));
   EXPECT_EQ(window->calibration().values()[1], (AxisRange{530, 10, 530}));

@@ -1,10 +1,15 @@
 // The demo's joystick switch without the window: the speeds authenticated,
-// written and stored before the joystick is enabled, and what the window is
-// told when the controller reports it on already or refuses to enable it.
+// written and stored before the joystick is enabled, what the window is told
+// when the controller reports it on already, refuses to enable it or fails a
+// write or the store, and which speeds go back as stored.
 #include <gtest/gtest.h>
+
+#include <bit>
 
 #include "demo_fixture.h"
 #include "movaris/sim/model.h"
+#include "movaris/protocol/catalogue.h"
+#include "movaris/sim/fault.h"
 #include "tunewright/demo/joystick_enable.h"
 
 namespace tunewright::testing {
@@ -20,9 +25,11 @@ class JoystickSwitchOn : public DemoTest {
     sim().clear_journal();
   }
   JoystickSwitch switch_on(Controller& c) {
-    return switch_joystick_on(c, 4711, JoystickSpeeds{0.5f, {40.0, 30.0, 20.0}}, [this] {
+    TypedJoystickSpeeds typed{0.5, {40.0, 30.0, 20.0}};
+    return switch_joystick_on(c, 4711, joystick_speeds({}, typed), [this] {
       frames_at_store = sim().journal().size();
       ++stores;
+      return flash_save_thread(controller, fast_clock);
     });
   }
   std::size_t frames_at_store = 0;
@@ -58,6 +65,57 @@ TEST_F(JoystickSwitchOn, ARefusedEnableLeavesItOffWithTheResult) {
   const JoystickSwitch outcome = switch_on(refusing);
   EXPECT_FALSE(outcome.on);
   EXPECT_EQ(outcome.enable_result, 5);
+}
+
+TEST_F(JoystickSwitchOn, AFailedWriteOrStoreComesBackAndTheJoystickStillSwitches) {
+  sim().inject(movaris::sim::Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 6).once());
+  sim().inject(movaris::sim::Fault::status_byte(movaris::protocol::CMD_STORE_FLASH, 0x11));
+  const JoystickSwitch outcome = switch_on(controller);
+  EXPECT_EQ(outcome.writes.failures(),
+            (std::vector<WriteFailure>{{WriteStep::param_write, 129, 6}, {WriteStep::store_flash, 0, 0x11}}));
+  EXPECT_EQ(frames("CMD_WRITE_PARAM").size(), 8u) << "the six speeds and the date stamp still go";
+  EXPECT_TRUE(outcome.on);
+}
+
+float as_float(std::uint32_t word) { return std::bit_cast<float>(word); }
+std::uint32_t word_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// High 12000, -3, 40; low 1200, 7, 400 (ratio 0.1 on X).
+StoredJoystickSpeeds stored_speeds() {
+  StoredJoystickSpeeds stored;
+  stored.high = {word_of(12000.0f), word_of(-3.0f), word_of(40.0f)};
+  stored.low = {word_of(1200.0f), word_of(7.0f), word_of(400.0f)};
+  return stored;
+}
+
+TEST(JoystickSpeedChoice, WhatWasNotTypedGoesBackAsStored) {
+  const StoredJoystickSpeeds stored = stored_speeds();
+  EXPECT_DOUBLE_EQ(stored_joystick_ratio(stored), 0.1);
+  const JoystickSpeeds untouched = joystick_speeds(stored, {});
+  EXPECT_EQ(untouched.high_word, stored.high);
+  EXPECT_EQ(untouched.low_word, stored.low);
+  EXPECT_EQ(untouched.high[1], -3.0);
+  EXPECT_EQ(untouched.low[2], 400.0);
+
+  // A high speed typed: its low speed follows the stored ratio.
+  const JoystickSpeeds high_typed = joystick_speeds(stored, {std::nullopt, {std::nullopt, 100.0, std::nullopt}});
+  EXPECT_EQ(high_typed.high_word[1], word_of(100.0f));
+  EXPECT_EQ(as_float(high_typed.low_word[1]), 0.1f * 100.0f);
+  EXPECT_EQ(high_typed.low_word[0], stored.low[0]);
+  EXPECT_EQ(high_typed.low_word[2], stored.low[2]);
+
+  // The ratio typed: every low speed follows it.
+  const JoystickSpeeds ratio_typed = joystick_speeds(stored, {0.5, {}});
+  EXPECT_EQ(ratio_typed.high_word, stored.high);
+  EXPECT_EQ(as_float(ratio_typed.low_word[0]), 6000.0f);
+  EXPECT_EQ(as_float(ratio_typed.low_word[1]), -1.5f);
+  EXPECT_DOUBLE_EQ(ratio_typed.low[2], 20.0);
+
+  // No high speed on X: no ratio to keep.
+  StoredJoystickSpeeds no_x = stored;
+  no_x.high[0] = word_of(0.0f);
+  EXPECT_EQ(stored_joystick_ratio(no_x), 0.0);
+  EXPECT_EQ(as_float(joystick_speeds(no_x, {std::nullopt, {std::nullopt, 100.0, std::nullopt}}).low_word[1]), 0.0f);
 }
 
 }  // namespace

@@ -188,11 +188,11 @@ TEST_F(DemoLights, TheCaptionAndStoredLevelsComeFromTheIdentity) {
   });
   open_with(3);
   EXPECT_EQ(ctl<QGroupBox>(window, 1252)->title(), "Orlumen,5 Rings,8 Blocks,3 colors,MaxSpeed:32000");
-  // Stored levels within the fields' range 1..16.
+  // Stored levels as stored, even outside the fields' range 1..16.
   EXPECT_EQ(ctl<QLineEdit>(window, 1337)->text(), "4");
-  EXPECT_EQ(ctl<QLineEdit>(window, 1338)->text(), "1");
-  EXPECT_EQ(ctl<QLineEdit>(window, 1340)->text(), "16");
-  EXPECT_EQ(window->fields().coaxial_level, 16);
+  EXPECT_EQ(ctl<QLineEdit>(window, 1338)->text(), "0");
+  EXPECT_EQ(ctl<QLineEdit>(window, 1340)->text(), "40");
+  EXPECT_EQ(window->fields().coaxial_level, 40);
 
   open_with(9);
   EXPECT_EQ(ctl<QGroupBox>(window, 1252)->title(), "Undefined Lights,1 Rings,1 Blocks,1 colors,MaxSpeed:0");
@@ -378,6 +378,25 @@ TEST_F(SaveLevels, TheOrlumenLightStoresARingLevelOfAtMostFive) {
   save();
   EXPECT_EQ(ctl<QLineEdit>(window, 1337)->text(), "9");
   EXPECT_EQ(stored()[0], 9);
+}
+
+TEST_F(SaveLevels, StoredLevelsOutsideTheRangeBlockNothingAndGoBackAsStored) {
+  sim().with_model([](Model& m) { m.lights.ring_level = 4, m.lights.bottom_level = 0, m.lights.coaxial_level = 40; });
+  open_with(3);
+  click(window, 1190);  // homing X
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(frames("CMD_GO_HOME").size(), 1u);
+  sim().clear_journal();
+  save();
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(frames("CMD_LIGHT_SAVE_LEVELS")[0].payload, (std::vector<std::uint8_t>{4, 0, 40}));
+
+  // Typed, the range holds.
+  type(1340, "41");
+  sim().clear_journal();
+  click(window, 1344);
+  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"请输入一个 1 至 16 之间的整数。"});
+  EXPECT_TRUE(store_sequence().empty());
 }
 
 TEST_F(SaveLevels, AFailedStoreIsReportedAndNotMadePermanent) {

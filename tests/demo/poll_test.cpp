@@ -6,6 +6,9 @@
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
+#include "tunewright/error_poll.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/program_state.h"
 
 namespace tunewright::testing {
@@ -105,13 +108,20 @@ TEST_F(DemoPoll, LampsShowLimitsCompletionHomingAndFollowingError) {
     EXPECT_EQ(on, std::find(lit.begin(), lit.end(), id) != lit.end()) << "lamp " << id;
 }
 
-TEST_F(DemoPoll, AStandingErrorSoundsOnFiveTicksOutOfSix) {
+// A burn-in started while the error stands ends at once and says so; each
+// sounding tick then shows that line while the error stands.
+class StandingError : public DemoPoll, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StandingError, SoundsOnFiveTicksOutOfSix) {
+  const bool burn_in = GetParam();
   script([](Model& m) {
     m.status.motion_flags = 0x02;
     m.status.last_error = 12;
   });
-  engines->runner.start(BurnInPlan{5, 0, 1, {}, {1.0, 0, 0, 0}});
-  const std::string shown = texts.last_err_code + "12";
+  if (burn_in) engines->runner.start(BurnInPlan{5, 0, 1, {}, {1.0, 0, 0, 0}});
+  const std::string shown =
+      burn_in ? texts.excute_error + fill_in(lookup_text("Job end", "Controller error"), {error_text(12)})
+              : texts.last_err_code + "12";
   for (int n = 1; n <= 7; ++n) {
     const std::size_t before = beeper.tones.size();
     const DemoView view = tick();
@@ -122,8 +132,18 @@ TEST_F(DemoPoll, AStandingErrorSoundsOnFiveTicksOutOfSix) {
   }
   EXPECT_EQ(beeper.tones.back(), std::make_pair(450, std::chrono::milliseconds(100)));
   EXPECT_FALSE(engines->runner.running()) << "an error ends the burn-in";
-  EXPECT_EQ(engines->runner.actual_count(), 5);
+  EXPECT_TRUE(recorder.named("single_move_to").empty());
+  // The run that ended stopped every axis; without one nothing is stopped.
+  EXPECT_EQ(recorder.named("stop").size(), burn_in ? 4u : 0u);
+
+  script([](Model& m) { m.status.last_error = 0; });
+  tick();
+  script([](Model& m) { m.status.last_error = 12; });
+  EXPECT_EQ(tick().text_of(demo_id::kStatusLine), texts.last_err_code + "12") << "the ended run is over";
 }
+
+INSTANTIATE_TEST_SUITE_P(BurnIn, StandingError, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithABurnIn" : "Alone"; });
 
 TEST_F(DemoPoll, MonitorTextIsWrittenOnlyWhenItChanges) {
   inputs.monitor_group = 3;
@@ -180,8 +200,12 @@ TEST_F(DemoPoll, ARefusedMonitorReadStopsPollingAndTheBurnIn) {
   engines->runner.start(BurnInPlan{3, 0, 1, {}, {5.0, 0, 0, 0}});
   sim().inject(Fault::status_byte(CMD_READ_MONITOR, 0xE4).always());
   const DemoView failed = tick();
-  EXPECT_EQ(failed.text_of(demo_id::kStatusLine), "228=movaris_super_command");
+  // The run ended naming the read; the controller is there.
+  EXPECT_EQ(failed.text_of(demo_id::kStatusLine),
+            texts.excute_error + fill_in(lookup_text("Job end", "Read failed"), {"228=movaris_super_command"}));
   EXPECT_FALSE(engines->poll.polling_allowed());
+  EXPECT_FALSE(engines->runner.running());
+  EXPECT_EQ(recorder.named("stop").size(), 4u) << "every axis stopped";
   EXPECT_TRUE(frames("CMD_MOVE_AXIS").empty()) << "no burn-in step after the failure";
   tick();
   EXPECT_TRUE(frames("CMD_MOVE_AXIS").empty());

@@ -11,7 +11,7 @@ namespace movaris::testing {
 namespace {
 
 TEST(SharedLibrary, ExportsOnlyTheFlatInterface) {
-  void* library = dlopen("libmovaris.so", RTLD_NOW | RTLD_NOLOAD);
+  void* library = dlopen("libmovaris.so.1", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr) << dlerror();
   for (const char* name : {"movaris_initial", "movaris_close", "movaris_super_command", "movaris_stop",
                            "movaris_disable_joystick", "movaris_set_light"})

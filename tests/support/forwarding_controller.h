@@ -36,6 +36,9 @@ class ForwardingController : public Controller {
   int get_function_describe(int config[kFunctionConfigSize]) override { return target_->get_function_describe(config); }
   int get_max_speed(double speed[4]) override { return target_->get_max_speed(speed); }
   int get_inposition_precision(double window[4]) override { return target_->get_inposition_precision(window); }
+  int get_soft_limit(int axis, double* positive, double* negative) override {
+    return target_->get_soft_limit(axis, positive, negative);
+  }
   int go_home(int axis, double speed) override { return target_->go_home(axis, speed); }
   int single_move_to(int axis, double speed, double target) override {
     return target_->single_move_to(axis, speed, target);

@@ -4,6 +4,22 @@
 // at it (MOVARIS_NET_ADDRESS, MOVARIS_NET_PORT); TearDown stops it. A fixture
 // that needs other server settings overrides server_options(). RawClient
 // talks to the simulator without the library.
+//
+// Taking the controller away and bringing it back, from any thread but the
+// simulator's own (for instance from a sequence's log listener, to strike
+// halfway through a job):
+//   silence_controller()   a pulled cable: requests reach no one; nothing is
+//                          executed or answered, so the library waits out its
+//                          reply time-outs. speak_again() ends it.
+//   kill_controller()      the simulator stops and its port closes: the
+//                          library's requests find the port unreachable.
+//   restart_controller()   it comes back on the same port as after a power
+//                          cycle: parameters from flash (RAM changes lost),
+//                          then kTestBootTime of boot silence. In virtual time
+//                          advance sim().clock() past the boot.
+// sim() stays the same object through all of them (model, clock, journal and
+// faults kept), so a SimulatorClock made from it keeps working. Faults that
+// act on single commands are sim().inject (movaris/sim/fault.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +45,11 @@ class SimulatorTest : public ::testing::Test {
   virtual sim::ServerOptions server_options() const;
 
   sim::Server& sim() { return *server_; }
+
+  void silence_controller() { server_->cut_link(true); }
+  void speak_again() { server_->cut_link(false); }
+  void kill_controller() { server_->power_off(); }
+  void restart_controller() { server_->power_on(); }
   // A raw client of this test's simulator, made on first use.
   RawClient& raw_client();
 

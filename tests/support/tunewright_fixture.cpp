@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "movaris.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/resources.h"
@@ -84,7 +85,9 @@ void TunewrightTest::allow_missing_text(std::string_view section, std::string_vi
   allowed_missing_texts_.push_back(missing_text_name(section, key));
 }
 
-void TunewrightTest::connect_library() { ASSERT_EQ(library_controller().initial(), 0) << "movaris_initial"; }
+// As the program connects again: an earlier test of the same process may have
+// left the library's transport latched to none by a failed movaris_initial.
+void TunewrightTest::connect_library() { ASSERT_EQ(reinitialise(library_controller()), 0) << "movaris_initial"; }
 
 bool TunewrightTest::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;

@@ -13,6 +13,8 @@
 #include "tunewright/number_text.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
+#include "striking_controller.h"
+#include "tunewright/text_join.h"
 #include "tunewright/ui/app.h"
 #include "tuning_fixture.h"
 
@@ -29,9 +31,9 @@ class RecordingPorts : public ApplyPorts {
     asked.push_back(question);
     return answer_yes;
   }
-  void store_to_flash() override {
+  FlashSaveResult store_to_flash() override {
     ++stores;
-    flash_save_thread(controller_, clock_);
+    return flash_save_thread(controller_, clock_);
   }
 
   std::vector<Notice> shown;
@@ -303,15 +305,9 @@ TEST_F(ApplySequence, UntouchedValuesGoBackAsLoadedAndAChangeMovesWhatDependsOnI
   set_float(103, 1.2345678f);  // mapping factor
   set_int(136, 600001);        // soft limit
   set_float(132, 12.345f);     // homing speed
-  set_int(117, 3);             // a loop mode the page does not offer
-  set_int(35, 3);              // a driver current the list does not hold
-  set_int(59, 0);              // neither on (1) nor off (-1)
   const AxisSetupLoad loaded = load(0);
-  EXPECT_EQ(loaded.refused_loop_mode, 3);
-  EXPECT_EQ(loaded.values.loop_mode, -1);
-  EXPECT_EQ(loaded.values.driver_current, 2);
   std::map<int, std::uint32_t> before;
-  for (const int n : {100, 103, 104, 106, 117, 132, 136, 137, 138, 139, 35, 59}) before[n] = word(n);
+  for (const int n : {100, 103, 104, 106, 132, 136, 137, 138, 139}) before[n] = word(n);
 
   set_int(1936, 1);
   EXPECT_EQ(apply(loaded.values, &loaded).end, ApplyEnd::applied);
@@ -326,12 +322,118 @@ TEST_F(ApplySequence, UntouchedValuesGoBackAsLoadedAndAChangeMovesWhatDependsOnI
   EXPECT_EQ(int_param(136), static_cast<std::int32_t>(loaded.values.positive_soft_limit / 0.001f));
   EXPECT_EQ(word(104), before[104]) << "the acceleration does not depend on the resolution";
   EXPECT_EQ(word(132), before[132]);
+}
 
-  // Without a load to compare with, every value is written from what the page holds.
-  apply(loaded.values);
-  EXPECT_EQ(int_param(117), -1) << "no loop mode selected";
-  EXPECT_EQ(int_param(35), 4) << "the list's 0.30A";
-  EXPECT_EQ(int_param(59), -1);
+struct ChoiceCase {
+  const char* name;
+  int axis;
+  int number;
+  std::int32_t loaded;
+  std::int32_t written;
+};
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class UntouchedChoices : public ApplySequence, public ::testing::WithParamInterface<ChoiceCase> {};
+
+// The choices go as the page shows them, touched or not: the radio pair, the
+// list's entry, the check box.
+TEST_P(UntouchedChoices, AreWrittenAsThePageShowsThem) {
+  const ChoiceCase& c = GetParam();
+  set_int(c.number, c.loaded);
+  const AxisSetupLoad loaded = load(c.axis);
+  ASSERT_EQ(apply(loaded.values, &loaded).end, ApplyEnd::applied);
+  const auto writes = sent();
+  EXPECT_EQ(std::count(writes.begin(), writes.end(), write_frame(c.number, c.written)), 1)
+      << "P" << c.number << " loaded " << c.loaded;
+  EXPECT_EQ(int_param(c.number), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, UntouchedChoices,
+    ::testing::Values(ChoiceCase{"LoopModeNoneSelected", 0, 117, 3, -1}, ChoiceCase{"LoopModeOpen", 0, 117, 0, 0},
+                      ChoiceCase{"LoopModeClosed", 0, 117, 1, 1}, ChoiceCase{"DriverCurrentNotListed", 0, 35, 3, 4},
+                      ChoiceCase{"DriverCurrentListed", 0, 35, 10, 10},
+                      ChoiceCase{"RealtimeClosedLoopNeither", 0, 59, 0, -1},
+                      ChoiceCase{"RealtimeClosedLoopOn", 0, 59, 1, 1}, ChoiceCase{"TraceLogOther", 0, 94, 5, 0},
+                      ChoiceCase{"TraceLogOn", 0, 94, 1, 1}, ChoiceCase{"UMotorDirectionNeither", 3, 409, 0, -1},
+                      ChoiceCase{"UMotorDirectionOn", 3, 409, 1, 1}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& test) { return std::string(test.param.name); });
+
+struct FailureCase {
+  const char* name;
+  Fault fault;
+  std::vector<WriteFailure> failures;
+  bool stored;
+};
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class ApplyFailure : public ApplySequence, public ::testing::WithParamInterface<FailureCase> {};
+
+// Every frame still goes out in its order; at the end the failure is told
+// once, naming the step and its result, and the run does not count as applied.
+TEST_P(ApplyFailure, IsToldOnceAtTheEndAfterEveryFrame) {
+  const FailureCase& c = GetParam();
+  AxisSetup v = load(0).values;
+  v.decel_distance = 2.5f;
+  ASSERT_EQ(apply(v).end, ApplyEnd::applied);
+  ASSERT_TRUE(ports.shown.empty());
+  const std::vector<std::string> healthy = sent();
+
+  sim().inject(c.fault);
+  const ApplyOutcome outcome = apply(v);
+  EXPECT_EQ(sent(), healthy) << "the same frames in the same order";
+  EXPECT_EQ(outcome.end, ApplyEnd::not_saved);
+  EXPECT_EQ(outcome.writes.failures(), c.failures);
+  EXPECT_EQ(outcome.writes.stored(), c.stored);
+  ASSERT_EQ(ports.shown.size(), 1u);
+  EXPECT_EQ(ports.shown[0], write_failures_notice(outcome.writes, "Tunewright"));
+  EXPECT_EQ(ports.shown[0].icon, NoticeIcon::error);
+  EXPECT_EQ(ports.stores, 2);
+}
+
+using movaris::protocol::CMD_APPLY_PARAMS;
+using movaris::protocol::CMD_SET_LONG_OP_TIME;
+using movaris::protocol::CMD_STORE_FLASH;
+using movaris::protocol::CMD_WRITE_PARAM;
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ApplyFailure,
+    ::testing::Values(
+        // The first write of the run is P100.
+        FailureCase{"WriteRefused", Fault::result_byte(CMD_WRITE_PARAM, 5).once(),
+                    {{WriteStep::param_write, 100, 5}}, true},
+        FailureCase{"ApplyRefused", Fault::result_byte(CMD_APPLY_PARAMS, 3), {{WriteStep::apply_params, 0, 3}}, true},
+        FailureCase{"LongOperationTimeRefused", Fault::status_byte(CMD_SET_LONG_OP_TIME, 0xE2),
+                    {{WriteStep::long_op_time, 0, 0xE2}}, true},
+        FailureCase{"StoreRefused", Fault::result_byte(CMD_STORE_FLASH, 1), {{WriteStep::store_flash, 0, 1}}, false},
+        // A reply that says "no reply yet": the library counts it as a store
+        // that got no answer (0x11).
+        FailureCase{"StoreUnanswered", Fault::status_byte(CMD_STORE_FLASH, 0x11),
+                    {{WriteStep::store_flash, 0, 0x11}}, false}),
+    [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
+
+TEST_F(ApplySequence, AControllerGoneHalfwayFailsEveryLaterStepAndOnlyTheFirstFewAreListed) {
+  AxisSetup v = load(0).values;
+  v.decel_distance = 2.5f;
+  const std::uint32_t stored_before =
+      sim().with_model([](movaris::sim::Model& m) { return m.parameters.flash()[135]; });
+  StrikingController striking;
+  striking.strike_code = movaris::protocol::pass_through_code(CMD_WRITE_PARAM);
+  striking.before = [this] { kill_controller(); };
+  ApplyInput input{v, nullptr, 8406, theApp.settings().access_code, "Tunewright"};
+  const ApplyOutcome outcome = apply_params(input, striking, ports);
+  ASSERT_EQ(striking.struck, 1);
+  EXPECT_EQ(outcome.end, ApplyEnd::not_saved);
+  EXPECT_FALSE(outcome.writes.stored());
+  ASSERT_EQ(ports.shown.size(), 1u) << "told once";
+  const std::string& text = ports.shown[0].text;
+  EXPECT_NE(text.find(lookup_text("Write failures", "Not stored")), std::string::npos) << text;
+  EXPECT_NE(text.find("P100"), std::string::npos) << "the first write named";
+  EXPECT_NE(text.find(fill_in(lookup_text("Start Page", "List more"),
+                              {format_int(static_cast<std::int64_t>(outcome.writes.failures().size()))})),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(sim().with_model([](movaris::sim::Model& m) { return m.parameters.flash()[135]; }), stored_before);
 }
 
 TEST_F(ApplySequence, AnUnconfiguredUAxisTakesTheStepsDefaults) {

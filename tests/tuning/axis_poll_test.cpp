@@ -1,6 +1,6 @@
 // The axis set-up page's poll without the page: what a tick reads and gives
 // the page, the last error only when the controller flags one, no command
-// count in loop mode 2, the status words kept for the limit mask, and a lost
+// count in loop mode 2, the status words for the limit mask, and a lost
 // link that ends the reads of the tick.
 #include <gtest/gtest.h>
 
@@ -21,8 +21,6 @@ class AxisPollTest : public TuningTest {
     sim().clear_journal();
   }
   std::size_t reads(std::string_view name) { return frames(name).size(); }
-
-  AxisPoll poll;
 };
 
 TEST_F(AxisPollTest, ReadsTheSelectedAxisAndKeepsTheStatusOfAll) {
@@ -30,7 +28,7 @@ TEST_F(AxisPollTest, ReadsTheSelectedAxisAndKeepsTheStatusOfAll) {
     m.place(0, 12.5);
     m.axes[2].scripted_bits = 0x40;
   });
-  const AxisPollView view = poll.tick(controller, 0, 0);
+  const AxisPollView view = poll_axis(controller, 0, 0);
   EXPECT_FALSE(view.link_lost);
   ASSERT_TRUE(view.scale_position.has_value());
   std::array<double, 3> scale{};
@@ -42,20 +40,20 @@ TEST_F(AxisPollTest, ReadsTheSelectedAxisAndKeepsTheStatusOfAll) {
   EXPECT_FALSE(view.last_error.has_value());
   EXPECT_EQ(reads("CMD_READ_LAST_ERROR"), 0u) << "no error flagged, none read";
   EXPECT_FALSE(view.limit_active);
-  EXPECT_NE(poll.axis_status()[2] & 0x40, 0) << "Z's negative limit, for the mask of another selection";
+  EXPECT_NE(view.axis_status[2] & 0x40, 0) << "Z's negative limit, for the mask of another selection";
 
-  EXPECT_TRUE(poll.tick(controller, 2, 0).limit_active);
+  EXPECT_TRUE(poll_axis(controller, 2, 0).limit_active);
 }
 
 TEST_F(AxisPollTest, AFlaggedErrorIsReadAndGiven) {
   sim().with_model([](Model& m) { m.status.last_error = 31; });
-  const AxisPollView view = poll.tick(controller, 1, 1);
+  const AxisPollView view = poll_axis(controller, 1, 1);
   EXPECT_EQ(view.last_error, 31);
   EXPECT_EQ(reads("CMD_READ_LAST_ERROR"), 1u);
 }
 
 TEST_F(AxisPollTest, LoopModeTwoReadsNoCommandCountAndUHasNoScale) {
-  const AxisPollView view = poll.tick(controller, 3, 2);
+  const AxisPollView view = poll_axis(controller, 3, 2);
   EXPECT_EQ(view.scale_position, 0.0);
   EXPECT_FALSE(view.command_count.has_value());
   EXPECT_EQ(reads("CMD_READ_PULSE_COUNT"), 0u);
@@ -69,7 +67,7 @@ TEST_F(AxisPollTest, ALostLinkEndsTheTicksReads) {
       return 31;
     }
   } failing;
-  const AxisPollView view = poll.tick(failing, 0, 0);
+  const AxisPollView view = poll_axis(failing, 0, 0);
   EXPECT_TRUE(view.link_lost);
   EXPECT_FALSE(view.scale_position.has_value());
   EXPECT_FALSE(view.command_count.has_value());

@@ -6,6 +6,8 @@
 #include <bit>
 
 #include "movaris/sim/fault.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/tuning/more_options.h"
 #include "tuning_fixture.h"
 
@@ -107,11 +109,31 @@ TEST_F(Options, ReadAndWriteInThePagesOrderAndLeaveTheCustomerCode) {
   EXPECT_EQ(int_param(1890), 4711);
 }
 
+TEST_F(Options, EveryWriteGoesOutAndTheFailedOnesAreNoted) {
+  const MoreOptions options = read_more_options(library_controller()).options;
+  sim().clear_journal();
+  // The third write (P1943) and the fifth (P273) are refused.
+  class Refusing : public ForwardingController {
+   public:
+    int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
+      const int result = ForwardingController::super_command(code, in_len, out_len, in, out);
+      return ++writes == 3 || writes == 5 ? 4 : result;
+    }
+    int writes = 0;
+  } refusing;
+  const WriteOutcome outcome = write_more_options(refusing, options);
+  EXPECT_EQ(sent().size(), 19u) << "every write sent";
+  EXPECT_EQ(outcome.failures(),
+            (std::vector<WriteFailure>{{WriteStep::param_write, 1943, 4}, {WriteStep::param_write, 273, 4}}));
+}
+
 TEST_F(Options, AFailedReadIsReported) {
   sim().inject(Fault::status_byte(movaris::protocol::CMD_READ_PARAM, 0xE5).times(1));
   EXPECT_FALSE(read_more_options(library_controller()).complete);
   EXPECT_TRUE(read_more_options(library_controller()).complete);
 }
+
+const char* const kNotWhole = "not whole";
 
 struct NumberCase {
   const char* text;
@@ -120,13 +142,14 @@ struct NumberCase {
 };
 void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
-class ReserveNumbers : public ::testing::TestWithParam<NumberCase> {};
+class ReserveNumbers : public TunewrightTest, public ::testing::WithParamInterface<NumberCase> {};
 
-TEST_P(ReserveNumbers, AreDecimalNumbersOfAParameter) {
+TEST_P(ReserveNumbers, AreWholeDecimalNumbersOfAParameter) {
   const ReserveNumber n = reserve_number(GetParam().text);
   EXPECT_EQ(n.number, GetParam().number);
   if (!GetParam().number) {
-    EXPECT_EQ(n.refusal.text, GetParam().refusal);
+    const std::string refusal = GetParam().refusal;
+    EXPECT_EQ(n.refusal.text, refusal == kNotWhole ? lookup_text("More", "Reserve number not whole") : refusal);
     EXPECT_EQ(n.refusal.caption, "参数设置");
     EXPECT_EQ(n.refusal.icon, NoticeIcon::error);
   }
@@ -134,9 +157,15 @@ TEST_P(ReserveNumbers, AreDecimalNumbersOfAParameter) {
 
 const char* const kOutOfRange = "参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!";
 
+// A text that is no whole number never reads or writes P0 or the number it
+// starts with.
 INSTANTIATE_TEST_SUITE_P(Cases, ReserveNumbers,
                          ::testing::Values(NumberCase{"", std::nullopt, "请输入参数编号！"}, NumberCase{"106", 106, ""},
-                                           NumberCase{" 12abc", 12, ""}, NumberCase{"abc", 0, ""},
+                                           NumberCase{" 12 ", 12, ""}, NumberCase{"+7", 7, ""},
+                                           NumberCase{" 12abc", std::nullopt, kNotWhole},
+                                           NumberCase{"abc", std::nullopt, kNotWhole},
+                                           NumberCase{"12.0", std::nullopt, kNotWhole},
+                                           NumberCase{" ", std::nullopt, kNotWhole},
                                            NumberCase{"1999", 1999, ""}, NumberCase{"2000", std::nullopt, kOutOfRange},
                                            NumberCase{"-1", std::nullopt, kOutOfRange},
                                            NumberCase{"65642", std::nullopt, kOutOfRange}));
@@ -151,7 +180,7 @@ TEST_F(ReserveBox, ReadsBothWaysAndSetsEitherKind) {
   EXPECT_FALSE(read.failure);
   EXPECT_EQ(sent(), (std::vector<std::string>{read_frame(106), read_frame(106)}));
 
-  const Notice done = reserve_set(library_controller(), 1941, ReserveKind::integer, "123s");
+  const Notice done = reserve_set(library_controller(), 1941, ReserveKind::integer, "123");
   EXPECT_EQ(int_param(1941), 123);
   EXPECT_EQ(done.icon, NoticeIcon::information);
   EXPECT_EQ(done.text,
@@ -159,11 +188,30 @@ TEST_F(ReserveBox, ReadsBothWaysAndSetsEitherKind) {
             "Parameter set successfully! To save, you also need to click the [Apply] button.");
   reserve_set(library_controller(), 173, ReserveKind::real, "0.015");
   EXPECT_EQ(float_param(173), 0.015f);
+  // A number keeps the box's conversion of its kind.
+  reserve_set(library_controller(), 1941, ReserveKind::integer, " 12.7 ");
+  EXPECT_EQ(int_param(1941), 12);
+  reserve_set(library_controller(), 173, ReserveKind::real, "-2.5e-2");
+  EXPECT_EQ(float_param(173), -0.025f);
 
   sim().clear_journal();
   const Notice empty = reserve_set(library_controller(), 173, ReserveKind::real, "");
   EXPECT_EQ(empty, (Notice{"请输入P173变量要设置的数据！", "参数设置", NoticeIcon::error}));
   EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ReserveBox, AValueThatIsNoNumberIsRefusedAndNothingWritten) {
+  set_int(1941, 9);
+  for (const auto& [kind, text] : {std::pair{ReserveKind::integer, "abc"}, std::pair{ReserveKind::integer, "123s"},
+                                   std::pair{ReserveKind::real, "x1"}, std::pair{ReserveKind::real, "1,5"}}) {
+    SCOPED_TRACE(text);
+    sim().clear_journal();
+    EXPECT_EQ(reserve_set(library_controller(), 1941, kind, text),
+              (Notice{fill_in(lookup_text("More", "Reserve value not a number"), {"1941"}), "参数设置",
+                      NoticeIcon::error}));
+    EXPECT_TRUE(sent().empty());
+  }
+  EXPECT_EQ(int_param(1941), 9);
 }
 
 TEST_F(ReserveBox, FailuresCarryTheResult) {

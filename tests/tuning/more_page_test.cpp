@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <functional>
+#include <tuple>
 
 #include "movaris/sim/model.h"
 #include "tunewright/text_lookup.h"
@@ -113,6 +114,56 @@ TEST_F(MorePage, TheSensitivityRangeStopsSave) {
   EXPECT_EQ(sheet->focusWidget(), field(1546));
 }
 
+TEST_F(MorePage, ASensitivityAsReadNeverBlocksSaveAndGoesBackAsRead) {
+  set_int(1940, 150);
+  open();
+  EXPECT_EQ(field(1546)->text(), "150");
+  sim().clear_journal();
+  click(page, 1544);
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(flash(1940), 150u);
+  EXPECT_EQ(stores(), 1);
+
+  // Typed, the range holds.
+  enter(1546, "160");
+  sim().clear_journal();
+  click(page, 1544);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice.text, "请输入一个 -1 至 100 之间的整数。");
+  EXPECT_TRUE(sent().empty());
+}
+
+struct SaveFailure {
+  const char* name;
+  Fault fault;
+  const char* line;  // what the message names
+};
+void PrintTo(const SaveFailure& c, std::ostream* out) { *out << c.name; }
+
+class MorePageSaveFailure : public MorePage, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(MorePageSaveFailure, IsToldOnceAfterEveryWriteAndTheStore) {
+  open();
+  enter(1545, "5");
+  sim().clear_journal();
+  sim().inject(GetParam().fault);
+  click(page, 1544);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  const Notice& told = prompt.messages[0].notice;
+  EXPECT_EQ(told.icon, NoticeIcon::error);
+  EXPECT_EQ(told.caption, to_utf8(more("title")));
+  EXPECT_NE(told.text.find(GetParam().line), std::string::npos) << told.text;
+  EXPECT_EQ(stores(), 1) << "the store still goes out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MorePageSaveFailure,
+    ::testing::Values(SaveFailure{"FirstWriteRefused", Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 6).once(),
+                                  "P1944"},
+                      SaveFailure{"StoreUnanswered", Fault::status_byte(movaris::protocol::CMD_STORE_FLASH, 0x11),
+                                  "CMD_STORE_FLASH"}),
+    [](const ::testing::TestParamInfo<SaveFailure>& test) { return std::string(test.param.name); });
+
 TEST_F(MorePage, RefreshDropsEdits) {
   open();
   enter(1009, "77");
@@ -150,6 +201,41 @@ TEST_F(MorePage, TheReserveBoxReadsAndSetsTheKindLeftLast) {
   EXPECT_EQ(prompt.messages.back().notice.text,
             "参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!");
   EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(MorePage, WithoutFocusTheReserveEditChangedLastIsSet) {
+  open();
+  enter(1519, "1941");
+  enter(1017, "2.5");  // set without the edit ever having the focus
+  click(page, 1068);
+  EXPECT_EQ(float_param(1941), 2.5f);
+  enter(1016, "44");
+  click(page, 1068);
+  EXPECT_EQ(int_param(1941), 44);
+
+  // A read fills both edits and changes no choice.
+  enter(1017, "1.5");
+  click(page, 1069);
+  EXPECT_EQ(page->reserve_kind(), ReserveKind::real);
+}
+
+TEST_F(MorePage, AReserveTextThatIsNoNumberWritesNothing) {
+  set_int(0, 5);
+  open();
+  for (const auto& [number, value, kind_edit] :
+       {std::tuple{"abc", "7", 1016}, std::tuple{"12x", "7", 1016}, std::tuple{"1941", "seven", 1016},
+        std::tuple{"1941", "2,5", 1017}}) {
+    SCOPED_TRACE(std::string(number) + " " + value);
+    enter(1519, number);
+    enter(kind_edit, value);
+    prompt.messages.clear();
+    sim().clear_journal();
+    click(page, 1068);
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].notice.icon, NoticeIcon::error);
+    EXPECT_TRUE(sent().empty());
+  }
+  EXPECT_EQ(int_param(0), 5) << "P0 untouched";
 }
 
 TEST_F(MorePage, Render) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart_test_support.h"
+#include "temp_dir.h"
 #include "movaris/chart/chart_window.h"
 #include "tunewright/tuning/oscope_chart.h"
 
@@ -35,6 +36,10 @@ RampCurves synthetic_ramp() {
 }
 
 TEST(OscopeChart, RendersBothCurvesOnTheirAxes) {
+  // The title comes from the language file of the working directory.
+  testing::TempDir dir;
+  dir.write("Language.ini", testing::read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini"));
+  dir.enter();
   mc::CChartWindow chart;
   chart.resize(760, 380);
   chart.show();

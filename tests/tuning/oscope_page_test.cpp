@@ -17,6 +17,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/sim/fault.h"
 #include "ramp_fixture.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/oscope_page.h"
@@ -136,6 +137,35 @@ TEST_F(OscopePageTest, SaveWritesTheGainsInRangeAndStores) {
   EXPECT_EQ(frames[2], write_frame(113, 0.9f));
   EXPECT_EQ(frames.back().rfind("CMD_STORE_FLASH", 0), 0u);
   EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(OscopePageTest, ASaveThatFailedIsToldOnceNamingTheStep) {
+  open();
+  enter(1499, "30");
+  enter(1500, "0.9");
+  const struct {
+    const char* name;
+    Fault fault;
+    std::string line;
+  } cases[] = {
+      {"Kp refused", Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 2).once(),
+       fill_in(lookup_text("Write failures", "Write item"), {"P110", "2"})},
+      {"store unanswered", Fault::status_byte(movaris::protocol::CMD_STORE_FLASH, 0x11),
+       fill_in(lookup_text("Write failures", "Store item"), {"17"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompt.messages.clear();
+    sim().clear_journal();
+    sim().inject(c.fault);
+    click(page, 1068);
+    const std::vector<std::string> frames = sent();
+    EXPECT_EQ(frames[2], write_frame(113, 0.9f)) << "the second gain still goes out";
+    EXPECT_EQ(frames.back().rfind("CMD_STORE_FLASH", 0), 0u) << "and the store";
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].notice.icon, NoticeIcon::error);
+    EXPECT_NE(prompt.messages[0].notice.text.find(c.line), std::string::npos) << prompt.messages[0].notice.text;
+  }
 }
 
 TEST_F(OscopePageTest, SaveRefusesGainsOutsideTheirRanges) {
@@ -297,6 +327,43 @@ TEST_F(OscopePageTest, ClosingTheSheetDuringATestStopsTheAxisWhereItIs) {
   EXPECT_EQ(count_of("CMD_MOVE_AXIS"), 0);
   EXPECT_EQ(count_of("CMD_READ_CAPTURE"), 0);
 }
+
+// The controller goes away in the middle of a test (a killed simulator):
+// the test ends, Start can be pressed again (after the engineer's Stop too),
+// and once the controller is back the log tells why and the same test runs.
+class OscopeOutage : public OscopePageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OscopeOutage, StartIsUsableAgainAndTheSameTestRunsOnceTheControllerIsBack) {
+  const bool stop_pressed = GetParam();
+  open();
+  start_test("10", "30", "5");
+  ASSERT_TRUE(page->ramp().running());
+  ASSERT_TRUE(wait_until([&] { return !enabled(page, 1501); }));
+  kill_controller();
+  if (stop_pressed) click(page, 1073);
+  ASSERT_TRUE(wait_until([&] { return enabled(page, 1501); }, std::chrono::seconds(10)))
+      << "Start stays usable while the controller is away";
+  EXPECT_FALSE(enabled(page, 1073));
+  ASSERT_TRUE(wait_until([&] { return log_text() == to_display("通讯出错,请检查电源/USB数据线连接."); }));
+
+  restart_controller();
+  test_clock().sleep_for(movaris::testing::kTestBootTime * 2);
+  ASSERT_EQ(reinitialise(library_controller()), 0);
+  // Unless the engineer stopped it, the log says why the test ended.
+  ASSERT_TRUE(wait_until([&] { return log_text().startsWith(to_display("启动ramp测试成功")); }));
+  const std::string link_lost = lookup_text("Job end", "Link lost");
+  EXPECT_EQ(log_text().contains(to_display(link_lost.substr(0, link_lost.find('%')))), !stop_pressed)
+      << log_text().toStdString();
+
+  start_test("10", "30", "5");
+  ASSERT_TRUE(wait_until([&] { return test_finished() && std::abs(x_position()) < 0.001; }))
+      << log_text().toStdString();
+  EXPECT_TRUE(log_text().startsWith(to_display(completed_log_head()))) << log_text().toStdString();
+  EXPECT_EQ(page->curves().blue->point_count(), static_cast<unsigned>(page->ramp().sample_count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, OscopeOutage, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Pressed" : "NotPressed"; });
 
 }  // namespace
 }  // namespace tunewright::testing

@@ -13,7 +13,10 @@
 #include <QTest>
 #include <map>
 
+#include "latency_probe.h"
 #include "movaris/sim/model.h"
+#include "striking_controller.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/param_page.h"
@@ -37,6 +40,12 @@ class ParamPage : public GuidePageTest<CParamPage, 0> {
   void choose_axis_by_keyboard(Qt::Key key) { QTest::keyClick(ctl<QComboBox>(page, 1332), key); }
   int applies() {
     return sim().with_model([](Model& m) { return m.host.apply_count; });
+  }
+  // One tick of the status poll, once its reads are back from the worker.
+  void poll() {
+    ASSERT_TRUE(wait_until([&] { return !page->poll_busy(); }));
+    page->OnTimer(CParamPage::IDT_POLL);
+    ASSERT_TRUE(wait_until([&] { return !page->poll_busy(); }));
   }
   // Frames that change the controller.
   std::vector<std::string> writes() {
@@ -93,7 +102,7 @@ TEST_F(ParamPage, TheUAxisHasItsOwnLayoutAndUnits) {
   EXPECT_EQ(text(2025), "1");
   EXPECT_EQ(text(2031), "5000");
   EXPECT_EQ(ctl<QLabel>(page, 1421)->text(), guide("Unit_Pulse_Per_second"));
-  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), "pulse/s");
+  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), guide("Unit_Pulse_Per_second"));
   EXPECT_EQ(ctl<QLabel>(page, 1093)->text(), guide("U unit select"));
   EXPECT_TRUE(checked(1006));
   for (const int id : {1006, 1007, 1048, 2025, 1093, 1039, 1040, 1419, 2022, 2023, 2031})
@@ -102,7 +111,7 @@ TEST_F(ParamPage, TheUAxisHasItsOwnLayoutAndUnits) {
                        1570, 1012, 1011})
     EXPECT_FALSE(visible(id)) << id;
 
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   EXPECT_EQ(text(1348), "0.000000") << "the scale read has no U";
 
   choose_axis_by_keyboard(Qt::Key_Home);
@@ -121,7 +130,7 @@ TEST_F(ParamPage, UnitRadiosWriteAtOnceAndReload) {
   EXPECT_EQ(writes(), (std::vector<std::string>{write_frame(49, 1)})) << "no authentication, no store";
   EXPECT_TRUE(visible(2021));
   EXPECT_TRUE(enabled(page, 2025));
-  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), "step/s");
+  EXPECT_EQ(ctl<QLabel>(page, 1432)->text(), guide("Unit_ShiftHolds_Per_second"));
   EXPECT_EQ(ctl<QLabel>(page, 1421)->text(), guide("Unit_ShiftHolds_Per_second"));
   EXPECT_EQ(text(2022), "50") << "steps unit: as read";
   EXPECT_NE(text(2023), "3") << "the reload dropped the edit";
@@ -148,19 +157,19 @@ TEST_F(ParamPage, MotorDirectionAndLimitMaskWriteAtOnce) {
   choose_axis_by_keyboard(Qt::Key_Home);
   ASSERT_EQ(int_param(134), 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x20; });
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   page->toggle_limit_mask();
   EXPECT_EQ(int_param(134), 14) << "positive limit active: bit 0 flips";
   page->toggle_limit_mask();
   EXPECT_EQ(int_param(134), 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0x40; });
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   page->toggle_limit_mask();
   EXPECT_EQ(int_param(134), 13) << "negative limit active: bit 1 flips";
 
   set_int(134, 15);
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0; });
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   ctl(page, 1428)->setChecked(true);
   sim().clear_journal();
   page->toggle_limit_mask();
@@ -170,7 +179,7 @@ TEST_F(ParamPage, MotorDirectionAndLimitMaskWriteAtOnce) {
 
 TEST_F(ParamPage, ThePollShowsTheAxisAndStopsForGoodWhenTheStatusFails) {
   open();
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   EXPECT_EQ(text(1348), "0.000000");
   EXPECT_EQ(text(1349), "0");
 
@@ -182,10 +191,22 @@ TEST_F(ParamPage, ThePollShowsTheAxisAndStopsForGoodWhenTheStatusFails) {
     }
   } failing;
   theApp.controller = &failing;
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   theApp.controller = &controller;
   EXPECT_FALSE(page->timer_running(CParamPage::IDT_POLL));
   EXPECT_TRUE(page->timer_running(CParamPage::IDT_DIAGNOSIS));
+}
+
+TEST_F(ParamPage, ThePollWaitsForTheControllerOffTheWindowsThread) {
+  open();
+  ASSERT_TRUE(page->timer_running(CParamPage::IDT_POLL));
+  LatencyProbe latency;
+  silence_controller();
+  // The first read finds no reply after the library's attempts: the poll
+  // stops for good, as when any read fails.
+  EXPECT_TRUE(wait_until([&] { return !page->timer_running(CParamPage::IDT_POLL); }, std::chrono::seconds(10)));
+  EXPECT_LT(latency.worst(), std::chrono::milliseconds(500));
+  speak_again();
 }
 
 TEST_F(ParamPage, LoopModeTwoShowsTheRowsButNeitherPollsPulsesNorSteps) {
@@ -197,11 +218,11 @@ TEST_F(ParamPage, LoopModeTwoShowsTheRowsButNeitherPollsPulsesNorSteps) {
   page->OnTimer(CParamPage::IDT_DIAGNOSIS);
   EXPECT_EQ(page->diagnosis_ticks(), ticks + 1);
   sim().clear_journal();
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   for (const auto& entry : sim().journal()) EXPECT_NE(entry.name, "CMD_READ_PULSE_COUNT");
 }
 
-TEST_F(ParamPage, ALoopModeThePageDoesNotOfferIsReportedAndKept) {
+TEST_F(ParamPage, ALoopModeThePageDoesNotOfferIsReportedAndAppliedAsNone) {
   set_int(117, 3);
   open();
   ASSERT_EQ(prompt.messages.size(), 1u);
@@ -213,7 +234,7 @@ TEST_F(ParamPage, ALoopModeThePageDoesNotOfferIsReportedAndKept) {
 
   enter(2024, "2.5");
   click(page, 1345);
-  EXPECT_EQ(int_param(117), 3) << "untouched: written back as read";
+  EXPECT_EQ(int_param(117), -1) << "neither radio selected";
   click(page, 1037);
   EXPECT_TRUE(visible(2029)) << "closed loop shows the following-error row";
   click(page, 1345);
@@ -249,6 +270,62 @@ TEST_F(ParamPage, ApplyRunsOncePerChangeAndReloads) {
   click(page, 1345);
   EXPECT_EQ(applies(), 1) << "a second press without an edit does nothing";
 }
+
+// The store of an Apply lost on the way (the controller never stored) or its
+// reply lost (it stored, but nobody can tell): either way the engineer is
+// told, the page keeps its edits and its modified flag, and an Apply once
+// the controller answers stores them.
+enum class StoreLoss { frame, reply };
+
+class ParamPageStoreLoss : public ParamPage, public ::testing::WithParamInterface<StoreLoss> {
+ protected:
+  std::uint32_t stored(int number) {
+    return sim().with_model([&](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(number)]; });
+  }
+  StrikingController striking;
+};
+
+TEST_P(ParamPageStoreLoss, IsToldAndNothingShowsAsSaved) {
+  theApp.controller = &striking;
+  open();
+  const std::uint32_t before = stored(135);
+  ASSERT_NE(before, std::bit_cast<std::uint32_t>(2.5f));
+  striking.strike_code = movaris::protocol::pass_through_code(movaris::protocol::CMD_STORE_FLASH);
+  if (GetParam() == StoreLoss::frame) {
+    striking.before = [this] { silence_controller(); };
+    striking.after = [this] { speak_again(); };
+  } else {
+    sim().inject(Fault::drop(movaris::protocol::CMD_STORE_FLASH).once());
+  }
+  g_demo_refresh_pending = 0;
+  enter(2024, "2.5");
+  click(page, 1345);
+  ASSERT_EQ(striking.struck, 1);
+
+  ASSERT_EQ(prompt.messages.size(), 1u) << "told once";
+  const Notice& told = prompt.messages[0].notice;
+  EXPECT_EQ(told.icon, NoticeIcon::error);
+  EXPECT_NE(told.text.find(fill_in(lookup_text("Write failures", "Store item"), {"17"})), std::string::npos)
+      << told.text;
+  EXPECT_NE(told.text.find(lookup_text("Write failures", "Not stored")), std::string::npos);
+  EXPECT_TRUE(page->modified()) << "nothing shown as applied";
+  EXPECT_EQ(text(2024), "2.5") << "the edit stays";
+  EXPECT_TRUE(enabled(page, 1345));
+  EXPECT_EQ(g_demo_refresh_pending, 0);
+  EXPECT_EQ(float_param(135), 2.5f) << "in the controller's working set";
+  EXPECT_EQ(stored(135), GetParam() == StoreLoss::frame ? before : std::bit_cast<std::uint32_t>(2.5f));
+
+  // The same Apply again, the controller answering.
+  click(page, 1345);
+  EXPECT_EQ(prompt.messages.size(), 1u);
+  EXPECT_FALSE(page->modified());
+  EXPECT_EQ(stored(135), std::bit_cast<std::uint32_t>(2.5f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, ParamPageStoreLoss, ::testing::Values(StoreLoss::frame, StoreLoss::reply),
+                         [](const ::testing::TestParamInfo<StoreLoss>& test) {
+                           return test.param == StoreLoss::frame ? "StoreFrameLost" : "StoreReplyLost";
+                         });
 
 TEST_F(ParamPage, ValuesNobodyTouchedGoBackBitForBit) {
   // Words whose shown texts are rounded.
@@ -431,7 +508,7 @@ TEST_F(ParamPage, TheHomingDirectionRadiosTakeTheValues) {
 
 TEST_F(ParamPage, RendersOfBothLayouts) {
   open();
-  page->OnTimer(CParamPage::IDT_POLL);
+  poll();
   save_render("guide-axis-xyz.png");
   choose_axis_by_keyboard(Qt::Key_End);
   save_render("guide-axis-u.png");

@@ -1,8 +1,11 @@
 // The ramp test's run without a window, against the simulator in virtual
 // time: the sample-count clamp and the block reads it gives, a stop during
 // the read (no new start until it ends, no move back), a stop during the
-// capture, the shutdown that ends the waits early and stops the axis, and
-// the refused start.
+// capture, the shutdown that ends the waits early and stops the axis, the
+// refused start, and the test's wait under the long-job rule: a dead link,
+// the limit ahead, a capture that stopped counting (with and without an
+// error code), each ending the test with every axis stopped and the reason
+// in the log, and the same test running again once the controller is back.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,14 +17,23 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "movaris/protocol/status_bits.h"
 #include "movaris/sim/fault.h"
+#include "movaris/sim/model.h"
 #include "ramp_fixture.h"
+#include "tunewright/error_poll.h"
+#include "tunewright/job_watch.h"
+#include "tunewright/link_recovery.h"
+#include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 
 namespace tunewright::testing {
 namespace {
 
 using movaris::sim::Fault;
+using movaris::sim::Model;
 namespace proto = movaris::protocol;
+using namespace std::chrono_literals;
 
 constexpr int kStartCode = proto::pass_through_code(proto::CMD_TEST_TRAJECTORY);
 constexpr int kProgressCode = proto::pass_through_code(proto::CMD_TEST_PROGRESS);
@@ -41,6 +53,14 @@ class WatchedController : public ForwardingController {
     // The capture reports complete with as many samples as the start claimed.
     if (result == 0 && code == kProgressCode && claimed_count && out[0] == 0)
       proto::put_u32_le(static_cast<std::uint32_t>(claimed_count), out + 1);
+    if (code == kProgressCode) {
+      progress_reads.fetch_add(1);
+      // A capture that stopped counting.
+      if (result == 0 && stuck_count >= 0) {
+        out[0] = 1;
+        proto::put_u32_le(static_cast<std::uint32_t>(stuck_count.load()), out + 1);
+      }
+    }
     return result;
   }
   int single_move_to(int axis, double speed, double target) override {
@@ -71,6 +91,8 @@ class WatchedController : public ForwardingController {
 
   int claimed_decimation = 0;
   int claimed_count = 0;
+  std::atomic<int> stuck_count{-1};
+  std::atomic<int> progress_reads{0};
   std::atomic<int> moves_back{0};
 
  private:
@@ -103,6 +125,15 @@ class RampRun : public RampTest {
   }
   RampMonitor& make_monitor() { return make_monitor(test_clock()); }
   static RampInput ramp_input() { return {10.0f, 5.0f, 30.0f}; }
+  // Every axis stopped decelerating, then the test's axis at once.
+  static std::vector<std::pair<int, int>> stops_of_an_ended_test() { return {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}}; }
+  // The last line of the log.
+  std::string last_log_line() {
+    std::string log = monitor->test_log();
+    if (log.ends_with("\r\n")) log.resize(log.size() - 2);
+    const auto from = log.rfind("\r\n");
+    return from == std::string::npos ? log : log.substr(from + 2);
+  }
 
   WatchedController watched;
   RecordingView view;
@@ -203,6 +234,131 @@ TEST_F(RampRun, AShortMoveIsRefusedBeforeAnythingIsSent) {
   ASSERT_TRUE(outcome.notice);
   EXPECT_NE(outcome.notice->text.find("5.000"), std::string::npos) << outcome.notice->text;
   EXPECT_TRUE(sent().empty());
+}
+
+// The sentence of a job's end up to its first place.
+std::string sentence(std::string_view key) {
+  const std::string text = lookup_text("Job end", key);
+  return text.substr(0, text.find('%'));
+}
+
+enum class Outage { silence, kill };
+
+class RampOutage : public RampRun, public ::testing::WithParamInterface<Outage> {
+ protected:
+  void take_controller_away() {
+    if (GetParam() == Outage::silence)
+      silence_controller();
+    else
+      kill_controller();
+  }
+  void bring_controller_back() {
+    if (GetParam() == Outage::silence) {
+      speak_again();
+    } else {
+      restart_controller();
+      sim().clock().advance(movaris::testing::kTestBootTime * 2);
+    }
+    // What the main window's recovery does.
+    ASSERT_EQ(reinitialise(library_controller()), 0);
+  }
+};
+
+TEST_P(RampOutage, ADeadLinkEndsTheTestAndTheSameTestRunsOnceTheControllerIsBack) {
+  RampMonitor& ramp = make_monitor();
+  ASSERT_EQ(ramp.start(ramp_input()).end, RampStartEnd::started);
+  ASSERT_TRUE(wait_until([&] { return watched.progress_reads.load() > 0; })) << "the capture runs";
+  take_controller_away();
+
+  // Once it ended the test, the monitor asks the dead link nothing more.
+  ASSERT_TRUE(wait_until([&] { return !ramp.busy(); }, 20s)) << ramp.test_log();
+  EXPECT_FALSE(ramp.running());
+  const std::string line = last_log_line();
+  EXPECT_EQ(line.rfind(sentence("Link lost"), 0), 0u) << line;
+  EXPECT_TRUE(view.plots().empty()) << "no curve of a capture that was not read";
+  EXPECT_EQ(watched.stop_calls(), stops_of_an_ended_test());
+  EXPECT_EQ(watched.moves_back.load(), 0);
+  const int reads = watched.progress_reads.load();
+  const auto later = sim().clock().now() + 10s;
+  ASSERT_TRUE(wait_until([&] { return sim().clock().now() > later; }));
+  EXPECT_EQ(watched.progress_reads.load(), reads) << "no endless retry of the progress read";
+
+  bring_controller_back();
+  ASSERT_EQ(ramp.start(ramp_input()).end, RampStartEnd::started);
+  ASSERT_TRUE(wait_until([&] { return view.plots().size() == 1 && !ramp.busy(); })) << ramp.test_log();
+  EXPECT_EQ(ramp.test_log().rfind(completed_log_head(), 0), 0u) << ramp.test_log();
+  EXPECT_EQ(watched.moves_back.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, RampOutage, ::testing::Values(Outage::silence, Outage::kill),
+                         [](const auto& info) { return info.param == Outage::silence ? "Silence" : "Kill"; });
+
+struct LimitCase {
+  const char* name;
+  std::uint16_t bits;  // on X during the test, which runs towards +30 mm
+  bool ends;
+};
+
+class RampLimit : public RampRun, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(RampLimit, OnlyTheLimitAheadEndsTheTest) {
+  RampMonitor& ramp = make_monitor();
+  ASSERT_EQ(ramp.start(ramp_input()).end, RampStartEnd::started);
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = GetParam().bits; });
+  ASSERT_TRUE(wait_until([&] { return !ramp.busy(); })) << ramp.test_log();
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0; });
+  if (GetParam().ends) {
+    EXPECT_EQ(last_log_line(), fill_in(lookup_text("Job end", "Unexpected limit"), {"X"}));
+    EXPECT_TRUE(view.plots().empty());
+    EXPECT_EQ(watched.stop_calls(), stops_of_an_ended_test());
+  } else {
+    EXPECT_EQ(view.plots().size(), 1u) << "the test ran to its end";
+    EXPECT_TRUE(watched.stop_calls().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RampLimit,
+                         ::testing::Values(LimitCase{"PositiveAhead", proto::AXIS_POSITIVE_LIMIT, true},
+                                           LimitCase{"NegativeBehind", proto::AXIS_NEGATIVE_LIMIT, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RampRun, ACaptureThatStopsCountingEndsWithinTheTestsBound) {
+  watched.stuck_count = 100;
+  RampMonitor& ramp = make_monitor();
+  const auto started = sim().clock().now();
+  ASSERT_EQ(ramp.start(ramp_input()).end, RampStartEnd::started);
+  ASSERT_TRUE(wait_until([&] { return !ramp.busy(); })) << ramp.test_log();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(sim().clock().now() - started);
+  // 30 mm at 10 mm/s: twice 3 s and the margin, seen at a two-second cycle.
+  const auto bound = job_bound(30.0, 10.0);
+  EXPECT_EQ(bound, 11s);
+  EXPECT_GE(took, bound);
+  EXPECT_LT(took, bound + 3s);
+  EXPECT_EQ(last_log_line(), fill_in(lookup_text("Job end", "No progress"), {"X", "11"}));
+  EXPECT_TRUE(frames("CMD_READ_CAPTURE").empty());
+  EXPECT_EQ(watched.stop_calls(), stops_of_an_ended_test());
+  EXPECT_FALSE(frames("CMD_READ_STATUS").empty()) << "a capture that stalls makes the monitor ask why";
+}
+
+TEST_F(RampRun, AnErrorCodeEndsAStalledCaptureAtOnce) {
+  watched.stuck_count = 100;
+  RampMonitor& ramp = make_monitor();
+  ASSERT_EQ(ramp.start(ramp_input()).end, RampStartEnd::started);
+  sim().with_model([](Model& m) { m.raise_error(21); });
+  const auto started = sim().clock().now();
+  ASSERT_TRUE(wait_until([&] { return !ramp.busy(); })) << ramp.test_log();
+  EXPECT_LT(sim().clock().now() - started, 6s) << "the second cycle sees the stall";
+  EXPECT_EQ(last_log_line(), fill_in(lookup_text("Job end", "Controller error"), {error_text(21)}));
+  EXPECT_EQ(watched.stop_calls(), stops_of_an_ended_test());
+}
+
+TEST_F(RampRun, AHealthyTestAsksForNoStatusBeyondItsOwn) {
+  RampMonitor& ramp = make_monitor();
+  ASSERT_EQ(ramp.start(ramp_input()).end, RampStartEnd::started);
+  ASSERT_TRUE(wait_until([&] { return view.plots().size() == 1 && !ramp.busy(); }));
+  EXPECT_TRUE(frames("CMD_READ_STATUS").empty());
+  EXPECT_TRUE(frames("CMD_READ_LAST_ERROR").empty());
+  EXPECT_TRUE(watched.stop_calls().empty());
 }
 
 }  // namespace

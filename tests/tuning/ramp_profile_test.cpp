@@ -157,9 +157,10 @@ TEST_F(RampCommands, StartSendsTheTableAndTakesDecimationAndCount) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].payload.size(), 60u);
   EXPECT_EQ(sent[0].payload[43], 28);
-  const std::optional<std::int32_t> first = ramp_progress(library_controller());
-  ASSERT_TRUE(first);
-  EXPECT_LT(*first, start.sample_count) << "the test has only begun";
+  const RampProgress first = ramp_progress(library_controller());
+  EXPECT_EQ(first.result, 0);
+  ASSERT_TRUE(first.captured);
+  EXPECT_LT(*first.captured, start.sample_count) << "the test has only begun";
 }
 
 TEST_F(RampCommands, ReadCaptureReadsBlocksUntilTheFirstFailure) {

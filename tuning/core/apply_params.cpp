@@ -11,6 +11,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
@@ -37,10 +38,12 @@ bool same(const T& a, const T& b) {
 
 // The parameter writes of one run. A value whose inputs are all as loaded
 // goes out as the loaded word: rounding through the shown texts and back
-// must not move a parameter nobody touched.
+// must not move a parameter nobody touched. Failures are noted, never a
+// reason to stop.
 class Writer {
  public:
-  Writer(Controller& controller, const ApplyInput& input) : controller_(controller), input_(input) {}
+  Writer(Controller& controller, const ApplyInput& input, WriteOutcome& outcome)
+      : controller_(controller), input_(input), outcome_(outcome) {}
 
   // True when every member named is as the last load left it.
   template <class... Members>
@@ -55,10 +58,22 @@ class Writer {
   void i32(int number, std::int32_t value, bool untouched) {
     send(number, static_cast<std::uint32_t>(value), untouched);
   }
+  // A choice of the page (radio pair, list, check box): written as the page
+  // shows it, whatever the word it was loaded from.
+  void choice(int number, std::int32_t value) { i32(number, value, false); }
 
   // What went out for a parameter written in this run.
   std::uint32_t sent(int number) const { return sent_.at(number); }
   bool was_sent(int number) const { return sent_.contains(number); }
+
+  // The library's cached copy of a parameter (never reaches the controller).
+  void library_register(int number, std::uint32_t bits) {
+    std::array<std::uint8_t, 4> request{};
+    std::array<std::uint8_t, 4> reply{};
+    proto::put_u32_be(bits, request.data());
+    outcome_.library_register(number, controller_.super_command(proto::param_register_code(number), 4, 0,
+                                                                request.data(), reply.data()));
+  }
 
  private:
   void send(int number, std::uint32_t bits, bool untouched) {
@@ -66,31 +81,24 @@ class Writer {
       if (const auto word = input_.loaded->words.find(number); word != input_.loaded->words.end()) bits = word->second;
     }
     sent_[number] = bits;
-    write_param_i32(number, static_cast<std::int32_t>(bits), controller_);
+    outcome_.param_write(number, write_param_i32(number, static_cast<std::int32_t>(bits), controller_));
   }
 
   Controller& controller_;
   const ApplyInput& input_;
+  WriteOutcome& outcome_;
   std::map<int, std::uint32_t> sent_;
 };
 
-// The library's cached copy of a parameter (never reaches the controller).
-void set_library_register(Controller& controller, int number, std::uint32_t bits) {
-  std::array<std::uint8_t, 4> request{};
-  std::array<std::uint8_t, 4> reply{};
-  proto::put_u32_be(bits, request.data());
-  controller.super_command(proto::param_register_code(number), 4, 0, request.data(), reply.data());
-}
-
 // Writes of X, Y or Z; the bits of the maximum speed handed to the library.
-std::uint32_t write_linear_axis(Writer& w, const AxisSetup& v, bool quarter_limit, Controller& controller) {
+std::uint32_t write_linear_axis(Writer& w, const AxisSetup& v, bool quarter_limit) {
   using S = AxisSetup;
   const auto k = [&v](int offset) { return proto::axis_param(v.axis, offset); };
   w.f32(k(proto::K_RESOLUTION), v.resolution, w.untouched(&S::resolution));
   w.f32(k(proto::K_ACCELERATION), v.max_speed / v.acceleration_time, w.untouched(&S::max_speed, &S::acceleration_time));
   w.f32(k(proto::K_MAX_SPEED), v.max_speed, w.untouched(&S::max_speed));
   const std::uint32_t speed_bits = w.sent(k(proto::K_MAX_SPEED));
-  set_library_register(controller, k(proto::K_MAX_SPEED), speed_bits);
+  w.library_register(k(proto::K_MAX_SPEED), speed_bits);
   w.f32(k(proto::K_DECEL_DISTANCE), v.decel_distance, w.untouched(&S::decel_distance));
   w.f32(k(proto::K_MAPPING_FACTOR), v.mapping_factor / v.resolution, w.untouched(&S::mapping_factor, &S::resolution));
   w.f32(k(proto::K_DIAGNOSIS_SPEED), v.diagnosis_speed, w.untouched(&S::diagnosis_speed));
@@ -107,12 +115,13 @@ std::uint32_t write_linear_axis(Writer& w, const AxisSetup& v, bool quarter_limi
   w.f32(k(proto::K_HOMING_SPEED), homing, same(homing, v.homing_speed) && w.untouched(&S::homing_speed));
   w.i32(k(proto::K_HOME_OFFSET), to_counts(v.home_offset, v.resolution), w.untouched(&S::home_offset, &S::resolution));
   w.i32(k(proto::K_HOME_PRESET), to_counts(v.home_preset, v.resolution), w.untouched(&S::home_preset, &S::resolution));
-  w.i32(k(proto::K_LOOP_MODE), v.loop_mode, w.untouched(&S::loop_mode));
+  // -1 when neither radio is selected, whatever was loaded.
+  w.choice(k(proto::K_LOOP_MODE), v.loop_mode);
   w.i32(k(proto::K_COMMAND_FORMAT), v.command_format, w.untouched(&S::command_format));
   return speed_bits;
 }
 
-std::uint32_t write_u_axis(Writer& w, const AxisSetup& v, Controller& controller) {
+std::uint32_t write_u_axis(Writer& w, const AxisSetup& v) {
   using S = AxisSetup;
   const auto k = [](int offset) { return proto::axis_param(kAxisU, offset); };
   const bool pulses = v.u_unit == kUnitPulses;
@@ -127,14 +136,14 @@ std::uint32_t write_u_axis(Writer& w, const AxisSetup& v, Controller& controller
   const float speed = pulses ? v.resolution * v.max_speed : v.max_speed;
   w.f32(k(proto::K_MAX_SPEED), speed, speeds_untouched);
   const std::uint32_t speed_bits = w.sent(k(proto::K_MAX_SPEED));
-  set_library_register(controller, k(proto::K_MAX_SPEED), speed_bits);
+  w.library_register(k(proto::K_MAX_SPEED), speed_bits);
   w.f32(k(proto::K_MAPPING_FACTOR), v.mapping_factor / v.resolution, w.untouched(&S::mapping_factor, &S::resolution));
   w.i32(k(proto::K_HOMING_DIRECTION), v.homing_direction, w.untouched(&S::homing_direction));
   // Both in the unit shown; U has no quarter-speed limit.
   const float homing = limited_homing_speed(v.homing_speed, v.max_speed, false);
   w.f32(k(proto::K_HOMING_SPEED), pulses ? homing * v.resolution : homing,
         same(homing, v.homing_speed) && speeds_untouched && w.untouched(&S::homing_speed));
-  w.i32(k(proto::K_MOTOR_DIRECTION), v.u_motor_direction ? 1 : -1, w.untouched(&S::u_motor_direction));
+  w.choice(k(proto::K_MOTOR_DIRECTION), v.u_motor_direction ? 1 : -1);
   return speed_bits;
 }
 
@@ -142,9 +151,8 @@ void write_globals(Writer& w, const AxisSetup& v) {
   using S = AxisSetup;
   w.i32(proto::P_LIGHT_SOLUTION, v.light_solution, w.untouched(&S::light_solution));
   const auto current = static_cast<std::size_t>(v.driver_current);
-  w.i32(proto::P_DRIVER_CURRENT,
-        kDriverCurrentCodes[current < kDriverCurrentCodes.size() ? current : kDefaultDriverCurrentIndex],
-        w.untouched(&S::driver_current));
+  w.choice(proto::P_DRIVER_CURRENT,
+           kDriverCurrentCodes[current < kDriverCurrentCodes.size() ? current : kDefaultDriverCurrentIndex]);
   w.f32(proto::P_TOUCH_SEARCH_SPEED, v.touch_search_speed, w.untouched(&S::touch_search_speed));
   w.f32(proto::P_TOUCH_COMEBACK_SPEED, v.touch_comeback_speed, w.untouched(&S::touch_comeback_speed));
   w.f32(proto::P_PROBE_PUSH_DEPTH, v.probe_push_depth, w.untouched(&S::probe_push_depth));
@@ -154,19 +162,19 @@ void write_globals(Writer& w, const AxisSetup& v) {
   w.f32(proto::P_INPOS_TIME, v.inposition_time, w.untouched(&S::inposition_time));
   w.i32(proto::P_JOG_ACCELERATION, v.jog_acceleration, w.untouched(&S::jog_acceleration));
   w.i32(proto::P_JOYSTICK_ACCELERATION, v.joystick_acceleration, w.untouched(&S::joystick_acceleration));
-  w.i32(proto::P_REALTIME_CLOSED_LOOP, v.realtime_closed_loop ? 1 : -1, w.untouched(&S::realtime_closed_loop));
-  w.i32(proto::P_TRACE_SWITCH, v.trace_log ? 1 : 0, w.untouched(&S::trace_log));
+  w.choice(proto::P_REALTIME_CLOSED_LOOP, v.realtime_closed_loop ? 1 : -1);
+  w.choice(proto::P_TRACE_SWITCH, v.trace_log ? 1 : 0);
 }
 
 // The library converts and plans with its cached resolution, acceleration,
 // in-position window and soft limits, which movaris_initial read before the
 // writes: they take the written values too, so the library and the page's
 // reload agree with the controller.
-void refresh_library_cache(Writer& w, int axis, Controller& controller) {
+void refresh_library_cache(Writer& w, int axis) {
   for (const int offset : {proto::K_RESOLUTION, proto::K_ACCELERATION, proto::K_INPOS_WINDOW,
                            proto::K_SOFT_LIMIT_POSITIVE, proto::K_SOFT_LIMIT_NEGATIVE}) {
     const int number = proto::axis_param(axis, offset);
-    if (w.was_sent(number)) set_library_register(controller, number, w.sent(number));
+    if (w.was_sent(number)) w.library_register(number, w.sent(number));
   }
 }
 
@@ -224,23 +232,27 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
   std::int32_t free_homing_speed = 0;
   read_param_i32(proto::P_FREE_HOMING_SPEED, &free_homing_speed, controller);
 
-  Writer writer(controller, input);
+  Writer writer(controller, input, outcome.writes);
   std::uint32_t speed_bits = 0;
   if (v.axis == kAxisU) {
-    speed_bits = write_u_axis(writer, v, controller);
+    speed_bits = write_u_axis(writer, v);
   } else {
-    speed_bits = write_linear_axis(writer, v, free_homing_speed != 1, controller);
+    speed_bits = write_linear_axis(writer, v, free_homing_speed != 1);
     std::int32_t feedback = 0;
     read_param_i32(proto::axis_param(kAxisX, proto::K_FEEDBACK), &feedback, controller);
     outcome.feedback_display = feedback == -1 ? 1 : 0;
   }
   write_globals(writer, v);
-  refresh_library_cache(writer, v.axis, controller);
+  refresh_library_cache(writer, v.axis);
 
   // The controller takes the byte that led the library register's payload:
   // the top byte of the maximum speed's bits.
-  apply_written_params(static_cast<std::uint8_t>(speed_bits >> 24), controller);
-  ports.store_to_flash();
+  outcome.writes.apply_params(apply_written_params(static_cast<std::uint8_t>(speed_bits >> 24), controller));
+  outcome.writes.flash_save(ports.store_to_flash());
+  if (!outcome.writes.ok()) {
+    ports.show(write_failures_notice(outcome.writes, input.program_name));
+    outcome.end = ApplyEnd::not_saved;
+  }
   return outcome;
 }
 

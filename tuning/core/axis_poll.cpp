@@ -6,10 +6,11 @@ namespace tunewright {
 
 namespace proto = movaris::protocol;
 
-AxisPollView AxisPoll::tick(Controller& controller, int axis, std::int32_t loop_mode) {
+AxisPollView poll_axis(Controller& controller, int axis, std::int32_t loop_mode) {
   AxisPollView view;
+  auto& status = view.axis_status;
   const auto a = static_cast<std::size_t>(axis);
-  if (controller.get_axis_status(axis_status_.data()) != 0) {
+  if (controller.get_axis_status(status.data()) != 0) {
     view.link_lost = true;
   } else {
     int flags = 0;
@@ -29,7 +30,7 @@ AxisPollView AxisPoll::tick(Controller& controller, int axis, std::int32_t loop_
     }
   }
   view.limit_active =
-      a < axis_status_.size() && (axis_status_[a] & (proto::AXIS_POSITIVE_LIMIT | proto::AXIS_NEGATIVE_LIMIT)) != 0;
+      a < status.size() && (status[a] & (proto::AXIS_POSITIVE_LIMIT | proto::AXIS_NEGATIVE_LIMIT)) != 0;
   return view;
 }
 

@@ -7,6 +7,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_lookup.h"

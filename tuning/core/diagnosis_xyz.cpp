@@ -6,6 +6,7 @@
 #include "diagnosis_common.h"
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/tuning/apply_params.h"
 #include "tunewright/tuning/diagnosis.h"
@@ -108,7 +109,7 @@ bool XyzDiagnosis::try_done() {
   Controller& c = r_.ports().controller;
   const AxisSetup& v = r_.values;
   const auto a = static_cast<std::size_t>(v.axis);
-  c.initial();
+  reinitialise(c);
   std::array<double, 4> all{};
   std::array<double, 3> position{};
   std::array<int, 4> pulses{};

@@ -7,6 +7,7 @@
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 
 namespace tunewright {
 
@@ -18,6 +19,14 @@ using Test = SwitchOption::Test;
 const char* const kCaption = "参数设置";
 
 int backlash_param(int axis) { return proto::axis_param(axis, proto::K_BACKLASH); }
+
+std::string more_text(std::string_view key) { return lookup_text("More", key); }
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 std::string result_pair(const char* first, int result, const char* second) {
   return join(first, format_int(result), "！\r\n", second, format_int(result), "!");
@@ -66,17 +75,23 @@ OptionsRead read_more_options(Controller& controller) {
   return read;
 }
 
-void write_more_options(Controller& controller, const MoreOptions& o) {
+WriteOutcome write_more_options(Controller& controller, const MoreOptions& o) {
+  WriteOutcome outcome;
+  const auto i32 = [&](int number, std::int32_t value) {
+    outcome.param_write(number, write_param_i32(number, value, controller));
+  };
   for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
-    write_param_i32(kRadioOptions[i].number, kRadioOptions[i].write(o.radios[i] != 0), controller);
-  for (std::size_t axis = 0; axis < o.backlash.size(); ++axis)
-    write_param_f32(backlash_param(static_cast<int>(axis)), o.backlash[axis], controller);
+    i32(kRadioOptions[i].number, kRadioOptions[i].write(o.radios[i] != 0));
+  for (std::size_t axis = 0; axis < o.backlash.size(); ++axis) {
+    const int number = backlash_param(static_cast<int>(axis));
+    outcome.param_write(number, write_param_f32(number, o.backlash[axis], controller));
+  }
   for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
-    write_param_i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i), o.handwheel_ratios[i], controller);
-  write_param_i32(proto::P_PRESSURE_SENSITIVITY, o.sensitivity, controller);
-  write_param_i32(proto::P_LIGHT_SLEEP_TIME, o.light_sleep, controller);
-  for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
-    write_param_i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]), controller);
+    i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i), o.handwheel_ratios[i]);
+  i32(proto::P_PRESSURE_SENSITIVITY, o.sensitivity);
+  i32(proto::P_LIGHT_SLEEP_TIME, o.light_sleep);
+  for (std::size_t i = 0; i < kCheckOptions.size(); ++i) i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]));
+  return outcome;
 }
 
 Notice options_unread_notice() {
@@ -88,7 +103,10 @@ Notice options_unread_notice() {
 
 ReserveNumber reserve_number(std::string_view text) {
   if (text.empty()) return {std::nullopt, {"请输入参数编号！", kCaption, NoticeIcon::error}};
-  const std::int64_t number = leading_int(text);
+  // A typo must not write a parameter nobody named.
+  const auto whole = parse_int(trimmed(text));
+  if (!whole) return {std::nullopt, {more_text("Reserve number not whole"), kCaption, NoticeIcon::error}};
+  const std::int64_t number = *whole;
   if (number < 0 || number >= proto::kParameterCount)
     return {std::nullopt,
             {"参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!", kCaption,
@@ -119,6 +137,8 @@ ReserveRead reserve_read(Controller& controller, int number) {
 Notice reserve_set(Controller& controller, int number, ReserveKind kind, std::string_view value_text) {
   if (value_text.empty())
     return {join("请输入P", format_int(number), "变量要设置的数据！"), kCaption, NoticeIcon::error};
+  if (!parse_double(trimmed(value_text)))
+    return {fill_in(more_text("Reserve value not a number"), {format_int(number)}), kCaption, NoticeIcon::error};
   const int result = kind == ReserveKind::real
                          ? write_param_f32(number, static_cast<float>(leading_double(value_text)), controller)
                          : write_param_i32(number, static_cast<std::int32_t>(leading_int(value_text)), controller);

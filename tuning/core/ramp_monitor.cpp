@@ -1,5 +1,6 @@
 #include "tunewright/tuning/ramp_monitor.h"
 
+#include <array>
 #include <utility>
 
 #include "movaris/protocol/axis_params.h"
@@ -126,6 +127,10 @@ RampStartOutcome RampMonitor::start(const RampInput& input) {
     stopped_by_user_ = false;
     ++test_number_;
     running_ = true;
+    // The test moves |x| from the start position 0 at v.
+    watch_.release_all();
+    watch_.watch(a, travel_direction(0.0, input.target), job_bound(input.target, input.speed), clock_.tick_count());
+    last_captured_ = -1;
     test_log_ = kStartedLine;
     log = test_log_;
   }
@@ -139,6 +144,7 @@ void RampMonitor::stop() {
     const std::lock_guard lock(mutex_);
     running_ = false;
     stopped_by_user_ = true;
+    watch_.release_all();
     axis = selection_.axis;
   }
   stop_axis(axis);
@@ -184,9 +190,15 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
     test = test_number_;
     a = test_axis_;
   }
-  int status[4] = {};
-  controller_.get_axis_status(status);
-  if ((status[a] & proto::AXIS_FOLLOWING_ERROR) != 0) {
+  std::array<int, 4> status{};
+  if (const int result = controller_.get_axis_status(status.data()); result != 0) {
+    // Nothing reaches the controller: the test cannot end by itself. A
+    // passing fault tells nothing this cycle; the bound ends a lasting one.
+    const JobEnd end = failed_read(result, "movaris_get_axis_status", controller_);
+    if (end.reason == JobEndReason::link_failed) return end_test(stop, test, a, end);
+    return end_if_out_of_time(stop, test, a);
+  }
+  if ((status[static_cast<std::size_t>(a)] & proto::AXIS_FOLLOWING_ERROR) != 0) {
     // The warning stands in the log edit until the next log line.
     view_.show_log(kFollowErrorText);
     {
@@ -198,6 +210,7 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
     controller_.stop(a, proto::STOP_IMMEDIATELY);
     return sleep_until_stopped(clock_, stop, kAfterCycle);
   }
+  if (const auto end = watch_check(status, std::nullopt)) return end_test(stop, test, a, *end);
   {
     const std::lock_guard lock(mutex_);
     announce = announced_test_ != test;
@@ -205,8 +218,22 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
   }
   if (announce) append_log(running_line(a));
 
-  const std::optional<std::int32_t> captured = ramp_progress(controller_);
-  if (!captured || *captured < sample_count()) return sleep_until_stopped(clock_, stop, kAfterCycle);
+  const RampProgress progress = ramp_progress(controller_);
+  if (progress.result != 0) {
+    if (const JobEnd end = failed_read(progress.result, "CMD_TEST_PROGRESS", controller_);
+        end.reason == JobEndReason::link_failed)
+      return end_test(stop, test, a, end);
+  }
+  if (!progress.captured || *progress.captured < sample_count()) {
+    // A capture that stopped counting: the controller may say why (only
+    // then is its status read, so a healthy test costs no frame more).
+    if (progress.captured && stalled(*progress.captured)) {
+      if (const auto code = pending_error()) {
+        if (const auto end = watch_check(status, code)) return end_test(stop, test, a, *end);
+      }
+    }
+    return sleep_until_stopped(clock_, stop, kAfterCycle);
+  }
 
   {
     const std::lock_guard lock(mutex_);
@@ -227,7 +254,10 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
     const std::lock_guard lock(mutex_);
     // After the engineer's Stop or when the page goes, the axis stays where it stopped.
     move_back = !stopped_by_user_ && !stop.stop_requested();
-    if (test_number_ == test) running_ = false;
+    if (test_number_ == test) {
+      running_ = false;
+      watch_.release_all();
+    }
     now = selection_;
     test_speed = test_speed_;
   }
@@ -236,6 +266,56 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
     const double speed = parse_double(now.speed_text).value_or(test_speed);
     controller_.single_move_to(a, speed, leading_double(now.start_text));
   }
+  {
+    const std::lock_guard lock(mutex_);
+    reading_ = false;
+  }
+  return sleep_until_stopped(clock_, stop, kAfterCycle);
+}
+
+std::optional<JobEnd> RampMonitor::watch_check(const std::array<int, 4>& status, std::optional<int> error_code) {
+  const std::lock_guard lock(mutex_);
+  return watch_.check(status, error_code, clock_.tick_count());
+}
+
+bool RampMonitor::end_if_out_of_time(std::stop_token stop, std::uint64_t test, int a) {
+  // Only the bound counts: the status words of a failed read say nothing.
+  if (const auto end = watch_check({}, std::nullopt)) return end_test(stop, test, a, *end);
+  return sleep_until_stopped(clock_, stop, kAfterCycle);
+}
+
+bool RampMonitor::stalled(std::int32_t captured) {
+  const std::lock_guard lock(mutex_);
+  const bool same = captured == last_captured_;
+  last_captured_ = captured;
+  return same;
+}
+
+std::optional<int> RampMonitor::pending_error() {
+  int flags = 0;
+  if (controller_.get_motion_status(&flags) != 0 ||
+      (static_cast<std::uint32_t>(flags) & proto::MOTION_ERROR_PENDING) == 0)
+    return std::nullopt;
+  int code = 0;
+  if (controller_.get_last_err(&code) != 0) return std::nullopt;
+  return code;
+}
+
+bool RampMonitor::end_test(std::stop_token stop, std::uint64_t test, int a, const JobEnd& end) {
+  {
+    const std::lock_guard lock(mutex_);
+    // The engineer's Stop (or a later test) came first.
+    if (!running_ || test_number_ != test) return true;
+    running_ = false;
+    // Busy until the axes are stopped and the log says why.
+    reading_ = true;
+    watch_.release_all();
+  }
+  // The test's own stop after every axis's: decelerate, then at once.
+  stop_every_axis(controller_);
+  sleep_until_stopped(clock_, stop, kRampStopPause);
+  controller_.stop(a, proto::STOP_IMMEDIATELY);
+  append_log(job_end_text(end) + "\r\n");
   {
     const std::lock_guard lock(mutex_);
     reading_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/byte_order.h"
@@ -104,11 +105,12 @@ RampStart ramp_start(Controller& controller, const RampRequest& request) {
   return start;
 }
 
-std::optional<std::int32_t> ramp_progress(Controller& controller) {
+RampProgress ramp_progress(Controller& controller) {
   std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
-  if (controller.super_command(code_of(proto::CMD_TEST_PROGRESS), 0, 5, nullptr, reply.data()) != 0)
-    return std::nullopt;
-  return static_cast<std::int32_t>(proto::get_u32_le(&reply[1]));
+  RampProgress progress;
+  progress.result = controller.super_command(code_of(proto::CMD_TEST_PROGRESS), 0, 5, nullptr, reply.data());
+  if (progress.result == 0) progress.captured = static_cast<std::int32_t>(proto::get_u32_le(&reply[1]));
+  return progress;
 }
 
 int capture_blocks(int n) { return n / kCaptureReadSamples + 1; }
@@ -179,10 +181,14 @@ PidValues read_pid_values(Controller& controller, int axis) {
   return values;
 }
 
-void write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password) {
+WriteOutcome write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password) {
+  WriteOutcome outcome;
   check_password(password, controller);
-  write_param_f32(proto::axis_param(axis, proto::K_KP), kp, controller);
-  write_param_f32(proto::axis_param(axis, proto::K_KVFF), kvff, controller);
+  for (const auto& [offset, value] : {std::pair{proto::K_KP, kp}, std::pair{proto::K_KVFF, kvff}}) {
+    const int number = proto::axis_param(axis, offset);
+    outcome.param_write(number, write_param_f32(number, value, controller));
+  }
+  return outcome;
 }
 
 }  // namespace tunewright

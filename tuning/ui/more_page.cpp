@@ -39,6 +39,10 @@ CMorePage::CMorePage(QWidget* parent)
   connect(ui_->reserveSetButton, &QPushButton::clicked, this, &CMorePage::on_reserve_set);
   ui_->reserveIntegerEdit->installEventFilter(this);
   ui_->reserveFloatEdit->installEventFilter(this);
+  // A value put into an edit that never had the focus counts as well: the
+  // edit changed last is the one Set writes.
+  connect(ui_->reserveIntegerEdit, &QLineEdit::textChanged, this, [this] { reserve_kind_ = ReserveKind::integer; });
+  connect(ui_->reserveFloatEdit, &QLineEdit::textChanged, this, [this] { reserve_kind_ = ReserveKind::real; });
 }
 
 CMorePage::~CMorePage() = default;
@@ -106,7 +110,8 @@ void CMorePage::show_options() {
 }
 
 bool CMorePage::take_options() {
-  DataExchange exchange(this);
+  // A value as read from the controller goes back as read and never blocks.
+  DataExchange exchange(this, nullptr, ShownValues::pass);
   for (std::size_t i = 0; i < kRadioIds.size(); ++i)
     exchange.radio({control<QAbstractButton>(this, kRadioIds[i][0]), control<QAbstractButton>(this, kRadioIds[i][1])},
                    options_.radios[i]);
@@ -128,8 +133,9 @@ void CMorePage::on_save() {
     return;
   }
   if (!take_options()) return;
-  write_more_options(*theApp.controller, options_);
-  save_to_flash_with_wait_dialog(this);
+  WriteOutcome outcome = write_more_options(*theApp.controller, options_);
+  outcome.flash_save(save_to_flash_with_wait_dialog(this));
+  if (!outcome.ok()) theApp.prompt->message(this, write_failures_notice(outcome, to_utf8(title())));
 }
 
 void CMorePage::on_reserve_read() {
@@ -139,8 +145,11 @@ void CMorePage::on_reserve_read() {
     return;
   }
   const ReserveRead read = reserve_read(*theApp.controller, *number.number);
+  // Filling both edits is no choice of the user's.
+  const ReserveKind kind = reserve_kind_;
   if (read.integer_text) ui_->reserveIntegerEdit->setText(QString::fromStdString(*read.integer_text));
   if (read.real_text) ui_->reserveFloatEdit->setText(QString::fromStdString(*read.real_text));
+  reserve_kind_ = kind;
   if (read.failure) theApp.prompt->message(this, *read.failure);
 }
 
@@ -155,7 +164,7 @@ void CMorePage::on_reserve_set() {
 }
 
 bool CMorePage::eventFilter(QObject* watched, QEvent* event) {
-  // Set writes the value of the edit the user left last.
+  // Set writes the value of the edit the user left last (or changed last).
   if (event->type() == QEvent::FocusOut) {
     if (watched == ui_->reserveIntegerEdit) reserve_kind_ = ReserveKind::integer;
     if (watched == ui_->reserveFloatEdit) reserve_kind_ = ReserveKind::real;

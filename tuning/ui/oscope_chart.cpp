@@ -1,12 +1,14 @@
 #include "tunewright/tuning/oscope_chart.h"
 
+#include "tunewright/text_lookup.h"
+
 namespace tunewright {
 
 namespace mc = movaris::chart;
 
 OscopeChart setup_oscope_chart(mc::CChartWindow& chart) {
   const mc::RedrawHold hold(&chart);
-  chart.title->add_line("参数优化曲线");
+  chart.title->add_line(lookup_text("Setting guide step2", "Chart title"));
   chart.title->set_colour(0xFFFFFF);
   const struct {
     int position;

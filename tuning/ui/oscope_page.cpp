@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QSignalBlocker>
 #include <array>
+#include <utility>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
@@ -180,8 +181,9 @@ void OscopePage::on_save() {
   DataExchange values(this);
   values.real(ui_->kpEdit, m_kp, RealRange{kKpMin, kKpMax}).real(ui_->kvffEdit, m_kvff, RealRange{kKvffMin, kKvffMax});
   if (!values.commit()) return;
-  write_pid_gains(*theApp.controller, axis(), m_kp, m_kvff, g_login_password);
-  save_to_flash_with_wait_dialog(this);
+  WriteOutcome outcome = write_pid_gains(*theApp.controller, axis(), m_kp, m_kvff, g_login_password);
+  outcome.flash_save(save_to_flash_with_wait_dialog(this));
+  if (!outcome.ok()) theApp.prompt->message(this, write_failures_notice(outcome, to_utf8(title())));
 }
 
 void OscopePage::on_start() {
@@ -210,17 +212,25 @@ void OscopePage::on_back_to_start() {
 }
 
 void OscopePage::OnTimer() {
+  // Start and Stop follow the test, not the reads: a test that ended while
+  // the controller was away leaves Start usable.
+  ui_->startButton->setEnabled(!ramp_->busy());
+  ui_->stopButton->setEnabled(ramp_->running());
   Controller& controller = *theApp.controller;
   std::array<int, 4> status{};
   if (controller.get_axis_status(status.data()) != 0) {
     show_log(to_display("通讯出错,请检查电源/USB数据线连接."));
+    read_failed_ = true;
     return;
   }
   std::array<double, 3> position{};
   if (const int result = controller.get_scale(&position[0], &position[1], &position[2]); result != 0) {
     show_log(to_display(join("坐标读取失败，返回值为", format_int(result))));
+    read_failed_ = true;
     return;
   }
+  // The failure text stood in for the log: the log comes back with the link.
+  if (std::exchange(read_failed_, false)) show_log(to_display(ramp_->test_log()));
   const int a = axis();
   const int word = status[static_cast<std::size_t>(a)];
   const QString shown = QString::fromStdString(format_fixed(position[static_cast<std::size_t>(a)], 6));
@@ -229,9 +239,6 @@ void OscopePage::OnTimer() {
   lamp_.show(ui_->followErrorLamp, (word & proto::AXIS_FOLLOWING_ERROR) != 0);
   lamp_.show(ui_->motionLamp, complete);
   ui_->axisCombo->setEnabled(complete);
-  // Start waits until the last capture has been read as well.
-  ui_->startButton->setEnabled(!ramp_->busy());
-  ui_->stopButton->setEnabled(ramp_->running());
 }
 
 }  // namespace tunewright

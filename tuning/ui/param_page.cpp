@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "movaris/protocol/axis_params.h"
@@ -28,6 +29,7 @@
 #include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/display_text.h"
 #include "tunewright/ui/key_proof_dialog.h"
+#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/program_state.h"
 #include "ui_param_page.h"
 
@@ -112,7 +114,7 @@ class CParamPage::ApplyWindow : public ApplyPorts {
   bool ask(const Notice& question) override {
     return theApp.prompt->message(page_, question, PromptButtons::yes_no) == PromptAnswer::yes;
   }
-  void store_to_flash() override { save_to_flash_with_wait_dialog(page_); }
+  FlashSaveResult store_to_flash() override { return save_to_flash_with_wait_dialog(page_); }
 
  private:
   CParamPage* page_;
@@ -170,6 +172,10 @@ CParamPage::CParamPage(QWidget* parent)
   diagnosis_timer_.setInterval(kTimerPeriod);
   connect(&poll_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_POLL); });
   connect(&diagnosis_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_DIAGNOSIS); });
+  // A poll stopped by the outage starts again, as in a page opened anew.
+  connect(&link_events(), &LinkEvents::controller_back, this, [this] {
+    if (std::exchange(poll_lost_link_, false)) poll_timer_.start();
+  });
 
   connect(ui_->applyButton, &QPushButton::clicked, this, &CParamPage::apply_params);
   connect(ui_->diagnosisStartButton, &QPushButton::clicked, this, &CParamPage::on_start_diagnosis);
@@ -461,8 +467,8 @@ void CParamPage::select_axis() {
   load_axis_params();
   // The unit of the axis just read, not of the one shown before.
   ui_->homingSpeedUnit->setText(!u                              ? QStringLiteral("mm/s")
-                                : values_.u_unit == kUnitPulses ? QStringLiteral("pulse/s")
-                                                                : QStringLiteral("step/s"));
+                                : values_.u_unit == kUnitPulses ? guide_display("Unit_Pulse_Per_second")
+                                                                : guide_display("Unit_ShiftHolds_Per_second"));
   layout_for_axis(values_.loop_mode);
 }
 
@@ -479,12 +485,12 @@ void CParamPage::select_u_unit(std::int32_t unit) {
   ui_->mappingEdit->setEnabled(steps);
   ui_->maxSpeedUnit->setText(guide_display(steps ? "Unit_ShiftHolds_Per_second" : "Unit_Pulse_Per_second"));
   set_controls_visible(this, {1433, 2021}, steps);
-  ui_->homingSpeedUnit->setText(steps ? QStringLiteral("step/s") : QStringLiteral("pulse/s"));
+  ui_->homingSpeedUnit->setText(guide_display(steps ? "Unit_ShiftHolds_Per_second" : "Unit_Pulse_Per_second"));
 }
 
 void CParamPage::toggle_limit_mask() {
   set_modified();
-  const int status = poll_.axis_status()[static_cast<std::size_t>(values_.axis)];
+  const int status = axis_status_[static_cast<std::size_t>(values_.axis)];
   std::int32_t bit = 0;
   if ((status & proto::AXIS_POSITIVE_LIMIT) != 0)
     bit = proto::LIMIT_POLARITY_POSITIVE;
@@ -530,6 +536,8 @@ void CParamPage::apply_params() {
   const ApplyInput input{values_, &loaded_, g_login_password, theApp.settings().access_code, program_name()};
   ApplyWindow window(this);
   const ApplyOutcome outcome = tunewright::apply_params(input, *theApp.controller, window);
+  // Not saved (told by the sequence): the edits and the modified flag stay,
+  // so that Apply can run again once the controller answers.
   if (outcome.end != ApplyEnd::applied) return;
   values_.feedback_display = outcome.feedback_display;
   modified_ = false;
@@ -546,13 +554,21 @@ void CParamPage::OnTimer(int id) {
     diagnosis_.count_tick();
     return;
   }
-  if (id == IDT_POLL) show_poll(poll_.tick(*theApp.controller, values_.axis, values_.loop_mode));
+  if (id != IDT_POLL) return;
+  // The reads wait for the controller: they run on the poll worker, and the
+  // page shows them when they are back (a tick is skipped while one is out).
+  poll_worker_.run([controller = theApp.controller, axis = values_.axis, loop_mode = values_.loop_mode, this] {
+    const AxisPollView view = poll_axis(*controller, axis, loop_mode);
+    return PollWorker::Apply([this, view] { show_poll(view); });
+  });
 }
 
 void CParamPage::show_poll(const AxisPollView& view) {
+  axis_status_ = view.axis_status;
   if (view.link_lost) {
     diagnosis_.halt();
     poll_timer_.stop();
+    poll_lost_link_ = true;
   }
   if (view.last_error) g_last_error = *view.last_error;
   if (view.scale_position) show_fixed(ui_->scaleCountEdit, *view.scale_position, 6);

@@ -2,16 +2,19 @@
 // comment lines about the controller, one line per parameter with its value
 // and description, and ";End".
 //
-// ParameterBackup reads everything from the controller first and writes the
-// file only when every read succeeded, through a temporary file that is
-// renamed into place: a failed backup leaves no file and never replaces a
-// good one. It runs on a worker; it only reads from the controller.
+// ParameterBackup reads everything from the controller first. A read that
+// fails (after the library's own attempts) is read once more; when some still
+// fail, the file is written only if the engineer agrees, with those entries
+// as the reads returned them. The file goes through a temporary file that is
+// renamed into place: a failed or declined backup leaves no file and never
+// replaces a good one. It runs on a worker; it only reads from the controller.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
@@ -32,25 +35,38 @@ bool backup_skips(unsigned n);
 struct ParamLine {
   int result = 0;    // of the first failing read, else 0
   int failed = -1;   // the parameter whose read failed, else -1
-  std::string text;  // "P%u=...\t;" (valid when result is 0)
+  std::string text;  // "P%u=...\t;", with what a failed read returned
 };
 
 // The value part of one entry. The resolution of n's axis is read for the
 // mapping factor and the soft limits.
 ParamLine format_param_line(unsigned n, Controller& controller);
 
+// A read that failed twice: "P1900", "CPU SN" (the monitor block) or
+// "Controller Firmware", and the last result.
+struct FailedRead {
+  std::string what;
+  int result = 0;
+
+  friend bool operator==(const FailedRead&, const FailedRead&) = default;
+};
+
 struct BackupOutcome {
-  enum class Status { written, read_failed, file_failed };
+  enum class Status { written, reads_failed, file_failed };
   Status status = Status::written;
-  int result = 0;    // read_failed: the library's result
-  std::string what;  // read_failed: what was read; file_failed: the system's reason
+  // reads_failed: what still failed, and the file's text (UTF-8, "\n") with
+  // those entries as the reads returned them, for writing it anyway.
+  std::vector<FailedRead> failed_reads;
+  std::string text;
+  int error = 0;  // file_failed: errno
   std::filesystem::path path;
 
   bool ok() const { return status == Status::written; }
 };
 
 // The whole file as text (UTF-8, "\n" line feeds, before the translation to
-// CR LF and GBK); status read_failed when a read failed.
+// CR LF and GBK), always complete; status reads_failed, with the reads that
+// failed twice, when the text holds values of failed reads.
 BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::string* text);
 
 // UTF-8 with "\n" line feeds -> GBK with every "\n" written as "\r\n".
@@ -61,17 +77,25 @@ BackupOutcome write_file_replacing(const std::filesystem::path& path, std::strin
 
 // What the window shows: when the probe (movaris_get_count_status) found no link ...
 Notice backup_no_link_notice();
-// ... and at the end.
+// ... the Yes/No question when reads failed twice ...
+Notice backup_reads_failed_question(const BackupOutcome& outcome);
+// ... and at the end (written or file_failed).
 Notice backup_notice(const BackupOutcome& outcome);
 
 class ParameterBackup {
  public:
   ParameterBackup(Controller& controller, Clock& clock) : controller_(controller), clock_(clock) {}
 
-  // Reads and writes on the calling thread.
-  BackupOutcome run(const std::filesystem::path& path);
-  // The same on the worker; finished is called there at the end.
+  // Reads and writes on the calling thread. When reads failed twice, the
+  // file is written only if write_anyway (given the outcome) says so.
+  BackupOutcome run(const std::filesystem::path& path,
+                    const std::function<bool(const BackupOutcome&)>& write_anyway = {});
+  // The same on the worker, without the question: the file is written when
+  // every read succeeded, else finished gets reads_failed with the text.
+  // finished is called on the worker at the end.
   void start(std::filesystem::path path, std::function<void(const BackupOutcome&)> finished);
+  // Writes a text that a reads_failed outcome carries, on the worker.
+  void start_writing(std::filesystem::path path, std::string text, std::function<void(const BackupOutcome&)> finished);
   void wait() { worker_.join(); }
 
  private:

@@ -63,6 +63,8 @@ class Controller {
   virtual int get_function_describe(int config[kFunctionConfigSize]);
   virtual int get_max_speed(double speed[4]);
   virtual int get_inposition_precision(double window[4]);
+  // The axis's soft limits in mm.
+  virtual int get_soft_limit(int axis, double* positive, double* negative);
 
   // ---- Motion.
   virtual int go_home(int axis, double speed);

@@ -2,8 +2,9 @@
 //
 // What is here: the one text lookup (Language.ini), reading and writing
 // controller parameters, the parameter dictionary, the raw accessory
-// commands, the flash store, the controller report, login and password
-// reset, the error-poll rules, and the long sequences: parameter backup,
+// commands, the flash store, the report of failed writes, the controller
+// report, login and password reset, the error-poll rules, setting the link
+// up again after an outage, and the long sequences: parameter backup,
 // import, factory defaults and firmware update.
 //
 // Ownership and threads: every function talks to the controller through a
@@ -26,6 +27,7 @@
 #include "tunewright/factory_defaults.h"
 #include "tunewright/firmware_update.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/link_recovery.h"
 #include "tunewright/login.h"
 #include "tunewright/monitor_block.h"
 #include "tunewright/notice.h"
@@ -33,3 +35,4 @@
 #include "tunewright/param_dictionary.h"
 #include "tunewright/param_import.h"
 #include "tunewright/text_lookup.h"
+#include "tunewright/write_outcome.h"

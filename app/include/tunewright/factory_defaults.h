@@ -1,12 +1,14 @@
 // Factory defaults: the default request P98 and three further parameters,
-// then the flash store. Every result is checked: a failed write stops before
-// the store, and a failure is reported, never success.
+// then the flash store. Every step is sent whatever the ones before
+// returned; failed writes and a failed store are reported at the end, never
+// success.
 //
 // The window probes the link and asks for confirmation on its own thread;
 // run() then goes on a worker beside the wait dialog.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
@@ -17,11 +19,18 @@
 namespace tunewright {
 
 struct DefaultsOutcome {
-  int failed_number = -1;  // the parameter whose write failed, else -1
-  int result = 0;          // the first failing result, else 0
+  struct FailedWrite {
+    int number = 0;
+    int result = 0;
+
+    friend bool operator==(const FailedWrite&, const FailedWrite&) = default;
+  };
+  std::vector<FailedWrite> failed_writes;  // in the order sent
   FlashSaveResult save;
 
-  bool ok() const { return result == 0; }
+  bool ok() const { return failed_writes.empty() && save.ok(); }
+  // The first failing result, else 0.
+  int result() const { return failed_writes.empty() ? save.first_failure() : failed_writes.front().result; }
 };
 
 // The notices of the factory-defaults button, in the order they can appear.

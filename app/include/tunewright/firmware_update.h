@@ -3,6 +3,10 @@
 // downloads the image in 56-byte blocks, clears the request, restarts and
 // reconnects.
 //
+// An update that failed midway can run again at once: it sets the link up
+// again when the library lost it, and takes a controller that holds the
+// update request but never restarted into its update mode there first.
+//
 // FirmwareUpdate runs the sequence on its worker and keeps the update log
 // under a lock: the window's timer copies log() while running() is true, or
 // listens to each new log text (called on the worker). Waits come from the
@@ -35,8 +39,9 @@ using movaris::protocol::kUpdateRequest;
 inline constexpr std::int64_t kFirmwareVersionDivide = 20211000;
 // Sends of one block before the update gives up.
 inline constexpr int kBlockAttempts = 5;
-// The longest erase time taken from the controller's reply.
-inline constexpr std::uint32_t kEraseTimeCapMs = 60000;
+// The longest erase time the update waits for; a controller that reports a
+// longer one is taken as faulty: the update ends before the first block.
+inline constexpr std::uint32_t kEraseTimeLimitMs = 10 * 60 * 1000;
 
 struct FileCheck {
   bool ok = true;
@@ -72,7 +77,7 @@ enum class UpdateResult {
   empty_image,
   update_setting_failed,  // Err 1
   no_restart,             // Err 2
-  erase_refused,          // Err 3
+  erase_refused,          // Err 3: refused, or an erase time beyond kEraseTimeLimitMs
   no_reconnect,           // Err 4: image written, request cleared
   block_failed,           // Err 5: update mode kept, the update can run again
 };
@@ -104,8 +109,9 @@ class FirmwareUpdate {
   // The sequence and its steps; a step that fails says how the update ended.
   UpdateResult sequence(std::span<const std::uint8_t> image, std::uint32_t* new_version);
   void keep_network_link();
-  std::optional<UpdateResult> enter_update_mode();
-  std::optional<UpdateResult> erase_flash(std::size_t image_length);
+  std::optional<UpdateResult> enter_update_mode(bool* flag_found);
+  std::optional<UpdateResult> request_update_mode();
+  std::optional<UpdateResult> erase_flash(std::size_t image_length, bool flag_found);
   std::optional<UpdateResult> download(std::span<const std::uint8_t> image);
   void clear_request_and_restart();
   UpdateResult reconnect_and_report(std::uint32_t* new_version);

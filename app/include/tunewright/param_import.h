@@ -3,9 +3,13 @@
 // The whole file is read and checked first (first line, line rules, numbers
 // 0..1999, values, the resolution that mapping factors and soft limits are
 // converted with, ";End", at least 2005 lines); a file that fails writes
-// nothing and says why, with its line number. Then every parameter the file
-// may carry is written, the values are applied and stored to flash. Write
-// failures are counted; any failure means no flash store. Runs on a worker.
+// nothing and says why: an incomplete file as such, a complete one by the
+// line it cannot use. Every value the backup writes reads back (NaN and the
+// infinities included), and an axis whose resolution is 0 or no finite
+// number takes its mapping factor and soft limits as they stand. Then every
+// parameter the file may carry is written, the values are applied and stored
+// to flash. Write failures are counted; any failure means no flash store.
+// Runs on a worker.
 #pragma once
 
 #include <cstdint>
@@ -43,17 +47,25 @@ enum class ImportStatus {
   imported,
   cannot_read,   // the file cannot be opened or read
   not_a_backup,  // wrong first line
-  file_error,    // a line, a value, the resolution, ";End" or the line count
+  file_error,    // incomplete: too few lines, no ";End", too large
+  line_refused,  // complete, but a line cannot be used
   write_failed,  // some parameter writes failed: nothing stored
   apply_failed,  // CMD_APPLY_PARAMS failed: nothing stored
   save_failed,   // the flash store failed
 };
 
+// An axis whose mapping factor and soft limits were taken as they stand.
+struct UndividedAxis {
+  int axis = 0;                 // 0 X .. 3 U
+  std::string resolution_text;  // the resolution as the file has it
+};
+
 struct ImportOutcome {
   ImportStatus status = ImportStatus::imported;
-  int line = 0;        // file_error: the offending line (0 for the whole file)
+  int line = 0;        // line_refused: the line (0 for the whole file)
   std::string detail;  // why, in words
-  int writes = 0;      // writes sent
+  std::vector<UndividedAxis> undivided;
+  int writes = 0;  // writes sent
   int failed_writes = 0;
   int first_failed_number = -1;
   int result = 0;  // the first failing result

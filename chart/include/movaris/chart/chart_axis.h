@@ -88,6 +88,9 @@ class CChartAxis {
   // Whether the value has a place on this axis (any finite value, unless an
   // axis kind says otherwise); series leave out points whose values have none.
   virtual bool shows_value(double value) const;
+  // Whether the axis shows values above zero alone; its automatic range
+  // then comes from those.
+  virtual bool shows_positive_values_only() const { return false; }
 
   void set_range(double minimum, double maximum);
   void set_auto_range(bool automatic);

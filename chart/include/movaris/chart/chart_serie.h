@@ -59,6 +59,9 @@ class CChartSerie {
   virtual bool horizontal_extent(double* minimum, double* maximum) const = 0;
   virtual bool visible_horizontal_extent(double* minimum, double* maximum) const = 0;
   virtual bool visible_vertical_extent(double* minimum, double* maximum) const = 0;
+  // The extent of the values above zero in one dimension, of all points or
+  // of those the visible extents take: what a logarithmic axis can show.
+  virtual bool positive_extent(bool horizontal, bool visible_only, double* minimum, double* maximum) const = 0;
   // On a hit, *index is the point hit or kNoPoint for a hit between points.
   virtual bool hit_test(const QPoint& point, unsigned* index) const = 0;
   virtual bool visible_index_range(unsigned* first, unsigned* last) const = 0;
@@ -109,6 +112,8 @@ class CChartSerie {
 
  protected:
   void request_redraw();
+  // Lets the chart draw the points that wait to be drawn.
+  void draw_pending_points() const;
 
  private:
   CChartWindow* chart_;

@@ -18,7 +18,9 @@
 // The paint handler only copies the buffer and draws the zoom rectangle and
 // the cursors on top. A redraw hold (enable_redraw(false) ... (true), which
 // nest) turns a burst of changes into one redraw at the release. Appended
-// points are drawn straight into the buffer without a full redraw.
+// points are drawn straight into the buffer without a full redraw, all
+// those appended between two paints at once, before the buffer is shown or
+// read.
 //
 // Threads: the UI thread only; data from a worker goes to the UI thread
 // before any chart call.
@@ -117,8 +119,14 @@ class CChartWindow : public QWidget {
   void remove_series(unsigned id);
   // Deletes every series; the axes keep their ranges.
   void remove_all_series();
-  // The back buffer that series draw their new points into; null before the first redraw.
-  QImage* memory_dc() { return back_buffer_.isNull() ? nullptr : &back_buffer_; }
+  // The back buffer that series draw their new points into, with every
+  // appended point drawn; null before the first redraw.
+  QImage* memory_dc();
+  // Appended points are drawn into the back buffer before anyone sees or
+  // reads it: by the next paint, by memory_dc(), or here. Many small
+  // appends between two paints so cost one drawing of their points.
+  void draw_new_points_later(CChartSerie* series);
+  void draw_pending_points();
 
   // Cursors. A cursor goes on existing axes as a series does; without them
   // the result is null.
@@ -200,6 +208,8 @@ class CChartWindow : public QWidget {
   int redraw_hold_ = 1;
   bool redraw_pending_ = false;
   QImage back_buffer_;
+  // Ids of the series with points appended since they last drew.
+  std::vector<unsigned> series_with_new_points_;
   bool first_paint_done_ = false;
   COLORREF gradient_first_;
   COLORREF gradient_second_;

@@ -28,6 +28,11 @@ class FontMetricsMeasurer : public TextMeasurer {
   QSize text_extent(const QFont& font, const std::string& text) const override;
 };
 
+// The image under a painter that puts an opaque colour on exactly the
+// pixels it is given, replacing them: no transform, clip, blending or
+// opacity in between. Null when the painter does more than that.
+QImage* plain_image_target(QPainter& painter);
+
 // A one-pixel solid pen.
 QPen thin_pen(COLORREF colour);
 // Pen of a series. Styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,

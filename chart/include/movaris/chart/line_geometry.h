@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "movaris/chart/point_store.h"
@@ -26,14 +27,22 @@
 namespace movaris::chart {
 
 // Consecutive polylines: polyline k runs from vertices[starts[k]] up to the
-// next start (or the end).
+// next start (or the end). Where a segment was cut at the pixel limit, the
+// cut lies between pixels: the vertex holds it rounded, `cuts` its exact
+// place (by vertex index, ascending; only the ends of polylines are cut), so
+// the line is rounded once, where it is drawn.
 struct Polylines {
   std::vector<QPoint> vertices;
   std::vector<std::size_t> starts;
+  std::vector<std::pair<std::size_t, QPointF>> cuts;
 
   std::size_t count() const { return starts.size(); }
   std::size_t begin_of(std::size_t k) const { return starts[k]; }
   std::size_t end_of(std::size_t k) const { return k + 1 < starts.size() ? starts[k + 1] : vertices.size(); }
+  bool has_cut(std::size_t k) const;
+  // Polyline k with its cut ends in their exact places.
+  std::vector<QPointF> exact(std::size_t k) const;
+  void move_by(QPoint offset);
 };
 
 class PolylineBuilder {
@@ -65,6 +74,8 @@ class PolylineBuilder {
 
  private:
   void add_vertex(QPoint p);
+  // A vertex where a segment crosses the pixel limit.
+  void add_cut(double x, double y);
   void push(QPoint p);
   void break_line();
   // The collected column: reduced while the polyline goes on, whole where it ends.
@@ -77,6 +88,9 @@ class PolylineBuilder {
   bool previous_inside_ = false;
   double previous_x_ = 0;
   double previous_y_ = 0;
+  // The exact place of a cut that starts the next polyline.
+  bool entry_cut_ = false;
+  QPointF entry_cut_at_;
   // The pixel column being collected: its vertices' rows in their order.
   bool column_open_ = false;
   int column_x_ = 0;
@@ -187,6 +201,20 @@ class ColumnFeeder {
   double y_high_ = 0;
 };
 
+// Where the dashes of a thin line down a pixel column would paint only
+// pixels that dashes given out before paint, they change nothing and can
+// be left out.
+class DashCoverage {
+ public:
+  virtual ~DashCoverage() = default;
+  // Whether every pixel that a dash down column x from y `low` to y `high`
+  // may paint is covered.
+  virtual bool covers(double x, double low, double high) = 0;
+  // A dash down column x given out: the pixels it surely paints are
+  // covered from now on.
+  virtual void given(double x, double low, double high) = 0;
+};
+
 // Dashes along polylines. The pattern alternates on and off lengths in
 // pixels (an even count with a positive sum; anything else draws nothing);
 // where one call ends, the next goes on.
@@ -197,11 +225,26 @@ class Dasher {
   const std::vector<double>& pattern() const { return pattern_; }
   // The "on" pieces of every segment of the polylines.
   std::vector<QLineF> dashes(const Polylines& lines);
+  // The same less the pieces down one pixel column that would change no
+  // pixel. A piece that starts or ends at a vertex always stays: drawn
+  // after the piece before it, the two also paint the vertex. A segment
+  // whose inner pieces are all covered only moves the pattern on, so a
+  // noisy line of many points per column costs little more than its
+  // length.
+  std::vector<QLineF> dashes(const Polylines& lines, DashCoverage* coverage);
 
  private:
-  void walk(QPointF a, QPointF b, std::vector<QLineF>* out);
+  template <class Vertex>
+  void walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage);
+  void walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, DashCoverage& coverage);
+  // Calls piece(from, to, at_an_end) for each "on" piece of the segment.
+  template <class Piece>
+  void walk(QPointF a, QPointF b, Piece&& piece);
+  // The pattern moved on as walking a segment of this length moves it.
+  void advance(double length);
 
   std::vector<double> pattern_;
+  double period_ = 0;
   std::size_t index_ = 0;
   double left_ = 0;
 };

@@ -2,9 +2,11 @@
 // with an optional shadow.
 #pragma once
 
+#include <QImage>
 #include <QPen>
 #include <QPointF>
 #include <QPolygon>
+#include <cstdint>
 #include <vector>
 
 #include "movaris/chart/line_geometry.h"
@@ -35,7 +37,7 @@ class CChartLineSerie : public CChartXYSerie {
   void draw_new_points(QPainter& painter) override;
   void draw_all(QPainter& painter) override;
 
-  // The unsmoothed curve: pixels of the visible points plus one on each
+  // The unsmoothed curve: pixels of the points on the plot plus one on each
   // side, a pixel kept only when it differs from the one kept before it. A
   // point that an axis has no place for (a non-finite coordinate, or one at
   // or below zero on a logarithmic axis) breaks the line; a segment that
@@ -48,20 +50,45 @@ class CChartLineSerie : public CChartXYSerie {
   std::vector<std::vector<QPointF>> bezier_runs() const;
 
  private:
+  // The points drawn: those whose key lies on the plot's pixels (widened by
+  // what a wide pen or the shadow reaches), one before them and two after;
+  // every point of an unordered series.
+  bool drawn_range(unsigned* first, unsigned* last) const;
   QPen pen(COLORREF colour) const;
   // Points first .. last as polylines.
   Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const;
   // Solid pens draw the polylines; dashed ones their dashes, whose pattern
   // goes on from the last drawing.
-  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher) const;
+  // With a plain image under the painter (nothing in between but the
+  // series' clip), a thin dashed line leaves out the dashes down a pixel
+  // column that its other dashes paint over.
+  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
+                      const QImage* plain_image) const;
   std::vector<double> dash_pattern() const;
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).
   PolylineBuilder::Reduction reduction(unsigned points, int columns) const;
 
+  // Appended to a smooth curve: the segments whose control points the new
+  // points move by any visible amount, drawn over the curve as it was.
+  void draw_smooth_tail(QPainter& painter);
+  // What the smooth curve was last drawn through, on which axes.
+  struct SmoothDrawn {
+    unsigned count = 0;
+    std::uint64_t revision = 0;
+    const CChartAxis* horizontal = nullptr;
+    const CChartAxis* vertical = nullptr;
+    AxisScale horizontal_scale;
+    AxisScale vertical_scale;
+    bool between_ticks = false;
+    bool operator==(const SmoothDrawn&) const = default;
+  };
+  SmoothDrawn smooth_state() const;
+
   int pen_width_ = 1;
   int pen_style_ = 0;
   bool smooth_ = false;
+  SmoothDrawn smooth_drawn_;
   Dasher dasher_;
   // Of an ordered store, brought up to date by each full redraw: a redraw
   // of unchanged or appended points reads few of them.

@@ -30,6 +30,7 @@ class CChartLogarithmicAxis : public CChartAxis {
   void pan_by_pixels(int from, int to) override;
   std::vector<double> tick_values() const override;
   bool shows_value(double value) const override;
+  bool shows_positive_values_only() const override { return true; }
   void values_to_exact_pixels(const double* values, std::size_t n, double* pixels) const override;
 
   double first_tick() const { return first_tick_; }

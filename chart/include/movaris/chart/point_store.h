@@ -3,7 +3,7 @@
 // and the bisection that finds the visible part of an ordered store.
 //
 // The reported capacity follows the store's growth-step arithmetic (1000,
-// then +1000, or exactly count + n for a bulk add); the vector underneath
+// then +1000, or exactly count + n for a bulk add); the array underneath
 // grows geometrically, so appending stays amortised constant at any size.
 // Points with a non-finite coordinate are stored but left out of the
 // extents; ordering puts non-finite keys last. The revision counts the
@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace movaris::chart {
@@ -83,6 +88,88 @@ struct ChartPointTraits<SChartGanttPoint> {
 // Point orders.
 enum PointOrder { kNoOrder = 0, kOrderByHorizontal = 1, kOrderByVertical = 2 };
 
+// The points' array: contiguous, of plain values, grown with realloc, which
+// extends a large block in place or remaps its pages, where a new block
+// would be written page by page (every page a fault to the kernel) and the
+// points copied into it. A failed growth throws and leaves the array as it
+// was.
+template <class T>
+class PointBuffer {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PointBuffer() = default;
+  PointBuffer(const PointBuffer& other) { *this = other; }
+  PointBuffer& operator=(const PointBuffer& other) {
+    if (this != &other) {
+      clear();
+      reserve(other.size_);
+      if (other.size_ > 0) std::memcpy(data_, other.data_, other.size_ * sizeof(T));
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  PointBuffer(PointBuffer&& other) noexcept { swap(other); }
+  PointBuffer& operator=(PointBuffer&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~PointBuffer() { std::free(data_); }
+
+  void swap(PointBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+  void reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    void* grown = std::realloc(data_, n * sizeof(T));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<T*>(grown);
+    capacity_ = n;
+  }
+  T& emplace_back(const T& value) {
+    if (size_ == capacity_) reserve(std::max<std::size_t>(16, 2 * capacity_));
+    data_[size_] = value;
+    return data_[size_++];
+  }
+  void insert(T* at, const T& value) {
+    const std::size_t index = static_cast<std::size_t>(at - data_);
+    if (size_ == capacity_) reserve(std::max<std::size_t>(16, 2 * capacity_));
+    std::memmove(data_ + index + 1, data_ + index, (size_ - index) * sizeof(T));
+    data_[index] = value;
+    ++size_;
+  }
+  void assign(const T* first, const T* last) {
+    clear();
+    reserve(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first) data_[size_++] = *first;
+  }
+  void clear() { size_ = 0; }
+  // Empty, the block given back.
+  void release() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+  }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 inline constexpr unsigned kStoreGrowthStep = 1000;
 
 template <class T>
@@ -113,12 +200,12 @@ class CChartPointStore {
   }
 
   // Room for n more points, the reported capacity growing as for one bulk
-  // add of n: for adding them in parts.
+  // add of n: for adding them in parts. The vector underneath at least
+  // doubles, so that many small bulk adds do not each move every point.
   void reserve_more(unsigned n) {
-    if (static_cast<unsigned long long>(count()) + n > capacity_) {
-      points_.reserve(static_cast<std::size_t>(count()) + n);
-      capacity_ = count() + n;
-    }
+    const std::size_t wanted = static_cast<std::size_t>(count()) + n;
+    if (wanted > capacity_) capacity_ = static_cast<unsigned>(wanted);
+    if (wanted > points_.capacity()) points_.reserve(std::max(wanted, 2 * points_.capacity()));
   }
 
   // Adds n points in the given order. Returns the lowest index at which a
@@ -126,41 +213,75 @@ class CChartPointStore {
   // point was appended.
   static constexpr unsigned kNoInsert = 0xFFFFFFFF;
   unsigned add_points(const T* points, unsigned n) {
+    return add_made_points(n, [points](unsigned i) { return points[i]; });
+  }
+  // The same with point i made by make(i).
+  template <class Make>
+  unsigned add_made_points(unsigned n, Make make) {
     reserve_more(n);
-    // The common case of a capture, points in order after the last one:
-    // one pass for the order and the extents, then one copy.
-    Extents extents = extents_;
+    // One pass for the order and the extents: a capture comes in order
+    // after the last point, and then nothing more is done.
+    const unsigned before = count();
     bool in_order = true;
     double previous = points_.empty() || order_ == kNoOrder ? -HUGE_VAL : key(points_.back());
-    for (unsigned i = 0; i < n && in_order; ++i) {
-      if (order_ != kNoOrder) {
-        const double k = key(points[i]);
+    for (unsigned i = 0; i < n; ++i) {
+      const T& p = points_.emplace_back(make(i));
+      if (order_ != kNoOrder && in_order) {
+        const double k = key(p);
         in_order = !key_less(k, previous);
         previous = k;
       }
-      extents.widen(points[i]);
+      extents_.widen(p);
     }
-    if (in_order) {
-      points_.insert(points_.end(), points, points + n);
-      extents_ = extents;
-      return kNoInsert;
-    }
+    if (in_order) return kNoInsert;
+    // Where point by point each would have gone: the new points among
+    // themselves in key order, equal keys as given, then merged after the
+    // stored points of equal keys.
+    const auto less = [this](const T& a, const T& b) { return key_less(key(a), key(b)); };
+    const auto middle = points_.begin() + before;
+    std::stable_sort(middle, points_.end(), less);
     unsigned lowest = kNoInsert;
+    // Sorted stably, the new points stand as given up to the first whose key differs.
     for (unsigned i = 0; i < n; ++i) {
-      const unsigned before = count();
-      const unsigned index = add_point(points[i]);
-      if (index < before) lowest = std::min(lowest, index);
+      const double sorted = key(points_[before + i]);
+      const double given = key(make(i));
+      if (key_less(sorted, given) || key_less(given, sorted)) {
+        lowest = before + i;
+        break;
+      }
     }
+    const auto after_equal = std::upper_bound(points_.begin(), middle, *middle, less);
+    if (after_equal != middle) lowest = static_cast<unsigned>(after_equal - points_.begin());
+    std::inplace_merge(points_.begin(), middle, points_.end(), less);
+    if (lowest != kNoInsert) ++revision_;
     return lowest;
   }
 
   // Replaces every point, sorts by the order and recomputes the extents.
   void set_points(const T* points, unsigned n) {
+    set_made_points(n, [points](unsigned i) { return points[i]; });
+  }
+  // The same with point i made by make(i): one pass that copies, checks
+  // the order and takes the extents; sorted only when out of order.
+  template <class Make>
+  void set_made_points(unsigned n, Make make) {
     ++revision_;
-    points_.assign(points, points + n);
+    points_.clear();
+    points_.reserve(n);
     capacity_ = std::max(capacity_, n);
-    sort();
-    recompute_extents();
+    extents_ = Extents();
+    bool in_order = true;
+    double previous = -HUGE_VAL;
+    for (unsigned i = 0; i < n; ++i) {
+      const T& p = points_.emplace_back(make(i));
+      if (in_order) {
+        const double k = key(p);
+        in_order = !key_less(k, previous);
+        previous = k;
+      }
+      extents_.widen(p);
+    }
+    if (!in_order) sort();
   }
 
   void recompute_extents() {
@@ -171,7 +292,7 @@ class CChartPointStore {
   // Back to an empty store of one growth step.
   void reset() {
     ++revision_;
-    std::vector<T>().swap(points_);
+    points_.release();
     points_.reserve(growth_step_);
     capacity_ = growth_step_;
     extents_ = Extents();
@@ -246,6 +367,15 @@ class CChartPointStore {
     return true;
   }
 
+  // The same over the values above zero alone (what a logarithmic axis
+  // shows); false when there are none.
+  bool positive_horizontal_extent(double* minimum, double* maximum) const {
+    return count() > 0 && extents_.horizontal_positive.get(minimum, maximum);
+  }
+  bool positive_vertical_extent(double* minimum, double* maximum) const {
+    return count() > 0 && extents_.vertical_positive.get(minimum, maximum);
+  }
+
   unsigned count() const { return static_cast<unsigned>(points_.size()); }
   unsigned capacity() const { return capacity_; }
   unsigned growth_step() const { return growth_step_; }
@@ -265,6 +395,26 @@ class CChartPointStore {
   }
 
  private:
+  // The lowest and the highest of the values above zero.
+  struct PositiveRange {
+    bool found = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
+
+    void widen(double v) {
+      if (!(v > 0)) return;
+      minimum = found ? std::min(minimum, v) : v;
+      maximum = found ? std::max(maximum, v) : v;
+      found = true;
+    }
+    bool get(double* low, double* high) const {
+      if (!found) return false;
+      *low = minimum;
+      *high = maximum;
+      return true;
+    }
+  };
+
   // The extents of the finite points.
   struct Extents {
     bool found = false;
@@ -272,9 +422,15 @@ class CChartPointStore {
     double horizontal_maximum = 0.0;
     double vertical_minimum = 0.0;
     double vertical_maximum = 0.0;
+    PositiveRange horizontal_positive;
+    PositiveRange vertical_positive;
 
     void widen(const T& p) {
       if (!Traits::is_finite(p)) return;
+      horizontal_positive.widen(Traits::horizontal_low(p));
+      horizontal_positive.widen(Traits::horizontal_high(p));
+      vertical_positive.widen(Traits::vertical_low(p));
+      vertical_positive.widen(Traits::vertical_high(p));
       if (!found) {
         horizontal_minimum = Traits::horizontal_low(p);
         horizontal_maximum = Traits::horizontal_high(p);
@@ -294,7 +450,7 @@ class CChartPointStore {
   static bool key_less(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 
   Extents extents_;
-  std::vector<T> points_;
+  PointBuffer<T> points_;
   unsigned capacity_ = kStoreGrowthStep;
   unsigned growth_step_ = kStoreGrowthStep;
   int order_ = kOrderByHorizontal;

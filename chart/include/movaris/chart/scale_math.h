@@ -23,6 +23,7 @@ struct AxisScale {
   int end = 0;
   bool horizontal = true;
   bool inverted = false;
+  bool operator==(const AxisScale&) const = default;
 };
 
 // Pixels are clamped to this many pixels either side of the origin before

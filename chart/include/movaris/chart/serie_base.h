@@ -40,7 +40,7 @@ class CChartSerieBase : public CChartSerie {
   // the points that are visible on the vertical axis.
   bool visible_horizontal_extent(double* minimum, double* maximum) const override {
     if (!is_visible() || store_.order() != kOrderByVertical) return false;
-    return visible_extent(Traits::horizontal_low, Traits::horizontal_high, minimum, maximum);
+    return visible_extent(Traits::horizontal_low, Traits::horizontal_high, false, minimum, maximum);
   }
 
   // Only for a store ordered by the horizontal key: the vertical extent of
@@ -48,7 +48,18 @@ class CChartSerieBase : public CChartSerie {
   // line adds where it crosses the plot's edges).
   bool visible_vertical_extent(double* minimum, double* maximum) const override {
     if (!is_visible() || store_.order() != kOrderByHorizontal) return false;
-    return visible_extent(Traits::vertical_low, Traits::vertical_high, minimum, maximum);
+    return visible_extent(Traits::vertical_low, Traits::vertical_high, false, minimum, maximum);
+  }
+
+  bool positive_extent(bool horizontal, bool visible_only, double* minimum, double* maximum) const override {
+    if (!is_visible()) return false;
+    if (!visible_only) {
+      return horizontal ? store_.positive_horizontal_extent(minimum, maximum)
+                        : store_.positive_vertical_extent(minimum, maximum);
+    }
+    if (store_.order() != (horizontal ? kOrderByVertical : kOrderByHorizontal)) return false;
+    return horizontal ? visible_extent(Traits::horizontal_low, Traits::horizontal_high, true, minimum, maximum)
+                      : visible_extent(Traits::vertical_low, Traits::vertical_high, true, minimum, maximum);
   }
 
   bool visible_index_range(unsigned* first, unsigned* last) const override {
@@ -92,7 +103,11 @@ class CChartSerieBase : public CChartSerie {
   void set_point_label(unsigned index, std::unique_ptr<CChartPointLabel> label) { labels_[index] = std::move(label); }
 
   const CChartPointStore<T>& store() const { return store_; }
-  unsigned last_drawn_index() const { return last_drawn_index_; }
+  // After the chart drew what waits to be drawn.
+  unsigned last_drawn_index() const {
+    draw_pending_points();
+    return last_drawn_index_;
+  }
 
  protected:
   // The visible index range widened by one point on each side where there is one.
@@ -194,9 +209,10 @@ class CChartSerieBase : public CChartSerie {
  private:
   // Over the points whose key lies within the other axis's range, both
   // ends included; when none does, the point after that range (or the last
-  // point), towards which the series runs.
+  // point), towards which the series runs. Positive only: the values above
+  // zero alone.
   template <class Low, class High>
-  bool visible_extent(Low low, High high, double* minimum, double* maximum) const {
+  bool visible_extent(Low low, High high, bool positive_only, double* minimum, double* maximum) const {
     const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis() : vertical_axis();
     if (axis == nullptr || store_.count() == 0) return false;
     unsigned first = 0;
@@ -210,9 +226,12 @@ class CChartSerieBase : public CChartSerie {
     for (unsigned i = first; i < end; ++i) {
       const T& p = store_[i];
       if (!Traits::is_finite(p)) continue;
-      *minimum = found ? std::min(*minimum, low(p)) : low(p);
-      *maximum = found ? std::max(*maximum, high(p)) : high(p);
-      found = true;
+      for (const double v : {low(p), high(p)}) {
+        if (positive_only && !(v > 0)) continue;
+        *minimum = found ? std::min(*minimum, v) : v;
+        *maximum = found ? std::max(*maximum, v) : v;
+        found = true;
+      }
     }
     return found;
   }

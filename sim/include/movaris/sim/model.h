@@ -24,6 +24,8 @@
 //   joystick_script.add(frame), .sweep(start, duration, axis, from, to)
 //   set_scale_count(a, n), set_command_count(a, n)   what the set commands do
 //   parameters.working()[n]          any parameter (settings are read on every advance)
+//   parameters.unknown               numbers the firmware refuses to read or write
+//   firmware.erase_time_ms           an erase of that length, blocks refused meanwhile
 // Reading: axis_status(a), scale_count(a), command_count(a), following_error(a),
 // planned(a), settings(a), motion_flags(), count_status(), capture (the last
 // ramp test), status.last_error (last_error.h).
@@ -213,6 +215,10 @@ struct FirmwareState {
   std::uint32_t announced_length = 0;
   std::vector<std::uint8_t> image;  // blocks received since the last erase
   std::uint32_t erase_ms_per_kib = 1;
+  // A controller whose erase takes this long whatever the length: it reports
+  // this time and refuses blocks until it has passed.
+  std::optional<std::uint32_t> erase_time_ms;
+  SimTime erasing_until{0};
   // Version reported after the update; old version + 1 when not set.
   std::optional<std::uint32_t> next_mdsp_version;
   int updates_completed = 0;
@@ -222,6 +228,7 @@ struct BootState {
   SimTime boot_time{0};
   std::optional<SimTime> booting_until;
   int restarts = 0;
+  int power_cycles = 0;
   std::uint8_t last_restart_mode = 0;
   bool defaults_loaded_at_last_restart = false;
 };
@@ -240,6 +247,9 @@ class Model {
 
   // What CMD_RESTART does (without a reply); tests may call it directly.
   void restart(std::uint8_t mode = 0);
+  // Power off and on again: the same start as a restart (parameters from
+  // flash, the boot silence), counted apart. The server's power_on calls it.
+  void power_cycle();
 
   // Scripting and inspection (see the header's opening).
   SimClock& clock() { return clock_; }
@@ -302,6 +312,8 @@ class Model {
   void set_contact(bool on, const std::array<float, 3>& ijk);
   std::int32_t channel_value(int code) const;
   void park_all();
+  // What every start does: parameters from flash, update mode, power-up state.
+  void boot_up();
   // A motion the controller refuses: result 1, and the error unless an
   // emergency stop already explains it.
   Reply refuse_motion(int axis);

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <set>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
@@ -50,6 +51,12 @@ class ParameterStore {
 
   float working_float(int number) const { return as_float(working_[number]); }
   std::int32_t working_int(int number) const { return static_cast<std::int32_t>(working_[number]); }
+
+  // Numbers this controller's firmware does not know: CMD_READ_PARAM and
+  // CMD_WRITE_PARAM refuse them with STATUS_BAD_ARGUMENT, as they refuse
+  // numbers beyond the table.
+  std::set<int> unknown;
+  bool known(int number) const { return valid(number) && !unknown.contains(number); }
 
   void store_to_flash() { flash_ = working_; }
   // What a restart does with the parameters: area 0 selected, working copy

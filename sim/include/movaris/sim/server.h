@@ -76,6 +76,22 @@ class Server {
   void inject(const Fault& fault);
   void clear_faults();
 
+  // The controller taken away and brought back (thread-safe; not from a
+  // model callback). power_off closes the port: the thread ends, replies
+  // still held back are lost, and a request finds a closed port. power_on
+  // binds the same port again with the controller as after a power cycle
+  // (Model::power_cycle: parameters from flash, the boot silence first);
+  // the model, clock, journal and faults are the same objects throughout.
+  void power_off();
+  void power_on();
+  bool powered() const;
+  // A cut link (a pulled cable): while set, requests reach no one. Nothing is
+  // executed, answered or journaled, and no late reply goes out; they are
+  // only counted.
+  void cut_link(bool cut);
+  bool link_cut() const;
+  std::size_t frames_lost() const;
+
  private:
   class Worker;
   friend class Worker;
@@ -84,6 +100,7 @@ class Server {
   std::chrono::nanoseconds frame_cost_;
   std::mutex model_mutex_;
   std::unique_ptr<Model> model_;
+  mutable std::mutex power_mutex_;
   std::unique_ptr<Worker> worker_;
 };
 

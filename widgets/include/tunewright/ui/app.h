@@ -29,6 +29,8 @@ struct UiTimings {
   std::chrono::milliseconds close_pause{200};    // after the library is closed
   std::chrono::milliseconds demo_poll{80};       // the demo window's status poll
   std::chrono::milliseconds joystick_poll{100};  // the joystick-box window's display
+  // Between the main window's attempts to connect again while the controller is gone.
+  std::chrono::milliseconds reconnect_period{2000};
 };
 
 class CTunewrightApp {

@@ -11,13 +11,18 @@
 // shows the message of the first failure ("请输入一个数字。" and the others of
 // the dialog framework, bounds with 6 significant digits for float members
 // and 15 for double members), puts the focus on that edit, selects its text
-// and assigns nothing. An edit that the user cannot see (hidden itself or
-// inside a hidden part of the window) never blocks: its member keeps its
-// value when the text does not pass. An edit that still holds the text a
+// and assigns nothing; a failing edit on a tab page behind another brings
+// its page to the front. An edit that the user cannot see (hidden itself or
+// inside a hidden part of the window; a tab page behind another does not
+// count) never blocks: its member keeps its value when the text does not
+// pass. An edit that still holds the text a
 // show_* call put there gives back the value that call showed, not its
-// rounded text, so a value the user did not touch goes back as it came (the
-// range check still reads the text). Radio groups bind to the index of the
-// checked button, -1 when none is. User-interface thread only.
+// rounded text, so a value the user did not touch goes back as it came. The
+// checks still read that text, unless the window lets shown values pass
+// (ShownValues::pass): a value loaded from the controller then never blocks
+// a handler, and only what the user typed is checked. Radio groups bind to
+// the index of the checked button, -1 when none is. User-interface thread
+// only.
 #pragma once
 
 #include <QString>
@@ -36,11 +41,14 @@ class QWidget;
 
 namespace tunewright {
 
+// Whether a value still shown as a show_* call put it is checked.
+enum class ShownValues { checked, pass };
+
 class DataExchange {
  public:
   // window: what the message box belongs to and what "visible" is measured
   // against. prompt: theApp's when not given.
-  explicit DataExchange(QWidget* window, Prompt* prompt = nullptr);
+  explicit DataExchange(QWidget* window, Prompt* prompt = nullptr, ShownValues shown = ShownValues::checked);
 
   DataExchange& real(QLineEdit* edit, float& value, std::optional<RealRange> range = std::nullopt);
   DataExchange& real(QLineEdit* edit, double& value, std::optional<RealRange> range = std::nullopt);
@@ -61,11 +69,13 @@ class DataExchange {
   // Parsed value of the edit, or nothing when the edit failed or is skipped.
   std::optional<double> take(QLineEdit* edit, Kind kind, const std::optional<RealRange>& range, int digits);
   bool seen(const QLineEdit* edit) const;
+  void bring_tab_forward(QWidget* field) const;
   void fail(QLineEdit* edit, const QString& text);
   void fail_range(QLineEdit* edit, bool integer, double min, double max, int digits);
 
   QWidget* window_;
   Prompt* prompt_;
+  ShownValues shown_;
   std::vector<std::function<void()>> assignments_;
   QLineEdit* failed_edit_ = nullptr;
   QString failure_text_;

@@ -47,8 +47,14 @@ class WindowPrompt final : public PromptPort {
   QWidget* parent_;
 };
 
-// QMessageBox and QFileDialog.
+// QMessageBox and QFileDialog. A box without a parent shows over the window
+// in use.
 Prompt& qt_prompt();
+
+// The active window of the program, or otherwise when none is active: the
+// parent of a box that belongs to no one window, so that it shows over the
+// window the engineer works in without raising another above it.
+QWidget* window_in_use(QWidget* otherwise);
 
 // Widens a message box so that its whole caption fits its title bar: short
 // texts make narrow boxes.

@@ -3,15 +3,23 @@
 // dwell has passed, and writes one record per cycle to "data.txt". The
 // window owns it and steps it from its 80 ms poll on the user-interface
 // thread; everything it sends goes through the Controller given.
+//
+// Each half waits under the long-job rule (job_watch.h): a following error,
+// the limit an axis travels towards, an axis past twice its travel over its
+// speed, or a failed read ends the run (every axis stopped, the reason on the
+// status line). A record holds only positions read: a failed position read
+// writes nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
+#include "tunewright/job_watch.h"
 #include "tunewright/demo/demo_texts.h"
 #include "tunewright/demo/demo_view.h"
 #include "tunewright/demo/motion_actions.h"
@@ -39,7 +47,7 @@ constexpr int dwell_ticks_of(std::int32_t dwell_ms) { return dwell_ms / kDemoPol
 
 struct BurnInStep {
   DemoView view;
-  bool read_failed = false;  // the motion-status read failed: polling stops
+  bool read_failed = false;  // a status read failed: polling stops
 };
 
 class BurnInRunner {
@@ -52,6 +60,10 @@ class BurnInRunner {
   void start(const BurnInPlan& plan);
   // Actual count := set count, not running (stop buttons, controller error).
   void complete();
+  // Ends a running run for the reason given (the poll's failed read, the
+  // controller's error): every axis stopped, complete, the reason on the
+  // status line. Nothing when no run is on.
+  void end_by(const JobEnd& end, DemoView& view);
 
   // One step: waits for X, Y, Z to rest and the dwell to pass, then moves the
   // axes of the mask at ratio x their maximum speed to the other position set.
@@ -64,9 +76,12 @@ class BurnInRunner {
   int phase() const { return phase_; }
 
  private:
-  // Moves the masked axes to targets; false after the first failure.
-  bool move_masked(const AxisValues& targets, const AxisValues& max_speeds, double ratio, DemoView& view);
-  std::string positions_text();
+  // Moves the masked axes from `from` to targets, watching each axis that
+  // goes; false after the first failure.
+  bool move_masked(AxisValues from, const AxisValues& targets, const AxisValues& max_speeds, double ratio,
+                   DemoView& view);
+  // X, Y, Z read now, "%.4f" and tabs; nothing (the run ended) when the read failed.
+  std::optional<std::string> positions_text(DemoView& view);
   std::string local_time_text();
 
   Controller& controller_;
@@ -83,6 +98,9 @@ class BurnInRunner {
   // The record's start half, written together with its end half.
   std::string start_half_;
   bool record_written_ = false;
+  // The axes of the half under way, and X, Y, Z as last read for a record.
+  JobWatch watch_;
+  std::optional<std::array<double, 3>> last_read_;
 };
 
 }  // namespace tunewright

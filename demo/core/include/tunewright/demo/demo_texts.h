@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tunewright/job_watch.h"
+
 namespace tunewright {
 
 inline constexpr std::string_view kDemoSection = "Demo";
@@ -35,6 +37,9 @@ struct DemoTexts {
   std::string report(int result, std::string_view call) const;
   // The same with the outcome given apart from the code shown.
   std::string report_as(bool ok, int shown, std::string_view call) const;
+  // The status line of a job that ended early: the "Excute error" text and
+  // why (job_end_text).
+  std::string job_ended(const JobEnd& end) const;
 };
 
 // "<result>=<call>": how the poll names a failed read.

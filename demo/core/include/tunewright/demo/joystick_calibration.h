@@ -6,7 +6,8 @@
 // go. Finished, it reads the resting converter values five times for the
 // centres and checks that every axis reaches at least 300 counts beyond its
 // centre either way. Only then are the ranges and the dead band written and
-// stored; a failed read writes nothing. The window owns one and calls it on
+// stored (a failed write or store is noted for the window to tell); a failed
+// read writes nothing. The window owns one and calls it on
 // the user-interface thread; the store runs inline there.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "tunewright/controller.h"
 #include "tunewright/demo/joystick_settings.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
@@ -34,7 +36,7 @@ struct CalibrationOutcome {
   enum class Result {
     read_failed,  // a centre read failed: nothing written
     too_narrow,   // an axis fell short of the margin: nothing written
-    not_stored,   // written, but the controller refused to store them
+    not_stored,   // a write or the store failed (writes holds which)
     stored,
   };
   Result result = Result::read_failed;
@@ -42,7 +44,7 @@ struct CalibrationOutcome {
   int narrow_axes = 0;
   // The ranges as measured, before the window's values were reset.
   CalibrationValues measured{};
-  FlashSaveResult save;
+  WriteOutcome writes;
 };
 
 // How many axes fall short of the margin on either side of their centre.
@@ -61,6 +63,10 @@ class JoystickCalibration {
   void start();
   // Widens each axis's range with its raw value; nothing unless running.
   void widen(const std::array<int, kStickAxes>& raw);
+  // Ends a running calibration that cannot go on (the link failed): nothing
+  // is written, the window's values go to kCalibrationReset as after a
+  // failure. False when none was running.
+  bool abort();
   // Ends the calibration: the centre reads, the check, and on success the
   // writes of k24, k25, k26 and k28 (the dead band) per axis and the store.
   // A failure leaves the window's values at kCalibrationReset.

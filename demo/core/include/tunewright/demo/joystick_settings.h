@@ -6,16 +6,20 @@
 // Everything lives in controller parameters: the sleep time (P46), the
 // non-linearity (P47), the power scheme (P55), the solution (P64), and per
 // stick axis X, Y, Z the converter range (k24..k26), the direction (k27) and
-// the dead band (k28, read from X only, written to all three). Plain
-// functions over the Controller port; the caller's thread (the window's).
+// the dead band (k28, read from X only, written to all three). Every write
+// goes out whatever the ones before returned; the failures are noted for the
+// window to tell after its store. Plain functions over the Controller port;
+// the caller's thread (the window's).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tunewright/controller.h"
 #include "tunewright/value_range.h"
+#include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
@@ -51,6 +55,7 @@ struct JoystickSettings {
 struct LoadedJoystick {
   JoystickSettings settings;
   CalibrationValues calibration{};
+  std::int32_t sleep_ms = 0;  // P46 as read
 };
 
 // The solution radio P64 selects: P64 - 6 while that is at most 3 (a P64
@@ -74,18 +79,21 @@ struct ParamWrite {
   friend bool operator==(const ParamWrite&, const ParamWrite&) = default;
 };
 
-// Apply: P46 (the sleep time in whole ms), then for X, Y, Z the direction
-// and the dead band, then P47, then P55 for the Pavik boxes only.
-std::vector<ParamWrite> apply_writes(const JoystickSettings& settings);
+// Apply: P46 (the sleep time in whole ms, or the word as loaded while the
+// field still shows it), then for X, Y, Z the direction and the dead band,
+// then P47, then P55 for the Pavik boxes only.
+std::vector<ParamWrite> apply_writes(const JoystickSettings& settings,
+                                     std::optional<std::int32_t> sleep_ms_as_loaded = std::nullopt);
 // A direction box: that axis's k27.
 ParamWrite direction_write(int axis, std::int32_t direction);
 
 // Authenticates with the login password (CMD_CHECK_PASSWORD), then writes in
-// order. No result is examined: the controller's check decides.
-void write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes);
+// order; the authentication's result is not examined (the controller's
+// check decides), the failed writes are noted.
+WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes);
 
 // The solution switch up to its store: the joystick off, authenticate, P64.
-void write_solution(Controller& controller, std::int32_t password, std::int32_t index);
+WriteOutcome write_solution(Controller& controller, std::int32_t password, std::int32_t index);
 // CMD_RESTART with the solution's restart byte; the controller does not answer.
 void restart_controller(Controller& controller, std::uint8_t mode);
 

@@ -49,9 +49,7 @@ std::string light_group_caption(const LightIdentity& identity);
 struct LightLevelSet {
   int ring = 0, bottom = 0, coaxial = 0;
 };
-inline constexpr int kLightLevelMin = 1;
-inline constexpr int kLightLevelMax = 16;
-// CMD_LIGHT_IDENTITY reply bytes 3..5, within 1..16; nothing when the read failed.
+// CMD_LIGHT_IDENTITY reply bytes 3..5, as stored; nothing when the read failed.
 std::optional<LightLevelSet> read_stored_light_levels(Controller& controller);
 // What is stored for the levels typed: the Orlumen light takes a ring level of at most 5.
 LightLevelSet levels_to_store(std::string_view model, LightLevelSet typed);

@@ -64,10 +64,13 @@ struct StopOutcome {
 };
 StopOutcome stop_all_axes(Controller& controller, int mode);
 
-// One motion call and its result, for the status line.
+// One motion call and its result, for the status line, with what it set
+// moving: the axes (bit a) and the speed asked for.
 struct CallResult {
   int result = 0;
   std::string_view call;
+  unsigned axes = 0;
+  double speed = 0.0;
 };
 
 struct AxisSelection {

@@ -7,10 +7,20 @@
 // feeds, and applies the view each tick returns; user-interface thread.
 //
 // A failed status, position, counter or monitor read (or the burn-in's
-// motion-status read) stops polling for good: later ticks read nothing.
+// motion-status read) stops polling: later ticks read nothing until the
+// window resumes it (the main window has set the link up again).
+//
+// The homing and moves the window starts wait under the long-job rule
+// (job_watch.h) through the reads the tick makes anyway: a following error,
+// the limit an axis travels towards, an error code that was not standing when
+// the motion began, an axis past twice its travel over its speed, or a failed
+// read stops every axis and puts the reason on the status line; so does an
+// end of the burn-in for any of these.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -20,6 +30,7 @@
 #include "tunewright/beeper.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
+#include "tunewright/job_watch.h"
 #include "tunewright/demo/burn_in.h"
 #include "tunewright/demo/demo_texts.h"
 #include "tunewright/demo/demo_view.h"
@@ -57,6 +68,17 @@ class StatusPoll {
 
   DemoView tick(const PollInputs& inputs);
 
+  // After the window started a motion that returned 0: homing at speed, or
+  // a move of the axes in mask (bit a) to targets at speed (the speed of the
+  // coordinated move for several).
+  void watch_homing(int axis, double speed);
+  void watch_motion(unsigned axes, const AxisValues& targets, double speed);
+  // The engineer stopped the axes: the motions are over.
+  void release_motions() { motion_watch_.release_all(); }
+  bool motions_watched() const { return motion_watch_.any(); }
+  // Polls again after polling stopped (the link is back).
+  void resume() { polling_allowed_ = true; }
+
   bool polling_allowed() const { return polling_allowed_; }
   const std::array<int, 4>& axis_status() const { return axis_status_; }
 
@@ -67,8 +89,11 @@ class StatusPoll {
   // The motion and count status words, and what follows from them; the
   // motion status word.
   std::uint32_t show_flags(DemoView& view);
-  // The pending error: its code, the end of a burn-in, the tone.
+  // The pending error: its code, the jobs it ends, the tone.
   void report_error(DemoView& view);
+  // Ends the watched motions and a running burn-in: every axis stopped, the
+  // reason on the status line.
+  void end_jobs(const JobEnd& end, DemoView& view);
   void show_lamps(int axis, DemoView& view) const;
   void gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted);
   void show_speeds(const AxisValues& positions, const std::array<int, 4>& counts, const UUnits& units, DemoView& view);
@@ -93,6 +118,14 @@ class StatusPoll {
   std::array<double, 3> speed_positions_{};
   int speed_u_count_ = 0;
   int error_tone_count_ = 0;
+  // The homing and moves under way, and what they are judged by: the last
+  // positions read, the error code flagged at the last tick.
+  JobWatch motion_watch_;
+  std::optional<AxisValues> positions_;
+  std::optional<int> pending_error_;
+  // A job the flagged error ended: its line stands for the error's while
+  // the error is flagged.
+  std::optional<std::pair<int, std::string>> error_ended_job_;
   std::string shown_monitor_;
   bool monitor_shown_ = false;
 };

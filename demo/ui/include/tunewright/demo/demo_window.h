@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "tunewright/demo/status_poll.h"
 #include "tunewright/ui/lamp.h"
 #include "tunewright/ui/tool_window.h"
+#include "tunewright/value_range.h"
 
 namespace Ui {
 class Cdemo;
@@ -66,7 +68,7 @@ struct DemoFields {
   std::int32_t zoom_target = 0;
 };
 
-// What the joystick speed fields accept.
+// What the joystick speed fields accept when typed.
 inline constexpr double kJoystickSpeedMax = 10000.0;
 inline constexpr double kJoystickRatioMax = 1.0;
 
@@ -105,8 +107,12 @@ class Cdemo : public ToolWindow {
   void refresh_from_controller();
 
   // The data exchange: false (message shown, focus on the edit) when a
-  // visible field does not pass.
+  // visible field does not pass. Values as read from the controller pass
+  // unchecked; the monitor group is taken only when it is a group.
   bool read_fields();
+  // The monitor group field alone, checked against range when given;
+  // nothing (the message shown) when it does not pass.
+  std::optional<std::int32_t> monitor_group_field(std::optional<IntRange> range);
   void show_fields();
   template <class Visit>
   void for_each_field(Visit&& visit);
@@ -162,6 +168,8 @@ class Cdemo : public ToolWindow {
   AxisValues max_speeds_{};
   int output_word_ = 0xFFFF;
   UUnits u_units_;
+  // The joystick speeds as read by the last refresh.
+  StoredJoystickSpeeds joystick_speeds_;
   bool u_axis_fitted_ = true;
   LightGroup lights_;
 

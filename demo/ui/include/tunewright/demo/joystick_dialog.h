@@ -10,6 +10,12 @@
 // closed (WA_DeleteOnClose). It keeps nothing between openings: everything
 // it changes lives in controller parameters (joystick_settings.h). Closing or
 // destroying it (the firmware update does) stops its 100 ms display timer.
+// A failed display read stops the timer (and ends a calibration under way);
+// it runs again once the main window has the controller back.
+//
+// Values as read from the controller go back as read and never block a
+// handler; only typed values are checked. A write or store that failed is
+// told once at the end of the handler.
 //
 // Threads: everything runs on the user-interface thread; the flash saves of
 // Apply, a direction box and the solution switch run on the save worker
@@ -28,6 +34,7 @@
 #include "tunewright/demo/joystick_settings.h"
 #include "tunewright/ui/lamp.h"
 #include "tunewright/ui/tool_window.h"
+#include "tunewright/write_outcome.h"
 
 namespace Ui {
 class CJoystickDialog;
@@ -99,6 +106,8 @@ class CJoystickDialog : public ToolWindow {
   void calibrate();
   void show_calibration_data();
 
+  // The failures of a write sequence, in one box.
+  void tell_failures(const WriteOutcome& outcome);
   void show_message(const std::string& text);
   void show_readings(const JoystickReadings& readings);
   void move_indicators(const std::array<int, 3>& deflection);
@@ -114,9 +123,11 @@ class CJoystickDialog : public ToolWindow {
 
   JoystickTexts texts_;
   JoystickSettings settings_;
+  std::int32_t loaded_sleep_ms_ = 0;  // P46 as read at the start
   JoystickCalibration calibration_;
   std::array<int, 3> deflection_{};
   QTimer timer_;
+  bool closed_ = false;
 };
 
 }  // namespace tunewright

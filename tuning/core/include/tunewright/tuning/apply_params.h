@@ -7,7 +7,11 @@
 // maximum speed (and the other values the library caches) to the library,
 // asks the controller to take the parameters and stores them in flash. A
 // value whose inputs the engineer did not change goes back as the word it
-// was loaded from. Nothing is sent before the checks have passed.
+// was loaded from; the choices (loop mode, driver current, the check boxes)
+// always go as the page shows them. Nothing is sent before the checks have
+// passed. Every write goes out whatever the ones before returned; what failed
+// (a write, a library register, CMD_APPLY_PARAMS, the store) is told once at
+// the end.
 //
 // Window-less: the page supplies the controller, and ports for its boxes and
 // for the flash store with its wait dialog. Runs on the user-interface thread.
@@ -17,9 +21,11 @@
 #include <string>
 
 #include "tunewright/controller.h"
+#include "tunewright/flash_save.h"
 #include "tunewright/login.h"
 #include "tunewright/notice.h"
 #include "tunewright/tuning/axis_setup.h"
+#include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
@@ -31,8 +37,8 @@ class ApplyPorts {
   // A Yes/No question; true for Yes.
   virtual bool ask(const Notice& question) = 0;
   // Makes the parameters permanent (the flash save behind its wait dialog);
-  // returns once it has ended.
-  virtual void store_to_flash() = 0;
+  // returns once it has ended, with its results.
+  virtual FlashSaveResult store_to_flash() = 0;
 };
 
 struct ApplyInput {
@@ -40,7 +46,7 @@ struct ApplyInput {
   const AxisSetupLoad* loaded = nullptr;  // the last load, for the words of untouched values
   std::int32_t login_password = 0;
   AccessCode access_code{};
-  std::string program_name;  // caption of the re-initialisation box
+  std::string program_name;  // caption of the re-initialisation and failure boxes
 };
 
 enum class ApplyEnd {
@@ -48,6 +54,8 @@ enum class ApplyEnd {
   max_speed_too_small,
   resolution_declined,
   initial_failed,
+  // Everything was sent, but a step failed: told, nothing shown as saved.
+  not_saved,
 };
 
 struct ApplyOutcome {
@@ -55,6 +63,7 @@ struct ApplyOutcome {
   int initial_result = 0;
   // P145 read after the writes of a linear axis: 1 when it is -1.
   std::int32_t feedback_display = 0;
+  WriteOutcome writes;
 };
 
 // Speeds below this are refused.

@@ -1,8 +1,9 @@
 // One tick of the axis set-up page's 100 ms status poll, without the page:
 // the axis status of all four axes, the last error when the controller flags
-// one, the scale position and the command count of the selected axis. The
-// page owns it and applies the view each tick returns; user-interface thread.
-// The status words stay for the page's limit mask between ticks.
+// one, the scale position and the command count of the selected axis. It
+// keeps nothing between ticks, so the page runs it on its poll worker and
+// applies the view on the user-interface thread; the page keeps the status
+// words for its limit mask.
 #pragma once
 
 #include <array>
@@ -26,18 +27,11 @@ struct AxisPollView {
   // A limit switch of the selected axis is active, as the last status read
   // showed: the limit mask goes off.
   bool limit_active = false;
+  // The status words of X, Y, Z, U as the read left them.
+  std::array<int, 4> axis_status{};
 };
 
-class AxisPoll {
- public:
-  // The page's controller as it is at this tick.
-  AxisPollView tick(Controller& controller, int axis, std::int32_t loop_mode);
-
-  // The status words of X, Y, Z, U as the last read left them.
-  const std::array<int, 4>& axis_status() const { return axis_status_; }
-
- private:
-  std::array<int, 4> axis_status_{};
-};
+// Reads through the controller given; any thread.
+AxisPollView poll_axis(Controller& controller, int axis, std::int32_t loop_mode);
 
 }  // namespace tunewright

@@ -16,6 +16,7 @@
 
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
+#include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
@@ -56,13 +57,15 @@ struct OptionsRead {
 // Every option parameter, in the page's order.
 OptionsRead read_more_options(Controller& controller);
 // Every option parameter but the customer code, which the program only
-// shows; the results are not looked at.
-void write_more_options(Controller& controller, const MoreOptions& options);
+// shows; each goes out whatever the ones before returned, and the failures
+// are noted for the page to tell after its store.
+WriteOutcome write_more_options(Controller& controller, const MoreOptions& options);
 
 // Save after a read that failed.
 Notice options_unread_notice();
 
-// The reserve box. The number typed: a decimal integer in 0..1999.
+// The reserve box. The number typed: a whole decimal number (blanks around
+// it and a sign allowed) in 0..1999.
 struct ReserveNumber {
   std::optional<int> number;
   Notice refusal;  // when there is no number
@@ -79,8 +82,11 @@ struct ReserveRead {
 ReserveRead reserve_read(Controller& controller, int number);
 
 enum class ReserveKind { integer, real };
-// Writes the value text as that kind (leading number, 0 when there is none);
-// the notice reports the result, or refuses an empty text.
+// Writes the value text as that kind: a text that is a number (blanks around
+// it allowed) goes in with the box's conversion, the leading decimal integer
+// for the integer kind ("12.7" writes 12), the number as a float for the
+// real kind. The notice reports the result, or refuses an empty text or one
+// that is not a number, before anything is written.
 Notice reserve_set(Controller& controller, int number, ReserveKind kind, std::string_view value_text);
 
 }  // namespace tunewright

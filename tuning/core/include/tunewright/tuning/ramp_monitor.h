@@ -9,6 +9,12 @@
 // page hands those calls to its own thread. start, stop and the selection
 // run on the page's thread. The destructor (or shutdown) asks the worker to
 // stop, joins it and stops the axis when a test was still under way.
+//
+// A running test waits under the long-job rule (job_watch.h): it ends early
+// when the link fails, when the axis meets the limit it travels towards,
+// when the capture stops counting and the controller flags an error, or when
+// the test is past twice its travel over its speed; then every axis stops
+// and the log says why. The healthy test's frames stay those of the test.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,7 @@
 
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
+#include "tunewright/job_watch.h"
 #include "tunewright/notice.h"
 #include "tunewright/tuning/ramp_test.h"
 #include "tunewright/worker.h"
@@ -97,7 +104,8 @@ class RampMonitor {
   void stop();
 
   bool running() const;
-  // Running, or the monitor still reading the last capture and moving back.
+  // Running, or the monitor still reading the last capture and moving back
+  // (or stopping the axes of a test it ended early).
   bool busy() const;
   int decimation() const;
   int sample_count() const;
@@ -109,6 +117,18 @@ class RampMonitor {
   bool run_cycle(std::stop_token stop);
   // 0 or the failing read's result.
   int read_and_plot(int axis);
+  // The test's wait under the long-job rule (job_watch.h).
+  std::optional<JobEnd> watch_check(const std::array<int, 4>& status, std::optional<int> error_code);
+  // A status read failed without losing the link: ends the test only when
+  // it is past its bound.
+  bool end_if_out_of_time(std::stop_token stop, std::uint64_t test, int axis);
+  // Whether the capture counted nothing since the last cycle.
+  bool stalled(std::int32_t captured);
+  // The controller's error code when it flags one.
+  std::optional<int> pending_error();
+  // Ends the test for the reason given: every axis stopped, the reason in
+  // the log; false when the worker must end.
+  bool end_test(std::stop_token stop, std::uint64_t test, int axis, const JobEnd& end);
   void stop_axis(int axis);
   void append_log(const std::string& text);
   void show_log_with(const std::string& suffix);
@@ -131,6 +151,8 @@ class RampMonitor {
   std::uint64_t test_number_ = 0;
   std::uint64_t announced_test_ = 0;
   std::string test_log_;
+  JobWatch watch_;
+  std::int32_t last_captured_ = -1;
 
   bool monitor_started_ = false;
   bool shut_down_ = false;

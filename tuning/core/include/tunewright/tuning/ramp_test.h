@@ -18,6 +18,7 @@
 #include "movaris/protocol/ramp_test.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
+#include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
@@ -73,8 +74,12 @@ struct RampStart {
 RampStart ramp_start(Controller& controller, const RampRequest& request);
 
 // CMD_TEST_PROGRESS: the samples captured so far; nothing when the exchange
-// failed.
-std::optional<std::int32_t> ramp_progress(Controller& controller);
+// failed (result: its result).
+struct RampProgress {
+  int result = 0;
+  std::optional<std::int32_t> captured;
+};
+RampProgress ramp_progress(Controller& controller);
 
 // Blocks of kCaptureReadSamples that a read of n samples takes (one even for
 // n = 0).
@@ -104,9 +109,10 @@ struct PidValues {
   float kvff = 0.0f;
 };
 PidValues read_pid_values(Controller& controller, int axis);
-// Authentication with the login password, then k10 := kp and k13 := kvff;
-// the results are not examined (the caller stores to flash next).
-void write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password);
+// Authentication with the login password, then k10 := kp and k13 := kvff,
+// both sent whatever the first returned; the failed writes are noted (the
+// caller stores to flash next and tells what failed).
+WriteOutcome write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password);
 
 // Ranges of the two gains.
 inline constexpr double kKpMin = 0.00001;

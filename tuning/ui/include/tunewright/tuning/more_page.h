@@ -4,8 +4,10 @@
 //
 // The page reads its options when first shown and on Refresh; Save writes
 // them all and stores them in flash behind the wait dialog (refused while the
-// last read failed). The reserve box writes at once, without a store. No
-// timer. User-interface thread only; the controller is theApp's.
+// last read failed), then tells what failed, if anything. Values as read are
+// written back as read and never block Save. The reserve box writes at once,
+// without a store. No timer. User-interface thread only; the controller is
+// theApp's.
 #pragma once
 
 #include <memory>
@@ -35,7 +37,7 @@ class CMorePage : public CGuidePage {
   void on_reserve_set();
 
   const MoreOptions& options() const { return options_; }
-  // The value edit the user left last.
+  // The value edit the user left last, or changed last.
   ReserveKind reserve_kind() const { return reserve_kind_; }
 
  protected:

@@ -70,6 +70,8 @@ class OscopePage : public CGuidePage {
   Lamp lamp_;
   float m_kp = 0.0f;
   float m_kvff = 0.0f;
+  // The last tick's read failed: its text stands in the log edit.
+  bool read_failed_ = false;
 };
 
 }  // namespace tunewright

@@ -7,19 +7,22 @@
 // page. Timer 1 polls the status, timer 2 steps the auto-diagnosis (both run
 // from a successful start until the page dies, also while another tab is
 // shown). Apply stays off while the last load could not read everything, so
-// nothing is written that was not read. User-interface thread only; the
-// controller is theApp's.
+// nothing is written that was not read. User-interface thread only, but for
+// the status poll's reads, which run on a PollWorker; the controller is
+// theApp's.
 #pragma once
 
 #include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "tunewright/tuning/axis_poll.h"
 #include "tunewright/tuning/axis_setup.h"
 #include "tunewright/tuning/diagnosis.h"
 #include "tunewright/tuning/guide_sheet.h"
+#include "tunewright/ui/poll_worker.h"
 #include "tunewright/ui/prompt.h"
 
 namespace Ui {
@@ -69,6 +72,8 @@ class CParamPage : public CGuidePage {
   int diagnosis_ticks() const { return diagnosis_.ticks(); }
   const DiagnosisSession& diagnosis() const { return diagnosis_; }
   bool timer_running(int id) const;
+  // A status poll's reads are out on the poll worker.
+  bool poll_busy() const { return poll_worker_.busy(); }
 
  protected:
   void OnInitDialog() override;
@@ -110,7 +115,8 @@ class CParamPage : public CGuidePage {
   bool loaded_complete_ = false;
   bool modified_ = false;
 
-  AxisPoll poll_;
+  // The status words of the last poll, for the limit mask.
+  std::array<int, 4> axis_status_{};
   std::unique_ptr<DiagnosisPageWindow> diagnosis_window_;
   WindowPrompt diagnosis_prompt_;
   DiagnosisSession diagnosis_;
@@ -119,6 +125,11 @@ class CParamPage : public CGuidePage {
 
   QTimer poll_timer_;
   QTimer diagnosis_timer_;
+  // The status poll stopped at a lost link; it starts again when the
+  // controller is back.
+  bool poll_lost_link_ = false;
+  // Last: joined before the page's members go.
+  PollWorker poll_worker_;
 };
 
 }  // namespace tunewright

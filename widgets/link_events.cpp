@@ -1,0 +1,10 @@
+#include "tunewright/ui/link_events.h"
+
+namespace tunewright {
+
+LinkEvents& link_events() {
+  static LinkEvents events;
+  return events;
+}
+
+}  // namespace tunewright

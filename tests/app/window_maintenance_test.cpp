@@ -154,8 +154,9 @@ TEST_P(UnwritableBackupFolder, NamesTheChosenFileAndTheReasonInTheUsersLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UnwritableBackupFolder, ::testing::Values("Language.ini", "Language.en.ini"),
-                         [](const auto& info) {
-                           return std::string(std::string_view(info.param) == "Language.ini" ? "Chinese" : "English");
+                         [](const auto& param_info) {
+                           return std::string(std::string_view(param_info.param) == "Language.ini" ? "Chinese"
+                                                                                                   : "English");
                          });
 
 struct NoLinkCase {

@@ -363,7 +363,7 @@ TEST_P(OscopeOutage, StartIsUsableAgainAndTheSameTestRunsOnceTheControllerIsBack
 }
 
 INSTANTIATE_TEST_SUITE_P(Stop, OscopeOutage, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Pressed" : "NotPressed"; });
+                         [](const auto& param_info) { return param_info.param ? "Pressed" : "NotPressed"; });
 
 }  // namespace
 }  // namespace tunewright::testing

@@ -32,17 +32,20 @@ class ConnectedUsbTest : public UsbTest {
   }
 };
 
+// The device is opened at the first exchange of the process.
 TEST_F(UsbTest, InitialRunsOverUsbWithOneDeviceOpenAndTheInterfaceClaimedPerTransfer) {
-  ASSERT_EQ(movaris_initial(), 0);
-  EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_USB);
-  EXPECT_EQ(sim().journal().size(), 102u);
-  EXPECT_EQ(usb_standin_opens(), 1);
-  EXPECT_EQ(usb_standin_writes(), 102);
-  EXPECT_EQ(usb_standin_reads(), 102);
-  EXPECT_EQ(usb_standin_claims(), 204);
-  EXPECT_EQ(usb_standin_releases(), 204);
-  EXPECT_EQ(sdk::net_link().socket(), -1);
-  EXPECT_TRUE(clock().pauses().empty());
+  in_fresh_process([&] {
+    ASSERT_EQ(movaris_initial(), 0);
+    EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_USB);
+    EXPECT_EQ(sim().journal().size(), 102u);
+    EXPECT_EQ(usb_standin_opens(), 1);
+    EXPECT_EQ(usb_standin_writes(), 102);
+    EXPECT_EQ(usb_standin_reads(), 102);
+    EXPECT_EQ(usb_standin_claims(), 204);
+    EXPECT_EQ(usb_standin_releases(), 204);
+    EXPECT_EQ(sdk::net_link().socket(), -1);
+    EXPECT_TRUE(clock().pauses().empty());
+  });
 }
 
 TEST_F(ConnectedUsbTest, BadChecksumIsRetriedWithTheUnchangedFrame) {

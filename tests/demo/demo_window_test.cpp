@@ -43,6 +43,9 @@ class DemoWindow : public DemoWindowTest {
 
 TEST_F(DemoWindow, OpensWithTheControllersSettings) {
   connect();
+  // The outputs as the library last set them: all off, also after a test of
+  // this process that switched one on.
+  ASSERT_EQ(library_controller().set_output(0xFFFF), 0);
   Cdemo* window = open_demo();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(theApp.m_pDemoDlg, window);

@@ -263,6 +263,7 @@ class TalkativeController {
 class UnawaitedReplyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_library_state();
     ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
     ::setenv("MOVARIS_NET_PORT", std::to_string(controller_.port()).c_str(), 1);
     sdk::state().clock = &clock_;

@@ -13,7 +13,13 @@ void CTunewrightApp::apply_settings(const ProgramSettings& settings) {
 
 void CTunewrightApp::close_tool_windows() {
   for (QPointer<QWidget>* window : {&m_pDemoDlg, &m_pGuideSheet, &m_pJoystickDlg}) {
-    if (*window) delete window->data();
+    QWidget* open = window->data();
+    if (open == nullptr) continue;
+    // A window whose step waits with the event loop running refuses the
+    // close and goes by itself once the step has returned: deleting it now
+    // would pull it from under that step. Its pointer clears when it goes.
+    if (!open->close()) continue;
+    delete open;
     *window = nullptr;
   }
 }

@@ -390,6 +390,9 @@ void CTunewrightDlg::finish_close() {
   closing_ = true;
   timer_.stop();
   poll_.drop();
+  // The tool windows end their work (a diagnosis stops every axis) while the
+  // link is still there.
+  theApp.close_tool_windows();
   session_.close(theApp.timings.close_pause);
   QDialog::reject();
 }

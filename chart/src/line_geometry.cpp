@@ -120,7 +120,7 @@ void PolylineBuilder::add_cut(double x, double y) {
 
 void PolylineBuilder::add_vertex(QPoint p) {
   if (reduction_ != kPixelColumns) {
-    push(p);
+    push(p, false);
     return;
   }
   if (column_open_ && p.x() == column_x_) {
@@ -137,8 +137,9 @@ void PolylineBuilder::flush_column(bool reduce) {
   if (!column_open_) return;
   column_open_ = false;
   const std::size_t n = column_.size();
+  // A reduced column goes on to another one: its straight runs may merge.
   if (!reduce || n <= 4) {
-    for (const int y : column_) push({column_x_, y});
+    for (const int y : column_) push({column_x_, y}, reduce);
     return;
   }
   // The last visit of each extreme; the first two and the last two rows.
@@ -150,10 +151,10 @@ void PolylineBuilder::flush_column(bool reduce) {
   }
   std::size_t kept[] = {0, 1, top, bottom, n - 2, n - 1};
   std::sort(std::begin(kept), std::end(kept));
-  for (const std::size_t i : kept) push({column_x_, column_[i]});
+  for (const std::size_t i : kept) push({column_x_, column_[i]}, true);
 }
 
-void PolylineBuilder::push(QPoint p) {
+void PolylineBuilder::push(QPoint p, bool merge_straight) {
   if (!open_) {
     if (entry_cut_) lines_.cuts.emplace_back(lines_.vertices.size(), entry_cut_at_);
     entry_cut_ = false;
@@ -164,10 +165,12 @@ void PolylineBuilder::push(QPoint p) {
   }
   if (p == lines_.vertices.back()) return;
   const std::size_t n = lines_.vertices.size();
-  if (reduction_ == kStraightRuns && n - lines_.starts.back() >= 2) {
+  if ((merge_straight || reduction_ == kStraightRuns) && n - lines_.starts.back() >= 2) {
     const QPoint a = lines_.vertices[n - 2];
     const QPoint b = lines_.vertices[n - 1];
-    if (a.x() == b.x() && b.x() == p.x() && (b.y() > a.y()) == (p.y() > b.y())) {
+    if (a.x() == b.x() && b.x() == p.x() && (b.y() > a.y()) == (p.y() > b.y()) &&
+        (reduction_ == kStraightRuns ||
+         (straight_box_.contains(a) && straight_box_.contains(b) && straight_box_.contains(p)))) {
       lines_.vertices.back() = p;
       return;
     }
@@ -225,6 +228,7 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
   double column = 0;
   std::size_t run = 0;
   std::size_t i = 0;
+  const bool reduces_columns = builder.reduction() == PolylineBuilder::kPixelColumns;
   while (i < n) {
     const SChartXYPoint& p = points[i];
     if (!has_bands_ || !inside(p)) {
@@ -235,6 +239,13 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
       continue;
     }
     const double x = x_.exact_pixel(p.X);
+    if (reduces_columns && run == 0 && expected <= kShortColumn) {
+      // After short columns, the next is most likely short too: reduced
+      // from its converted rows.
+      expected = add_short_column(builder, x, points, i, n, expected);
+      i += expected;
+      continue;
+    }
     run = run > 0 && x == column ? run + 1 : 1;
     column = x;
     if (run < threshold) {
@@ -266,6 +277,76 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
     }
     i = end;
   }
+}
+
+std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, const SChartXYPoint* points,
+                                           std::size_t begin, std::size_t n, std::size_t expected) const {
+  // The column's points: with ascending keys found by comparing keys, else
+  // by converting them; up to the first value outside the band.
+  std::size_t end = begin + 1;
+  if (ascending_) {
+    end = keys_end(points, begin, n, x, expected);
+  } else {
+    while (end < n && inside(points[end]) && x_.exact_pixel(points[end].X) == x) ++end;
+  }
+  // Their rows with repeats in a row taken as one, as the builder collects
+  // them: the first four, the last two, and the last visits of the lowest
+  // and the highest. Converted a chunk at a time and gathered without
+  // branching on the rows, so that the divisions overlap.
+  constexpr std::size_t kChunk = 64;
+  int chunk_rows[kChunk];
+  int first[5] = {};  // the fifth takes every later row
+  int before_last = 0;
+  int last = 0;
+  int lowest = 0;
+  int highest = 0;
+  std::size_t lowest_at = 0;
+  std::size_t highest_at = 0;
+  std::size_t rows = 0;
+  std::size_t i = begin;
+  while (i < end) {
+    std::size_t m = 0;
+    const std::size_t most = std::min(kChunk, end - i);
+    for (; m < most; ++m) {
+      const double y = points[i + m].Y;
+      if (!(y >= y_low_ && y <= y_high_)) break;
+    }
+    for (std::size_t k = 0; k < m; ++k) chunk_rows[k] = static_cast<int>(y_.exact_pixel(points[i + k].Y));
+    std::size_t k = 0;
+    if (rows == 0 && m > 0) {
+      first[0] = before_last = last = lowest = highest = chunk_rows[0];
+      rows = 1;
+      k = 1;
+    }
+    for (; k < m; ++k) {
+      const int row = chunk_rows[k];
+      const bool fresh = row != last;
+      rows += fresh ? 1 : 0;
+      const std::size_t at = rows - 1;
+      first[std::min<std::size_t>(at, 4)] = row;
+      before_last = fresh ? last : before_last;
+      last = row;
+      lowest_at = row <= lowest ? at : lowest_at;
+      lowest = std::min(lowest, row);
+      highest_at = row >= highest ? at : highest_at;
+      highest = std::max(highest, row);
+    }
+    i += m;
+    if (m < most) break;
+  }
+  end = std::max(i, begin + 1);  // the first point lies in the band
+  if (end == n || !inside(points[end])) {
+    // The line ends or breaks after it: the builder keeps it whole.
+    for (i = begin; i < end; ++i) builder.add(x, y_.exact_pixel(points[i].Y));
+  } else if (rows <= 4) {
+    for (i = 0; i < rows; ++i) builder.add(x, first[i]);
+  } else {
+    std::pair<std::size_t, int> kept[] = {{0, first[0]},          {1, first[1]},           {lowest_at, lowest},
+                                          {highest_at, highest}, {rows - 2, before_last}, {rows - 1, last}};
+    std::sort(std::begin(kept), std::end(kept));
+    for (const auto& [index, row] : kept) builder.add(x, row);
+  }
+  return end - begin;
 }
 
 std::size_t ColumnFeeder::keys_end(const SChartXYPoint* points, std::size_t begin, std::size_t n, double column,

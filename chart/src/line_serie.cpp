@@ -10,6 +10,7 @@
 
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
+#include "movaris/chart/thin_line_drawing.h"
 
 namespace movaris::chart {
 
@@ -38,7 +39,8 @@ void CChartLineSerie::set_smooth(bool smooth) {
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
 Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const {
-  PolylineBuilder builder(reduction);
+  // The clip lies within any device the series draws on.
+  PolylineBuilder builder(reduction, clipping_rect().to_qrect());
   const CChartAxis* horizontal = horizontal_axis();
   const CChartAxis* vertical = vertical_axis();
   if (horizontal == nullptr || vertical == nullptr || first > last) return builder.finish();
@@ -152,11 +154,15 @@ class ColumnCoverage final : public DashCoverage {
 }  // namespace
 
 void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
-                                     const QImage* plain_image) const {
+                                     QImage* plain_image, const QRect& clip) const {
   QPen line_pen = pen(colour);
   if (line_pen.style() == Qt::NoPen) return;
   if (line_pen.style() == Qt::SolidLine) {
     painter.setPen(line_pen);
+    if (plain_image != nullptr && draws_thin_line(painter, *plain_image)) {
+      draw_thin_polylines(painter, *plain_image, clip, lines);
+      return;
+    }
     for (std::size_t k = 0; k < lines.count(); ++k) {
       if (lines.has_cut(k)) {
         const std::vector<QPointF> exact = lines.exact(k);
@@ -252,21 +258,33 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   const int depth = shadow_depth();
   const QPen previous_pen = painter.pen();
   // Nothing between the painter and the image's pixels but the clip set here.
-  const QImage* plain_image = plain_image_target(painter);
+  QImage* plain_image = plain_image_target(painter);
   painter.setBackgroundMode(Qt::TransparentMode);
-  painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
+  const QRect clip = clipping_rect().to_qrect();
+  painter.setClipRect(clip, Qt::IntersectClip);
   if (!smooth_) {
     if (store_.order() == kOrderByHorizontal) value_blocks_.update(&store_[0], store_.count(), store_.revision());
-    const Polylines lines = polylines(first, last, reduction(last - first + 1, clipping_rect().width()));
+    DrawnLines drawn;
+    drawn.state = smooth_state();
+    drawn.first = first;
+    drawn.last = last;
+    drawn.reduction = reduction(last - first + 1, clipping_rect().width());
+    drawn.clip = clipping_rect();
+    if (drawn_lines_ != drawn) {
+      drawn_lines_.reset();  // kept only once built
+      drawn_polylines_ = polylines(first, last, drawn.reduction);
+      drawn_lines_ = drawn;
+    }
+    const Polylines& lines = drawn_polylines_;
     last_drawn_index_ = last;
     dasher_ = Dasher(dash_pattern());
     if (has_shadow()) {
       Polylines moved = lines;
       moved.move_by(QPoint(depth, depth));
       Dasher shadow_dasher = dasher_;
-      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr);
+      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr, clip);
     }
-    draw_polylines(painter, lines, colour(), &dasher_, has_shadow() ? nullptr : plain_image);
+    draw_polylines(painter, lines, colour(), &dasher_, has_shadow() ? nullptr : plain_image, clip);
   } else {
     smooth_drawn_ = smooth_state();
     QPainterPath path;
@@ -376,11 +394,11 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   // A line drawn from its first point starts its dashes afresh; one that
   // goes on continues the pattern where the last drawing left it.
   if (first == 0 || dasher_.pattern() != dash_pattern()) dasher_ = Dasher(dash_pattern());
-  const QImage* plain_image = plain_image_target(painter);
+  QImage* plain_image = plain_image_target(painter);
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
-  draw_polylines(painter, lines, colour(), &dasher_, plain_image);
+  draw_polylines(painter, lines, colour(), &dasher_, plain_image, clip.to_qrect());
   painter.restore();
 }
 

@@ -15,6 +15,7 @@ LinearPixelMap::LinearPixelMap(const AxisScale& scale)
       halved_(!std::isfinite(scale.maximum - scale.minimum)),
       minimum_(halved_ ? scale.minimum / 2 : scale.minimum),
       span_(halved_ ? scale.maximum / 2 - scale.minimum / 2 : scale.maximum - scale.minimum),
+      inverse_span_(1 / span_),
       length_(axis_length(scale)),
       middle_(axis_middle(scale)),
       step_value_(length_ > 0 ? span_ / length_ : 0) {

@@ -504,6 +504,10 @@ struct LineCase {
   // appended in parts of this many, each drawn into the back buffer as it
   // comes.
   unsigned appended_in = 0;
+  // When set, xs and ys are made from it in the test itself: every test
+  // process registers every case, and making thousands of points for each
+  // at registration would cost each process a second.
+  std::function<double(int)> shape = {};
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -596,8 +600,11 @@ class LinePixels : public ::testing::TestWithParam<LineCase> {
   mc::CChartLineSerie* series = nullptr;
 };
 
+void make_points(LineCase& c);
+
 TEST_P(LinePixels, AreThoseOfTheReferencePolyline) {
-  const LineCase& c = GetParam();
+  LineCase c = GetParam();
+  if (c.shape) make_points(c);
   std::vector<double> ys = c.ys;
   for (double& y : ys) y = vertical(y);
   const QImage without = background();
@@ -637,9 +644,15 @@ TEST_P(LinePixels, AreThoseOfTheReferencePolyline) {
 // A line of kPoints points, a few hundred to a fraction of one per column,
 // of the given shape; x runs from 0 to about kPoints.
 constexpr int kPoints = 20000;
-LineCase line_of(std::string name, const std::function<double(int)>& y) {
+LineCase line_of(std::string name, std::function<double(int)> y) {
   LineCase c;
   c.name = std::move(name);
+  c.shape = std::move(y);
+  c.x_max = kPoints;
+  return c;
+}
+
+void make_points(LineCase& c) {
   c.xs.resize(kPoints);
   c.ys.resize(kPoints);
   std::uint32_t state = 7;
@@ -649,10 +662,8 @@ LineCase line_of(std::string name, const std::function<double(int)>& y) {
     const double step = (i / 1000) % 3 == 0 ? 0.02 : (i / 1000) % 3 == 1 ? 1.0 : 20.0;
     x += step * ((state >> 8) / double(1u << 24)) * 2;
     c.xs[i] = x;
-    c.ys[i] = y(i);
+    c.ys[i] = c.shape(i);
   }
-  c.x_max = kPoints;
-  return c;
 }
 
 std::vector<LineCase> line_cases() {
@@ -860,9 +871,12 @@ TEST(PolylineBuilder, ReducedColumnsCoverThePixelsOfEveryVertex) {
     return (state >> 8) / double(1u << 24);
   };
   int differing = 0;
+  int merged = 0;
   for (int line = 0; line < 5000; ++line) {
     mc::PolylineBuilder full(mc::PolylineBuilder::kKeepAll);
-    mc::PolylineBuilder reduced(mc::PolylineBuilder::kPixelColumns);
+    // Straight runs merge on the image, up to its edges.
+    mc::PolylineBuilder reduced(mc::PolylineBuilder::kPixelColumns, full_image.rect());
+    mc::PolylineBuilder unmerged(mc::PolylineBuilder::kPixelColumns);
     // Jumps anywhere, wide or narrow steps, or a noisy sine; about one to
     // a dozen points per column; now and then a point without a pixel.
     const int kind = line % 4;
@@ -880,12 +894,16 @@ TEST(PolylineBuilder, ReducedColumnsCoverThePixelsOfEveryVertex) {
       const double px = gap ? std::numeric_limits<double>::quiet_NaN() : std::floor(x);
       full.add(px, std::floor(y));
       reduced.add(px, std::floor(y));
+      unmerged.add(px, std::floor(y));
     }
+    const mc::Polylines reduced_lines = reduced.finish();
+    merged += reduced_lines.vertices.size() < unmerged.finish().vertices.size() ? 1 : 0;
     draw(full_painter, full.finish());
-    draw(reduced_painter, reduced.finish());
+    draw(reduced_painter, reduced_lines);
     if (full_image != reduced_image) ++differing;
   }
   EXPECT_EQ(differing, 0);
+  EXPECT_GT(merged, 1000);
 }
 
 // Straight runs reduced for dashed lines keep every dash where it was: drawn
@@ -1056,5 +1074,84 @@ TEST_F(PinnedChart, HitTestBisectsAnOrderedSeriesAndFindsTheSameSegments) {
     unsigned scanned = 2;
     EXPECT_EQ(series->hit_test(click, &bisected), unordered->hit_test(click, &scanned)) << click.x();
     EXPECT_EQ(bisected, scanned) << click.x();
+  }
+}
+
+// A redraw of unchanged points draws the line it drew before; after any
+// change of the axes, the plot or the pen it draws what a chart set up
+// afresh that way draws.
+TEST(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
+  struct Settings {
+    double key_low = 0;
+    double key_high = 6000;
+    double value_low = -1.2;
+    double value_high = 1.2;
+    bool inverted = false;
+    int width = 400;
+    int pen_style = 0;
+  };
+  std::vector<double> xs;
+  std::vector<double> ys;
+  std::uint32_t state = 7;
+  for (int i = 0; i < 6000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    xs.push_back(i);
+    ys.push_back(std::sin(i * 0.003) + ((state >> 8) / double(1u << 24) - 0.5) * (i % 3000 < 1500 ? 0.05 : 1.5));
+  }
+  const auto make = [&](const Settings& s, mc::CChartLineSerie** line) {
+    auto chart = std::make_unique<mc::CChartWindow>();
+    chart->background_colour = 0x000000;
+    chart->edge_type = 0;
+    chart_test::show_chart(*chart, s.width, 300);
+    const mc::RedrawHold hold(chart.get());
+    chart->add_standard_axis(mc::kBottomAxis)->set_range(s.key_low, s.key_high);
+    mc::CChartAxis* left = chart->add_standard_axis(mc::kLeftAxis);
+    left->set_range(s.value_low, s.value_high);
+    left->set_inverted(s.inverted);
+    mc::CChartLineSerie* series = chart->add_line_series(false, false);
+    series->set_pen_style(s.pen_style);
+    series->set_points(xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    if (line != nullptr) *line = series;
+    return chart;
+  };
+  Settings settings;
+  mc::CChartLineSerie* series = nullptr;
+  const auto chart = make(settings, &series);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"nothing", [] {}},
+      {"keys zoomed",
+       [&] {
+         settings.key_low = 1200;
+         settings.key_high = 2500;
+         chart->bottom_axis()->set_range(settings.key_low, settings.key_high);
+       }},
+      {"values moved",
+       [&] {
+         settings.value_low = -0.4;
+         settings.value_high = 2;
+         chart->left_axis()->set_range(settings.value_low, settings.value_high);
+       }},
+      {"values inverted",
+       [&] {
+         settings.inverted = true;
+         chart->left_axis()->set_inverted(true);
+       }},
+      {"plot narrower",
+       [&] {
+         settings.width = 300;
+         chart->resize(settings.width, 300);
+       }},
+      {"dashed", [&] { series->set_pen_style(settings.pen_style = 1); }},
+      {"solid again", [&] { series->set_pen_style(settings.pen_style = 0); }},
+  };
+  for (const auto& change : changes) {
+    change.change();
+    chart->redraw();
+    const auto fresh = make(settings, nullptr);
+    fresh->redraw();
+    EXPECT_EQ(*chart->memory_dc(), *fresh->memory_dc()) << change.name;
   }
 }

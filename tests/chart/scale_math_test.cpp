@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "movaris/chart/scale_math.h"
 
@@ -85,6 +87,27 @@ TEST(LinearPixelMap, ConvertsManyValuesAsValueToScreenDoesOneByOne) {
   }
   // The maximum of a range lands on the end of the axis.
   EXPECT_EQ(mc::value_to_screen({0, 0.35, 0, 300, true, false}, 0.35), 300);
+}
+
+// Exact pixels are the steps of the divided value, also for values on a
+// step's edge and a unit in the last place either side of it, far off the
+// plot and on spans that no double divides evenly.
+TEST(LinearPixelMap, ExactPixelsAreTheStepsOfTheQuotientAtEveryEdge) {
+  for (const auto& [minimum, maximum] : std::vector<std::pair<double, double>>{
+           {0, 100}, {0, 0.35}, {-1.1, 1.1}, {1e9, 1e9 + 0.001}, {-3e-300, 7e-300}, {-1e307, 1e307}, {0.1, 0.7}}) {
+    const mc::AxisScale s = horizontal(minimum, maximum);
+    const mc::LinearPixelMap map(s);
+    const double span = maximum - minimum;
+    int differing = 0;
+    for (int step = -2000; step <= 2400; ++step) {
+      const double edge = minimum + step * (span / 400);
+      for (const double v : {std::nextafter(edge, -kInf), edge, std::nextafter(edge, kInf)}) {
+        const double expected = 50 + std::floor(400 * (v - minimum) / span);
+        differing += map.exact_pixel(v) == expected ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(differing, 0) << minimum << " .. " << maximum;
+  }
 }
 
 TEST(ScreenToValue, InvertsValueToScreenInEveryOrientation) {

@@ -126,6 +126,12 @@ std::string DiagnosisTest::text(std::string_view key) { return lookup_text("Sett
 
 std::vector<std::string> DiagnosisTest::lines_of(std::string_view key) { return split_lines(text(key)); }
 
+std::string DiagnosisTest::no_progress_start(int axis) {
+  std::string whole = lookup_text("Job end", "No progress");
+  if (const auto place = whole.find("%1"); place != std::string::npos) whole.replace(place, 2, 1, "XYZU"[axis]);
+  return whole.substr(0, whole.find("%2"));
+}
+
 std::vector<std::pair<int, int>> DiagnosisTest::stops() {
   std::vector<std::pair<int, int>> found;
   for (const auto& frame : frames("CMD_STOP"))

@@ -86,6 +86,8 @@ class DiagnosisTest : public TuningTest {
   static std::string text(std::string_view key);
   // The lines of a key's text, as the log holds them.
   static std::vector<std::string> lines_of(std::string_view key);
+  // The job rule's no-progress text for axis, up to its seconds.
+  static std::string no_progress_start(int axis);
 
  protected:
   void SetUp() override;

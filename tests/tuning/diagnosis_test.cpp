@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "diagnosis_fixture.h"
+#include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/ui/program_state.h"
@@ -98,6 +99,35 @@ TEST_F(DiagnosisTest, ASuccessfulRunLogsEveryStepAndWritesTheResultLast) {
   // Back at 0 and standing.
   sim().with_model([](Model& m) { EXPECT_NEAR(m.scale_count(0) * kResolution, 0.0, 0.01); });
 }
+
+// ---- A miswired machine in closed loop (the factory loop mode).
+
+class ClosedLoopTrial : public DiagnosisTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    DiagnosisTest::SetUp();
+    // The factory loop: closed, a following error beyond 1 mm.
+    set_int(117, 1);
+    set_float(118, 1.0f);
+    select(kAxisX);
+  }
+};
+
+TEST_P(ClosedLoopTrial, EndsOnTheFollowingErrorWithoutCallingTheTrialASuccess) {
+  AxisMachine machine = test_x_machine();
+  (std::string_view(GetParam()) == "motor" ? machine.motor_sign : machine.scale_sign) = -1;
+  set_machine(0, machine);
+  start();
+  ASSERT_TRUE(run(300)) << session->log();
+  EXPECT_LE(session->ticks(), 17) << "within the trial";
+  EXPECT_THAT(log_lines(), Not(Contains(last_line_of("Try to move success"))));
+  EXPECT_EQ(last_log_line(), last_line_of("Diagnosis trial following error"));
+  EXPECT_THAT(stops(), IsSupersetOf({std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}}));
+  EXPECT_TRUE(page.controls_enabled);
+  EXPECT_EQ(writes_of(103), 0) << "no mapping from a trial that failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reversed, ClosedLoopTrial, ::testing::Values("motor", "scale"));
 
 // ---- The start.
 
@@ -416,7 +446,7 @@ TEST_F(DiagnosisTest, AnAxisThatNeverStandsStillEndsTheWaitAtTheLimitInBoundedTi
   sim().clear_journal();
   const double before = elapsed_seconds();
   ASSERT_TRUE(run(1000));
-  EXPECT_THAT(session->log(), ::testing::EndsWith(text("Diagnosis wait timeout")));
+  EXPECT_THAT(last_log_line(), ::testing::StartsWith(no_progress_start(kAxisX)));
   EXPECT_LT(elapsed_seconds() - before, 60.0);
   EXPECT_THAT(stops(), IsSupersetOf({std::pair{0, 1}, std::pair{3, 1}}));
 }
@@ -462,10 +492,13 @@ INSTANTIATE_TEST_SUITE_P(Reads, FailedRead,
                          ::testing::Values(FailingReads::Read::status, FailingReads::Read::scale,
                                            FailingReads::Read::pulses));
 
-TEST(FirmwareDate, IsTheVersionOrItsFirstEightOfTenDigits) {
-  EXPECT_EQ(firmware_date(20230906), 20230906);
-  EXPECT_EQ(firmware_date(2014072501), 20140725);
-  EXPECT_EQ(firmware_date(0), 0);
+TEST(HomingChoice, ComparesTheVersionOverAHundredWhateverItsDigits) {
+  EXPECT_FALSE(homes_in_controller(20230906));  // 202309 over a hundred
+  EXPECT_FALSE(homes_in_controller(20140725));
+  EXPECT_FALSE(homes_in_controller(2014072499));
+  EXPECT_TRUE(homes_in_controller(2014072500));
+  EXPECT_TRUE(homes_in_controller(2023090601));
+  EXPECT_FALSE(homes_in_controller(0));
 }
 
 // ---- U.
@@ -482,6 +515,7 @@ class UDiagnosisTest : public DiagnosisTest {
 };
 
 TEST_F(UDiagnosisTest, StepsUnitPositiveFirstMeasuresK3AndHomesInTheController) {
+  session->set_context({0, {}, 2023090601, "Tunewright"});
   start();
   EXPECT_EQ(prompt.messages[0].notice.text, text("Diagnosis U Unit_ShiftHolds Msg"));
   EXPECT_EQ(prompt.messages[1].notice, (Notice{text("U If move"), text("Annotate"), NoticeIcon::question}));
@@ -501,17 +535,66 @@ TEST_F(UDiagnosisTest, StepsUnitPositiveFirstMeasuresK3AndHomesInTheController) 
   EXPECT_EQ(writes_of(436), 1);  // the soft limits stay opened
 }
 
-TEST_F(UDiagnosisTest, OldFirmwareHomesByJoggingToTheNegativeLimit) {
-  session->set_context({0, {}, 20130101, "Tunewright"});
+std::string jog_frame(float max_speed, float speed) {
+  std::vector<std::uint8_t> payload(9);
+  payload[0] = kAxisU;
+  movaris::protocol::put_f32_le(max_speed, &payload[1]);
+  movaris::protocol::put_f32_le(speed, &payload[5]);
+  return command_frame("CMD_JOG", hex(payload));
+}
+
+// The homing chosen by the firmware version: the frames sent between the
+// mapping (k3) and the final store.
+struct UHoming {
+  std::int32_t version;
+  bool in_controller;
+};
+
+class UHomingByVersion : public UDiagnosisTest, public ::testing::WithParamInterface<UHoming> {
+ protected:
+  std::vector<std::string> homing_frames() {
+    const auto all = sent();
+    const auto mapped = std::find(all.begin(), all.end(), write_frame(403, float_param(403)));
+    const auto stored = std::find_if(mapped, all.end(), [](const std::string& f) { return f.starts_with("write P25="); });
+    if (mapped == all.end()) return {};
+    return {mapped + 1, stored};
+  }
+};
+
+TEST_P(UHomingByVersion, FollowsTheVersionOverAHundred) {
+  session->set_context({0, {}, GetParam().version, "Tunewright"});
   start();
   ASSERT_TRUE(run());
   EXPECT_EQ(last_log_line(), last_line_of("U Diagnosis finished_OK_2"));
-  EXPECT_THAT(log_lines(), Not(Contains(last_line_of("U Hardware home finished"))));
-  EXPECT_TRUE(frames("CMD_GO_HOME").empty());
-  // Zeroed where the negative switch lets go.
-  EXPECT_NEAR(u_position(), 0.0, 0.1);
-  sim().with_model([](Model& m) { EXPECT_NEAR(m.command_count(3), 0, 30); });
+  const auto frames_sent = homing_frames();
+  if (GetParam().in_controller) {
+    std::vector<std::uint8_t> payload(5);
+    payload[0] = kAxisU;
+    movaris::protocol::put_f32_le(1.5f, &payload[1]);
+    EXPECT_THAT(frames_sent, ElementsAre(command_frame("CMD_GO_HOME", hex(payload))));
+    EXPECT_THAT(log_lines(), Contains(last_line_of("U Hardware home finished")));
+  } else {
+    // To the negative limit at half the maximum speed, off it at a twentieth,
+    // stop, and the counter zeroed there (X, Y, Z keep theirs).
+    ASSERT_EQ(frames_sent.size(), 6u) << ::testing::PrintToString(frames_sent);
+    EXPECT_EQ(frames_sent[0], jog_frame(50.0f, 0.0f));
+    EXPECT_EQ(frames_sent[1], jog_frame(50.0f, -25.0f));
+    EXPECT_EQ(frames_sent[2], jog_frame(50.0f, 0.0f));
+    EXPECT_EQ(frames_sent[3], jog_frame(50.0f, 2.5f));
+    EXPECT_EQ(frames_sent[4], command_frame("CMD_STOP", "0301"));
+    EXPECT_THAT(frames_sent[5], ::testing::StartsWith("CMD_SET_PULSE_COUNT "));
+    EXPECT_THAT(frames_sent[5], ::testing::EndsWith("00000000"));
+    EXPECT_THAT(log_lines(), Not(Contains(last_line_of("U Hardware home finished"))));
+    // Zeroed where the negative switch lets go.
+    EXPECT_NEAR(u_position(), 0.0, 0.1);
+    sim().with_model([](Model& m) { EXPECT_NEAR(m.command_count(3), 0, 30); });
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, UHomingByVersion,
+                         ::testing::Values(UHoming{20230906, false}, UHoming{2023090601, true},
+                                           UHoming{20130101, false}, UHoming{0, false}),
+                         [](const auto& info) { return "V" + std::to_string(info.param.version); });
 
 TEST_F(UDiagnosisTest, K3HalvesWithTwiceTheSteps) {
   start();
@@ -595,7 +678,8 @@ TEST_F(UDiagnosisTest, AStuckSwitchEndsTheCreepInBoundedTime) {
     tick();
   }
   ASSERT_FALSE(session->running());
-  EXPECT_EQ(last_log_line(), last_line_of("Diagnosis wait timeout"));
+  // It creeps on until the negative switch stops it, still on the positive one.
+  EXPECT_EQ(last_log_line(), last_line_of("Diagnosis axis stopped"));
   EXPECT_LT(elapsed_seconds(), 120.0);
 }
 

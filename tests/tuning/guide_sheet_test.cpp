@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,25 @@ TEST_F(GuideSheet, TheFirmwareUpdateClosesItFirst) {
   wait_until([] { return false; }, std::chrono::milliseconds(300));
   for (const auto& entry : sim().journal()) EXPECT_NE(entry.name, "CMD_READ_AXIS_STATUS");
 }
+
+// Escape on the axis page stays with the page; on the PID and options pages
+// it closes the sheet, as a dialog does.
+class EscapeOnPage : public GuideSheet, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(EscapeOnPage, ClosesTheSheetOnlyWhereThePageLeavesItToTheDialog) {
+  const auto [index, closes] = GetParam();
+  click(window.get(), 1000);
+  QPointer<QWidget> open = theApp.m_pGuideSheet;
+  auto* sheet = qobject_cast<CGuideSheet*>(open.data());
+  ASSERT_NE(sheet, nullptr);
+  sheet->tabs()->setCurrentIndex(index);
+  QTest::keyClick(sheet->page(index), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(open.isNull(), closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EscapeOnPage,
+                         ::testing::Values(std::pair{0, false}, std::pair{1, true}, std::pair{2, true}));
 
 // Every text the guide looks up is in both language files.
 class LanguageFiles : public TuningTest, public ::testing::WithParamInterface<const char*> {

@@ -24,6 +24,8 @@ namespace {
 // The soft limits a run opens while it searches, in counts either way.
 constexpr float kOpenSoftLimitCounts = 2000000000.0f;
 constexpr std::chrono::milliseconds kUTrialTime{600};
+// U's trial jog, as a part of its maximum speed.
+constexpr float kUTrialSpeed = 0.25f;
 // The diagnosis stores with this byte (the first of the long-operation time
 // just put into the send buffer).
 constexpr std::uint8_t kDiagnosisStoreByte = 0;
@@ -32,13 +34,8 @@ bool usable_speed(float speed) { return std::isfinite(speed) && speed > 0.0f; }
 
 }  // namespace
 
-std::int32_t firmware_date(std::int32_t version) { return version >= 1000000000 ? version / 100 : version; }
-
-std::chrono::milliseconds poll_bound(double travel, double speed) {
-  const double seconds = speed > 0.0 ? 2.0 * std::fabs(travel) / speed : 0.0;
-  // A day at most: the bound is a safety net, not a schedule.
-  const double ms = std::isfinite(seconds) ? std::min(seconds * 1000.0, 86400000.0) : 86400000.0;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(ms)) + kPollMargin;
+bool homes_in_controller(std::int32_t firmware_version) {
+  return firmware_version / 100 >= kHardwareHomingFirmwareDate;
 }
 
 DiagnosisRun::DiagnosisRun(DiagnosisPorts ports, DiagnosisContext context)
@@ -75,6 +72,8 @@ void DiagnosisRun::stop_all_axes() {
 
 void DiagnosisRun::stop() {
   state = 0;
+  // The page is going: the axes stopped when it gave the run up.
+  if (abandoned_) return;
   stop_all_axes();
   ports_.window.enable_run_controls(true);
   refresh_log();
@@ -122,23 +121,57 @@ bool DiagnosisRun::read_pulses(std::array<int, 4>& pulses) {
   return true;
 }
 
-DiagnosisRun::Poll DiagnosisRun::poll_until(const std::function<bool(int)>& done, std::chrono::milliseconds bound,
+DiagnosisRun::Poll DiagnosisRun::poll_until(const std::function<bool(int)>& done, const DiagnosisWait& wait,
                                             std::chrono::milliseconds pause) {
-  const auto started = ports_.clock.tick_count();
+  // Its own watch: the wait of the state around it goes on afterwards.
+  DiagnosisWatch watch;
+  watch.begin(values.axis, wait, ports_.clock.tick_count());
   for (;;) {
     int status = 0;
     if (!read_status(status)) return Poll::ended;
     if (done(status)) return Poll::met;
-    if (ports_.clock.tick_count() - started > bound) {
-      stop_all_axes();
-      append("Diagnosis wait timeout");
-      stop();
+    if (const std::optional<DiagnosisEnd> end = watch.check(status, ports_.clock.tick_count())) {
+      end_run(*end);
       return Poll::ended;
     }
     ports_.clock.sleep_for(pause);
     refresh_log();
     ports_.window.keep_alive();
+    // The events just run may have closed the page: touch nothing more.
+    if (abandoned_) return Poll::ended;
   }
+}
+
+void DiagnosisRun::await(const DiagnosisWait& wait) { watch_.begin(values.axis, wait, ports_.clock.tick_count()); }
+
+bool DiagnosisRun::keep_waiting(int status) {
+  const std::optional<DiagnosisEnd> end = watch_.check(status, ports_.clock.tick_count());
+  if (!end) return true;
+  end_run(*end);
+  return false;
+}
+
+void DiagnosisRun::end_run(DiagnosisEnd end) {
+  // The axes stop before anything else is asked or said.
+  state = 0;
+  stop_all_axes();
+  if (end.reason == DiagnosisEndReason::stopped) {
+    // Standing still short of its goal: the controller may say why.
+    int flags = 0;
+    int code = 0;
+    if (ports_.controller.get_motion_status(&flags) == 0 && (flags & proto::MOTION_ERROR_PENDING) != 0 &&
+        ports_.controller.get_last_err(&code) == 0)
+      end.error_code = code;
+  }
+  append_text(diagnosis_end_text(end));
+  stop();
+}
+
+void DiagnosisRun::abandon() {
+  if (state == 0 && !busy) return;
+  abandoned_ = true;
+  state = 0;
+  stop_all_axes();
 }
 
 int DiagnosisRun::store_to_flash() {
@@ -185,6 +218,9 @@ DiagnosisSession::DiagnosisSession(DiagnosisPorts ports, DiagnosisContext contex
 void DiagnosisSession::on_start_diagnosis() {
   run_.ports().window.apply_params();
   run_.values = run_.ports().window.values();
+  // Before the start opens them: the soft limits of the machine as just
+  // applied (U's stay open and tell no travel).
+  run_.travel = machine_travel(run_.ports().controller, run_.values.axis);
   std::string confirmation;
   if (run_.values.axis == kAxisU) {
     if (run_.values.u_unit == kUnitSteps) {
@@ -292,7 +328,7 @@ void DiagnosisSession::start_diagnosis() {
   const int axis = run_.values.axis;
   if (run_.values.loop_mode < 2) {
     c.jog_start(axis, run_.values.max_speed);
-    c.change_speed(axis, axis == kAxisU ? 0.25f * run_.values.max_speed : run_.values.diagnosis_speed);
+    c.change_speed(axis, axis == kAxisU ? kUTrialSpeed * run_.values.max_speed : run_.values.diagnosis_speed);
   }
   run_.ports().window.enable_run_controls(false);
   run_.first_limit = 0;
@@ -302,6 +338,8 @@ void DiagnosisSession::start_diagnosis() {
 
   if (axis != kAxisU) {
     run_.state = DIAG_TRY_MOVE;
+    // The trial ends by its ticks; its own check is the following error.
+    run_.await({});
     return;
   }
   run_.ports().clock.sleep_for(kUTrialTime);
@@ -312,6 +350,7 @@ void DiagnosisSession::start_diagnosis() {
       PromptAnswer::yes) {
     run_.state |= U_TRY_DONE;
     run_.append("Try to move success");
+    run_.await({0, false, run_.travel_bound(kUTrialSpeed * run_.values.max_speed)});
   } else {
     run_.append("U Try to move failed");
     run_.stop();

@@ -1,7 +1,7 @@
 // The auto-diagnosis of U: the motor direction from the first limit, the
 // travel between the limits in command pulses as k3, homing (by the
-// controller from firmware 2014-07-25 on, else by jogging to the negative
-// limit) and the store.
+// controller when the firmware version over 100 reaches 20140725, else by
+// jogging to the negative limit) and the store.
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kAxis = kAxisU;
 constexpr double kControllerHomingSpeed = 1.5;
+// The searches for the limits, as a part of the maximum speed.
+constexpr float kSearchSpeed = 0.5f;
 constexpr std::chrono::milliseconds kBeforeCreep{300};
 constexpr std::chrono::milliseconds kStandstillPause{100};
 constexpr std::chrono::milliseconds kAfterFirstLimit{200};
@@ -70,13 +72,17 @@ std::chrono::milliseconds UDiagnosis::creep_bound() const {
   // The way the axis brakes past a switch from the search speed (0.5 V,
   // braking at V per acceleration time), crept back at V / 20.
   const double v = std::fabs(r_.values.max_speed);
-  return poll_bound(v * std::fabs(r_.values.acceleration_time) / 8.0, v / 20.0);
+  return job_bound(v * std::fabs(r_.values.acceleration_time) / 8.0, v / 20.0);
+}
+
+std::chrono::milliseconds UDiagnosis::search_bound() const {
+  return r_.travel_bound(kSearchSpeed * std::fabs(r_.values.max_speed));
 }
 
 bool UDiagnosis::try_done() {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if (!complete(status)) return true;
+  if (!complete(status)) return r_.keep_waiting(status);
   const bool positive = (status & proto::AXIS_POSITIVE_LIMIT) != 0;
   const bool negative = (status & proto::AXIS_NEGATIVE_LIMIT) != 0;
   if (positive && negative) {
@@ -96,10 +102,11 @@ bool UDiagnosis::try_done() {
     Controller& c = r_.ports().controller;
     const float v = r_.values.max_speed;
     c.jog_start(kAxis, v);
-    c.change_speed(kAxis, 0.5f * v);
+    c.change_speed(kAxis, kSearchSpeed * v);
     r_.append("Searching limiter");
     r_.state = U_FIRST_LIMIT;
   }
+  r_.await({0, true, search_bound()});
   return true;
 }
 
@@ -107,7 +114,9 @@ bool UDiagnosis::creep_off(float speed) {
   Controller& c = r_.ports().controller;
   c.jog_start(kAxis, r_.values.max_speed);
   c.change_speed(kAxis, speed);
-  if (r_.poll_until(off_both_limits, creep_bound(), kPollPause) != DiagnosisRun::Poll::met) return false;
+  if (r_.poll_until(off_both_limits, {speed > 0.0f ? 1 : -1, true, creep_bound()}, kPollPause) !=
+      DiagnosisRun::Poll::met)
+    return false;
   c.stop(kAxis, proto::STOP_IMMEDIATELY);
   c.jog_stop();
   return true;
@@ -152,32 +161,34 @@ bool UDiagnosis::first_limit() {
       return false;
     }
   } else {
-    return true;
+    return r_.keep_waiting(status);
   }
 
   r_.ports().clock.sleep_for(kBeforeCreep);
   const float creep = v.max_speed / 20.0f;
   if (!creep_off(static_cast<float>(-r_.first_limit) * creep)) return false;
-  if (r_.poll_until(complete, creep_bound(), kStandstillPause) != DiagnosisRun::Poll::met) return false;
+  if (r_.poll_until(complete, {0, false, creep_bound()}, kStandstillPause) != DiagnosisRun::Poll::met) return false;
   if (!zero_counter()) return false;
 
   c.jog_start(kAxis, v.max_speed);
   if (r_.first_limit == 1) {
-    c.change_speed(kAxis, -0.5f * v.max_speed);
+    c.change_speed(kAxis, -kSearchSpeed * v.max_speed);
     r_.append("Negative limiter searching");
   } else {
-    c.change_speed(kAxis, 0.5f * v.max_speed);
+    c.change_speed(kAxis, kSearchSpeed * v.max_speed);
     r_.append("Positive limiter searching");
   }
   r_.ports().clock.sleep_for(kAfterFirstLimit);
   search_started_ = r_.ports().clock.tick_count();
+  // Its end is motion complete: the next block tells whether it found the limit.
+  r_.await({-r_.first_limit, false, search_bound()});
   return true;
 }
 
 bool UDiagnosis::second_limit() {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if (!complete(status)) return true;
+  if (!complete(status)) return r_.keep_waiting(status);
   search_time_ = r_.ports().clock.tick_count() - search_started_;
   const AxisSetup& v = r_.values;
   const bool negative_expected = r_.first_limit == 1;
@@ -207,21 +218,24 @@ bool UDiagnosis::second_limit() {
 bool UDiagnosis::home() {
   Controller& c = r_.ports().controller;
   const AxisSetup& v = r_.values;
-  const double search_speed = 0.5 * std::fabs(v.max_speed);
+  const double search_speed = kSearchSpeed * std::fabs(v.max_speed);
+  // The travel as the search between the limits measured it.
   const double travel = search_speed * std::chrono::duration<double>(search_time_).count();
-  if (firmware_date(r_.context().firmware_version) >= kHardwareHomingFirmwareDate) {
+  if (homes_in_controller(r_.context().firmware_version)) {
     c.go_home(kAxis, kControllerHomingSpeed);
-    if (r_.poll_until(complete, poll_bound(travel, kControllerHomingSpeed), kPollPause) != DiagnosisRun::Poll::met)
+    if (r_.poll_until(complete, {0, false, job_bound(travel, kControllerHomingSpeed)}, kPollPause) !=
+        DiagnosisRun::Poll::met)
       return false;
     r_.append("U Hardware home finished");
   } else {
     c.jog_start(kAxis, v.max_speed);
-    c.change_speed(kAxis, -0.5f * v.max_speed);
-    if (r_.poll_until(complete, poll_bound(travel, search_speed), kPollPause) != DiagnosisRun::Poll::met) return false;
+    c.change_speed(kAxis, -kSearchSpeed * v.max_speed);
+    if (r_.poll_until(complete, {0, false, job_bound(travel, search_speed)}, kPollPause) != DiagnosisRun::Poll::met)
+      return false;
     c.jog_start(kAxis, v.max_speed);
     c.change_speed(kAxis, std::fabs(static_cast<double>(v.max_speed) / 20.0));
     const auto off_negative = [](int status) { return (status & proto::AXIS_NEGATIVE_LIMIT) == 0; };
-    if (r_.poll_until(off_negative, creep_bound(), kPollPause) != DiagnosisRun::Poll::met) return false;
+    if (r_.poll_until(off_negative, {1, true, creep_bound()}, kPollPause) != DiagnosisRun::Poll::met) return false;
     c.stop(kAxis, proto::STOP_IMMEDIATELY);
     if (!zero_counter()) return false;
   }

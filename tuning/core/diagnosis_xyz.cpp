@@ -78,12 +78,24 @@ std::chrono::milliseconds XyzDiagnosis::brake_bound(double speed) const {
   const AxisSetup& v = r_.values;
   const double max_speed = std::fabs(v.max_speed);
   const double seconds = max_speed > 0.0 ? std::fabs(v.acceleration_time) * std::fabs(speed) / max_speed : 0.0;
-  return poll_bound(seconds, 1.0);
+  return job_bound(seconds, 1.0);
+}
+
+std::chrono::milliseconds XyzDiagnosis::creep_bound() const {
+  // Creeping back over the way the axis braked past the switch, which is
+  // within the decelerating distance.
+  return job_bound(std::max(std::fabs(static_cast<double>(r_.values.decel_distance)), 1.0), kCreepSpeed);
 }
 
 bool XyzDiagnosis::try_move() {
   int status = 0;
   if (!r_.read_status(status)) return false;
+  // The servo gave up on the trial (closed loop with a motor or a scale the
+  // other way): whatever it moved is no success.
+  if ((status & proto::AXIS_FOLLOWING_ERROR) != 0) {
+    r_.end_run({DiagnosisEndReason::trial_following_error});
+    return false;
+  }
   if (r_.ticks <= kTrialTicks) return true;
   Controller& c = r_.ports().controller;
   const int axis = r_.values.axis;
@@ -99,13 +111,14 @@ bool XyzDiagnosis::try_move() {
   }
   r_.append("Try to move success");
   r_.state = DIAG_TRY_DONE;
+  r_.await({0, false, brake_bound(r_.values.diagnosis_speed)});
   return true;
 }
 
 bool XyzDiagnosis::try_done() {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if (!complete(status)) return true;
+  if (!complete(status)) return r_.keep_waiting(status);
   Controller& c = r_.ports().controller;
   const AxisSetup& v = r_.values;
   const auto a = static_cast<std::size_t>(v.axis);
@@ -130,6 +143,7 @@ bool XyzDiagnosis::try_done() {
   c.change_speed(v.axis, std::fabs(v.homing_speed));
   r_.append("Searching limiter");
   r_.state = DIAG_FIRST_LIMIT;
+  r_.await({0, true, r_.travel_bound(v.homing_speed)});
   return true;
 }
 
@@ -154,6 +168,14 @@ bool XyzDiagnosis::first_limit() {
     if (whole_counts((position[a] - r_.start_positions[a]) / kCountStep) < 0) invert_scale();
   } else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0) {
     r_.append("Negative limiter finded");
+    if (v.loop_mode == 1) {
+      // The servo moved the axis the way it was told, by its own scale: the
+      // switch on the negative input answered while it travelled positive.
+      // Turning the motor and the scale round would not mend that, and
+      // turned one at a time under the running servo they throw the axis.
+      r_.end_run({DiagnosisEndReason::limit_mismatch});
+      return false;
+    }
     c.jog_stop();
     c.stop(axis, proto::STOP_DECELERATE);
     r_.first_limit = -1;
@@ -162,10 +184,11 @@ bool XyzDiagnosis::first_limit() {
     if (!r_.read_scale(position)) return false;
     if (position[a] - r_.start_positions[a] >= 0.0) invert_scale();
   } else {
-    return true;
+    return r_.keep_waiting(status);
   }
   r_.state = DIAG_SECOND_LIMIT;
-  if (r_.poll_until(complete, brake_bound(v.homing_speed), kFirstLimitPause) != DiagnosisRun::Poll::met) return false;
+  if (r_.poll_until(complete, {0, false, brake_bound(v.homing_speed)}, kFirstLimitPause) != DiagnosisRun::Poll::met)
+    return false;
 
   // This limit is the zero of the travel to the other one.
   std::array<int, 4> pulses{};
@@ -185,13 +208,16 @@ bool XyzDiagnosis::first_limit() {
     r_.append("Positive limiter searching");
   }
   r_.ports().clock.sleep_for(kAfterFirstLimit);
+  // Its end is motion complete, wherever the axis stops: the next block
+  // tells whether it found the limit.
+  r_.await({-r_.first_limit, false, r_.travel_bound(v.homing_speed)});
   return true;
 }
 
 bool XyzDiagnosis::second_limit() {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if (!complete(status)) return true;
+  if (!complete(status)) return r_.keep_waiting(status);
   Controller& c = r_.ports().controller;
   const AxisSetup& v = r_.values;
   const auto a = static_cast<std::size_t>(v.axis);
@@ -213,6 +239,7 @@ bool XyzDiagnosis::second_limit() {
   c.change_speed(v.axis, v.homing_direction == 1 ? std::fabs(v.homing_speed) : -std::fabs(v.homing_speed));
   r_.append("Homing starting");
   r_.state = DIAG_HOME_LIMIT;
+  r_.await({v.homing_direction == 1 ? 1 : -1, true, r_.travel_bound(v.homing_speed)});
   return true;
 }
 
@@ -223,7 +250,7 @@ bool XyzDiagnosis::home_limit() {
   const bool positive_first = v.homing_direction == 1;
   const int wanted =
       proto::AXIS_MOTION_COMPLETE | (positive_first ? proto::AXIS_POSITIVE_LIMIT : proto::AXIS_NEGATIVE_LIMIT);
-  if ((status & wanted) != wanted) return true;
+  if ((status & wanted) != wanted) return r_.keep_waiting(status);
   Controller& c = r_.ports().controller;
   r_.append("Arrived pre-set limiter");
   c.jog_stop();
@@ -233,13 +260,15 @@ bool XyzDiagnosis::home_limit() {
   r_.append(positive_first ? "Searching Refference Index towards negative"
                            : "Searching Refference Index towards positive");
   r_.state = DIAG_REFERENCE;
+  // The controller's homing: its end is motion complete, homed or not.
+  r_.await({0, false, r_.travel_bound(v.diagnosis_speed)});
   return true;
 }
 
 bool XyzDiagnosis::reference() {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if (!complete(status)) return true;
+  if (!complete(status)) return r_.keep_waiting(status);
   const AxisSetup& v = r_.values;
   if ((status & proto::AXIS_HOMED) != 0) {
     Controller& c = r_.ports().controller;
@@ -248,6 +277,7 @@ bool XyzDiagnosis::reference() {
     c.change_speed(v.axis, -v.homing_speed);
     r_.append("Setting the soft limit");
     r_.state = DIAG_SOFT_NEG_APPROACH;
+    r_.await({-1, true, r_.travel_bound(v.homing_speed)});
     return true;
   }
   // On the limit it was searching towards: the mark was never crossed.
@@ -263,20 +293,23 @@ bool XyzDiagnosis::reference() {
 bool XyzDiagnosis::soft_approach(int limit, double creep_speed, std::int32_t next) {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if ((status & (limit | proto::AXIS_MOTION_COMPLETE)) != (limit | proto::AXIS_MOTION_COMPLETE)) return true;
+  if ((status & (limit | proto::AXIS_MOTION_COMPLETE)) != (limit | proto::AXIS_MOTION_COMPLETE))
+    return r_.keep_waiting(status);
   Controller& c = r_.ports().controller;
   c.jog_stop();
   r_.ports().clock.sleep_for(kCreepPause);
   c.jog_start(r_.values.axis, r_.values.max_speed);
   c.change_speed(r_.values.axis, creep_speed);
   r_.state = next;
+  r_.await({creep_speed > 0.0 ? 1 : -1, true, creep_bound()});
   return true;
 }
 
 bool XyzDiagnosis::soft_release(bool negative) {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if ((status & (negative ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) != 0) return true;
+  if ((status & (negative ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) != 0)
+    return r_.keep_waiting(status);
   if (!capture_soft_limit(negative)) return false;
   Controller& c = r_.ports().controller;
   const AxisSetup& v = r_.values;
@@ -288,6 +321,7 @@ bool XyzDiagnosis::soft_release(bool negative) {
     c.change_speed(v.axis, v.homing_speed);
     r_.append("Positive limiter searching");
     r_.state = DIAG_SOFT_POS_APPROACH;
+    r_.await({1, true, r_.travel_bound(v.homing_speed)});
     return true;
   }
   r_.ports().window.show_values(v);
@@ -295,6 +329,7 @@ bool XyzDiagnosis::soft_release(bool negative) {
   c.single_move_to(v.axis, std::fabs(v.diagnosis_speed), 0.0);
   r_.append("Diagnosis successful");
   r_.state = DIAG_FINISH;
+  r_.await({0, false, r_.travel_bound(v.diagnosis_speed)});
   return true;
 }
 
@@ -333,7 +368,7 @@ bool XyzDiagnosis::capture_soft_limit(bool negative) {
 bool XyzDiagnosis::finish() {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if (!complete(status)) return true;
+  if (!complete(status)) return r_.keep_waiting(status);
   if (r_.store_to_flash() == 0) {
     r_.append("Diagnosis finished_OK");
     r_.apply_result();

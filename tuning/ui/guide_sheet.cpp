@@ -50,6 +50,15 @@ void CGuideSheet::OnInitDialog() {
   if (CGuidePage* first = page(tabs_->currentIndex())) first->start_once();
 }
 
+void CGuideSheet::done(int result) {
+  // Asked while a page waits inside a step: that page closes the sheet once
+  // its step has returned.
+  for (int i = 0; i < page_count(); ++i)
+    if (!page(i)->ready_to_close()) return;
+  for (int i = 0; i < page_count(); ++i) page(i)->sheet_closing();
+  QDialog::done(result);
+}
+
 int CGuideSheet::page_count() const { return tabs_->count(); }
 
 CGuidePage* CGuideSheet::page(int index) const { return qobject_cast<CGuidePage*>(tabs_->widget(index)); }

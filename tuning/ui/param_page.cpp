@@ -226,6 +226,21 @@ CParamPage::~CParamPage() {
   }
 }
 
+bool CParamPage::ready_to_close() {
+  if (!diagnosis_.stepping()) return true;
+  // The page cannot go under the step: the step sees the run abandoned as
+  // soon as its poll's events have run, and returns.
+  diagnosis_.abandon();
+  close_after_step_ = true;
+  return false;
+}
+
+void CParamPage::sheet_closing() {
+  poll_timer_.stop();
+  diagnosis_timer_.stop();
+  diagnosis_.abandon();
+}
+
 QLineEdit* CParamPage::edit(int id) const { return control<QLineEdit>(this, id); }
 
 bool CParamPage::timer_running(int id) const {
@@ -552,6 +567,11 @@ void CParamPage::OnTimer(int id) {
       if (step.settings_changed) g_demo_refresh_pending = 1;
     }
     diagnosis_.count_tick();
+    // The outermost tick, once the step that refused the close has returned.
+    if (close_after_step_ && !diagnosis_.stepping()) {
+      close_after_step_ = false;
+      window()->close();
+    }
     return;
   }
   if (id != IDT_POLL) return;

@@ -1,6 +1,6 @@
 // The one rule of the program's long jobs (the ramp test, the burn-in, the
-// demo's homing and moves, the joystick calibration; the auto-diagnosis is
-// meant to follow it too): every wait for the controller ends
+// demo's homing and moves, the joystick calibration, and the auto-diagnosis
+// through its own watch): every wait for the controller ends
 //   - when the awaited state comes (the job decides that itself),
 //   - when the controller says why it cannot come: an axis of the job stopped
 //     with a following error, an error code the controller flags, a limit

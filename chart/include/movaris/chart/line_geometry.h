@@ -15,6 +15,7 @@
 #include <QLineF>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -52,17 +53,21 @@ class PolylineBuilder {
     kKeepAll,
     // The vertices that fall into one pixel column one after another are
     // reduced to the first two, the last of the topmost, the last of the
-    // bottommost and the last two, in their order; the last column of each
-    // polyline stays whole. Without antialiasing a one-pixel pen draws the
-    // same pixels as through every vertex: the raster engine's joins and
-    // ends depend on just these.
+    // bottommost and the last two, in their order (and straight runs among
+    // these to their ends); the last column of each polyline stays whole.
+    // Without antialiasing a one-pixel pen draws the same pixels as through
+    // every vertex: the raster engine's joins and ends depend on just these.
     kPixelColumns,
     // A vertex that goes on straight up or down a pixel column replaces
     // the one before it: the path and its length stay, so dashes fall where
     // they fell, and without antialiasing on the same pixels.
     kStraightRuns,
   };
-  explicit PolylineBuilder(Reduction reduction) : reduction_(reduction) {}
+  // kPixelColumns also merges the straight runs of a reduced column whose
+  // vertices lie within `straight_box`: the raster engine cuts segments at
+  // the edges of its device, which must hold the box.
+  explicit PolylineBuilder(Reduction reduction, QRect straight_box = {})
+      : reduction_(reduction), straight_box_(straight_box) {}
 
   // The next point's pixel, NaN in either coordinate for a point that has
   // none (it breaks the line).
@@ -76,12 +81,18 @@ class PolylineBuilder {
   void add_vertex(QPoint p);
   // A vertex where a segment crosses the pixel limit.
   void add_cut(double x, double y);
-  void push(QPoint p);
+  // A vertex that goes on straight up or down a column replaces the one
+  // before it where the line keeps its straight runs, or where asked within
+  // the straight box: a one-pixel pen draws the same pixels, except at the
+  // polyline's last vertex, whose end the raster engine places by the
+  // segment before.
+  void push(QPoint p, bool merge_straight);
   void break_line();
   // The collected column: reduced while the polyline goes on, whole where it ends.
   void flush_column(bool reduce);
 
   Reduction reduction_;
+  QRect straight_box_;
   Polylines lines_;
   bool open_ = false;
   bool has_previous_ = false;
@@ -184,6 +195,13 @@ class ColumnFeeder {
   const ValueBlocks::Block* block_before(std::size_t i) const {
     return i >= ValueBlocks::kSize ? block_at(i - ValueBlocks::kSize) : nullptr;
   }
+  // Columns of at most this many points are reduced from their rows.
+  static constexpr std::size_t kShortColumn = 40;
+  // From begin on, the points on pixel column x whose values lie in the
+  // band (the first of them does), added as kPixelColumns keeps them; how
+  // many there were. `expected` points is a guess.
+  std::size_t add_short_column(PolylineBuilder& builder, double x, const SChartXYPoint* points, std::size_t begin,
+                               std::size_t n, std::size_t expected) const;
   // Adds the points [begin, end) of a column as the reduction keeps them.
   void add_kept(PolylineBuilder& builder, double column, const SChartXYPoint* points, std::size_t begin,
                 std::size_t end, const Column& values) const;

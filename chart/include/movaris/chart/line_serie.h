@@ -6,7 +6,9 @@
 #include <QPen>
 #include <QPointF>
 #include <QPolygon>
+#include <QRect>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "movaris/chart/line_geometry.h"
@@ -60,10 +62,11 @@ class CChartLineSerie : public CChartXYSerie {
   // Solid pens draw the polylines; dashed ones their dashes, whose pattern
   // goes on from the last drawing.
   // With a plain image under the painter (nothing in between but the
-  // series' clip), a thin dashed line leaves out the dashes down a pixel
-  // column that its other dashes paint over.
+  // series' clip, `clip`), a thin solid line is drawn onto its pixels
+  // (thin_line_drawing.h), and a thin dashed line leaves out the dashes
+  // down a pixel column that its other dashes paint over.
   void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
-                      const QImage* plain_image) const;
+                      QImage* plain_image, const QRect& clip) const;
   std::vector<double> dash_pattern() const;
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).
@@ -90,6 +93,18 @@ class CChartLineSerie : public CChartXYSerie {
   bool smooth_ = false;
   SmoothDrawn smooth_drawn_;
   Dasher dasher_;
+  // The polylines of the last full redraw and what they were built from: a
+  // redraw of the same points on the same axes and clip draws them again.
+  struct DrawnLines {
+    SmoothDrawn state;
+    unsigned first = 0;
+    unsigned last = 0;
+    PolylineBuilder::Reduction reduction = PolylineBuilder::kKeepAll;
+    ChartRect clip;
+    bool operator==(const DrawnLines&) const = default;
+  };
+  std::optional<DrawnLines> drawn_lines_;
+  Polylines drawn_polylines_;
   // Of an ordered store, brought up to date by each full redraw: a redraw
   // of unchanged or appended points reads few of them.
   ValueBlocks value_blocks_;

@@ -95,15 +95,19 @@ class LinearPixelMap {
  private:
   double exact_pixel_of(double value) const {
     if (!has_span_) return middle_;
-    const double d = halved_ ? length_ * ((value / 2 - minimum_) / span_) : length_ * (value - minimum_) / span_;
-    double steps;
+    if (halved_) return origin_ + direction_ * std::floor(length_ * ((value / 2 - minimum_) / span_));
+    // Multiplied by the inverse, the quotient is off by a few units in the
+    // last place at most: it lies on the same step unless it is that near a
+    // step's edge, where it is divided out.
+    const double scaled = length_ * (value - minimum_);
+    const double d = scaled * inverse_span_;
     if (d > -2e9 && d < 2e9) {
-      steps = static_cast<double>(static_cast<long long>(d));
+      double steps = static_cast<double>(static_cast<long long>(d));
       if (steps > d) steps -= 1;  // floor, without a library call for the common case
-    } else {
-      steps = std::floor(d);  // also NaN and the infinities
+      const double margin = std::fabs(d) * 1e-12 + 1e-300;
+      if (d - steps > margin && steps + 1 - d > margin) return origin_ + direction_ * steps;
     }
-    return origin_ + direction_ * steps;
+    return origin_ + direction_ * std::floor(scaled / span_);  // also NaN and the infinities
   }
 
   int pixel_of(double value) const {
@@ -123,6 +127,7 @@ class LinearPixelMap {
   bool halved_;
   double minimum_;
   double span_;
+  double inverse_span_;
   double length_;
   double origin_;
   double direction_;

@@ -50,8 +50,10 @@ class CTunewrightApp {
   // Also makes the default FAE password the initial g_login_password.
   void apply_settings(const ProgramSettings& settings);
 
-  // Destroys the open demo window, guide sheet and joystick-box window, in
-  // this order, and clears their pointers.
+  // Closes and destroys the open demo window, guide sheet and joystick-box
+  // window, in this order, and clears their pointers; a window that refuses
+  // the close (a step of it waiting with the event loop running) goes by
+  // itself as soon as it can.
   void close_tool_windows();
 
  private:

@@ -10,13 +10,23 @@
 // timer calls step() of the one for the current axis every 100 ms and
 // count_tick() after it.
 //
+// Every wait of a run, across ticks or inside a step, is watched
+// (diagnosis_watch.h): it ends when its state comes, or with the reason it
+// will not (a following error, a limit that does not fit the direction of
+// travel, an axis standing still short of its goal, no progress within a
+// bound taken from the machine's travel, a failed read); every axis then
+// stops, the log says why and the run ends through the page's stop.
+//
 // The session talks to the world only through its ports: the controller, the
 // prompt, the clock (every wait and every bound of a poll), the beeper and the
 // window (DiagnosisWindow: the page's controls, its Apply and its reload, the
 // log display). It writes no program state: a step says what it changed
 // beyond the page. The page owns the session and both machines; tests drive
 // them against the simulator with a window stand-in. User-interface thread
-// only.
+// only. A poll inside a step lets the window's events run (keep_alive): when
+// the page must go meanwhile, it abandons the run (every axis stopped at once)
+// and goes only after the step has returned, which it does without another
+// call to the controller or the window.
 #pragma once
 
 #include <array>
@@ -35,6 +45,7 @@
 #include "tunewright/notice.h"
 #include "tunewright/prompt_port.h"
 #include "tunewright/tuning/axis_setup.h"
+#include "tunewright/tuning/diagnosis_watch.h"
 
 namespace tunewright {
 
@@ -115,18 +126,13 @@ struct DiagnosisContext {
   std::string program_name;           // caption of the limit-failure boxes
 };
 
-// The U axis is homed by the controller itself from this firmware date on.
+// The U axis is homed by the controller itself when the firmware version
+// divided by 100 (in integers) is at least this.
 inline constexpr std::int32_t kHardwareHomingFirmwareDate = 20140725;
-// The date of a firmware version: eight digits are the date itself, ten
-// carry two more digits behind it.
-std::int32_t firmware_date(std::int32_t version);
+bool homes_in_controller(std::int32_t firmware_version);
 
-// Bounds of the polls that wait inside a step for the axis: the time the
-// motion should take (travel over speed) twice over, plus a margin.
-inline constexpr std::chrono::milliseconds kPollMargin{5000};
 // Pause between two reads of a poll the controller is not asked to hurry.
 inline constexpr std::chrono::milliseconds kPollPause{10};
-std::chrono::milliseconds poll_bound(double travel, double speed);
 
 // What a step changed outside the page.
 struct DiagnosisStep {
@@ -163,6 +169,9 @@ class DiagnosisRun {
   // A step is running: a tick that arrives while a poll lets the window
   // repaint does nothing.
   bool busy = false;
+  // The machine's travel in mm, from the soft limits as the start found them
+  // (before it opened them): what the bounds of the waits are made of.
+  double travel = kUnknownMachineTravel;
   // The result went into the controller since the page last asked.
   bool settings_changed = false;
   bool take_settings_changed() { return std::exchange(settings_changed, false); }
@@ -173,6 +182,8 @@ class DiagnosisRun {
   void start_log(std::string_view key) { log_ = text(key); }
   void append(std::string_view key);
   void append_line(const std::string& text);
+  // A text that carries its own line breaks.
+  void append_text(const std::string& text) { log_ += text; }
   // Puts the log into edit 1347 when it changed since it was last shown.
   void refresh_log();
   PromptAnswer box(const Notice& notice, PromptButtons buttons = PromptButtons::ok);
@@ -184,10 +195,25 @@ class DiagnosisRun {
   void communication_failed();
   // The search for the second limit ended elsewhere: a box, the log, stop.
   void second_limit_missing(bool negative_expected);
-  // Reads the status until done(status) holds, pausing between reads;
-  // ended: the run was stopped (a failed read or the bound passed).
-  Poll poll_until(const std::function<bool(int)>& done, std::chrono::milliseconds bound,
-                  std::chrono::milliseconds pause);
+  // Reads the status until done(status) holds, pausing between reads and
+  // letting the window's events run; ended: the run was stopped (a failed
+  // read, the watch of the wait) or abandoned meanwhile.
+  Poll poll_until(const std::function<bool(int)>& done, const DiagnosisWait& wait, std::chrono::milliseconds pause);
+  // The wait of the state just entered begins now.
+  void await(const DiagnosisWait& wait);
+  // The awaited state has not come with this status: false (the run ended)
+  // when the wait's watch says it will not.
+  bool keep_waiting(int status);
+  // Ends the run for a reason: every axis stopped, the reason in the log, the
+  // page's stop.
+  void end_run(DiagnosisEnd end);
+  // Twice the machine's travel at speed, plus the margin.
+  std::chrono::milliseconds travel_bound(double speed) const { return job_bound(travel, speed); }
+  // The page goes (its sheet closes) while a run goes on, or while a step
+  // waits in a poll: every axis stops now, the run is over, and a waiting
+  // step returns without another call to the controller or the window.
+  void abandon();
+  bool abandoned() const { return abandoned_; }
   // CMD_STORE_FLASH's result.
   int store_to_flash();
   void stop_all_axes();
@@ -212,6 +238,9 @@ class DiagnosisRun {
   std::array<int, 4> axis_status_{};
   std::string log_;
   std::string shown_log_;
+  // The wait of the current state.
+  DiagnosisWatch watch_;
+  bool abandoned_ = false;
 };
 
 class DiagnosisSession {
@@ -232,6 +261,10 @@ class DiagnosisSession {
   // The page's status poll lost the link: no further step (nothing is
   // stopped).
   void halt() { run_.state = 0; }
+  // The page goes: see DiagnosisRun::abandon.
+  void abandon() { run_.abandon(); }
+  // A step is on the stack (waiting in a poll, or in a box).
+  bool stepping() const { return run_.busy; }
   // Called by the timer after every diagnosis tick.
   void count_tick() { ++run_.ticks; }
   // Whether the steps since the last call changed the controller's settings.
@@ -286,6 +319,8 @@ class XyzDiagnosis {
   bool soft_release(bool negative);
   // How long braking from a speed may take.
   std::chrono::milliseconds brake_bound(double speed) const;
+  // How long creeping off a switch may take.
+  std::chrono::milliseconds creep_bound() const;
 
   DiagnosisRun& r_;
 };
@@ -308,6 +343,8 @@ class UDiagnosis {
   bool creep_off(float speed);
   bool zero_counter();
   std::chrono::milliseconds creep_bound() const;
+  // How long a search for a limit may take: the machine's travel twice over.
+  std::chrono::milliseconds search_bound() const;
 
   DiagnosisRun& r_;
   // The run whose state below this is.

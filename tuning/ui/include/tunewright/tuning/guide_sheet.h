@@ -8,6 +8,12 @@
 // starts (reads the controller, starts its timers) the first time it is
 // shown; switching tabs hides a page without stopping it. User-interface
 // thread only.
+//
+// Every close (its close box, Escape on a page that leaves Escape to the
+// sheet, the main window's closing of the tool windows) goes through done():
+// a page in the middle of a step that lets events run refuses it, ends that
+// step at once and closes the sheet itself once the step has returned;
+// otherwise each page ends its work (sheet_closing) before the sheet goes.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +33,13 @@ class CGuidePage : public QWidget {
   bool started() const { return started_; }
   // Runs OnInitDialog the first time.
   void start_once();
+
+  // The sheet is asked to close. False: a step of the page is on the stack,
+  // waiting with the event loop running; the page has ended it (every axis
+  // stopped) and closes the sheet once it has returned.
+  virtual bool ready_to_close() { return true; }
+  // The sheet closes: the page ends its work now, before its window goes.
+  virtual void sheet_closing() {}
 
  protected:
   virtual void OnInitDialog() = 0;
@@ -50,6 +63,9 @@ class CGuideSheet : public QDialog {
   int page_count() const;
   CGuidePage* page(int index) const;
   QTabWidget* tabs() const { return tabs_; }
+
+  // Every close ends here (Escape, the close box, close()).
+  void done(int result) override;
 
  private:
   QTabWidget* tabs_;

@@ -44,6 +44,12 @@ class CParamPage : public CGuidePage {
   // Stops every axis first when a diagnosis is running.
   ~CParamPage() override;
 
+  // Refused while a diagnosis step waits in its poll: the run is abandoned
+  // (every axis stopped) and the sheet closes when the step has returned.
+  bool ready_to_close() override;
+  // Both timers stop, and a running diagnosis is abandoned.
+  void sheet_closing() override;
+
   // Reads the current axis and the global options into the page and its
   // controls; clears the modified flag.
   void load_axis_params();
@@ -125,6 +131,8 @@ class CParamPage : public CGuidePage {
 
   QTimer poll_timer_;
   QTimer diagnosis_timer_;
+  // The sheet was asked to close while a step waited: it closes after the step.
+  bool close_after_step_ = false;
   // The status poll stopped at a lost link; it starts again when the
   // controller is back.
   bool poll_lost_link_ = false;

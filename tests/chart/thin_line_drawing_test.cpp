@@ -1,0 +1,143 @@
+// The thin line drawn onto an image's pixels against the same polylines
+// drawn by QPainter: many random lines of every kind the series gives it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "movaris/chart/drawing.h"
+#include "movaris/chart/line_geometry.h"
+#include "movaris/chart/thin_line_drawing.h"
+
+namespace mc = movaris::chart;
+
+namespace {
+
+struct Random {
+  std::uint32_t state;
+  double uniform() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  }
+  int below(int n) { return static_cast<int>(uniform() * n); }
+};
+
+// Vertices of a line: x steps on by `advance` pixels a point, y comes from `next`.
+using Shape = std::function<int(Random&, int y)>;
+
+struct ThinCase {
+  std::string name;
+  Shape next;
+  double advance;
+  mc::PolylineBuilder::Reduction reduction;
+  QImage::Format format = QImage::Format_RGB32;
+  // Whether the lines have long vertical segments, which are cut.
+  bool long_columns = true;
+};
+
+void PrintTo(const ThinCase& c, std::ostream* os) { *os << c.name; }
+
+class ThinLine : public ::testing::TestWithParam<ThinCase> {};
+
+// Lines of 2 to 80 points, now and then broken by a point without a pixel,
+// some closed, over a clip inside a larger image whose edges they cross.
+TEST_P(ThinLine, PaintsThePixelsOfThePolylines) {
+  const ThinCase& c = GetParam();
+  constexpr int kSize = 160;
+  const QRect clip(12, 9, 130, 136);
+  QImage expected(kSize, kSize, c.format);
+  QImage drawn(kSize, kSize, c.format);
+  Random random{static_cast<std::uint32_t>(c.name.size() * 7919)};
+  int differing = 0;
+  int cut = 0;
+  for (int line = 0; line < 3000; ++line) {
+    mc::PolylineBuilder builder(c.reduction, expected.rect());
+    double x = -8 + random.uniform() * 60;
+    int y = random.below(kSize);
+    const int n = 2 + random.below(80);
+    const bool closed = line % 50 == 0;
+    for (int i = 0; i < n; ++i) {
+      const bool gap = random.uniform() < 0.02;
+      y = c.next(random, y);
+      builder.add(gap ? std::nan("") : std::floor(x), y);
+      x += c.advance * random.uniform() * 2;
+    }
+    mc::Polylines lines = builder.finish();
+    if (closed && !lines.vertices.empty()) {
+      lines.vertices.push_back(lines.vertices[lines.starts.back()]);
+    }
+    const QPen pen = mc::series_pen(0x2080FFu - static_cast<unsigned>(line), 1, 0, false);
+    expected.fill(Qt::black);
+    drawn.fill(Qt::black);
+    {
+      QPainter painter(&expected);
+      painter.setClipRect(clip);
+      painter.setPen(pen);
+      for (std::size_t k = 0; k < lines.count(); ++k) {
+        painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
+                             static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
+      }
+    }
+    {
+      QPainter painter(&drawn);
+      painter.setClipRect(clip);
+      painter.setPen(pen);
+      ASSERT_TRUE(mc::draws_thin_line(painter, drawn));
+      mc::draw_thin_polylines(painter, drawn, clip, lines);
+    }
+    if (drawn != expected && ++differing <= 3) {
+      std::string vertices;
+      for (const QPoint& p : lines.vertices) vertices += " " + std::to_string(p.x()) + "," + std::to_string(p.y());
+      ADD_FAILURE() << "line " << line << ":" << vertices;
+    }
+    for (std::size_t i = 1; i < lines.vertices.size(); ++i) {
+      cut += lines.vertices[i].x() == lines.vertices[i - 1].x() &&
+             std::abs(lines.vertices[i].y() - lines.vertices[i - 1].y()) >= 8;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  if (c.long_columns) {
+    EXPECT_GT(cut, 100) << "long vertical segments to cut";
+  }
+}
+
+std::vector<ThinCase> thin_cases() {
+  const Shape jumps = [](Random& r, int) { return r.below(200) - 20; };
+  const Shape steps = [](Random& r, int y) { return y + r.below(25) - 12; };
+  const Shape small_steps = [](Random& r, int y) { return y + r.below(5) - 2; };
+  const Shape near_edges = [](Random& r, int y) {
+    return r.uniform() < 0.5 ? (r.uniform() < 0.5 ? r.below(12) : 159 - r.below(12)) : y + r.below(30) - 15;
+  };
+  const Shape zigzag = [](Random& r, int y) { return y < 80 ? 80 + r.below(70) : 10 + r.below(70); };
+  std::vector<ThinCase> cases;
+  for (const auto& [reduction, name] :
+       {std::pair{mc::PolylineBuilder::kKeepAll, "every vertex"}, std::pair{mc::PolylineBuilder::kPixelColumns, "columns"}}) {
+    const std::string suffix = std::string(", ") + name;
+    cases.push_back({"jumps, many per column" + suffix, jumps, 0.08, reduction});
+    cases.push_back({"jumps, one per column" + suffix, jumps, 0.6, reduction});
+    cases.push_back({"jumps, apart" + suffix, jumps, 4, reduction});
+    cases.push_back({"steps" + suffix, steps, 0.15, reduction});
+    cases.push_back({"small steps" + suffix, small_steps, 0.1, reduction, QImage::Format_RGB32,
+                     reduction == mc::PolylineBuilder::kPixelColumns});
+    cases.push_back({"near the edges" + suffix, near_edges, 0.2, reduction});
+    cases.push_back({"zigzag" + suffix, zigzag, 0.1, reduction});
+  }
+  cases.push_back({"jumps, premultiplied", jumps, 0.1, mc::PolylineBuilder::kPixelColumns,
+                   QImage::Format_ARGB32_Premultiplied});
+  return cases;
+}
+
+std::string case_name(const ::testing::TestParamInfo<ThinCase>& info) {
+  std::string name;
+  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ThinLine, ::testing::ValuesIn(thin_cases()), case_name);
+
+}  // namespace

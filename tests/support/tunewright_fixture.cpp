@@ -66,7 +66,10 @@ void TunewrightTest::SetUp() {
 
 void TunewrightTest::TearDown() {
   theApp.close_tool_windows();
-  // Disconnected, as a fresh program starts (after the journal was checked).
+  // Disconnected with the outputs off, as a fresh program starts (after the
+  // journal was checked): the library keeps its output word.
+  int outputs = 0;
+  if (library_controller().get_output(&outputs) == 0 && outputs != 0xFFFF) library_controller().set_output(0xFFFF);
   library_controller().close();
   watch_missing_texts({});
   for (const std::string& missing : missing_texts_)

@@ -6,9 +6,10 @@ if(MOVARIS_SANITIZE)
 endif()
 
 # Warnings as errors on our own code only; third-party headers come in as
-# system includes and stay quiet.
+# system includes and stay quiet. -Wshadow: a local that hides a member or an
+# outer name reads as the one it hides.
 function(movaris_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
 endfunction()
 
 # Registers a GoogleTest executable; each test runs in a process of its own

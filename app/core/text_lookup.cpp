@@ -119,23 +119,47 @@ std::string expand_line_breaks(std::string_view value) {
   return result;
 }
 
-std::string lookup_text_in(const std::filesystem::path& file, std::string_view section, std::string_view key) {
+namespace {
+
+std::mutex watch_mutex;
+MissingTextWatch missing_text_watch;
+
+std::optional<std::string> find_text(const std::filesystem::path& file, std::string_view section,
+                                     std::string_view key) {
   const auto stamp = stamp_of(file);
-  if (!stamp) return std::string(kMissingText);
+  if (!stamp) return std::nullopt;
   std::lock_guard lock(cache_mutex);
   if (!cached_stamp || !(*cached_stamp == *stamp)) {
     auto text = read_profile(file);
-    if (!text) return std::string(kMissingText);
+    if (!text) return std::nullopt;
     cached_stamp = stamp;
     cached_text = std::move(*text);
   }
   const auto value = find_value(cached_text, trim(section), trim(key));
-  if (!value) return std::string(kMissingText);
+  if (!value) return std::nullopt;
   return expand_line_breaks(*value);
 }
 
+}  // namespace
+
+std::string lookup_text_in(const std::filesystem::path& file, std::string_view section, std::string_view key) {
+  return find_text(file, section, key).value_or(std::string(kMissingText));
+}
+
 std::string lookup_text(std::string_view section, std::string_view key) {
-  return lookup_text_in("Language.ini", section, key);
+  if (std::optional<std::string> text = find_text("Language.ini", section, key)) return std::move(*text);
+  MissingTextWatch watch;
+  {
+    std::lock_guard lock(watch_mutex);
+    watch = missing_text_watch;
+  }
+  if (watch) watch(section, key);
+  return std::string(kMissingText);
+}
+
+void watch_missing_texts(MissingTextWatch watch) {
+  std::lock_guard lock(watch_mutex);
+  missing_text_watch = std::move(watch);
 }
 
 }  // namespace tunewright

@@ -64,7 +64,8 @@ void BM_Import(benchmark::State& state) {
     state.SkipWithError("no backup to import");
     return;
   }
-  run_against_raw(state, [](Setup& s) { return tunewright::ParamImport(s.controller, s.clock).run(s.file).ok(); });
+  run_against_raw(
+      state, [](Setup& ready) { return tunewright::ParamImport(ready.controller, ready.clock).run(ready.file).ok(); });
 }
 
 BENCHMARK(BM_Backup)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

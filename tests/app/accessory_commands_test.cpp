@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         LiftCase{"SleepOn", [](Controller& c) { return lift_set_sleep(true, c); }, 5, bytes({30, 1, 0, 0, 0})},
         LiftCase{"SleepOff", [](Controller& c) { return lift_set_sleep(false, c); }, 5, bytes({30, 0, 0, 0, 0})},
         LiftCase{"Stop", [](Controller& c) { return lift_stop(true, c); }, 4, bytes({7, 1, 0, 0})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LiftState, DecodesPositionAndKeepsTwoStatusBits) {
   FakeController controller;

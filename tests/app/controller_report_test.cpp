@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"<Scale4:have>"}},
         FeatureCase{"TravelBig", {{12, 1}}, "RNNNNN", "RNNNTNLN", {}, {"<big trips>"}},
         FeatureCase{"TravelLarge", {{12, 5}}, "RNNNNN", "RNNNTNLN", {}, {"<large trips>"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct VersionCase {
   const char* name;
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"TooLittleAfterTheM", "Com:1 FPGA:2 MDS", 0, 2},
                       VersionCase{"WithoutFpgaTheTextFromItsFifthCharacter", "Com:12 X", 0, 12},
                       VersionCase{"MBeyondFiftyCharacters", std::string(50, 'x') + "MDSP:7", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ControllerReportTest, FirmwareTextIsShownUpToFiftyCharacters) {
   ReportReadings readings = example();

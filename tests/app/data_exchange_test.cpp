@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
              "请输入一个 30 至 2100000 之间的整数。", 0},
         Case{"WholePartNegative", "-30", Case::as_whole, 30, 2100000, "请输入一个 30 至 2100000 之间的整数。", 0},
         Case{"WholePartNotANumber", "30s", Case::as_whole, 30, 2100000, "请输入一个数字。", 0}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.name); });
 
 TEST(DataExchange, FirstFailureWinsAndEarlierValuesAreNotAssigned) {
   Form form;

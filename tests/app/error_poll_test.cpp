@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"Missing", "ErrMsg5: **", false}, SilenceCase{"MinusTwo", "ErrMsg9: -2", false},
                       SilenceCase{"LongTextLooksAtTheFirst500", "ErrMsg9: " + std::string(491, 'x') + ":-1", false},
                       SilenceCase{"JustInside500", "ErrMsg9: " + std::string(488, 'x') + ":-1", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ErrorText, KeyColonAndTheLanguageText) {
   TempDir dir;

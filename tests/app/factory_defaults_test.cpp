@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{116, 31}},
                     31,
                     "writing P116 failed (rtn=31)\r\nStore failed (rtn=31)."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(FactoryDefaults, AFailedDateStampIsNoFailedStore) {
   for (const int stamp : {25, 26}) {

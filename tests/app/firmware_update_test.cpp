@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorExit{"NoReconnect",
                   [](UpdateController& c) { c.on_initial = [&c] { return c.initial_calls == 1 ? 0 : 31; }; },
                   UpdateResult::no_reconnect, "\r\n重新开机...重启超时，Err 4", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FirmwareSequence, BlockRetriesAreBounded) {
   int failures = 0;

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                  11s,
                  JobEndReason::following_error,
                  1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(JobWatch, AxesArriveOneByOneAndTheWaitEndsWithTheLast) {
   JobWatch watch;

@@ -1,8 +1,8 @@
 // The two shipped language files: resources/Language.ini (Simplified Chinese,
 // the default) and resources/Language.en.ini (English) carry the same
 // sections and keys, each file in its one language, with the same places
-// (%1, %2, ...) in both texts of a key, and every key the program's windows
-// look up.
+// (%1, %2, ...) in both texts of a key. That the program finds every key it
+// looks up, the window tests check: their fixture fails on a missing text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,145 +122,6 @@ TEST(LanguageFiles, NameEveryErrorTheSimulatedControllerRaises) {
       const std::string key = "errmsg" + std::to_string(code);
       EXPECT_TRUE(profile.contains("start page") && profile.at("start page").contains(key))
           << file.filename() << " has no ErrMsg" << code;
-    }
-  }
-}
-
-TEST(LanguageFiles, HoldEveryKeyTheMainWindowAndItsWorkLookUp) {
-  struct Key {
-    const char* section;
-    const char* key;
-  };
-  // Trailing blanks as the program spells the keys.
-  constexpr Key kKeys[] = {// Start-up, main window, login and password reset
-                           {"Start Page", "Try to connect "},
-                           {"Start Page", "Initial success "},
-                           {"Start Page", "Can not connect"},
-                           {"Start Page", "Power failt"},
-                           {"Start Page", "Other Error"},
-                           {"Start Page", "Emergency stop trigged report"},
-                           {"Start Page", "setting guide"},
-                           {"Start Page", "DemoButton "},
-                           {"Start Page", "Wizard "},
-                           {"Start Page", "Joystick Calibration "},
-                           {"Start Page", "Backup"},
-                           {"Start Page", "ImportBak "},
-                           {"Start Page", "LoadDefault "},
-                           {"Start Page", "CPU SN "},
-                           {"Start Page", "Login "},
-                           {"Start Page", "Reset Password"},
-                           {"Start Page", "Firmware Update"},
-                           {"Start Page", "FAE password"},
-                           {"Start Page", "Admin password"},
-                           {"Start Page", "FAE password error"},
-                           {"Start Page", "Admin password error"},
-                           {"Start Page", "Reset password"},
-                           {"Start Page", "Reset OK"},
-                           {"Start Page", "Admini password err"},
-                           {"Start Page", "Reset failed"},
-                           {"Start page", "Please input active code"},
-                           {"Start page", "Active code error"},
-                           {"Start page", "New password error"},
-                           {"Start page", "Close during update"},
-                           // Controller report, both types
-                           {"Start Page", "Firmware: "},
-                           {"Start Page", "Function discribe: "},
-                           {"Start Page", "Scale pin define:Rational-wh "},
-                           {"Start Page", "Scale pin define:Sino "},
-                           {"Start Page", "Contour light:have "},
-                           {"Start Page", "Contour light:not "},
-                           {"Start Page", "Surface light:"},
-                           {"Start Page", "Surface light:not "},
-                           {"Start Page", "Joystick:not "},
-                           {"Start Page", "Joystick:have o"},
-                           {"Start Page", "Joystick:have h"},
-                           {"Start Page", "Touch measure:not"},
-                           {"Start Page", "Touch measure:have"},
-                           {"Start Page", "Auto zoom:not"},
-                           {"Start Page", "Auto zoom:have z"},
-                           {"Start Page", "Auto zoom:have d"},
-                           {"Start Page", "I/O port:not"},
-                           {"Start Page", "I/O port:have"},
-                           {"Start Page", "MOF:not"},
-                           {"Start Page", "MOF:have"},
-                           {"Start Page", "Handwheel:not"},
-                           {"Start Page", "Handwheel:have"},
-                           {"Start Page", "Scale4:not"},
-                           {"Start Page", "Scale4:have"},
-                           {"Start Page", "Battery:not"},
-                           {"Start Page", "Battery:have"},
-                           {"Start Page", "Scale pin define:Rational-wh"},
-                           {"Start Page", "Scale pin define:Sino"},
-                           {"Start Page", "Joystick:not"},
-                           {"Start Page", "scale4:not"},
-                           {"Start Page", "scale4:have"},
-                           {"Start Page", "small trips"},
-                           {"Start Page", "big trips"},
-                           {"Start Page", "large trips"},
-                           {"Start Page", "battery:not"},
-                           {"Start Page", "battery:have"},
-                           // Backup, import, factory defaults, firmware update
-                           {"Start Page", "Communication error"},
-                           {"Start Page", "File error"},
-                           {"Start Page", "Please turn the power back"},
-                           {"Start Page", "Are you sure load default"},
-                           {"Start Page", "Store failed"},
-                           {"Start Page", "Backup read failed"},
-                           {"Start Page", "Backup file failed"},
-                           {"Start Page", "Import failed"},
-                           {"Start Page", "Import cannot open"},
-                           {"Start Page", "Import cannot read"},
-                           {"Start Page", "Import too large"},
-                           {"Start Page", "Import line"},
-                           {"Start Page", "Import too few lines"},
-                           {"Start Page", "Import no end"},
-                           {"Start Page", "Import no equals"},
-                           {"Start Page", "Import number range"},
-                           {"Start Page", "Import text after value"},
-                           {"Start Page", "Import not a number"},
-                           {"Start Page", "Import not whole"},
-                           {"Start Page", "Import out of range"},
-                           {"Start Page", "Import needs resolution"},
-                           {"Start Page", "Import out of range for resolution"},
-                           {"Start Page", "Import nothing written"},
-                           {"Start Page", "Import writes failed"},
-                           {"Start Page", "Import apply failed"},
-                           {"Start Page", "Defaults store failed"},
-                           {"Start Page", "Backup reads failed"},
-                           {"Start Page", "Backup read item"},
-                           {"Start Page", "List more"},
-                           {"Start Page", "Import undivided axis"},
-                           {"Start Page", "Defaults write item"},
-                           {"Start Page", "Defaults rest stored"},
-                           {"Start Page", "File reason missing"},
-                           {"Start Page", "File reason permission"},
-                           {"Start Page", "File reason read only"},
-                           {"Start Page", "File reason full"},
-                           {"Start Page", "File reason is folder"},
-                           {"Start Page", "File reason not folder"},
-                           {"Start Page", "File reason name too long"},
-                           {"Start Page", "File reason input output"},
-                           {"Start Page", "File reason other"},
-                           {"Start page", "Firmware update cancel"},
-                           {"Start page", "Firmware version error"},
-                           {"Start page", "Firmware file too large"},
-                           {"More", "Reserve number not whole"},
-                           {"More", "Reserve value not a number"},
-                           {"Write failures", "Not saved"},
-                           {"Write failures", "Write item"},
-                           {"Write failures", "Register item"},
-                           {"Write failures", "Apply item"},
-                           {"Write failures", "Long op item"},
-                           {"Write failures", "Store item"},
-                           {"Write failures", "Not stored"},
-                           {"Write failures", "Rest stored"},
-                           {"Setting guide step1", "Annotate "},
-                           {"Setting guide step1", "Warring"}};
-  for (const auto& file : {kChinese, kEnglish}) {
-    for (const Key key : kKeys) {
-      const std::string text = lookup_text_in(file, key.section, key.key);
-      EXPECT_NE(text, kMissingText) << file.filename() << " [" << key.section << "] " << key.key;
-      EXPECT_FALSE(text.empty()) << file.filename() << " [" << key.section << "] " << key.key;
     }
   }
 }

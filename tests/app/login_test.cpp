@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Initial, UnlockCases,
                                            UnlockCase{"FailsAndStops", 31, AfterFailedInitial::stop, {19, -1}},
                                            UnlockCase{
                                                "FailsAndGoesOn", 31, AfterFailedInitial::go_on, {19, -1, 19, 32}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct AdminCase {
   const char* name;
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminLoginCases,
                                            AdminCase{"AreaSwitchFails", "123456", 79, 1, false, 7},
                                            AdminCase{"ReadFails", "0", 78, -1, false, 7},
                                            AdminCase{"SwitchBackFails", "123456", 79, 0, false, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(AdminLogin, FailedReadDoesNotMatchTheZeroItDelivers) {
   FakeController controller;
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetCodeCase{"LeadingBlanks", "  -12,0,0,0,", 4, -12}, ResetCodeCase{"Empty", "", 0, 0},
                       ResetCodeCase{"OnlyTheFirst500Characters", std::string(497, '1') + ",2,3;4;", 2,
                                     std::numeric_limits<std::int64_t>::max()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ResetCodes, AFirstNumberTooLongForAnyWordStillCountsItsSeparator) {
   const ResetCode code = parse_reset_code("99999999999999999999999,1,2,3;");

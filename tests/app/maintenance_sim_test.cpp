@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](auto& s) { s.inject(Fault::status_byte(CMD_FLASH_WRITE_BLOCK, movaris::sim::STATUS_REFUSED).always()); },
             false, UpdateResult::block_failed, "Err 5\r\n", true, 0},
         UpdateFault{"NoReconnect", [](auto&) {}, true, UpdateResult::no_reconnect, "重启超时，Err 4", false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- Backup -> import -> backup on controllers whose values the file's
 // formats reach only at their edges.
@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Controllers, RoundTrip,
                                                            w[436] = word(2000000000);
                                                            w[437] = word(-2000000000);
                                                          }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- Faults on the way.
 
@@ -611,7 +611,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "参数备份失败，文件无法写入：%1：没有权限", true},
                       FolderCase{"ReadOnlyEnglish", "Language.en.ini", in_read_only_folder,
                                  "Backup failed, the file cannot be written: %1: permission denied", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The controller goes away in the middle of the download.
 struct UpdateOutage {
@@ -654,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
     Outages, FirmwareUpdateOutage,
     ::testing::Values(UpdateOutage{"Silence", [](auto& s) { s.cut_link(true); }, [](auto& s) { s.cut_link(false); }},
                       UpdateOutage{"PowerCycle", [](auto& s) { s.power_off(); }, [](auto& s) { s.power_on(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace tunewright

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   bytes({0x00, 0x6A, 0x42, 0x48, 0x00, 0x00})},
                       PayloadCase{"WriteNegative", [](Controller& c) { return write_param_i32(1999, -2, c); }, 77, 6, 0,
                                   bytes({0x07, 0xCF, 0xFF, 0xFF, 0xFF, 0xFE})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ParameterAccess, ReadsTheReplyBigEndianAndReportsFailures) {
   FakeController controller;

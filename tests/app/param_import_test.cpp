@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"BinaryGarbage", garbage(100000), ImportStatus::not_a_backup, -1},
         FileCase{"GarbageAfterHeader", join(";MovarisP Backup V1.1\r\n", garbage(100000)), ImportStatus::file_error,
                  -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ImportPlan, ChoosesTheWriteByNumber) {
   std::vector<ImportWrite> writes;

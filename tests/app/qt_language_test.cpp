@@ -74,6 +74,7 @@ TEST_F(QtLanguage, TheEnglishProgramKeepsQtsEnglishButtons) {
 }
 
 TEST_F(QtLanguage, ALanguageFileThatNamesNoQtLanguageInstallsNothing) {
+  allow_missing_text("Start Page", "Qt language");
   dir.write("Language.ini", "[Start Page]\nLogin =Log in\n");
   install();
   EXPECT_EQ(translator_, nullptr);

@@ -343,7 +343,7 @@ TEST_P(WindowFit, PasswordAndWaitDialogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowFit, ::testing::ValuesIn(kLanguages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace tunewright::testing

@@ -154,8 +154,9 @@ TEST_P(UnwritableBackupFolder, NamesTheChosenFileAndTheReasonInTheUsersLanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UnwritableBackupFolder, ::testing::Values("Language.ini", "Language.en.ini"),
-                         [](const auto& info) {
-                           return std::string(std::string_view(info.param) == "Language.ini" ? "Chinese" : "English");
+                         [](const auto& param_info) {
+                           return std::string(std::string_view(param_info.param) == "Language.ini" ? "Chinese"
+                                                                                                   : "English");
                          });
 
 struct NoLinkCase {
@@ -190,12 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const std::string& title) {
                                    return Notice{start_page("Communication error"), title, NoticeIcon::error};
                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Watches the wait dialog through its show and hide events, and notes how
 // many flash stores the simulator had received when it closed.
 struct WaitDialogWatch : QObject {
-  explicit WaitDialogWatch(movaris::sim::Server& sim) : sim(sim) {
+  explicit WaitDialogWatch(movaris::sim::Server& server) : sim(server) {
     QCoreApplication::instance()->installEventFilter(this);
   }
   ~WaitDialogWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
@@ -375,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedImages,
                                                         start_page_text("Firmware version error")},
                                            RefusedImage{"TooLarge", "MovarisP_20230906_main.bin", 1048577,
                                                         start_page_text("Firmware file too large")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace tunewright::testing

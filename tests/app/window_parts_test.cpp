@@ -180,7 +180,7 @@ TEST_P(MainWindowRender, ConnectedMainWindow) {
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowRender,
                          ::testing::Values(RenderCase{"Chinese", "Language.ini", "main-window.png"},
                                            RenderCase{"English", "Language.en.ini", "main-window-en.png"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(MessageBoxCaption, ANarrowBoxIsWidenedToItsCaption) {
   for (const char* caption : {"错误提示", "Kestrin/Movaris Tunewright V1.0.0.0"}) {

@@ -108,7 +108,8 @@ TEST_F(Recovery, TenSecondsWithoutTheControllerNeitherFreezeTheWindowNorNeedARes
   RecordProperty("attempts_in_outage", attempts);
   EXPECT_LT(latency.worst(), 500ms) << "the window never stopped answering";
 
-  // And the poll goes on as before.
+  // And the poll goes on as before (code 5 has no text: the box shows its number).
+  allow_missing_text("Start Page", "ErrMsg5");
   sim().with_model([](Model& m) { m.status.last_error = 5; });
   EXPECT_TRUE(wait_until([&] { return prompt.messages.size() == 1; }, 5s));
 }

@@ -52,6 +52,7 @@ TEST_F(Poll, ReadsTheRawJoystickEveryTick) {
 }
 
 TEST_F(Poll, ShowsACodeOnceUntilTheControllerReportsZero) {
+  allow_missing_text("Start Page", "ErrMsg5");
   const auto window = open_window();
   set_last_error(5);
   tick(*window);
@@ -88,6 +89,8 @@ TEST_F(Poll, ATextEndingInMinusOneSilencesItsCode) {
 }
 
 TEST_F(Poll, WhileABoxIsOpenTicksReadTheJoystickAndOpenNoSecondBox) {
+  allow_missing_text("Start Page", "ErrMsg5");
+  allow_missing_text("Start Page", "ErrMsg6");
   const auto window = open_window();
   int nested_ticks = 0;
   prompt.while_open = [&](const Notice&) {
@@ -185,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedLogins,
                                            RefusedCase{"WrongAdmin", 1, "123457", "Admin password error", 123457},
                                            RefusedCase{"AdminNotANumber", 1, "123456x", "Admin password error",
                                                        123456}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Login, LettersSendZeroToTheController) {
   const auto window = open_window();
@@ -296,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"FiveSeparators", "189788609,20230906,4660,86;5;", "1", "Active code error"},
                       InputCase{"PasswordNotANumber", "189788609,20230906,4660,86;", "abc", "New password error"},
                       InputCase{"EmptyPassword", "189788609,20230906,4660,86;", "", "New password error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(PasswordReset, TextAfterTheFourthSeparatorIsIgnored) {
   set("189788609,1,2,3;tail", "777");

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectionResults,
                                            ResultCase{"PowerFailure64", 64, "Power failt", ""},
                                            // The controller answered, with an error: it can be reached.
                                            ResultCase{"Other", 1, "Other Error", " movaris_initial(),rtn=1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(StartUp, WithoutAControllerTheWindowStaysUsableAndCloses) {
   unplug_controller();

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AxisLayout,
                              LayoutCase{"fixed margin", {0, 1}, "", "", false, 50, "", {53, 12, 388, 279}},
                              // The title line takes 4 + 16 + 2 off the top.
                              LayoutCase{"below a title", {0, 1}, "", "", false, 0, "Title", {25, 34, 388, 279}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST(AxisLayout, AxisRectanglesReachThePlot) {
   mc::CChartWindow chart;

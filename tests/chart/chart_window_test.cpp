@@ -412,7 +412,7 @@ TEST(Paint, CopiesTheBufferAndDrawsTheZoomRectangleOnTop) {
 
 class RecordingCursor : public mc::CChartCursor {
  public:
-  RecordingCursor(mc::CChartWindow* chart, mc::CChartAxis* axis) : CChartCursor(chart), axis(axis) {}
+  RecordingCursor(mc::CChartWindow* chart, mc::CChartAxis* watched) : CChartCursor(chart), axis(watched) {}
   void on_mouse_move(QPoint point) override { moves.push_back(point); }
   void draw(QPainter&) override {}
   void replace_axis(mc::CChartAxis* old_axis, mc::CChartAxis* new_axis) override {

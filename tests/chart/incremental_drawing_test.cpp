@@ -74,6 +74,6 @@ TEST_P(IncrementalDrawing, AppendsDrawInPlaceAndAnInsertBeforeDrawnPointsRedraws
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, IncrementalDrawing, ::testing::ValuesIn(kinds()),
-                         [](const ::testing::TestParamInfo<SeriesKind>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SeriesKind>& param_info) { return param_info.param.name; });
 
 }  // namespace

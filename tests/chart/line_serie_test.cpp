@@ -848,6 +848,9 @@ TEST(PolylineBuilder, ReducesEachColumnToItsFirstAndLastStepsAndItsExtremes) {
 TEST(PolylineBuilder, ReducedColumnsCoverThePixelsOfEveryVertex) {
   QImage full_image(240, 240, QImage::Format_RGB32);
   QImage reduced_image(240, 240, QImage::Format_RGB32);
+  // The drawing below fills only the clip: the border is compared too.
+  full_image.fill(Qt::black);
+  reduced_image.fill(Qt::black);
   QPainter full_painter(&full_image);
   QPainter reduced_painter(&reduced_image);
   for (QPainter* painter : {&full_painter, &reduced_painter}) {

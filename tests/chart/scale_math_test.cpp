@@ -54,14 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"vertical inverted minimum at plot top", vertical(0, 100, true), 0, 20},
                       ConversionCase{"vertical inverted quarter", vertical(0, 100, true), 25, 95},
                       ConversionCase{"negative range", horizontal(-200, -100), -150, 250}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 INSTANTIATE_TEST_SUITE_P(ZeroSpanUsesTheMiddle, ValueToScreen,
                          ::testing::Values(ConversionCase{"horizontal", horizontal(5, 5), 5, 250},
                                            ConversionCase{"horizontal, other value", horizontal(5, 5), 1e9, 250},
                                            ConversionCase{"vertical", vertical(5, 5), 5, 170},
                                            ConversionCase{"vertical inverted", vertical(5, 5, true), -3, 170}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     NeverOverflows, ValueToScreen,
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"range over all doubles, middle", horizontal(-kMax, kMax), 0, 250},
                       ConversionCase{"range over all doubles, top end", horizontal(-kMax, kMax), kMax, 450},
                       ConversionCase{"NaN range goes to the middle", horizontal(kNaN, 1), 0.5, 250}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST(LinearPixelMap, ConvertsManyValuesAsValueToScreenDoesOneByOne) {
   const std::vector<double> values = {0, 0.35, 25, -0.1, 1e300, -kInf, kNaN, 99.999999, 50.0000001, -3e6};
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"shorter than one spacing keeps the step", {0, 10, 0, 29, true, false}, {0.25, 7}},
                       StepCase{
                           "vertical shorter than one spacing keeps the step", {0, 10, 19, 0, false, false}, {0.25, 7}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST(ManualTickStep, TakesDecimalsFromThePowerOfTen) {
   const struct {

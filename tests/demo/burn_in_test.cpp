@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedPositionRead,
                          ::testing::Values(ScaleFailure{"StartHalfLinkLost", 0, 31, "Link lost"},
                                            ScaleFailure{"EndHalfLinkLost", 1, 31, "Link lost"},
                                            ScaleFailure{"EndHalfRefused", 1, 4, "Read failed"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(BurnIn, OnlySelectedAxesThatTravelAreMoved) {
   const AxisValues start{0.0, 3.0, 0.0, 0.0};

@@ -188,7 +188,9 @@ TEST_P(BurnInOutage, EndsTheRunTellsWhyAndTheSameRunWorksOnceTheControllerIsBack
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, BurnInOutage, ::testing::Values(Outage::silence, Outage::kill),
-                         [](const auto& info) { return info.param == Outage::silence ? "Silence" : "Restart"; });
+                         [](const auto& param_info) {
+                           return param_info.param == Outage::silence ? "Silence" : "Restart";
+                         });
 
 // ---- The window's homing and moves.
 

@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include "demo_fixture.h"
-#include "movaris.h"
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
@@ -44,6 +43,9 @@ class DemoWindow : public DemoWindowTest {
 
 TEST_F(DemoWindow, OpensWithTheControllersSettings) {
   connect();
+  // The outputs as the library last set them: all off, also after a test of
+  // this process that switched one on.
+  ASSERT_EQ(library_controller().set_output(0xFFFF), 0);
   Cdemo* window = open_demo();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(theApp.m_pDemoDlg, window);
@@ -120,11 +122,10 @@ TEST_F(DemoWindow, CaptionsComeFromSectionDemo) {
 }
 
 TEST_F(DemoWindow, WithoutAControllerTheMotionControlsAreLockedOut) {
-  // The library knows no way to the controller, also when an earlier test of
-  // this process had connected it (a fresh process has no link at all).
-  const std::uint8_t none[4] = {MOVARIS_TRANSPORT_NONE, 0, 0, 0};
-  std::uint8_t echo[4] = {};
-  movaris_super_command(MOVARIS_DLL_REG_TRANSPORT, 4, 0, none, echo);
+  // The start-up found no controller: the library knows no way to it, also
+  // when an earlier test of this process had connected it.
+  unplug_controller();
+  ASSERT_NE(library_controller().initial(), 0);
   Cdemo* window = open_demo();
   EXPECT_EQ(prompt.texts(), std::vector<std::string>{"控制器连接失败,无法使用!"});
   const int locked[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215, 1275, 1030, 1339, 1224, 1219, 1228, 1241, 1223,

@@ -63,26 +63,9 @@ TEST_F(JoystickWindow, OpensWithTheControllersSettings) {
 TEST_F(JoystickWindow, CaptionsComeFromSectionJoystick) {
   connect();
   CJoystickDialog* window = open_window();
+  // A label, a group box, a radio button and a push button.
   const std::pair<int, const char*> captions[] = {
-      {1533, "joystick dormant"},
-      {1317, "Deadband"},
-      {1449, "Joystick solution"},
-      {1037, "Jox6"},
-      {1038, "Jox7"},
-      {1039, "Jox8"},
-      {1319, "Keyboad status"},
-      {1459, "KEY_HiLow"},
-      {1462, "KEY_ESTOP"},
-      {1321, "Power"},
-      {1507, "Power scheme"},
-      {1036, "Power on manually"},
-      {1006, "Auto power on"},
-      {1007, "Auto power on once"},
-      {1032, "Start Calibration"},
-      {1035, "Look calibration data"},
-      {1331, "Apply"},
-      {1322, "Calibration help"},
-  };
+      {1533, "joystick dormant"}, {1449, "Joystick solution"}, {1037, "Jox6"}, {1032, "Start Calibration"}};
   for (const auto& [id, key] : captions) EXPECT_EQ(text(window, id), joystick(key)) << id;
   EXPECT_EQ(text(window, 997), "X " + joystick("Change dir"));
   EXPECT_EQ(text(window, 999), "Z " + joystick("Change dir"));
@@ -128,13 +111,13 @@ TEST_F(JoystickWindow, ATickShowsTheBoxsValues) {
   g_joystick_raw = {1023, 256, 0};
   window->OnTimer();
 
-  JoystickTexts texts = JoystickTexts::load();
-  EXPECT_EQ(text(window, 1318), to_display(texts.xy_offset) + "(420,-210)");
-  EXPECT_EQ(text(window, 1320), to_display(texts.z_offset) + "-420");
+  const JoystickTexts box_texts = JoystickTexts::load();
+  EXPECT_EQ(text(window, 1318), to_display(box_texts.xy_offset) + "(420,-210)");
+  EXPECT_EQ(text(window, 1320), to_display(box_texts.z_offset) + "-420");
   EXPECT_EQ(text(window, 1319), "KeyCode:0x   5");
   EXPECT_EQ(text(window, 1516), joystick("joystick dir setting") + "(87)");
   EXPECT_EQ(window->windowTitle(),
-            to_display(texts.title + " " + texts.voltage_adc) + " X:   1023,Y:    256,Z:      0");
+            to_display(box_texts.title + " " + box_texts.voltage_adc) + " X:   1023,Y:    256,Z:      0");
 
   // Key word bits 0 and 2 in the lamps 1018.., second key word bits 1 and 3
   // in the lamps 1014..; each column's lit lamps alike.

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"HiddenNonLinearityOutOfRange", 1025, "0", "", {{47, 3}}},
         ValidationCase{"HiddenNonLinearityNotANumber", 1025, "x", "", {{47, 3}}},
         ValidationCase{"HiddenNonLinearityInRange", 1025, "7", "", {{47, 7}}}),
-    [](const ::testing::TestParamInfo<ValidationCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ValidationCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(JoystickHandlers, LoadedValuesTheUserCannotSeeNeverBlockApply) {
   // A non-linearity the hidden field cannot take and a power scheme no radio
@@ -279,8 +279,8 @@ TEST_P(JoystickSolutionSwitch, OkRestartsTheControllerWithTheSolutionsByte) {
 INSTANTIATE_TEST_SUITE_P(Radios, JoystickSolutionSwitch,
                          ::testing::Values(SwitchCase{1037, 6, 0}, SwitchCase{1038, 7, 0}, SwitchCase{1039, 8, 1},
                                            SwitchCase{1040, 9, 1}),
-                         [](const ::testing::TestParamInfo<SwitchCase>& info) {
-                           return "Radio" + std::to_string(info.param.radio);
+                         [](const ::testing::TestParamInfo<SwitchCase>& param_info) {
+                           return "Radio" + std::to_string(param_info.param.radio);
                          });
 
 TEST_F(JoystickHandlers, CancelKeepsTheControllerRunningWithTheSolutionStored) {

@@ -143,7 +143,7 @@ TEST_P(StandingError, SoundsOnFiveTicksOutOfSix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BurnIn, StandingError, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithABurnIn" : "Alone"; });
+                         [](const auto& param_info) { return param_info.param ? "WithABurnIn" : "Alone"; });
 
 TEST_F(DemoPoll, MonitorTextIsWrittenOnlyWhenItChanges) {
   inputs.monitor_group = 3;

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"AllOverridesLang", {"LANG=zh_CN.UTF-8", "LC_ALL=en_GB.UTF-8"}, kEnglish},
                       LocaleCase{"MessagesOverrideLang", {"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"}, kChinese},
                       LocaleCase{"EmptyAllIsUnset", {"LANG=en_US.UTF-8", "LC_ALL="}, kEnglish}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Launcher, KeepsTheLanguageFileAlreadyInTheWorkingFolder) {
   fs::create_directories(workdir());

@@ -263,6 +263,7 @@ class TalkativeController {
 class UnawaitedReplyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_library_state();
     ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
     ::setenv("MOVARIS_NET_PORT", std::to_string(controller_.port()).c_str(), 1);
     sdk::state().clock = &clock_;
@@ -296,39 +297,46 @@ TEST_F(UnawaitedReplyTest, AReplyWaitingBeforeTheSendIsDiscarded) {
 
 // No USB device here: the first exchange of the process makes its two USB
 // attempts (each failing at once, with its pause), then sets up the socket.
+// Each runs in a process of its own, where that exchange is the first.
 class FallBackTest : public LibraryTest {};
 
 TEST_F(FallBackTest, FirstExchangeFallsBackToTheNetworkAndLaterOnesGoStraightThere) {
-  ASSERT_EQ(movaris_initial(), 0);
-  EXPECT_EQ(clock().pauses(), (std::vector<int>{100, 100}));
-  EXPECT_EQ(sdk::state().iWrite_Err_count.load(), 2);
-  EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NETWORK);
-  EXPECT_EQ(count_of(protocol::CMD_READ_IDENTITY), 1u);
+  in_fresh_process([&] {
+    ASSERT_EQ(movaris_initial(), 0);
+    EXPECT_EQ(clock().pauses(), (std::vector<int>{100, 100}));
+    EXPECT_EQ(sdk::state().iWrite_Err_count.load(), 2);
+    EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NETWORK);
+    EXPECT_EQ(count_of(protocol::CMD_READ_IDENTITY), 1u);
 
-  clock().clear_pauses();
-  ASSERT_EQ(movaris_initial(), 0);
-  EXPECT_TRUE(clock().pauses().empty());
-  EXPECT_EQ(sdk::state().iWrite_Err_count.load(), 2);
+    clock().clear_pauses();
+    ASSERT_EQ(movaris_initial(), 0);
+    EXPECT_TRUE(clock().pauses().empty());
+    EXPECT_EQ(sdk::state().iWrite_Err_count.load(), 2);
+  });
 }
 
 TEST_F(FallBackTest, NoControllerOnTheNetworkEitherLeavesNoTransport) {
-  sdk::state().time_scale = 0.25;
-  sim().inject(Fault::drop(protocol::CMD_READ_IDENTITY).always());
-  EXPECT_EQ(movaris_initial(), MOVARIS_RC_EXCHANGE_FAILED);
-  // Two USB attempts, then two network attempts: the first exchange after movaris_initial.
-  EXPECT_EQ(count_of(protocol::CMD_READ_IDENTITY), 2u);
-  EXPECT_EQ(clock().pauses(), (std::vector<int>{100, 100, 100, 100}));
-  EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NONE);
-  sim().clear_journal();
-  EXPECT_EQ(movaris_initial(), MOVARIS_RC_NO_LINK);
-  EXPECT_TRUE(sim().journal().empty());
+  in_fresh_process([&] {
+    sdk::state().time_scale = 0.25;
+    sim().inject(Fault::drop(protocol::CMD_READ_IDENTITY).always());
+    EXPECT_EQ(movaris_initial(), MOVARIS_RC_EXCHANGE_FAILED);
+    // Two USB attempts, then two network attempts: the first exchange after movaris_initial.
+    EXPECT_EQ(count_of(protocol::CMD_READ_IDENTITY), 2u);
+    EXPECT_EQ(clock().pauses(), (std::vector<int>{100, 100, 100, 100}));
+    EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NONE);
+    sim().clear_journal();
+    EXPECT_EQ(movaris_initial(), MOVARIS_RC_NO_LINK);
+    EXPECT_TRUE(sim().journal().empty());
+  });
 }
 
 TEST_F(FallBackTest, BadNetworkAddressFailsTheSetUp) {
-  ::setenv("MOVARIS_NET_ADDRESS", "not-an-address", 1);
-  EXPECT_EQ(movaris_initial(), MOVARIS_RC_NET_SETUP_FAILED);
-  EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NONE);
-  EXPECT_TRUE(sim().journal().empty());
+  in_fresh_process([&] {
+    ::setenv("MOVARIS_NET_ADDRESS", "not-an-address", 1);
+    EXPECT_EQ(movaris_initial(), MOVARIS_RC_NET_SETUP_FAILED);
+    EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NONE);
+    EXPECT_TRUE(sim().journal().empty());
+  });
 }
 
 }  // namespace

@@ -187,7 +187,9 @@ TEST_F(InitialTest, KeepNetworkRegisterSurvivesASilentControllerDuringInitial) {
   EXPECT_EQ(movaris_initial(), 0);  // the controller is back after its restart
 }
 
-TEST(ExportsBeforeInitial, Answer31WithoutIo) {
+class ExportsBeforeInitial : public FreshLibraryTest {};
+
+TEST_F(ExportsBeforeInitial, Answer31WithoutIo) {
   const int levels[43] = {};
   EXPECT_EQ(movaris_stop(0, 0), MOVARIS_RC_NO_LINK);
   EXPECT_EQ(movaris_disable_joystick(), MOVARIS_RC_NO_LINK);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -53,8 +54,71 @@ void FakeClock::set_sleeping(bool sleeping) {
   sleeping_ = sleeping;
 }
 
+void reset_library_state() {
+  sdk::LibraryState& s = sdk::state();
+  s.call_lock_ready = false;
+  s.connected = 0;
+  s.initialising = 0;
+  s.lCommunicationCount = 0;
+  s.iRead_Err_count = 0;
+  s.iWrite_Err_count = 0;
+  s.usb_timeout_ms = protocol::kReplyWaitMs;
+  s.net_timeout_ms = protocol::kReplyWaitMs;
+  s.request = {};
+  s.send_frame = {};
+  s.raw_reply = {};
+  s.reply = {};
+  s.mdsp_version = 0;
+  s.fpga_version = 0;
+  s.identity_word3 = 0;
+  s.controller_type = sdk::kDefaultControllerType;
+  s.rtc_date = 20181025;
+  s.rtc_time = 1030;
+  s.rtc_third = 0;
+  for (auto& word : s.monitor_copy) word = 0;
+  for (auto& value : s.ParamCache) value = 0;
+  for (auto& value : s.info_registers) value = 0;
+  for (auto& value : s.axis_accel_time) value = 0.0;
+  for (auto& value : s.axis_max_speed) value = 0.0;
+  s.homed_since_move = 0;
+  s.jog_max_speed = {};
+  s.motion_flags = 0;
+  s.count_status = 0;
+  s.error_code = 0;
+  s.last_traced_error = 0;
+  s.input_word = 0xFFFF;
+  s.output_word = 0xFFFF;
+  s.axis_status = {};
+  s.positions = {};
+  s.pulse_counts = {};
+  s.joystick_cache = {};
+  s.time_scale = 1.0;
+  s.clock = &sdk::system_clock();
+  // The trace file is created anew, in the working directory of the test.
+  const std::lock_guard lock(s.trace.mutex);
+  if (s.trace.stream != nullptr) std::fclose(s.trace.stream);
+  s.trace.stream = nullptr;
+  s.trace.file_attempted = false;
+  s.trace.header_written = false;
+  s.trace.request_counter = 0;
+  s.trace.written_entries = 0;
+  s.trace.last_message.clear();
+}
+
+void in_fresh_process(const std::function<void()>& body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        body();
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 void LibraryTest::SetUp() {
   SimulatorTest::SetUp();
+  reset_library_state();
   sdk::state().clock = &clock_;
 }
 

@@ -44,6 +44,24 @@ class FakeClock final : public sdk::Clock {
   std::function<void(int)> hook_;
 };
 
+// The library's record as a fresh program has it, before its first
+// movaris_initial: the tests of one test program share the process, and each
+// starts where a program starts. The transports keep their sockets and
+// devices.
+void reset_library_state();
+
+// Runs body in a process of its own in which nothing ran before: the test
+// program started again for this test alone. For what only the first
+// exchange of a process does (the transports choose once per process). The
+// test fails when body fails there.
+void in_fresh_process(const std::function<void()>& body);
+
+// A test of the library before anything was initialised.
+class FreshLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_library_state(); }
+};
+
 class LibraryTest : public SimulatorTest {
  protected:
   void SetUp() override;

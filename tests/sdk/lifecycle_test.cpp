@@ -135,6 +135,7 @@ TEST_F(LifecycleTest, SocketsSetUpAgainAfterTenThousandFailuresLeaveNoDescriptor
 class RestartedControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_library_state();
     start_controller(0);
     ::setenv("MOVARIS_NET_ADDRESS", "127.0.0.1", 1);
     ::setenv("MOVARIS_NET_PORT", std::to_string(port_).c_str(), 1);

@@ -39,35 +39,37 @@ class LossyLinkTest : public LibraryTest, public ::testing::WithParamInterface<L
 };
 
 TEST_P(LossyLinkTest, EveryCallReturnsItsOwnDataOrAnError) {
-  const LossyLink& link = GetParam();
-  ASSERT_EQ(movaris_initial(), 0);
-  ASSERT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), link.usb ? sdk::TRANSPORT_USB : sdk::TRANSPORT_NETWORK);
-  const CallMix mix(sim());
-  sdk::state().time_scale = 0.25;  // 50 ms time-outs
-  for (const protocol::Command row :
-       {protocol::CMD_READ_PARAM, protocol::CMD_READ_MONITOR, protocol::CMD_STOP, protocol::CMD_SET_LIGHT})
-    sim().inject(sim::Fault::drop(row).always().with_probability(0.1));
-  if (link.usb) usb_standin_set_bad_checksum_probability(0.05, 20230906);
+  in_fresh_process([&] {
+    const LossyLink& link = GetParam();
+    ASSERT_EQ(movaris_initial(), 0);
+    ASSERT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), link.usb ? sdk::TRANSPORT_USB : sdk::TRANSPORT_NETWORK);
+    const CallMix mix(sim());
+    sdk::state().time_scale = 0.25;  // 50 ms time-outs
+    for (const protocol::Command row :
+         {protocol::CMD_READ_PARAM, protocol::CMD_READ_MONITOR, protocol::CMD_STOP, protocol::CMD_SET_LIGHT})
+      sim().inject(sim::Fault::drop(row).always().with_probability(0.1));
+    if (link.usb) usb_standin_set_bad_checksum_probability(0.05, 20230906);
 
-  int good = 0;
-  for (int n = 0; n < link.calls; ++n) {
-    const CallOutcome outcome = mix.run(link.worker, n);
-    ASSERT_FALSE(outcome.wrong_data) << outcome.what << " call " << n;
-    if (outcome.result == 0) {
-      ++good;
-      continue;
+    int good = 0;
+    for (int n = 0; n < link.calls; ++n) {
+      const CallOutcome outcome = mix.run(link.worker, n);
+      ASSERT_FALSE(outcome.wrong_data) << outcome.what << " call " << n;
+      if (outcome.result == 0) {
+        ++good;
+        continue;
+      }
+      EXPECT_NE(std::find(link.failures.begin(), link.failures.end(), outcome.result), link.failures.end())
+          << outcome.what << " result " << outcome.result;
+      if (outcome.result == MOVARIS_RC_LINK_LOST) {
+        ASSERT_EQ(movaris_initial(), 0);
+      }
     }
-    EXPECT_NE(std::find(link.failures.begin(), link.failures.end(), outcome.result), link.failures.end())
-        << outcome.what << " result " << outcome.result;
-    if (outcome.result == MOVARIS_RC_LINK_LOST) {
-      ASSERT_EQ(movaris_initial(), 0);
+    EXPECT_GT(good, link.at_least_good);  // five attempts make a lost call rare
+    EXPECT_GE(frames_of(protocol::CMD_READ_PARAM).size(), static_cast<std::size_t>(link.calls / 5));
+    if (link.usb) {
+      EXPECT_GT(sdk::state().iRead_Err_count.load(), 0);
     }
-  }
-  EXPECT_GT(good, link.at_least_good);  // five attempts make a lost call rare
-  EXPECT_GE(frames_of(protocol::CMD_READ_PARAM).size(), static_cast<std::size_t>(link.calls / 5));
-  if (link.usb) {
-    EXPECT_GT(sdk::state().iRead_Err_count.load(), 0);
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,7 +15,9 @@ using protocol::Command;
 
 class SuperCommandTest : public ConnectedLibraryTest {};
 
-TEST(SuperCommandBeforeInitial, Answers131AndSendsNothing) {
+class SuperCommandBeforeInitial : public FreshLibraryTest {};
+
+TEST_F(SuperCommandBeforeInitial, Answers131AndSendsNothing) {
   std::uint8_t out[4] = {};
   EXPECT_EQ(movaris_super_command(78, 0, 4, nullptr, out), MOVARIS_RC_NET_SETUP_FAILED);
   EXPECT_EQ(movaris_super_command(230, 0, 0, nullptr, out), MOVARIS_RC_NET_SETUP_FAILED);

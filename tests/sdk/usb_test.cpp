@@ -32,17 +32,20 @@ class ConnectedUsbTest : public UsbTest {
   }
 };
 
+// The device is opened at the first exchange of the process.
 TEST_F(UsbTest, InitialRunsOverUsbWithOneDeviceOpenAndTheInterfaceClaimedPerTransfer) {
-  ASSERT_EQ(movaris_initial(), 0);
-  EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_USB);
-  EXPECT_EQ(sim().journal().size(), 102u);
-  EXPECT_EQ(usb_standin_opens(), 1);
-  EXPECT_EQ(usb_standin_writes(), 102);
-  EXPECT_EQ(usb_standin_reads(), 102);
-  EXPECT_EQ(usb_standin_claims(), 204);
-  EXPECT_EQ(usb_standin_releases(), 204);
-  EXPECT_EQ(sdk::net_link().socket(), -1);
-  EXPECT_TRUE(clock().pauses().empty());
+  in_fresh_process([&] {
+    ASSERT_EQ(movaris_initial(), 0);
+    EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_USB);
+    EXPECT_EQ(sim().journal().size(), 102u);
+    EXPECT_EQ(usb_standin_opens(), 1);
+    EXPECT_EQ(usb_standin_writes(), 102);
+    EXPECT_EQ(usb_standin_reads(), 102);
+    EXPECT_EQ(usb_standin_claims(), 204);
+    EXPECT_EQ(usb_standin_releases(), 204);
+    EXPECT_EQ(sdk::net_link().socket(), -1);
+    EXPECT_TRUE(clock().pauses().empty());
+  });
 }
 
 TEST_F(ConnectedUsbTest, BadChecksumIsRetriedWithTheUnchangedFrame) {
@@ -126,17 +129,19 @@ TEST_F(UsbTest, FailureDuringInitialLeavesTheLinkAndTheTransportAlone) {
 }
 
 TEST_F(UsbTest, WithoutADeviceTheFirstExchangeFallsBackAndLaterOnesGoStraightToTheNetwork) {
-  usb_standin_set_no_device(1);
-  ASSERT_EQ(movaris_initial(), 0);
-  EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NETWORK);
-  EXPECT_EQ(clock().pauses(), (std::vector<int>{100, 100}));
-  EXPECT_EQ(usb_standin_opens(), 0);
-  EXPECT_EQ(count_of(protocol::CMD_READ_IDENTITY), 1u);
+  in_fresh_process([&] {
+    usb_standin_set_no_device(1);
+    ASSERT_EQ(movaris_initial(), 0);
+    EXPECT_EQ(info_register(MOVARIS_DLL_REG_TRANSPORT), sdk::TRANSPORT_NETWORK);
+    EXPECT_EQ(clock().pauses(), (std::vector<int>{100, 100}));
+    EXPECT_EQ(usb_standin_opens(), 0);
+    EXPECT_EQ(count_of(protocol::CMD_READ_IDENTITY), 1u);
 
-  // A device turning up later changes nothing: the choice was made at the first exchange.
-  usb_standin_set_no_device(0);
-  EXPECT_EQ(movaris_stop(0, 0), 0);
-  EXPECT_EQ(usb_standin_writes(), 0);
+    // A device turning up later changes nothing: the choice was made at the first exchange.
+    usb_standin_set_no_device(0);
+    EXPECT_EQ(movaris_stop(0, 0), 0);
+    EXPECT_EQ(usb_standin_writes(), 0);
+  });
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 namespace movaris::testing {
 namespace {
 
-TEST(DllVersion, IsTheVersionTextWithoutAnyLink) {
+class DllVersion : public FreshLibraryTest {};
+
+TEST_F(DllVersion, IsTheVersionTextWithoutAnyLink) {
   char text[8];
   std::memset(text, 'x', sizeof text);
   EXPECT_EQ(movaris_get_dll_version(text), 0);
@@ -168,7 +170,9 @@ TEST(Stubs, NinetyNineOfWhichFourReturnZero) {
   EXPECT_EQ(zeros, 4);
 }
 
-TEST(Stubs, ReturnTheirFixedValueBeforeMovarisInitial) {
+class StubsBeforeInitial : public FreshLibraryTest {};
+
+TEST_F(StubsBeforeInitial, ReturnTheirFixedValue) {
   for (const StubCase& stub : kStubs) EXPECT_EQ(stub.call(), stub.result) << stub.name;
   EXPECT_EQ(sdk::state().lCommunicationCount.load(), 0);
 }
@@ -189,7 +193,7 @@ struct BeforeInitialCase {
   std::function<int()> call;
 };
 
-class BeforeInitialTest : public ::testing::TestWithParam<BeforeInitialCase> {};
+class BeforeInitialTest : public FreshLibraryTest, public ::testing::WithParamInterface<BeforeInitialCase> {};
 
 TEST_P(BeforeInitialTest, Answers31WithoutIo) {
   EXPECT_EQ(GetParam().call(), MOVARIS_RC_NO_LINK) << GetParam().what;
@@ -228,13 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BeforeInitialCase{"firmware", [] { return movaris_get_firmware(g_text); }}),
     CaseName());
 
-TEST(BeforeInitial, ConverterValuesAnswerWithThePassThroughCode) {
+class BeforeInitial : public FreshLibraryTest {};
+
+TEST_F(BeforeInitial, ConverterValuesAnswerWithThePassThroughCode) {
   int adc[3] = {5, 5, 5};
   EXPECT_EQ(movaris_get_joystick_ADC(adc), MOVARIS_RC_NET_SETUP_FAILED);
   EXPECT_EQ(adc[0], 0);
 }
 
-TEST(BeforeInitial, InPositionCacheIsNotTouchedWhenTheLockRefuses) {
+TEST_F(BeforeInitial, InPositionCacheIsNotTouchedWhenTheLockRefuses) {
   EXPECT_EQ(movaris_set_inposition_precision(kWindow), MOVARIS_RC_NO_LINK);
   EXPECT_EQ(sdk::state().param(123), 0);
 }

@@ -120,7 +120,7 @@ TEST_P(FeedForward, FollowingErrorOfTheCruiseIsWhatTheGainsLeave) {
 INSTANTIATE_TEST_SUITE_P(Gains, FeedForward,
                          ::testing::Values(FeedForwardCase{"FullFeedForward", 1.0f, 0, 3},
                                            FeedForwardCase{"HalfFeedForward", 0.5f, 250, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RampTest, AFollowingErrorStopsTheAxisAndTheCaptureStillEnds) {
   rig.set_float(mp::axis_param(X, mp::K_KVFF), 0.1f);

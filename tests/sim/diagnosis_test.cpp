@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Wiring, DiagnosisMachine,
                          ::testing::Values(WiringCase{"AsBuiltClosedLoop", 1, 1, 1},
                                            WiringCase{"MotorReversedOpenLoop", -1, 1, 0},
                                            WiringCase{"ScaleReversedOpenLoop", 1, -1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DiagnosisMachine, UHasTwelveDetentStepsBetweenItsSwitchesAndHomesOnTheNegativeOne) {
   ModelRig rig;

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WiringCase{"AllReversedDown", -1, -1, false, -20, kPositive, -1, 301, 302},
                       WiringCase{"AllReversedSwappedUp", -1, -1, true, 20, kPositive, 1, -2, -1},
                       WiringCase{"AllReversedSwappedDown", -1, -1, true, -20, kNegative, -1, 301, 302}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Wiring, MotorDirectionParameterTurnsTheMotorFromTheNextStart) {
   ms::Machine machine = ms::default_machine();
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  580000,
                                  {}},
                       HomingCase{"UHomesOnItsSwitchAndZeroesItsCounter", {}, {}, U, 5, true, 0, 12.0, 0.01, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- Dead scales, stalls and following errors.
 
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                   158500},
         // The position loop drives a reversed motor away from its plan.
         ServoCase{"ReversedMotorClosedLoop", reversed_motor, 1, 10, 1s, true, 149.0, 150.0, -2000, 0, 0, 3000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Servo, ClearingTheAxisEndsTheFollowingErrorAndTheAxisMovesAgain) {
   ms::Machine machine = ms::default_machine();

@@ -9,23 +9,49 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "movaris.h"
 #include "tunewright/link_recovery.h"
+#include "tunewright/text_lookup.h"
 #include "tunewright/ui/app.h"
 #include "tunewright/ui/resources.h"
 #include "tunewright/ui/settings.h"
 
 namespace tunewright::testing {
 
+namespace {
+std::string missing_text_name(std::string_view section, std::string_view key) {
+  return "[" + std::string(section) + "] " + std::string(key);
+}
+
+// The library's state is the process's: a test before may have left it
+// connected, or with the network switched off (silence while movaris_initial
+// ran). Each test starts with the transport choice a fresh program has.
+void restore_fresh_transport() {
+  std::array<std::uint8_t, 4> zero{};
+  std::array<std::uint8_t, 4> out{};
+  for (const int reg : {MOVARIS_DLL_REG_TRANSPORT, MOVARIS_DLL_REG_KEEP_NETWORK})
+    movaris_super_command(reg, static_cast<int>(zero.size()), static_cast<int>(out.size()), zero.data(), out.data());
+}
+}  // namespace
+
 void TunewrightTest::SetUp() {
   SimulatorTest::SetUp();
+  restore_fresh_transport();
   dir.enter();
   std::ifstream shipped(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini", std::ios::binary);
   std::string texts((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
   dir.write("Language.ini", texts + extra_texts());
+  // Every text a window looks up must be in the shipped file.
+  watch_missing_texts([this](std::string_view section, std::string_view key) {
+    const std::lock_guard lock(missing_texts_mutex_);
+    missing_texts_.push_back(missing_text_name(section, key));
+  });
 
   init_tunewright_resources();
   theApp.apply_settings(load_program_settings(QString()));
@@ -40,12 +66,26 @@ void TunewrightTest::SetUp() {
 
 void TunewrightTest::TearDown() {
   theApp.close_tool_windows();
+  // Disconnected with the outputs off, as a fresh program starts (after the
+  // journal was checked): the library keeps its output word.
+  int outputs = 0;
+  if (library_controller().get_output(&outputs) == 0 && outputs != 0xFFFF) library_controller().set_output(0xFFFF);
+  library_controller().close();
+  watch_missing_texts({});
+  for (const std::string& missing : missing_texts_)
+    if (std::find(allowed_missing_texts_.begin(), allowed_missing_texts_.end(), missing) ==
+        allowed_missing_texts_.end())
+      ADD_FAILURE() << "Language.ini has no text for " << missing;
   theApp.prompt = &qt_prompt();
   theApp.clock = &system_clock();
   theApp.controller = &library_controller();
   theApp.beeper = &desktop_beeper();
   theApp.timings = {};
   SimulatorTest::TearDown();
+}
+
+void TunewrightTest::allow_missing_text(std::string_view section, std::string_view key) {
+  allowed_missing_texts_.push_back(missing_text_name(section, key));
 }
 
 // As the program connects again: an earlier test of the same process may have

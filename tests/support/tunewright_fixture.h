@@ -3,7 +3,8 @@
 // holding the shipped Language.ini, and theApp's seams replaced: a prompt that
 // answers by script, a clock, a controller that forwards to the library (a
 // test may override calls), a beeper that records, and short window timings.
-// Tool-window tests derive from it; so do the main window's.
+// A test fails when the program looks up a text the shipped Language.ini
+// lacks. Tool-window tests derive from it; so do the main window's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,12 +70,19 @@ class TunewrightTest : public movaris::testing::SimulatorTest {
   std::vector<movaris::sim::JournalEntry> frames(std::string_view name);
   // Lets the library talk to a port where no controller answers.
   void unplug_controller();
+  // A lookup the test makes miss on purpose (a code the file does not name).
+  void allow_missing_text(std::string_view section, std::string_view key);
 
   ScriptedPrompt prompt;
   FastClock fast_clock;
   ForwardingController controller;
   RecordingBeeper beeper;
   TempDir dir;
+
+ private:
+  std::mutex missing_texts_mutex_;
+  std::vector<std::string> missing_texts_;
+  std::vector<std::string> allowed_missing_texts_;
 };
 
 }  // namespace tunewright::testing

@@ -18,6 +18,7 @@
 struct usb_dev_handle {
   struct usb_device* device;
   int socket;
+  unsigned short port;  // the simulator the socket reaches
 };
 
 namespace {
@@ -180,7 +181,7 @@ usb_dev_handle* usb_open(struct usb_device* dev) {
   if (dev != &s.device || s.no_device) return nullptr;
   const int socket = open_socket(s.port);
   if (socket < 0) return nullptr;
-  return new usb_dev_handle{dev, socket};
+  return new usb_dev_handle{dev, socket, s.port};
 }
 
 int usb_close(usb_dev_handle* dev) {
@@ -214,6 +215,19 @@ int usb_bulk_write(usb_dev_handle* dev, int ep, const char* bytes, int size, int
     if (s.failing_write) return -EIO;
   }
   if (dev == nullptr || ep != 0x01 || size < 0) return -EINVAL;
+  {
+    // The device stays plugged in from one test to the next, each with a
+    // simulator of its own: a handle the library kept open reaches the
+    // current one, with no reply of the last still queued.
+    std::lock_guard lock(s.mutex);
+    if (dev->port != s.port) {
+      const int socket = open_socket(s.port);
+      if (socket < 0) return -EIO;
+      ::close(dev->socket);
+      dev->socket = socket;
+      dev->port = s.port;
+    }
+  }
   const ssize_t sent = ::send(dev->socket, bytes, static_cast<std::size_t>(size), 0);
   return sent < 0 ? -errno : static_cast<int>(sent);
 }

@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, CloseDuringAStep,
                          ::testing::Values(CloseBy::window_manager, CloseBy::escape_on_pid_page,
                                            CloseBy::escape_on_options_page, CloseBy::firmware_update,
                                            CloseBy::program_exit),
-                         [](const auto& info) {
-                           switch (info.param) {
+                         [](const auto& param_info) {
+                           switch (param_info.param) {
                              case CloseBy::window_manager:
                                return std::string("WindowManager");
                              case CloseBy::escape_on_pid_page:

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unusable{"NegativeHomingSpeed", 0, &AxisSetup::homing_speed, -5.0f, "Diagnosis speed error"},
                       Unusable{"ZeroResolution", 0, &AxisSetup::resolution, 0.0f, "Diagnosis resolution error"},
                       Unusable{"ZeroUSpeed", 3, &AxisSetup::max_speed, 0.0f, "Diagnosis speed error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DiagnosisTest, BothLimitsActiveInvertBothPolarityBitsWithoutAsking) {
   sim().with_model([](Model& m) {
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Reference{"WholeTravelTowardsNegative", 1, false, 60000, "Search RI fail"},
                       Reference{"CutShortTowardsPositive", 0, false, 1000, "Positive search RI error"},
                       Reference{"CutShortTowardsNegative", 1, false, 1000, "Negative search RI error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DiagnosisTest, AFailedFinalStoreWritesNoResult) {
   start();
@@ -594,7 +594,7 @@ TEST_P(UHomingByVersion, FollowsTheVersionOverAHundred) {
 INSTANTIATE_TEST_SUITE_P(Versions, UHomingByVersion,
                          ::testing::Values(UHoming{20230906, false}, UHoming{2023090601, true},
                                            UHoming{20130101, false}, UHoming{0, false}),
-                         [](const auto& info) { return "V" + std::to_string(info.param.version); });
+                         [](const auto& param_info) { return "V" + std::to_string(param_info.param.version); });
 
 TEST_F(UDiagnosisTest, K3HalvesWithTwiceTheSteps) {
   start();

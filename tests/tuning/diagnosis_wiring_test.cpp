@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         // U's soft limits tell no travel: the bound takes 2000 mm twice over at
         // 25 mm/s, plus 5 s.
         Machine{"UNoPositiveSwitch", 3, kNoPositiveSwitch, kOpen, kNoProgress, 175}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The measurement of the closed-loop trial with the motor wired the other
 // way: the servo gives up after -0.61 mm for +724 pulses.

@@ -169,8 +169,8 @@ TEST_P(LanguageFiles, HoldEveryTextOfTheGuide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LanguageFiles, ::testing::Values("Language.ini", "Language.en.ini"),
-                         [](const auto& info) {
-                           return std::string(info.param == std::string("Language.ini") ? "Chinese" : "English");
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == std::string("Language.ini") ? "Chinese" : "English");
                          });
 
 }  // namespace

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"F1Joystick", 1935, Kind::check, 4, {{1, true}, {-1, false}, {0, false}}, 1, 0},
         SwitchCase{"FreeHomingSpeed", 1936, Kind::check, 5, {{-1, false}, {0, true}, {1, true}}, 1, -1},
         SwitchCase{"ShortMoveRebound", 1942, Kind::check, 6, {{1, true}, {-1, false}, {0, false}}, 1, -1}),
-    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SwitchCase>& param_info) { return std::string(param_info.param.name); });
 
 class Options : public TuningTest {};
 

@@ -262,7 +262,7 @@ TEST_F(OscopePageTest, AFollowingErrorShowsTheWarningAndStopsTheAxis) {
 TEST_F(OscopePageTest, AFailedCaptureReadLogsItsCodeAndKeepsTheCurves) {
   open();
   start_test("20", "30", "500");
-  ASSERT_TRUE(wait_until([&] { return test_finished(); }));
+  ASSERT_TRUE(wait_until([&] { return test_finished() && std::abs(x_position()) < 0.001; }));
   const std::vector<double> blue = points(page->curves().blue);
   const std::vector<double> red = points(page->curves().red);
   ASSERT_FALSE(blue.empty());
@@ -363,7 +363,7 @@ TEST_P(OscopeOutage, StartIsUsableAgainAndTheSameTestRunsOnceTheControllerIsBack
 }
 
 INSTANTIATE_TEST_SUITE_P(Stop, OscopeOutage, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Pressed" : "NotPressed"; });
+                         [](const auto& param_info) { return param_info.param ? "Pressed" : "NotPressed"; });
 
 }  // namespace
 }  // namespace tunewright::testing

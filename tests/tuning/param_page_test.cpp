@@ -480,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"HomePresetEmpty", 2041, "", "请输入一个数字。"},
                       FieldCase{"MaximumSpeedZero", 2022, "0", "最大运行速度太小！"},
                       FieldCase{"HomingSpeedTextReadsItsNumber", 2031, "7mm", ""}),
-    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FieldCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ParamPage, ALoadedValueOutsideItsRangeIsShownAndMustBeCorrected) {
   set_int(44, 0);

@@ -291,7 +291,9 @@ TEST_P(RampOutage, ADeadLinkEndsTheTestAndTheSameTestRunsOnceTheControllerIsBack
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, RampOutage, ::testing::Values(Outage::silence, Outage::kill),
-                         [](const auto& info) { return info.param == Outage::silence ? "Silence" : "Kill"; });
+                         [](const auto& param_info) {
+                           return param_info.param == Outage::silence ? "Silence" : "Kill";
+                         });
 
 struct LimitCase {
   const char* name;
@@ -320,7 +322,7 @@ TEST_P(RampLimit, OnlyTheLimitAheadEndsTheTest) {
 INSTANTIATE_TEST_SUITE_P(Cases, RampLimit,
                          ::testing::Values(LimitCase{"PositiveAhead", proto::AXIS_POSITIVE_LIMIT, true},
                                            LimitCase{"NegativeBehind", proto::AXIS_NEGATIVE_LIMIT, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RampRun, ACaptureThatStopsCountingEndsWithinTheTestsBound) {
   watched.stuck_count = 100;

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimesCase{20, 500, 30, {1000, 1800, 31000, 31800, 37800, 37800, 37800, 37800, 37800}},
         // Just long enough: no time at speed.
         TimesCase{5, 5, 5, {1000, 21000, 21000, 41000, 47000, 47000, 47000, 47000, 47000}}),
-    [](const ::testing::TestParamInfo<TimesCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<TimesCase>& param_info) { return "Case" + std::to_string(param_info.index); });
 
 TEST_F(TuningTest, AMoveTooShortToReachTheSpeedIsRefusedWithTheShortestMove) {
   const RampPlan plan = ramp_time_points(5, 5, 1, kCaption);

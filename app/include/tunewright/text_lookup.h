@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ inline constexpr std::string_view kMissingText = "**";
 std::string lookup_text(std::string_view section, std::string_view key);
 // From the given file.
 std::string lookup_text_in(const std::filesystem::path& file, std::string_view section, std::string_view key);
+
+// Called with the section and key of every lookup_text that finds no text
+// (on the thread that looked it up): the window tests fail on a key the
+// shipped file lacks. None by default; an empty function removes it.
+using MissingTextWatch = std::function<void(std::string_view section, std::string_view key)>;
+void watch_missing_texts(MissingTextWatch watch);
 
 // A backslash and the (up to) three characters after it stand for a line
 // break: "One\r\nTwo" reads as One, CR LF, Two.

@@ -263,16 +263,8 @@ TEST_F(WithoutController, TheProgramConnectsWhenTheControllerComesAndDoesWhatIts
   EXPECT_TRUE(window->status_text().starts_with(start_page("Try to connect ") + start_page("Initial success ") + "\r\n"))
       << window->status_text();
   EXPECT_NE(window->status_text().find("CPU SN:169552957,20230906,4660,86"), std::string::npos) << "the report";
-  // After the report (movaris_initial stops of its own first): four
-  // decelerating stops, as at start-up.
-  const auto stops = frames("CMD_STOP");
-  ASSERT_GE(stops.size(), 4u);
-  for (int axis = 0; axis < 4; ++axis)
-    EXPECT_EQ(stops[stops.size() - 4 + static_cast<std::size_t>(axis)].payload,
-              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(axis), 0}));
-  const auto lights = frames("CMD_SET_LIGHT");
-  ASSERT_EQ(lights.size(), 1u);
-  EXPECT_EQ(lights[0].payload, std::vector<std::uint8_t>(lights[0].payload.size(), 0)) << "every light off";
+  // After the report (movaris_initial stops of its own first), as at start-up.
+  expect_start_up_stops_and_lights_off();
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].notice,
             (Notice{start_page("Emergency stop trigged report"), window->m_titleText(), NoticeIcon::exclamation}));

@@ -54,15 +54,7 @@ TEST_F(StartUp, ConnectedWindowShowsTheReportAndStartsThePoll) {
   EXPECT_TRUE(enabled(window.get(), 1540));
   EXPECT_TRUE(prompt.messages.empty());
 
-  // After the report: four decelerating stops and every light off.
-  const auto stops = frames("CMD_STOP");
-  ASSERT_GE(stops.size(), 4u);
-  for (int axis = 0; axis < 4; ++axis)
-    EXPECT_EQ(stops[stops.size() - 4 + static_cast<std::size_t>(axis)].payload,
-              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(axis), 0}));
-  const auto lights = frames("CMD_SET_LIGHT");
-  ASSERT_EQ(lights.size(), 1u);
-  EXPECT_EQ(lights[0].payload, std::vector<std::uint8_t>(lights[0].payload.size(), 0));
+  expect_start_up_stops_and_lights_off();
 }
 
 TEST_F(StartUp, OlderControllerTypeGetsTheOlderReport) {

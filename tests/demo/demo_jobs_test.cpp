@@ -21,6 +21,7 @@ namespace tunewright::testing {
 namespace {
 
 using movaris::sim::Model;
+using movaris::testing::Outage;
 using namespace std::chrono_literals;
 
 std::string job_end(std::string_view key, std::initializer_list<std::string_view> values) {
@@ -133,23 +134,11 @@ TEST_F(DemoJobs, AnAxisThatNeverArrivesEndsTheRunAfterItsBound) {
 
 // ---- The controller goes away and comes back.
 
-enum class Outage { silence, kill };
-
 class BurnInOutage : public DemoJobs, public ::testing::WithParamInterface<Outage> {
  protected:
-  void take_controller_away() {
-    if (GetParam() == Outage::silence)
-      silence_controller();
-    else
-      kill_controller();
-  }
+  void take_controller_away() { SimulatorTest::take_controller_away(GetParam()); }
   void bring_controller_back() {
-    if (GetParam() == Outage::silence) {
-      speak_again();
-    } else {
-      restart_controller();
-      sim().clock().advance(movaris::testing::kTestBootTime * 2);
-    }
+    SimulatorTest::bring_controller_back(GetParam());
     // What the main window's recovery does, and its word to the window.
     ASSERT_EQ(reinitialise(library_controller()), 0);
     poll().resume();

@@ -36,6 +36,10 @@ namespace movaris::testing {
 // enough not to slow a suite.
 inline constexpr std::chrono::milliseconds kTestBootTime{100};
 
+// How the controller goes away in the middle of a job: a pulled cable, or a
+// power cycle.
+enum class Outage { silence, kill };
+
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -50,6 +54,13 @@ class SimulatorTest : public ::testing::Test {
   void speak_again() { server_->cut_link(false); }
   void kill_controller() { server_->power_off(); }
   void restart_controller() { server_->power_on(); }
+  void take_controller_away(Outage how) { how == Outage::silence ? silence_controller() : kill_controller(); }
+  // After a power cycle in virtual time, the boot silence is waited out too.
+  void bring_controller_back(Outage how) {
+    if (how == Outage::silence) return speak_again();
+    restart_controller();
+    if (server_->clock().virtual_time()) server_->clock().advance(kTestBootTime * 2);
+  }
   // A raw client of this test's simulator, made on first use.
   RawClient& raw_client();
 

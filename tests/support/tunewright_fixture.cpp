@@ -119,6 +119,17 @@ std::vector<movaris::sim::JournalEntry> TunewrightTest::frames(std::string_view 
   return found;
 }
 
+void TunewrightTest::expect_start_up_stops_and_lights_off() {
+  const auto stops = frames("CMD_STOP");
+  ASSERT_GE(stops.size(), 4u);
+  for (int axis = 0; axis < 4; ++axis)
+    EXPECT_EQ(stops[stops.size() - 4 + static_cast<std::size_t>(axis)].payload,
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(axis), 0}));
+  const auto lights = frames("CMD_SET_LIGHT");
+  ASSERT_EQ(lights.size(), 1u);
+  EXPECT_EQ(lights[0].payload, std::vector<std::uint8_t>(lights[0].payload.size(), 0)) << "every light off";
+}
+
 void TunewrightTest::unplug_controller() {
   // A port that was free a moment ago: nothing answers there.
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);

@@ -68,6 +68,9 @@ class TunewrightTest : public movaris::testing::SimulatorTest {
 
   // Journal entries of one command, oldest first.
   std::vector<movaris::sim::JournalEntry> frames(std::string_view name);
+  // What a connection's start-up sends after the report: a decelerating stop
+  // of every axis last, and one command that switches every light off.
+  void expect_start_up_stops_and_lights_off();
   // Lets the library talk to a port where no controller answers.
   void unplug_controller();
   // A lookup the test makes miss on purpose (a code the file does not name).

@@ -33,6 +33,7 @@ namespace {
 using movaris::sim::Fault;
 using movaris::sim::Model;
 namespace proto = movaris::protocol;
+using movaris::testing::Outage;
 using namespace std::chrono_literals;
 
 constexpr int kStartCode = proto::pass_through_code(proto::CMD_TEST_TRAJECTORY);
@@ -242,23 +243,11 @@ std::string sentence(std::string_view key) {
   return text.substr(0, text.find('%'));
 }
 
-enum class Outage { silence, kill };
-
 class RampOutage : public RampRun, public ::testing::WithParamInterface<Outage> {
  protected:
-  void take_controller_away() {
-    if (GetParam() == Outage::silence)
-      silence_controller();
-    else
-      kill_controller();
-  }
+  void take_controller_away() { SimulatorTest::take_controller_away(GetParam()); }
   void bring_controller_back() {
-    if (GetParam() == Outage::silence) {
-      speak_again();
-    } else {
-      restart_controller();
-      sim().clock().advance(movaris::testing::kTestBootTime * 2);
-    }
+    SimulatorTest::bring_controller_back(GetParam());
     // What the main window's recovery does.
     ASSERT_EQ(reinitialise(library_controller()), 0);
   }

@@ -280,7 +280,6 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   const QRect clip = clipping_rect().to_qrect();
   painter.setClipRect(clip, Qt::IntersectClip);
   if (!smooth_) {
-    if (store_.order() == kOrderByHorizontal) value_blocks_.update(&store_[0], store_.count(), store_.revision());
     DrawnLines drawn;
     drawn.state = smooth_state();
     drawn.first = first;
@@ -289,6 +288,11 @@ void CChartLineSerie::draw_all(QPainter& painter) {
     drawn.clip = clipping_rect();
     if (drawn_lines_ != drawn) {
       drawn_lines_.reset();  // kept only once built
+      // Blocks only help columns that hold a block or more of points.
+      const unsigned columns = static_cast<unsigned>(std::max(clipping_rect().width(), 1));
+      if (store_.order() == kOrderByHorizontal && (last - first + 1) / columns >= ValueBlocks::kSize) {
+        value_blocks_.update(&store_[0], store_.count(), store_.revision());
+      }
       drawn_polylines_ = polylines(first, last, drawn.reduction);
       drawn_lines_ = drawn;
     }

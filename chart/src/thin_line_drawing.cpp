@@ -4,130 +4,153 @@
 #include <QPoint>
 #include <QTransform>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace movaris::chart {
 
 namespace {
 
-// The rows a cut leaves to the stroke at each end of a segment: enough for
-// the stroke to treat the end as it treats it in the whole segment (it
-// may move the first row of a segment by one, after a turn by two).
-constexpr int kStub = 2;
-// Vertical segments at least this long are cut.
-constexpr int kShortestCut = 8;
-
-class ThinLine {
+// The raster engine's one-pixel stroke of a polyline whose vertices are
+// whole pixels inside the device: in 26.6 fixed point, each segment walks
+// its major axis a pixel at a time and steps the minor one in 16.16; a
+// capped end reaches half a pixel further; and each segment adjusts its
+// first pixel by the last pixel and the direction of the segment before
+// it, so that no pixel is painted twice and none goes missing at a turn.
+class Stroke {
  public:
-  ThinLine(QPainter& painter, QImage& image, const QRect& clip)
-      : painter_(painter),
-        device_(image.rect()),
-        clip_(clip & image.rect()),
+  Stroke(QImage& image, const QRect& clip, QRgb colour)
+      : clip_(clip & image.rect()),
         pixels_(reinterpret_cast<QRgb*>(image.bits())),
         stride_(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))),
-        colour_(painter.pen().color().rgba()) {}
-  ~ThinLine() { write_pending(); }
+        colour_(colour) {}
 
-  void add(const QPoint* v, std::size_t n);
+  void polyline(const QPoint* v, std::size_t n, bool caps) {
+    last_ = {INT_MIN, INT_MIN};
+    last_direction_ = kNoDirection;
+    last_axis_aligned_ = false;
+    for (std::size_t i = 1; i < n; ++i) {
+      int ends = 0;
+      if (caps && i == 1) ends |= kCapBegin;
+      if (caps && i + 1 == n) ends |= kCapEnd;
+      segment(v[i - 1], v[i], ends);
+    }
+  }
 
  private:
-  // Rows low .. high of column x, both included, painted by the line.
-  void fill(int x, int low, int high);
-  void write_pending();
-  void end_piece(bool at_cut);
+  enum Direction { kNoDirection = 0, kTopToBottom = 1, kBottomToTop = 2, kLeftToRight = 4, kRightToLeft = 8 };
+  static constexpr int kVertical = kTopToBottom | kBottomToTop;
+  static constexpr int kHorizontal = kLeftToRight | kRightToLeft;
+  static constexpr int kCapBegin = 1;
+  static constexpr int kCapEnd = 2;
+  struct Pixel {
+    int major;
+    int minor;
+  };
 
-  QPainter& painter_;
-  QRect device_;
+  static int swap_caps(int caps) { return ((caps & kCapBegin) << 1) | ((caps & kCapEnd) >> 1); }
+
+  void segment(QPoint from, QPoint to, int caps) {
+    const int dx = std::abs(to.x() - from.x());
+    const int dy = std::abs(to.y() - from.y());
+    if (dx < dy) {
+      walk<true>(from.x() * 64, from.y() * 64, to.x() * 64, to.y() * 64, caps);
+    } else if (dx != 0) {
+      walk<false>(from.y() * 64, from.x() * 64, to.y() * 64, to.x() * 64, caps);
+    }
+  }
+
+  // Walks the major axis (y for a steep segment, else x) from major1 to
+  // major2; the coordinates are 26.6 fixed point.
+  template <bool kSteep>
+  void walk(int minor1, int major1, int minor2, int major2, int caps) {
+    // The last pixel as (major, minor).
+    Pixel last = kSteep ? Pixel{last_.y(), last_.x()} : Pixel{last_.x(), last_.y()};
+    const bool had_last = last_.x() != INT_MIN;
+    Direction direction = kSteep ? kTopToBottom : kLeftToRight;
+    bool swapped = false;
+    if (major1 > major2) {
+      swapped = true;
+      std::swap(major1, major2);
+      std::swap(minor1, minor2);
+      caps = swap_caps(caps);
+      direction = kSteep ? kBottomToTop : kRightToLeft;
+    }
+    const std::int64_t increment = std::int64_t{minor2 - minor1} * (1 << 16) / (major2 - major1);
+    std::int64_t minor = std::int64_t{minor1} * (1 << 10);
+    if ((last_direction_ ^ (kSteep ? kVertical : kHorizontal)) == direction) caps |= swapped ? kCapEnd : kCapBegin;
+    if (caps & kCapBegin) {
+      major1 -= 32;
+      minor -= increment >> 1;
+    }
+    if (caps & kCapEnd) major2 += 32;
+    int at = (major1 + 32) >> 6;
+    int stop = (major2 + 32) >> 6;
+    const int round = increment > 0 ? 32 : 0;
+    if ((caps & kCapBegin) && had_last && last.major == at + 1) ++at;
+    if (at != stop) {
+      minor += (std::int64_t{at} * (1 << 6) + round - major1) * increment >> 6;
+      Pixel first{at, static_cast<int>(minor >> 16)};
+      Pixel final_pixel{stop - 1, static_cast<int>((minor + (stop - at - 1) * increment) >> 16)};
+      if (swapped) std::swap(first, final_pixel);
+      const bool axis_aligned = std::abs(increment) < (1 << 14);
+      if (had_last) {
+        const int major_gap = std::abs(last.major - first.major);
+        const int minor_gap = std::abs(last.minor - first.minor);
+        if (first.major == last.major && first.minor == last.minor) {
+          // The pixel the segment before ended on.
+          if (swapped) {
+            --stop;
+          } else {
+            ++at;
+            minor += increment;
+          }
+        } else if (last_direction_ != direction &&
+                   ((axis_aligned && last_axis_aligned_ && last.minor != first.minor && last.major != first.major) ||
+                    minor_gap > 1 || major_gap > 1)) {
+          // A pixel that would go missing at the turn.
+          if (swapped) {
+            ++stop;
+          } else {
+            --at;
+            minor -= increment;
+          }
+        } else if (last_direction_ == direction && (kSteep ? minor_gap : major_gap) <= 1 &&
+                   (kSteep ? major_gap : minor_gap) > 1) {
+          // Close across, far along (x and y as they are, whichever is major).
+          minor += increment >> 1;
+          final_pixel.minor = static_cast<int>(swapped ? minor >> 16 : (minor + (stop - at - 1) * increment) >> 16);
+        }
+      }
+      last_direction_ = direction;
+      last_axis_aligned_ = axis_aligned;
+      do {
+        paint<kSteep>(at, static_cast<int>(minor >> 16));
+        minor += increment;
+      } while (++at < stop);
+      last_ = kSteep ? QPoint(final_pixel.minor, final_pixel.major) : QPoint(final_pixel.major, final_pixel.minor);
+    }
+  }
+
+  template <bool kSteep>
+  void paint(int major, int minor) {
+    const int x = kSteep ? minor : major;
+    const int y = kSteep ? major : minor;
+    if (x < clip_.left() || x > clip_.right() || y < clip_.top() || y > clip_.bottom()) return;
+    pixels_[static_cast<qsizetype>(y) * stride_ + x] = colour_;
+  }
+
   QRect clip_;
   QRgb* pixels_;
   qsizetype stride_;
   QRgb colour_;
-  // The polyline being collected for the stroke, and whether it starts at a cut.
-  std::vector<QPoint> piece_;
-  bool piece_from_cut_ = false;
-  // Rows waiting to be written: consecutive fills down one column merge.
-  bool pending_ = false;
-  int pending_x_ = 0;
-  int pending_low_ = 0;
-  int pending_high_ = 0;
+  QPoint last_{INT_MIN, INT_MIN};
+  int last_direction_ = kNoDirection;
+  bool last_axis_aligned_ = false;
 };
-
-void ThinLine::add(const QPoint* v, std::size_t n) {
-  bool cuts = false;
-  // Not the first or the last segment (their caps), within the device (the
-  // stroke cuts segments at its edges and forgets the last pixel). A closed
-  // polyline is stroked without caps, from the direction of its last
-  // segment: left whole.
-  const auto cuttable = [&](std::size_t i) {
-    const QPoint a = v[i];
-    const QPoint b = v[i + 1];
-    return i > 0 && i + 2 < n && a.x() == b.x() && std::abs(b.y() - a.y()) >= kShortestCut && device_.contains(a) &&
-           device_.contains(b);
-  };
-  if (n >= 4 && v[0] != v[n - 1]) {
-    for (std::size_t i = 1; i + 2 < n && !cuts; ++i) cuts = cuttable(i);
-  }
-  if (!cuts) {
-    painter_.drawPolyline(v, static_cast<int>(n));
-    return;
-  }
-  piece_.assign(1, v[0]);
-  piece_from_cut_ = false;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (cuttable(i)) {
-      const QPoint a = v[i];
-      const QPoint b = v[i + 1];
-      const int d = b.y() > a.y() ? 1 : -1;
-      // Neither piece may end where it starts (the stroke would close it).
-      QPoint end(a.x(), a.y() + kStub * d);
-      if (end == piece_.front()) end.ry() += d;
-      QPoint start(b.x(), b.y() - kStub * d);
-      if (start == v[n - 1]) start.ry() -= d;
-      piece_.push_back(end);
-      end_piece(true);
-      fill(a.x(), std::min(end.y(), start.y()), std::max(end.y(), start.y()));
-      piece_.assign(1, start);
-      piece_from_cut_ = true;
-    }
-    piece_.push_back(v[i + 1]);
-  }
-  end_piece(false);
-}
-
-void ThinLine::end_piece(bool at_cut) {
-  const std::size_t n = piece_.size();
-  if (piece_from_cut_ && at_cut && n == 3 && piece_[0].x() == piece_[1].x() && piece_[1].x() == piece_[2].x()) {
-    // A turn or a pass between two cuts paints the rows between its ends.
-    const auto [low, high] = std::minmax({piece_[0].y(), piece_[1].y(), piece_[2].y()});
-    fill(piece_[0].x(), low, high);
-    return;
-  }
-  painter_.drawPolyline(piece_.data(), static_cast<int>(n));
-}
-
-void ThinLine::fill(int x, int low, int high) {
-  if (pending_ && x == pending_x_ && low <= pending_high_ + 1 && high >= pending_low_ - 1) {
-    pending_low_ = std::min(pending_low_, low);
-    pending_high_ = std::max(pending_high_, high);
-    return;
-  }
-  write_pending();
-  pending_ = true;
-  pending_x_ = x;
-  pending_low_ = low;
-  pending_high_ = high;
-}
-
-void ThinLine::write_pending() {
-  if (!pending_) return;
-  pending_ = false;
-  if (pending_x_ < clip_.left() || pending_x_ > clip_.right()) return;
-  const int top = std::max(pending_low_, clip_.top());
-  const int bottom = std::min(pending_high_, clip_.bottom());
-  QRgb* pixel = pixels_ + static_cast<qsizetype>(top) * stride_ + pending_x_;
-  for (int y = top; y <= bottom; ++y, pixel += stride_) *pixel = colour_;
-}
 
 }  // namespace
 
@@ -141,13 +164,22 @@ bool draws_thin_line(const QPainter& painter, const QImage& image) {
 }
 
 void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines) {
-  ThinLine line(painter, image, clip);
+  Stroke stroke(image, clip, painter.pen().color().rgba());
+  const bool caps = painter.pen().capStyle() != Qt::FlatCap;
+  const QRect device = image.rect();
   for (std::size_t k = 0; k < lines.count(); ++k) {
+    const QPoint* v = lines.vertices.data() + lines.begin_of(k);
+    const std::size_t n = lines.end_of(k) - lines.begin_of(k);
+    // The stroke cuts segments at the device's edges, and strokes a closed
+    // polyline from its last segment without caps: those it draws itself.
     if (lines.has_cut(k)) {
       const std::vector<QPointF> exact = lines.exact(k);
       painter.drawPolyline(exact.data(), static_cast<int>(exact.size()));
+    } else if (n < 2 || v[0] == v[n - 1] ||
+               !std::all_of(v, v + n, [&](const QPoint& p) { return device.contains(p); })) {
+      painter.drawPolyline(v, static_cast<int>(n));
     } else {
-      line.add(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k));
+      stroke.polyline(v, n, caps);
     }
   }
 }

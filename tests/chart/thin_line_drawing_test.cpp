@@ -36,7 +36,8 @@ struct ThinCase {
   double advance;
   mc::PolylineBuilder::Reduction reduction;
   QImage::Format format = QImage::Format_RGB32;
-  // Whether the lines have long vertical segments, which are cut.
+  // Whether the lines have long vertical segments, where a noisy line
+  // spends most of its pixels.
   bool long_columns = true;
 };
 
@@ -54,7 +55,7 @@ TEST_P(ThinLine, PaintsThePixelsOfThePolylines) {
   QImage drawn(kSize, kSize, c.format);
   Random random{static_cast<std::uint32_t>(c.name.size() * 7919)};
   int differing = 0;
-  int cut = 0;
+  int long_vertical = 0;
   for (int line = 0; line < 3000; ++line) {
     mc::PolylineBuilder builder(c.reduction, expected.rect());
     double x = -8 + random.uniform() * 60;
@@ -96,13 +97,13 @@ TEST_P(ThinLine, PaintsThePixelsOfThePolylines) {
       ADD_FAILURE() << "line " << line << ":" << vertices;
     }
     for (std::size_t i = 1; i < lines.vertices.size(); ++i) {
-      cut += lines.vertices[i].x() == lines.vertices[i - 1].x() &&
+      long_vertical += lines.vertices[i].x() == lines.vertices[i - 1].x() &&
              std::abs(lines.vertices[i].y() - lines.vertices[i - 1].y()) >= 8;
     }
   }
   EXPECT_EQ(differing, 0);
   if (c.long_columns) {
-    EXPECT_GT(cut, 100) << "long vertical segments to cut";
+    EXPECT_GT(long_vertical, 100) << "long vertical segments";
   }
 }
 
@@ -139,5 +140,50 @@ std::string case_name(const ::testing::TestParamInfo<ThinCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ThinLine, ::testing::ValuesIn(thin_cases()), case_name);
+
+// Polylines that wander in every direction, steep and flat, with steps
+// from none to long, turning back on themselves: every way one segment
+// follows another.
+TEST(ThinLineAnyDirection, PaintsThePixelsOfThePolylines) {
+  constexpr int kSize = 120;
+  const QRect clip(10, 7, 96, 100);
+  QImage expected(kSize, kSize, QImage::Format_RGB32);
+  QImage drawn(kSize, kSize, QImage::Format_RGB32);
+  Random random{12345};
+  int differing = 0;
+  for (int line = 0; line < 20000; ++line) {
+    const int reach = 1 + random.below(line % 4 == 0 ? 40 : 6);
+    std::vector<QPoint> vertices{QPoint(random.below(kSize + 10) - 5, random.below(kSize + 10) - 5)};
+    const int n = 2 + random.below(12);
+    while (static_cast<int>(vertices.size()) < n) {
+      const QPoint step(random.below(2 * reach + 1) - reach, random.below(2 * reach + 1) - reach);
+      if (step != QPoint()) vertices.push_back(vertices.back() + step);
+    }
+    const QPen pen = mc::series_pen(0x40C020u + static_cast<unsigned>(line), 1, 0, false);
+    expected.fill(Qt::black);
+    drawn.fill(Qt::black);
+    {
+      QPainter painter(&expected);
+      painter.setClipRect(clip);
+      painter.setPen(pen);
+      painter.drawPolyline(vertices.data(), static_cast<int>(vertices.size()));
+    }
+    {
+      QPainter painter(&drawn);
+      painter.setClipRect(clip);
+      painter.setPen(pen);
+      mc::Polylines lines;
+      lines.starts.push_back(0);
+      lines.vertices = vertices;
+      mc::draw_thin_polylines(painter, drawn, clip, lines);
+    }
+    if (drawn != expected && ++differing <= 3) {
+      std::string text;
+      for (const QPoint& p : vertices) text += " " + std::to_string(p.x()) + "," + std::to_string(p.y());
+      ADD_FAILURE() << "line " << line << ":" << text;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 }  // namespace

@@ -1,18 +1,12 @@
 // A thin solid line drawn straight onto an image with the pixels that the
 // raster engine's one-pixel stroke gives its polylines, for less work: the
-// stroke paints a vertical segment one row at a time, and a noisy line
-// goes up and down each pixel column several times.
-//
-// A long vertical segment is cut a few rows from each end. The stroke
-// draws what lies before and after the cut as polylines of their own, and
-// the rows between the cut ends are filled. The stroke carries only the
-// last pixel and the direction of a segment on to the next one, and a
-// polyline of its own starts afresh, capped; so every segment keeps its
-// pixels, the cut one has its ends as before, and the fill gives it its
-// middle. A short polyline between two cuts that only turns or passes on
-// down one column paints the rows between its ends: it is filled too.
-// What these rules rest on is the raster engine's, and the tests compare
-// every drawing with the whole polylines drawn by QPainter.
+// painter's stroke goes through its span and clip machinery for every row
+// of a segment, and a noisy line goes up and down each pixel column
+// several times. Polylines whose vertices all lie inside the image are
+// walked here with the stroke's own fixed-point steps, caps and rules for
+// where one segment meets the next; the rest (cut at the device's edges,
+// closed, or a single point) still go to the painter. The tests compare
+// every drawing with the same polylines drawn by QPainter.
 // Used by the line series on the UI thread.
 #pragma once
 

@@ -103,6 +103,25 @@ Polylines PolylineBuilder::finish() {
   return std::move(lines_);
 }
 
+void PolylineBuilder::add_reduced_column(int x, const int* rows, std::size_t n) {
+  // Coming back from off the limit, or going on down the column being
+  // collected, the rows take the way of every point.
+  if (reduction_ != kPixelColumns || n == 0 || (has_previous_ && !previous_inside_) ||
+      (column_open_ && column_x_ == x)) {
+    for (std::size_t i = 0; i < n; ++i) add(x, rows[i]);
+    return;
+  }
+  flush_column(true);
+  column_open_ = true;
+  column_reduced_ = true;
+  column_x_ = x;
+  column_.assign(rows, rows + n);
+  has_previous_ = true;
+  previous_inside_ = true;
+  previous_x_ = x;
+  previous_y_ = rows[n - 1];
+}
+
 void PolylineBuilder::add_cut(double x, double y) {
   if (!open_ && !column_open_) {
     // Starts a polyline: noted when its first vertex goes in.
@@ -129,6 +148,7 @@ void PolylineBuilder::add_vertex(QPoint p) {
   }
   flush_column(true);
   column_open_ = true;
+  column_reduced_ = false;
   column_x_ = p.x();
   column_.assign(1, p.y());
 }
@@ -138,7 +158,7 @@ void PolylineBuilder::flush_column(bool reduce) {
   column_open_ = false;
   const std::size_t n = column_.size();
   // A reduced column goes on to another one: its straight runs may merge.
-  if (!reduce || n <= 4) {
+  if (!reduce || n <= 4 || column_reduced_) {
     for (const int y : column_) push({column_x_, y}, reduce);
     return;
   }
@@ -170,7 +190,7 @@ void PolylineBuilder::push(QPoint p, bool merge_straight) {
     const QPoint b = lines_.vertices[n - 1];
     if (a.x() == b.x() && b.x() == p.x() && (b.y() > a.y()) == (p.y() > b.y()) &&
         (reduction_ == kStraightRuns ||
-         (straight_box_.contains(a) && straight_box_.contains(b) && straight_box_.contains(p)))) {
+         (in_straight_box(a) && in_straight_box(b) && in_straight_box(p)))) {
       lines_.vertices.back() = p;
       return;
     }
@@ -339,12 +359,18 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
     // The line ends or breaks after it: the builder keeps it whole.
     for (i = begin; i < end; ++i) builder.add(x, y_.exact_pixel(points[i].Y));
   } else if (rows <= 4) {
-    for (i = 0; i < rows; ++i) builder.add(x, first[i]);
+    builder.add_reduced_column(static_cast<int>(x), first, rows);
   } else {
     std::pair<std::size_t, int> kept[] = {{0, first[0]},          {1, first[1]},           {lowest_at, lowest},
                                           {highest_at, highest}, {rows - 2, before_last}, {rows - 1, last}};
     std::sort(std::begin(kept), std::end(kept));
-    for (const auto& [index, row] : kept) builder.add(x, row);
+    // Indices kept twice give one row.
+    int kept_rows[std::size(kept)];
+    std::size_t m = 0;
+    for (const auto& [index, row] : kept) {
+      if (m == 0 || kept_rows[m - 1] != row) kept_rows[m++] = row;
+    }
+    builder.add_reduced_column(static_cast<int>(x), kept_rows, m);
   }
   return end - begin;
 }

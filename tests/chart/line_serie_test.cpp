@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QTest>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "chart_test_support.h"
 #include "movaris/chart/chart_window.h"
+#include "movaris/chart/line_geometry.h"
 
 namespace mc = movaris::chart;
 using chart_test::pixel;
@@ -967,6 +969,75 @@ TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlo
   const double slope = (60 - (-1.5e6 + 10)) / (100 - (-3e6));
   EXPECT_NEAR(entry.y(), 60 + slope * (-1e6 - 100), 1);
   EXPECT_EQ(lines.vertices.back(), QPoint(100, 60));
+}
+
+// The column feeder converts only what the reduction keeps, and gives the
+// builder the same polylines as adding every point's pixel: on lines of a
+// few to many points per column, jumping or wandering, broken by NaN,
+// leaving the band for far off, keys in order or not, with value blocks
+// or without.
+TEST(ColumnFeeder, GivesThePolylinesOfAddingEveryPoint) {
+  const mc::LinearPixelMap x_map(mc::AxisScale{0, 1000, 20, 420, true, false});
+  const mc::LinearPixelMap y_map(mc::AxisScale{-1, 1, 330, 30, false, false});
+  std::uint32_t state = 7;
+  const auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  const struct {
+    const char* name;
+    double per_column;  // points per pixel column, about
+    std::function<double(double y)> next;
+  } shapes[] = {
+      {"noise", 12, [&](double) { return uniform() * 2.2 - 1.1; }},
+      {"walk", 13, [&](double y) { return std::clamp(y + (uniform() - 0.5) * 0.02, -1.0, 1.0); }},
+      {"slow walk", 60, [&](double y) { return std::clamp(y + (uniform() - 0.5) * 0.004, -1.0, 1.0); }},
+      {"sparse", 0.7, [&](double y) { return std::clamp(y + (uniform() - 0.5) * 0.3, -1.0, 1.0); }},
+      {"far off now and then", 20,
+       [&](double y) { return uniform() < 0.01 ? (uniform() - 0.5) * 1e9 : std::clamp(y + uniform() - 0.5, -1.0, 1.0); }},
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& shape : shapes) {
+    for (const bool ascending : {true, false}) {
+      for (const auto reduction : {mc::PolylineBuilder::kPixelColumns, mc::PolylineBuilder::kStraightRuns}) {
+        for (int line = 0; line < 40; ++line) {
+          std::vector<mc::SChartXYPoint> points;
+          const int n = 2 + static_cast<int>(uniform() * 3000);
+          double key = uniform() * 200;
+          double value = 0;
+          for (int i = 0; i < n; ++i) {
+            key += 2.5 / shape.per_column * uniform() * 2;
+            value = shape.next(value);
+            const bool gap = uniform() < 0.002;
+            // Out of order: now and then a key from anywhere.
+            const double x = !ascending && uniform() < 0.05 ? uniform() * 1000 : key;
+            points.push_back({x, gap ? nan : value, 0});
+          }
+          const QRect box(20, 30, 401, 301);
+          mc::PolylineBuilder every(reduction, box);
+          for (const auto& p : points) every.add(x_map.exact_pixel(p.X), y_map.exact_pixel(p.Y));
+          const mc::Polylines expected = every.finish();
+          mc::ValueBlocks blocks;
+          blocks.update(points.data(), points.size(), 1);
+          for (const bool with_blocks : {false, true}) {
+            mc::PolylineBuilder fed(reduction, box);
+            mc::ColumnFeeder feeder(x_map, y_map, ascending);
+            if (with_blocks) feeder.use_blocks(blocks, 0);
+            feeder.feed(fed, points.data(), points.size(), [&](std::size_t i) {
+              return QPointF(x_map.exact_pixel(points[i].X), y_map.exact_pixel(points[i].Y));
+            });
+            const mc::Polylines got = fed.finish();
+            const std::string where = std::string(shape.name) + (ascending ? ", ascending" : ", unordered") +
+                                      (reduction == mc::PolylineBuilder::kStraightRuns ? ", straight runs" : "") +
+                                      (with_blocks ? ", blocks" : "") + ", line " + std::to_string(line);
+            ASSERT_EQ(got.starts, expected.starts) << where;
+            ASSERT_EQ(got.vertices, expected.vertices) << where;
+            ASSERT_EQ(got.cuts.size(), expected.cuts.size()) << where;
+          }
+        }
+      }
+    }
+  }
 }
 
 // With every pixel down a column covered, the pieces inside its vertical

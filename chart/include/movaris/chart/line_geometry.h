@@ -74,8 +74,10 @@ class PolylineBuilder {
   void add(double x, double y);
   Polylines finish();
   Reduction reduction() const { return reduction_; }
-  // Whether a pixel column is being collected at x (kPixelColumns).
-  bool collects_column(double x) const { return column_open_ && x == column_x_; }
+  // The rows of the points on pixel column x as kPixelColumns keeps them
+  // (repeats in a row taken as one), for a column that the line leaves for
+  // another: the same as adding each, without reducing them again.
+  void add_reduced_column(int x, const int* rows, std::size_t n);
 
  private:
   void add_vertex(QPoint p);
@@ -87,6 +89,11 @@ class PolylineBuilder {
   // polyline's last vertex, whose end the raster engine places by the
   // segment before.
   void push(QPoint p, bool merge_straight);
+  // QRect::contains, inlined: it is asked for every vertex of a noisy line.
+  bool in_straight_box(QPoint p) const {
+    return p.x() >= straight_box_.left() && p.x() <= straight_box_.right() && p.y() >= straight_box_.top() &&
+           p.y() <= straight_box_.bottom();
+  }
   void break_line();
   // The collected column: reduced while the polyline goes on, whole where it ends.
   void flush_column(bool reduce);
@@ -102,8 +109,10 @@ class PolylineBuilder {
   // The exact place of a cut that starts the next polyline.
   bool entry_cut_ = false;
   QPointF entry_cut_at_;
-  // The pixel column being collected: its vertices' rows in their order.
+  // The pixel column being collected: its vertices' rows in their order,
+  // already reduced where the caller reduced them.
   bool column_open_ = false;
+  bool column_reduced_ = false;
   int column_x_ = 0;
   std::vector<int> column_;
 };

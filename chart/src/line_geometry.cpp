@@ -312,7 +312,7 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
   // Their rows with repeats in a row taken as one, as the builder collects
   // them: the first four, the last two, and the last visits of the lowest
   // and the highest. Converted a chunk at a time and gathered without
-  // branching on the rows, so that the divisions overlap.
+  // branching on the rows, so that the conversions overlap.
   constexpr std::size_t kChunk = 64;
   int chunk_rows[kChunk];
   int first[5] = {};  // the fifth takes every later row
@@ -331,7 +331,7 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
       const double y = points[i + m].Y;
       if (!(y >= y_low_ && y <= y_high_)) break;
     }
-    for (std::size_t k = 0; k < m; ++k) chunk_rows[k] = static_cast<int>(y_.exact_pixel(points[i + k].Y));
+    y_.band_pixels(points + i, &SChartXYPoint::Y, m, chunk_rows);
     std::size_t k = 0;
     if (rows == 0 && m > 0) {
       first[0] = before_last = last = lowest = highest = chunk_rows[0];

@@ -110,6 +110,44 @@ TEST(LinearPixelMap, ExactPixelsAreTheStepsOfTheQuotientAtEveryEdge) {
   }
 }
 
+// Pixels of many values at once (two at a time where the CPU can) are the
+// exact pixels one by one, on and around every step's edge within the band.
+TEST(LinearPixelMap, BandPixelsAreTheExactPixels) {
+  struct Item {
+    double key;
+    double value;
+  };
+  for (const auto& [minimum, maximum] : std::vector<std::pair<double, double>>{
+           {0, 100}, {0, 0.35}, {-1.1, 1.1}, {1e9, 1e9 + 0.001}, {-3e-300, 7e-300}, {-1e307, 1e307}, {0.1, 0.7}}) {
+    for (const mc::AxisScale& s : {horizontal(minimum, maximum), vertical(minimum, maximum, true),
+                                   vertical(minimum, maximum, false)}) {
+      const mc::LinearPixelMap map(s);
+      double low = 0;
+      double high = 0;
+      // A range too wide for its pixel limits has no band: its values are converted one by one.
+      if (!map.band_within(mc::kPixelLimit, &low, &high)) {
+        EXPECT_EQ(minimum, -1e307);
+        continue;
+      }
+      const double span = maximum - minimum;
+      std::vector<Item> items;
+      for (int step = -2000; step <= 2400; ++step) {
+        const double edge = minimum + step * (span / 400);
+        for (const double v : {std::nextafter(edge, -kInf), edge, std::nextafter(edge, kInf), edge + span / 1000}) {
+          if (v >= low && v <= high) items.push_back({0, v});
+        }
+      }
+      std::vector<int> pixels(items.size());
+      map.band_pixels(items.data(), &Item::value, items.size(), pixels.data());
+      int differing = 0;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        differing += pixels[i] == static_cast<int>(map.exact_pixel(items[i].value)) ? 0 : 1;
+      }
+      EXPECT_EQ(differing, 0) << minimum << " .. " << maximum;
+    }
+  }
+}
+
 TEST(ScreenToValue, InvertsValueToScreenInEveryOrientation) {
   for (const mc::AxisScale& s :
        {horizontal(0, 100), horizontal(0, 100, true), vertical(0, 100), vertical(0, 100, true)}) {

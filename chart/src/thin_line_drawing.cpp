@@ -166,7 +166,9 @@ bool draws_thin_line(const QPainter& painter, const QImage& image) {
 void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines) {
   Stroke stroke(image, clip, painter.pen().color().rgba());
   const bool caps = painter.pen().capStyle() != Qt::FlatCap;
-  const QRect device = image.rect();
+  const int width = image.width();
+  const int height = image.height();
+  const auto on_device = [&](const QPoint& p) { return p.x() >= 0 && p.x() < width && p.y() >= 0 && p.y() < height; };
   for (std::size_t k = 0; k < lines.count(); ++k) {
     const QPoint* v = lines.vertices.data() + lines.begin_of(k);
     const std::size_t n = lines.end_of(k) - lines.begin_of(k);
@@ -176,7 +178,7 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
       const std::vector<QPointF> exact = lines.exact(k);
       painter.drawPolyline(exact.data(), static_cast<int>(exact.size()));
     } else if (n < 2 || v[0] == v[n - 1] ||
-               !std::all_of(v, v + n, [&](const QPoint& p) { return device.contains(p); })) {
+               !std::all_of(v, v + n, on_device)) {
       painter.drawPolyline(v, static_cast<int>(n));
     } else {
       stroke.polyline(v, n, caps);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -17,6 +18,18 @@ inline void PrintTo(const ChartRect& r, std::ostream* os) {
 }  // namespace movaris::chart
 
 namespace chart_test {
+
+// The same pseudo-random numbers on every run and machine.
+struct Random {
+  std::uint32_t state;
+  // In [0, 1).
+  double uniform() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  }
+  // In [0, n).
+  int below(int n) { return static_cast<int>(uniform() * n); }
+};
 
 // Every character is 6 x 12 pixels unless a text has an extent of its own.
 class FixedExtents : public movaris::chart::TextMeasurer {

@@ -171,11 +171,8 @@ namespace {
 // Tick labels stay inside the window whatever the layout: random sizes,
 // axes, ranges and title, the labels measured 6 pixels a character.
 TEST(LabelLayout, EveryLabelStaysInsideTheWindowInRandomLayouts) {
-  std::uint32_t state = 29;
-  const auto uniform = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  chart_test::Random random{29};
+  const auto uniform = [&random] { return random.uniform(); };
   int outside = 0;
   int labels = 0;
   for (int layout = 0; layout < 300; ++layout) {

@@ -474,11 +474,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::function<double(int)> walk(unsigned seed) {
   return [seed](int i) {
     double y = 0;
-    std::uint32_t state = seed;
-    for (int k = 0; k <= i % 400; ++k) {
-      state = state * 1664525u + 1013904223u;
-      y += ((state >> 8) / double(1u << 24) - 0.5) * 0.03;
-    }
+    chart_test::Random random{seed};
+    for (int k = 0; k <= i % 400; ++k) y += (random.uniform() - 0.5) * 0.03;
     return y + 0.5 * std::sin(i / 400 * 0.7 + seed);
   };
 }
@@ -656,12 +653,11 @@ LineCase line_of(std::string name, std::function<double(int)> y) {
 void make_points(LineCase& c) {
   c.xs.resize(kPoints);
   c.ys.resize(kPoints);
-  std::uint32_t state = 7;
+  chart_test::Random random{7};
   double x = 0;
   for (int i = 0; i < kPoints; ++i) {
-    state = state * 1664525u + 1013904223u;
     const double step = (i / 1000) % 3 == 0 ? 0.02 : (i / 1000) % 3 == 1 ? 1.0 : 20.0;
-    x += step * ((state >> 8) / double(1u << 24)) * 2;
+    x += step * random.uniform() * 2;
     c.xs[i] = x;
     c.ys[i] = c.shape(i);
   }
@@ -866,11 +862,8 @@ TEST(PolylineBuilder, ReducedColumnsCoverThePixelsOfEveryVertex) {
                            static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
     }
   };
-  std::uint32_t state = 1;
-  const auto uniform = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  chart_test::Random random{1};
+  const auto uniform = [&random] { return random.uniform(); };
   int differing = 0;
   int merged = 0;
   for (int line = 0; line < 5000; ++line) {
@@ -919,11 +912,8 @@ TEST(PolylineBuilder, StraightRunsKeepTheDashes) {
     painter.fillRect(0, 0, 240, 240, Qt::black);
     painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
   };
-  std::uint32_t state = 3;
-  const auto uniform = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  chart_test::Random random{3};
+  const auto uniform = [&random] { return random.uniform(); };
   int differing = 0;
   int merged = 0;
   for (int line = 0; line < 3000; ++line) {
@@ -979,11 +969,8 @@ TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlo
 TEST(ColumnFeeder, GivesThePolylinesOfAddingEveryPoint) {
   const mc::LinearPixelMap x_map(mc::AxisScale{0, 1000, 20, 420, true, false});
   const mc::LinearPixelMap y_map(mc::AxisScale{-1, 1, 330, 30, false, false});
-  std::uint32_t state = 7;
-  const auto uniform = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  chart_test::Random random{7};
+  const auto uniform = [&random] { return random.uniform(); };
   const struct {
     const char* name;
     double per_column;  // points per pixel column, about
@@ -1170,11 +1157,10 @@ TEST_P(LineRedraw, FollowsEveryChangeOfTheAxesThePlotAndThePen) {
   };
   std::vector<double> xs;
   std::vector<double> ys;
-  std::uint32_t state = 7;
+  chart_test::Random random{7};
   for (int i = 0; i < 6000; ++i) {
-    state = state * 1664525u + 1013904223u;
     xs.push_back(i);
-    ys.push_back(std::sin(i * 0.003) + ((state >> 8) / double(1u << 24) - 0.5) * (i % 3000 < 1500 ? 0.05 : 1.5));
+    ys.push_back(std::sin(i * 0.003) + (random.uniform() - 0.5) * (i % 3000 < 1500 ? 0.05 : 1.5));
   }
   const auto make = [&](const Settings& s, mc::CChartLineSerie** line) {
     auto chart = std::make_unique<mc::CChartWindow>();

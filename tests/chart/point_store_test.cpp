@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "chart_test_support.h"
 #include "movaris/chart/point_store.h"
 
 namespace mc = movaris::chart;
@@ -69,11 +70,8 @@ TEST(PointStoreOrder, AddPointReportsWhereThePointWent) {
 // reports the same lowest insert: batches in order, falling, shuffled, with
 // equal keys, NaN keys and no order.
 TEST(PointStoreOrder, BulkAddPlacesThePointsAsAddingThemOneByOne) {
-  std::uint32_t state = 5;
-  const auto uniform = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  chart_test::Random random{5};
+  const auto uniform = [&random] { return random.uniform(); };
   const struct {
     const char* name;
     std::function<double(int)> key;

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "chart_test_support.h"
 #include "movaris/chart/drawing.h"
 #include "movaris/chart/line_geometry.h"
 #include "movaris/chart/thin_line_drawing.h"
@@ -18,14 +20,14 @@ namespace mc = movaris::chart;
 
 namespace {
 
-struct Random {
-  std::uint32_t state;
-  double uniform() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  }
-  int below(int n) { return static_cast<int>(uniform() * n); }
-};
+using chart_test::Random;
+
+// Vertices as " x,y x,y ..." for a failure message.
+std::string described(const std::vector<QPoint>& vertices) {
+  std::ostringstream text;
+  for (const QPoint& p : vertices) text << ' ' << p.x() << ',' << p.y();
+  return text.str();
+}
 
 // Vertices of a line: x steps on by `advance` pixels a point, y comes from `next`.
 using Shape = std::function<int(Random&, int y)>;
@@ -92,9 +94,7 @@ TEST_P(ThinLine, PaintsThePixelsOfThePolylines) {
       mc::draw_thin_polylines(painter, drawn, clip, lines);
     }
     if (drawn != expected && ++differing <= 3) {
-      std::string vertices;
-      for (const QPoint& p : lines.vertices) vertices += " " + std::to_string(p.x()) + "," + std::to_string(p.y());
-      ADD_FAILURE() << "line " << line << ":" << vertices;
+      ADD_FAILURE() << "line " << line << ":" << described(lines.vertices);
     }
     for (std::size_t i = 1; i < lines.vertices.size(); ++i) {
       long_vertical += lines.vertices[i].x() == lines.vertices[i - 1].x() &&
@@ -178,9 +178,7 @@ TEST(ThinLineAnyDirection, PaintsThePixelsOfThePolylines) {
       mc::draw_thin_polylines(painter, drawn, clip, lines);
     }
     if (drawn != expected && ++differing <= 3) {
-      std::string text;
-      for (const QPoint& p : vertices) text += " " + std::to_string(p.x()) + "," + std::to_string(p.y());
-      ADD_FAILURE() << "line " << line << ":" << text;
+      ADD_FAILURE() << "line " << line << ":" << described(vertices);
     }
   }
   EXPECT_EQ(differing, 0);

@@ -26,7 +26,9 @@ namespace tunewright::testing {
 
 namespace {
 std::string missing_text_name(std::string_view section, std::string_view key) {
-  return "[" + std::string(section) + "] " + std::string(key);
+  std::string name = "[";
+  name.append(section).append("] ").append(key);
+  return name;
 }
 
 // The library's state is the process's: a test before may have left it

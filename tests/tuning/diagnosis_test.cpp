@@ -594,7 +594,10 @@ TEST_P(UHomingByVersion, FollowsTheVersionOverAHundred) {
 INSTANTIATE_TEST_SUITE_P(Versions, UHomingByVersion,
                          ::testing::Values(UHoming{20230906, false}, UHoming{2023090601, true},
                                            UHoming{20130101, false}, UHoming{0, false}),
-                         [](const auto& param_info) { return "V" + std::to_string(param_info.param.version); });
+                         [](const auto& param_info) {
+                           std::string name = "V";
+                           return name.append(std::to_string(param_info.param.version));
+                         });
 
 TEST_F(UDiagnosisTest, K3HalvesWithTwiceTheSteps) {
   start();

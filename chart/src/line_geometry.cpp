@@ -42,8 +42,9 @@ QPoint to_pixel(double x, double y) { return {static_cast<int>(std::lround(x)), 
 }  // namespace
 
 bool Polylines::has_cut(std::size_t k) const {
-  const auto at = std::lower_bound(cuts.begin(), cuts.end(), begin_of(k),
-                                   [](const std::pair<std::size_t, QPointF>& cut, std::size_t i) { return cut.first < i; });
+  const auto at =
+      std::lower_bound(cuts.begin(), cuts.end(), begin_of(k),
+                       [](const std::pair<std::size_t, QPointF>& cut, std::size_t i) { return cut.first < i; });
   return at != cuts.end() && at->first < end_of(k);
 }
 
@@ -189,8 +190,7 @@ void PolylineBuilder::push(QPoint p, bool merge_straight) {
     const QPoint a = lines_.vertices[n - 2];
     const QPoint b = lines_.vertices[n - 1];
     if (a.x() == b.x() && b.x() == p.x() && (b.y() > a.y()) == (p.y() > b.y()) &&
-        (reduction_ == kStraightRuns ||
-         (in_straight_box(a) && in_straight_box(b) && in_straight_box(p)))) {
+        (reduction_ == kStraightRuns || (in_straight_box(a) && in_straight_box(b) && in_straight_box(p)))) {
       lines_.vertices.back() = p;
       return;
     }
@@ -201,27 +201,6 @@ void PolylineBuilder::push(QPoint p, bool merge_straight) {
 void PolylineBuilder::break_line() {
   flush_column(false);
   open_ = false;
-}
-
-void ValueBlocks::update(const SChartXYPoint* points, std::size_t n, std::uint64_t revision) {
-  if (revision != revision_ || blocks_.size() * kSize > n) {
-    blocks_.clear();
-    revision_ = revision;
-  }
-  blocks_.reserve(n / kSize);
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  for (std::size_t begin = blocks_.size() * kSize; begin + kSize <= n; begin += kSize) {
-    double low = points[begin].Y;
-    double high = low;
-    bool nan = std::isnan(low);
-    for (std::size_t i = begin + 1; i < begin + kSize; ++i) {
-      const double y = points[i].Y;
-      nan |= std::isnan(y);
-      low = std::min(low, y);
-      high = std::max(high, y);
-    }
-    blocks_.push_back(nan ? Block{-kInfinity, kInfinity} : Block{low, high});
-  }
 }
 
 ColumnFeeder::ColumnFeeder(const LinearPixelMap& x, const LinearPixelMap& y, bool ascending)
@@ -361,15 +340,25 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
   } else if (rows <= 4) {
     builder.add_reduced_column(static_cast<int>(x), first, rows);
   } else {
-    std::pair<std::size_t, int> kept[] = {{0, first[0]},          {1, first[1]},           {lowest_at, lowest},
-                                          {highest_at, highest}, {rows - 2, before_last}, {rows - 1, last}};
-    std::sort(std::begin(kept), std::end(kept));
-    // Indices kept twice give one row.
-    int kept_rows[std::size(kept)];
+    // The visits of the extremes merged in among the ends, which are in
+    // order already; an index kept twice gives one row.
+    const bool lowest_first = lowest_at <= highest_at;
+    const std::pair<std::size_t, int> extremes[] = {
+        {lowest_first ? lowest_at : highest_at, lowest_first ? lowest : highest},
+        {lowest_first ? highest_at : lowest_at, lowest_first ? highest : lowest}};
+    const std::pair<std::size_t, int> ends[] = {
+        {0, first[0]}, {1, first[1]}, {rows - 2, before_last}, {rows - 1, last}};
+    int kept_rows[std::size(extremes) + std::size(ends)];
     std::size_t m = 0;
-    for (const auto& [index, row] : kept) {
+    const auto keep = [&](int row) {
       if (m == 0 || kept_rows[m - 1] != row) kept_rows[m++] = row;
+    };
+    std::size_t e = 0;
+    for (const auto& [index, row] : extremes) {
+      while (e < std::size(ends) && ends[e].first <= index) keep(ends[e++].second);
+      keep(row);
     }
+    while (e < std::size(ends)) keep(ends[e++].second);
     builder.add_reduced_column(static_cast<int>(x), kept_rows, m);
   }
   return end - begin;
@@ -461,24 +450,37 @@ bool ColumnFeeder::block_values(const SChartXYPoint* points, std::size_t begin, 
   double low = points[begin].Y;
   double high = low;
   bool nan = false;
+  // Whether the values rise (fall) anywhere: within a run, or from the
+  // last value before it to its first.
+  bool rises = false;
+  bool falls = false;
+  double previous = low;
   for (std::size_t i = begin; i < end;) {
     const ValueBlocks::Block* block = i + ValueBlocks::kSize <= end ? block_at(i) : nullptr;
     if (block != nullptr) {
       low = std::min(low, block->low);
       high = std::max(high, block->high);
+      const double first = block->never_falls ? block->low : block->high;
+      const double last = block->never_falls ? block->high : block->low;
+      rises |= !block->never_rises || first > previous;
+      falls |= !block->never_falls || first < previous;
+      previous = last;
       i += ValueBlocks::kSize;
     } else {
       const double y = points[i].Y;
       nan |= std::isnan(y);
       low = std::min(low, y);
       high = std::max(high, y);
+      rises |= y > previous;
+      falls |= y < previous;
+      previous = y;
       ++i;
     }
   }
   if (nan || !(low >= y_low_ && high <= y_high_)) return false;
   values->lowest = low;
   values->highest = high;
-  values->shape = kUnknown;
+  values->shape = rises && falls ? kUnknown : falls ? kFalling : kRising;
   return true;
 }
 

@@ -50,7 +50,9 @@ Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuil
     if (x && y) {
       const SChartXYPoint* points = &store_[first];
       ColumnFeeder feeder(*x, *y, store_.order() == kOrderByHorizontal);
-      if (value_blocks_.describe(store_.count(), store_.revision())) feeder.use_blocks(value_blocks_, first);
+      if (holds_runs_per_column(first, last) && store_.value_blocks().describe(store_.count(), store_.revision())) {
+        feeder.use_blocks(store_.value_blocks(), first);
+      }
       feeder.feed(builder, points, last - first + 1, [&](std::size_t i) {
         QPointF pixel;
         horizontal->values_to_exact_pixels(&points[i].X, 1, &pixel.rx());
@@ -78,6 +80,12 @@ Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuil
     if (last - begin < block) break;  // also ends when last is the largest index
   }
   return builder.finish();
+}
+
+bool CChartLineSerie::holds_runs_per_column(unsigned first, unsigned last) const {
+  // Value runs only help columns that hold a run or more of points.
+  const unsigned columns = static_cast<unsigned>(std::max(clipping_rect().width(), 1));
+  return (last - first + 1) / columns >= ValueBlocks::kSize;
 }
 
 std::vector<double> CChartLineSerie::dash_pattern() const {
@@ -288,11 +296,7 @@ void CChartLineSerie::draw_all(QPainter& painter) {
     drawn.clip = clipping_rect();
     if (drawn_lines_ != drawn) {
       drawn_lines_.reset();  // kept only once built
-      // Blocks only help columns that hold a block or more of points.
-      const unsigned columns = static_cast<unsigned>(std::max(clipping_rect().width(), 1));
-      if (store_.order() == kOrderByHorizontal && (last - first + 1) / columns >= ValueBlocks::kSize) {
-        value_blocks_.update(&store_[0], store_.count(), store_.revision());
-      }
+      if (store_.order() == kOrderByHorizontal && holds_runs_per_column(first, last)) store_.update_value_blocks();
       drawn_polylines_ = polylines(first, last, drawn.reduction);
       drawn_lines_ = drawn;
     }
@@ -406,7 +410,8 @@ void CChartLineSerie::draw_smooth_tail(QPainter& painter) {
       const BezierControls controls = bezier_controls(run);
       const std::size_t first = from > run_begin ? from - run_begin : 0;
       if (first + 1 < run.size()) path.moveTo(run[first]);
-      for (std::size_t i = first; i + 1 < run.size(); ++i) path.cubicTo(controls.first[i], controls.second[i], run[i + 1]);
+      for (std::size_t i = first; i + 1 < run.size(); ++i)
+        path.cubicTo(controls.first[i], controls.second[i], run[i + 1]);
     }
     run.clear();
   };
@@ -497,8 +502,7 @@ bool CChartLineSerie::hit_test(const QPoint& point, unsigned* index) const {
   *index = kNoPoint;
   unsigned first = 0;
   unsigned last = 0;
-  if (!is_visible() || !drawn_range(&first, &last) || horizontal_axis() == nullptr ||
-      vertical_axis() == nullptr) {
+  if (!is_visible() || !drawn_range(&first, &last) || horizontal_axis() == nullptr || vertical_axis() == nullptr) {
     return false;
   }
   // Only segments with an end within the tolerance along the key, or that

@@ -691,12 +691,9 @@ std::vector<LineCase> line_cases() {
     bool inverted;
     bool ordered;
     int pen_style;
-  } setups[] = {{"linear", false, false, true, 0},
-                {"inverted", false, true, true, 0},
-                {"logarithmic", true, false, true, 0},
-                {"unordered", false, false, false, 0},
-                {"dashed", false, false, true, 1},
-                {"dash-dotted, logarithmic", true, false, true, 3}};
+  } setups[] = {{"linear", false, false, true, 0},     {"inverted", false, true, true, 0},
+                {"logarithmic", true, false, true, 0}, {"unordered", false, false, false, 0},
+                {"dashed", false, false, true, 1},     {"dash-dotted, logarithmic", true, false, true, 3}};
   std::vector<LineCase> cases;
   for (const auto& setup : setups) {
     for (const auto& shape : shapes) {
@@ -716,11 +713,8 @@ std::vector<LineCase> line_cases() {
   cases.push_back(wide);
 
   // Several points on the axis minimum: the vertical stroke between them.
-  LineCase repeated{.name = "repeated x at the minimum",
-                    .xs = {0, 0, 0, 5},
-                    .ys = {-1, 1, 0, 0},
-                    .x_min = 0,
-                    .x_max = 10};
+  LineCase repeated{
+      .name = "repeated x at the minimum", .xs = {0, 0, 0, 5}, .ys = {-1, 1, 0, 0}, .x_min = 0, .x_max = 10};
   cases.push_back(repeated);
   LineCase repeated_auto = repeated;
   repeated_auto.name = "repeated first x with an automatic range";
@@ -963,9 +957,9 @@ TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlo
 
 // The column feeder converts only what the reduction keeps, and gives the
 // builder the same polylines as adding every point's pixel: on lines of a
-// few to many points per column, jumping or wandering, broken by NaN,
-// leaving the band for far off, keys in order or not, with value blocks
-// or without.
+// few to many points per column, jumping, wandering or only rising or
+// falling, broken by NaN, leaving the band for far off, keys in order or
+// not, with value blocks or without.
 TEST(ColumnFeeder, GivesThePolylinesOfAddingEveryPoint) {
   const mc::LinearPixelMap x_map(mc::AxisScale{0, 1000, 20, 420, true, false});
   const mc::LinearPixelMap y_map(mc::AxisScale{-1, 1, 330, 30, false, false});
@@ -979,9 +973,21 @@ TEST(ColumnFeeder, GivesThePolylinesOfAddingEveryPoint) {
       {"noise", 12, [&](double) { return uniform() * 2.2 - 1.1; }},
       {"walk", 13, [&](double y) { return std::clamp(y + (uniform() - 0.5) * 0.02, -1.0, 1.0); }},
       {"slow walk", 60, [&](double y) { return std::clamp(y + (uniform() - 0.5) * 0.004, -1.0, 1.0); }},
+      // Values that only rise or only fall over many columns.
+      {"slow ramp up and down", 80,
+       [&, direction = 1.0](double y) mutable {
+         if (y > 0.95) direction = -1;
+         if (y < -0.95) direction = 1;
+         return y + direction * 0.0004 * (0.5 + uniform());
+       }},
+      {"rising in plateaus", 50, [&](double y) { return uniform() < 0.2 ? std::min(y + 0.004, 1.0) : y; }},
+      {"rising with a drop now and then", 60,
+       [&](double y) { return uniform() < 0.03 ? std::max(y - 0.02, -1.0) : std::min(y + 0.004, 1.0); }},
       {"sparse", 0.7, [&](double y) { return std::clamp(y + (uniform() - 0.5) * 0.3, -1.0, 1.0); }},
       {"far off now and then", 20,
-       [&](double y) { return uniform() < 0.01 ? (uniform() - 0.5) * 1e9 : std::clamp(y + uniform() - 0.5, -1.0, 1.0); }},
+       [&](double y) {
+         return uniform() < 0.01 ? (uniform() - 0.5) * 1e9 : std::clamp(y + uniform() - 0.5, -1.0, 1.0);
+       }},
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const auto& shape : shapes) {
@@ -1025,6 +1031,32 @@ TEST(ColumnFeeder, GivesThePolylinesOfAddingEveryPoint) {
       }
     }
   }
+}
+
+// A long column whose runs each rise, but whose values fall back from one
+// run to the next, turns: its highest value lies before its end.
+TEST(ColumnFeeder, RisingRunsThatFallBackBetweenThemTurn) {
+  const mc::LinearPixelMap x_map(mc::AxisScale{0, 1000, 20, 420, true, false});
+  const mc::LinearPixelMap y_map(mc::AxisScale{-1, 1, 330, 30, false, false});
+  std::vector<mc::SChartXYPoint> points;
+  for (int i = 0; i < 48; ++i) points.push_back({497.5 + i * 0.05, 0.5, 0});  // a long flat column
+  // The next column: two runs rising from 0 to 0.62, then one from 0.34 to 0.49.
+  for (int i = 0; i < 48; ++i) points.push_back({500 + i * 0.05, i < 32 ? i * 0.02 : 0.34 + (i - 32) * 0.01, 0});
+  points.push_back({505, 0, 0});
+  mc::PolylineBuilder every(mc::PolylineBuilder::kPixelColumns);
+  for (const auto& p : points) every.add(x_map.exact_pixel(p.X), y_map.exact_pixel(p.Y));
+  const mc::Polylines expected = every.finish();
+  mc::ValueBlocks blocks;
+  blocks.update(points.data(), points.size(), 1);
+  mc::PolylineBuilder fed(mc::PolylineBuilder::kPixelColumns);
+  mc::ColumnFeeder feeder(x_map, y_map, true);
+  feeder.use_blocks(blocks, 0);
+  feeder.feed(fed, points.data(), points.size(),
+              [&](std::size_t i) { return QPointF(x_map.exact_pixel(points[i].X), y_map.exact_pixel(points[i].Y)); });
+  const mc::Polylines got = fed.finish();
+  EXPECT_EQ(got.vertices, expected.vertices);
+  const QPoint highest(x_map(500), y_map(0.62));
+  EXPECT_NE(std::find(got.vertices.begin(), got.vertices.end(), highest), got.vertices.end());
 }
 
 // With every pixel down a column covered, the pieces inside its vertical

@@ -160,6 +160,99 @@ TEST(PointStoreRevision, AppendingKeepsItAndEveryOtherChangeMovesIt) {
   }
 }
 
+// An XY store takes the runs of its values as points are set or appended
+// in order; whatever way it was filled, the runs it gives once brought up
+// to date are those of its points.
+TEST(PointStoreValueRuns, TakenAsPointsComeInEqualRunsTakenAfterwards) {
+  chart_test::Random random{11};
+  std::vector<mc::SChartXYPoint> points;
+  double y = 0;
+  for (int i = 0; i < 1000; ++i) {
+    y += random.uniform() - 0.5;
+    points.push_back({static_cast<double>(i), i % 97 == 5 ? kNaN : y, 0});
+  }
+  std::vector<mc::SChartXYPoint> reversed(points.rbegin(), points.rend());
+  const auto n = [](std::size_t count) { return static_cast<unsigned>(count); };
+  const struct {
+    const char* name;
+    std::function<void(XYStore&)> fill;
+    bool taken_as_they_came;  // every complete run there without a request
+  } fills[] = {
+      {"set in order", [&](XYStore& s) { s.set_points(points.data(), n(points.size())); }, true},
+      {"set, then appended in batches of 7",
+       [&](XYStore& s) {
+         s.set_points(points.data(), 100);
+         for (std::size_t i = 100; i < points.size(); i += 7)
+           s.add_points(&points[i], n(std::min<std::size_t>(7, points.size() - i)));
+       },
+       true},
+      {"appended one by one, then in a batch",
+       [&](XYStore& s) {
+         for (std::size_t i = 0; i < 50; ++i) s.add_point(points[i]);
+         s.add_points(&points[50], n(points.size() - 50));
+       },
+       false},
+      {"set in falling order", [&](XYStore& s) { s.set_points(reversed.data(), n(reversed.size())); }, false},
+      {"a batch going in before the others",
+       [&](XYStore& s) {
+         s.set_points(&points[500], 500);
+         s.add_points(points.data(), 500);
+       },
+       false},
+  };
+  for (const auto& fill : fills) {
+    XYStore store;
+    fill.fill(store);
+    ASSERT_EQ(store.count(), points.size()) << fill.name;
+    const bool already = store.value_blocks().describe(store.count(), store.revision()) &&
+                         store.value_blocks().blocks().size() == store.count() / mc::ValueBlocks::kSize;
+    EXPECT_TRUE(already || !fill.taken_as_they_came) << fill.name;
+    store.update_value_blocks();
+    mc::ValueBlocks expected;
+    expected.update(&store[0], store.count(), 1);
+    const auto& got = store.value_blocks().blocks();
+    ASSERT_EQ(got.size(), expected.blocks().size()) << fill.name;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      const mc::ValueBlocks::Block& a = got[k];
+      const mc::ValueBlocks::Block& b = expected.blocks()[k];
+      ASSERT_TRUE(a.low == b.low && a.high == b.high && a.never_falls == b.never_falls &&
+                  a.never_rises == b.never_rises)
+          << fill.name << ", run " << k;
+    }
+  }
+}
+
+// A run's bounds and which way its values go; one with a NaN spans every
+// value and goes both ways.
+TEST(PointStoreValueRuns, BoundsAndDirectionOfARun) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    std::function<double(int i)> value;
+    double low, high;
+    bool never_falls, never_rises;
+  } runs[] = {
+      {"flat", [](int) { return 2.0; }, 2, 2, true, true},
+      {"rising in steps", [](int i) { return (i / 3) * 1.0; }, 0, 5, true, false},
+      {"falling", [](int i) { return -i * 0.5; }, -7.5, 0, false, true},
+      {"rising, falling at the end", [](int i) { return i == 15 ? -1.0 : i; }, -1, 14, false, false},
+      {"falling, rising at the start", [](int i) { return i == 0 ? -20.0 : -i; }, -20, -1, false, false},
+      {"with a NaN", [](int i) { return i == 9 ? kNaN : i; }, -inf, inf, false, false},
+  };
+  for (const auto& run : runs) {
+    std::vector<mc::SChartXYPoint> points;
+    for (int i = 0; i < 20; ++i) points.push_back({static_cast<double>(i), run.value(i), 0});
+    XYStore store;
+    store.set_points(points.data(), static_cast<unsigned>(points.size()));
+    ASSERT_EQ(store.value_blocks().blocks().size(), 1u) << run.name;  // the last four make no run
+    const mc::ValueBlocks::Block& block = store.value_blocks().blocks()[0];
+    EXPECT_EQ(block.low, run.low) << run.name;
+    EXPECT_EQ(block.high, run.high) << run.name;
+    EXPECT_EQ(block.never_falls, run.never_falls) << run.name;
+    EXPECT_EQ(block.never_rises, run.never_rises) << run.name;
+  }
+}
+
 TEST(PointStoreCapacity, GrowsByTheGrowthStep) {
   XYStore store;
   EXPECT_EQ(store.capacity(), 1000u);

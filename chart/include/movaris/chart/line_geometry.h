@@ -117,32 +117,6 @@ class PolylineBuilder {
   std::vector<int> column_;
 };
 
-// The lowest and the highest value of each run of kSize points of a line,
-// runs counted from its first point: a long pixel column's extremes, and
-// its points on a given pixel, are found by reading the runs and only the
-// points of runs that may hold them. A run with a NaN spans every value.
-class ValueBlocks {
- public:
-  static constexpr std::size_t kSize = 16;
-  struct Block {
-    double low;
-    double high;
-  };
-  // Brought up to the points: runs of appended points are added; any other
-  // change (a new revision, fewer points) builds them anew.
-  void update(const SChartXYPoint* points, std::size_t n, std::uint64_t revision);
-  // Whether the runs describe these points, or the first of them (those
-  // appended since have no runs yet).
-  bool describe(std::size_t n, std::uint64_t revision) const {
-    return revision == revision_ && blocks_.size() * kSize <= n;
-  }
-  const std::vector<Block>& blocks() const { return blocks_; }
-
- private:
-  std::vector<Block> blocks_;
-  std::uint64_t revision_ = 0;
-};
-
 // Feeds the points of a line into a reducing builder as if each were
 // added, converting only the values the reduction keeps: the rest of a
 // pixel column's points is found by comparing their values with the values
@@ -168,8 +142,8 @@ class ColumnFeeder {
   bool inside(const SChartXYPoint& p) const {
     return p.X >= x_low_ && p.X <= x_high_ && p.Y >= y_low_ && p.Y <= y_high_;
   }
-  // How the values of a column go; unknown where they were taken from the
-  // blocks.
+  // How the values of a column go; unknown where the blocks show only that
+  // they turn.
   enum Shape { kRising, kFalling, kTurning, kUnknown };
   struct Column {
     double lowest = 0;

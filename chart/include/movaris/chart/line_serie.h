@@ -62,14 +62,16 @@ class CChartLineSerie : public CChartXYSerie {
   QPen pen(COLORREF colour) const;
   // Points first .. last as polylines.
   Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const;
+  // Whether the plot's columns hold a run of values or more of the points.
+  bool holds_runs_per_column(unsigned first, unsigned last) const;
   // Solid pens draw the polylines; dashed ones their dashes, whose pattern
   // goes on from the last drawing.
   // With a plain image under the painter (nothing in between but the
   // series' clip, `clip`), a thin solid line is drawn onto its pixels
   // (thin_line_drawing.h), and a thin dashed line leaves out the dashes
   // down a pixel column that its other dashes paint over.
-  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
-                      QImage* plain_image, const QRect& clip) const;
+  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher, QImage* plain_image,
+                      const QRect& clip) const;
   // Where the dashes of a thin line may leave out what their others paint
   // over (the plot's part of the image), or nothing where they may not.
   std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* plain_image) const;
@@ -130,9 +132,6 @@ class CChartLineSerie : public CChartXYSerie {
   std::vector<QLineF> drawn_dash_lines_;
   std::optional<PaintedRuns> drawn_dash_pixels_;
   Dasher dasher_after_drawn_;
-  // Of an ordered store, brought up to date by each full redraw: a redraw
-  // of unchanged or appended points reads few of them.
-  ValueBlocks value_blocks_;
 };
 
 }  // namespace movaris::chart

@@ -7,7 +7,9 @@
 // grows geometrically, so appending stays amortised constant at any size.
 // Points with a non-finite coordinate are stored but left out of the
 // extents; ordering puts non-finite keys last. The revision counts the
-// changes other than appending, for what is kept about the points.
+// changes other than appending, for what is kept about the points. A store
+// of XY points takes the runs of its values (ValueBlocks) as it copies
+// points in, where the point data passes by anyway.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "movaris/chart/value_blocks.h"
 
 namespace movaris::chart {
 
@@ -224,14 +228,18 @@ class CChartPointStore {
     const unsigned before = count();
     bool in_order = true;
     double previous = points_.empty() || order_ == kNoOrder ? -HUGE_VAL : key(points_.back());
+    // Runs that describe the points so far go on with the appended ones.
+    bool runs = takes_value_runs() && value_blocks_.describe(before, revision_);
     for (unsigned i = 0; i < n; ++i) {
       const T& p = points_.emplace_back(make(i));
       if (order_ != kNoOrder && in_order) {
         const double k = key(p);
         in_order = !key_less(k, previous);
         previous = k;
+        runs = runs && in_order;
       }
       extents_.widen(p);
+      if (runs && (before + i + 1) % ValueBlocks::kSize == 0) extend_value_runs(before + i + 1);
     }
     if (in_order) return kNoInsert;
     // Where point by point each would have gone: the new points among
@@ -270,6 +278,7 @@ class CChartPointStore {
     points_.reserve(n);
     capacity_ = std::max(capacity_, n);
     extents_ = Extents();
+    if (takes_value_runs()) restart_value_runs(n);
     bool in_order = true;
     double previous = -HUGE_VAL;
     for (unsigned i = 0; i < n; ++i) {
@@ -280,6 +289,8 @@ class CChartPointStore {
         previous = k;
       }
       extents_.widen(p);
+      // A sort renews the revision, and the runs then.
+      if (in_order && (i + 1) % ValueBlocks::kSize == 0) extend_value_runs(i + 1);
     }
     if (!in_order) sort();
   }
@@ -388,6 +399,10 @@ class CChartPointStore {
   }
   // Changes since the store was made, appending not counted.
   std::uint64_t revision() const { return revision_; }
+  // The runs of an XY store's values, as far as they were taken; brought
+  // up to every point on request.
+  const ValueBlocks& value_blocks() const { return value_blocks_; }
+  void update_value_blocks() { value_blocks_.update(points_.begin(), points_.size(), revision_); }
 
   // The key the order sorts by.
   double key(const T& p) const {
@@ -455,6 +470,14 @@ class CChartPointStore {
   unsigned growth_step_ = kStoreGrowthStep;
   int order_ = kOrderByHorizontal;
   std::uint64_t revision_ = 0;
+  ValueBlocks value_blocks_;
+  static constexpr bool takes_value_runs() { return std::is_same_v<T, SChartXYPoint>; }
+  void restart_value_runs(std::size_t n) {
+    if constexpr (takes_value_runs()) value_blocks_.restart(revision_, n);
+  }
+  void extend_value_runs(std::size_t n) {
+    if constexpr (takes_value_runs()) value_blocks_.extend(points_.begin(), n);
+  }
 };
 
 }  // namespace movaris::chart

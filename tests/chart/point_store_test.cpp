@@ -160,9 +160,9 @@ TEST(PointStoreRevision, AppendingKeepsItAndEveryOtherChangeMovesIt) {
   }
 }
 
-// An XY store takes the runs of its values as points are set or appended
-// in order; whatever way it was filled, the runs it gives once brought up
-// to date are those of its points.
+// An XY store takes the runs of its values as points are set in order;
+// whatever way it was filled, the runs it gives once brought up to date
+// are those of its points.
 TEST(PointStoreValueRuns, TakenAsPointsComeInEqualRunsTakenAfterwards) {
   chart_test::Random random{11};
   std::vector<mc::SChartXYPoint> points;
@@ -185,7 +185,7 @@ TEST(PointStoreValueRuns, TakenAsPointsComeInEqualRunsTakenAfterwards) {
          for (std::size_t i = 100; i < points.size(); i += 7)
            s.add_points(&points[i], n(std::min<std::size_t>(7, points.size() - i)));
        },
-       true},
+       false},
       {"appended one by one, then in a batch",
        [&](XYStore& s) {
          for (std::size_t i = 0; i < 50; ++i) s.add_point(points[i]);

@@ -8,8 +8,8 @@
 // Points with a non-finite coordinate are stored but left out of the
 // extents; ordering puts non-finite keys last. The revision counts the
 // changes other than appending, for what is kept about the points. A store
-// of XY points takes the runs of its values (ValueBlocks) as it copies
-// points in, where the point data passes by anyway.
+// of XY points takes the runs of its values (ValueBlocks) while it copies
+// in a new set of points, which passes the values by anyway.
 #pragma once
 
 #include <algorithm>
@@ -228,18 +228,14 @@ class CChartPointStore {
     const unsigned before = count();
     bool in_order = true;
     double previous = points_.empty() || order_ == kNoOrder ? -HUGE_VAL : key(points_.back());
-    // Runs that describe the points so far go on with the appended ones.
-    bool runs = takes_value_runs() && value_blocks_.describe(before, revision_);
     for (unsigned i = 0; i < n; ++i) {
       const T& p = points_.emplace_back(make(i));
       if (order_ != kNoOrder && in_order) {
         const double k = key(p);
         in_order = !key_less(k, previous);
         previous = k;
-        runs = runs && in_order;
       }
       extents_.widen(p);
-      if (runs && (before + i + 1) % ValueBlocks::kSize == 0) extend_value_runs(before + i + 1);
     }
     if (in_order) return kNoInsert;
     // Where point by point each would have gone: the new points among

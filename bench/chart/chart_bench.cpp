@@ -14,8 +14,10 @@
 // (adaptive sampling on, its default), its figure stands beside ours.
 // QCustomPlot is a peer for this comparison only: nothing else links it.
 // Run a Release build; the ratios are printed after the table, from each
-// benchmark's fastest repetition (--benchmark_repetitions=5 steadies them
-// on a busy machine).
+// benchmark's fastest repetition. Unless the command line says otherwise,
+// every benchmark runs three repetitions in random interleaving with the
+// others, so that a slow spell of the machine falls on both sides of a
+// ratio alike (--benchmark_repetitions=5 steadies them further).
 #include <benchmark/benchmark.h>
 
 #include <qcustomplot.h>
@@ -31,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "movaris/chart/chart_window.h"
@@ -512,8 +515,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "BM_LineSeriesFullDraw", "BM_BarePolyline", {"1000", "10000", "100000", "1000000"});
     print_pairs("Whole chart redraw / QCustomPlot replot of the same points (target <= 1.0)", "BM_ChartRedraw",
                 "BM_QCustomPlotReplot", {"100000", "1000000"});
-    print_pairs("Whole chart redraw, warm / QCustomPlot replot without antialiasing (target <= 1.0)",
-                "BM_ChartRedraw", "BM_QCustomPlotReplotAliased", {"2", "10000", "100000", "1000000"});
+    print_pairs("Whole chart redraw, warm / QCustomPlot replot without antialiasing (target <= 1.0)", "BM_ChartRedraw",
+                "BM_QCustomPlotReplotAliased", {"2", "10000", "100000", "1000000"});
     print_pairs(
         "Whole chart redraw right after the points were set / QCustomPlot replot after setData, without "
         "antialiasing (target <= 1.0)",
@@ -524,7 +527,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "BM_DashedLineDrawAfterChange", "BM_LineSeriesDrawAfterChange", {"100000", "1000000"});
     for (const int shape : {kSmooth, kNoise}) {
       char title[128];
-      std::snprintf(title, sizeof title, "1e6 points (%s) appended in batches of 100 / one add_points of 1e6 (target <= 3)",
+      std::snprintf(title, sizeof title,
+                    "1e6 points (%s) appended in batches of 100 / one add_points of 1e6 (target <= 3)",
                     kShapeNames[shape]);
       char ours[64];
       char baseline[64];
@@ -604,7 +608,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> arguments(argv, argv + argc);
+  const auto given = [&](std::string_view flag) {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [flag](const char* a) { return std::string_view(a).starts_with(flag); });
+  };
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char repetitions[] = "--benchmark_repetitions=3";
+  if (!given("--benchmark_enable_random_interleaving")) arguments.push_back(interleaving);
+  if (!given("--benchmark_repetitions")) arguments.push_back(repetitions);
+  int count = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();

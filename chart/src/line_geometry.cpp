@@ -526,15 +526,17 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
   const double last_pixel = y_.exact_pixel(points[end - 1].Y);
   // Whether a value of the column lies on a pixel: compared with the
   // pixel's values, converted only near their edges.
-  const auto on = [this](double pixel) {
-    return [this, pixel, span = y_.values_at(pixel)](double y) {
+  const LinearPixelMap::ValueSpan first_span = y_.values_at(first_pixel);
+  const LinearPixelMap::ValueSpan last_span = y_.values_at(last_pixel);
+  const auto on = [this](double pixel, const LinearPixelMap::ValueSpan& span) {
+    return [this, pixel, span](double y) {
       return span.surely_on(y) || (!span.surely_off(y) && y_.exact_pixel(y) == pixel);
     };
   };
-  const auto on_first = on(first_pixel);
-  const auto on_last = on(last_pixel);
-  const auto on_lowest = on(lowest_pixel);
-  const auto on_highest = on(highest_pixel);
+  const auto on_first = on(first_pixel, first_span);
+  const auto on_last = on(last_pixel, last_span);
+  const auto on_lowest = on(lowest_pixel, y_.values_at(lowest_pixel));
+  const auto on_highest = on(highest_pixel, y_.values_at(highest_pixel));
   const auto last_where = [&](auto holds) {
     std::size_t i = end - 1;
     while (!holds(points[i].Y)) --i;
@@ -553,15 +555,14 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
     // From the blocks: one whose values lie surely on a pixel has no point
     // off it, and one whose lowest (highest) value is not on the lowest
     // (highest) pixel has no point on it.
-    const auto surely_on = [this](double pixel) {
-      return [span = y_.values_at(pixel)](const ValueBlocks::Block& block) {
-        return span.surely_on(block.low) && span.surely_on(block.high);
-      };
+    const auto surely_on = [](const LinearPixelMap::ValueSpan& span) {
+      return
+          [span](const ValueBlocks::Block& block) { return span.surely_on(block.low) && span.surely_on(block.high); };
     };
     const auto off_first = [&](double y) { return !on_first(y); };
     const auto off_last = [&](double y) { return !on_last(y); };
-    const auto all_on_first = surely_on(first_pixel);
-    const auto all_on_last = surely_on(last_pixel);
+    const auto all_on_first = surely_on(first_span);
+    const auto all_on_last = surely_on(last_span);
     second = first_holding(points, begin + 1, end, off_first,
                            [&](const ValueBlocks::Block& block) { return !all_on_first(block); });
     before_last = last_holding(points, begin, end, off_last,

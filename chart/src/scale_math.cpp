@@ -44,20 +44,6 @@ bool LinearPixelMap::band_within(double limit, double* low, double* high) const 
   return *low <= *high && within(*low) && within(*high);
 }
 
-LinearPixelMap::ValueSpan LinearPixelMap::values_at(double pixel) const {
-  // The inverse of the map at the pixel's two step edges.
-  const double steps = (pixel - origin_) * direction_;
-  const double a = minimum_ + steps * step_value_;
-  const double b = minimum_ + (steps + 1) * step_value_;
-  // The map's roundings (of the difference to the minimum, the product and
-  // the quotient) and those of the inverse stay within a few units in the
-  // last place of these magnitudes; the margin is a thousand times that.
-  constexpr double kRelativeMargin = 0x1p-40;
-  const double margin =
-      kRelativeMargin * (std::fabs(minimum_) + std::fabs(a) + std::fabs(b) + std::fabs(steps * step_value_));
-  return {std::min(a, b), std::max(a, b), margin};
-}
-
 int axis_length(const AxisScale& scale) { return std::abs(scale.end - scale.start); }
 
 int axis_middle(const AxisScale& scale) {

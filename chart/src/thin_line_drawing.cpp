@@ -79,7 +79,8 @@ class Stroke {
       caps = swap_caps(caps);
       direction = kSteep ? kBottomToTop : kRightToLeft;
     }
-    const std::int64_t increment = std::int64_t{minor2 - minor1} * (1 << 16) / (major2 - major1);
+    // Most segments of a reduced line run straight down a column: no division for them.
+    const std::int64_t increment = minor2 == minor1 ? 0 : std::int64_t{minor2 - minor1} * (1 << 16) / (major2 - major1);
     std::int64_t minor = std::int64_t{minor1} * (1 << 10);
     if ((last_direction_ ^ (kSteep ? kVertical : kHorizontal)) == direction) caps |= swapped ? kCapEnd : kCapBegin;
     if (caps & kCapBegin) {
@@ -177,8 +178,7 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
     if (lines.has_cut(k)) {
       const std::vector<QPointF> exact = lines.exact(k);
       painter.drawPolyline(exact.data(), static_cast<int>(exact.size()));
-    } else if (n < 2 || v[0] == v[n - 1] ||
-               !std::all_of(v, v + n, on_device)) {
+    } else if (n < 2 || v[0] == v[n - 1] || !std::all_of(v, v + n, on_device)) {
       painter.drawPolyline(v, static_cast<int>(n));
     } else {
       stroke.polyline(v, n, caps);

@@ -111,7 +111,20 @@ class LinearPixelMap {
     bool surely_on(double v) const { return v > low + margin && v < high - margin; }
     bool surely_off(double v) const { return v < low - margin || v > high + margin; }
   };
-  ValueSpan values_at(double pixel) const;
+  // Inline: a long line asks it for every pixel column and row it reduces.
+  ValueSpan values_at(double pixel) const {
+    // The inverse of the map at the pixel's two step edges.
+    const double steps = (pixel - origin_) * direction_;
+    const double a = minimum_ + steps * step_value_;
+    const double b = minimum_ + (steps + 1) * step_value_;
+    // The map's roundings (of the difference to the minimum, the product and
+    // the quotient) and those of the inverse stay within a few units in the
+    // last place of these magnitudes; the margin is a thousand times that.
+    constexpr double kRelativeMargin = 0x1p-40;
+    const double margin =
+        kRelativeMargin * (std::fabs(minimum_) + std::fabs(a) + std::fabs(b) + std::fabs(steps * step_value_));
+    return {std::min(a, b), std::max(a, b), margin};
+  }
 
  private:
   double exact_pixel_of(double value) const {

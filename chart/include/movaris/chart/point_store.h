@@ -274,19 +274,24 @@ class CChartPointStore {
     points_.reserve(n);
     capacity_ = std::max(capacity_, n);
     extents_ = Extents();
-    if (takes_value_runs()) restart_value_runs(n);
+    restart_value_runs(n);
     bool in_order = true;
     double previous = -HUGE_VAL;
-    for (unsigned i = 0; i < n; ++i) {
-      const T& p = points_.emplace_back(make(i));
-      if (in_order) {
-        const double k = key(p);
-        in_order = !key_less(k, previous);
-        previous = k;
+    // The runs of each stretch are taken while it is still in the nearer
+    // caches; a sort renews the revision, and the runs then.
+    constexpr unsigned kStretch = 256 * ValueBlocks::kSize;
+    for (unsigned begin = 0; begin < n; begin += kStretch) {
+      const unsigned end = std::min(n - begin, kStretch) + begin;
+      for (unsigned i = begin; i < end; ++i) {
+        const T& p = points_.emplace_back(make(i));
+        if (in_order) {
+          const double k = key(p);
+          in_order = !key_less(k, previous);
+          previous = k;
+        }
+        extents_.widen(p);
       }
-      extents_.widen(p);
-      // A sort renews the revision, and the runs then.
-      if (in_order && (i + 1) % ValueBlocks::kSize == 0) extend_value_runs(i + 1);
+      if (in_order) extend_value_runs(end);
     }
     if (!in_order) sort();
   }

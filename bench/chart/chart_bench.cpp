@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -233,30 +234,38 @@ void BM_QCustomPlotReplotAliased(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Only the redraw is timed, by the steady clock: pausing the benchmark's
+// timers reads the process's CPU time, a system call whose cost (tens of
+// microseconds on a busy virtual machine) would fall on both sides.
+template <class Change, class Redraw>
+void time_redraw_after(benchmark::State& state, Change change, Redraw redraw) {
+  for (auto _ : state) {
+    change();
+    const auto start = std::chrono::steady_clock::now();
+    redraw();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_ChartRedrawAfterChange(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   LineChart line(n, static_cast<Shape>(state.range(1)));
   const std::vector<double> x = keys(n);
   const std::vector<double> y = curve(n, static_cast<Shape>(state.range(1)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    line.chart->enable_redraw(false);
-    line.series->set_points(x.data(), y.data(), n);
-    state.ResumeTiming();
-    line.chart->enable_redraw(true);
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  time_redraw_after(
+      state,
+      [&] {
+        line.chart->enable_redraw(false);
+        line.series->set_points(x.data(), y.data(), n);
+      },
+      [&] { line.chart->enable_redraw(true); });
 }
 
 void BM_QCustomPlotReplotAliasedAfterChange(benchmark::State& state) {
   PeerPlot peer(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)), false);
-  for (auto _ : state) {
-    state.PauseTiming();
-    peer.plot.graph(0)->setData(peer.x, peer.y, true);
-    state.ResumeTiming();
-    peer.plot.replot();
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  time_redraw_after(
+      state, [&] { peer.plot.graph(0)->setData(peer.x, peer.y, true); }, [&] { peer.plot.replot(); });
 }
 
 void aliased_sizes(benchmark::internal::Benchmark* b) {
@@ -267,8 +276,8 @@ void aliased_sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ChartRedraw)->Apply(aliased_sizes);
 BENCHMARK(BM_QCustomPlotReplotAliased)->Apply(aliased_sizes);
-BENCHMARK(BM_ChartRedrawAfterChange)->Apply(aliased_sizes);
-BENCHMARK(BM_QCustomPlotReplotAliasedAfterChange)->Apply(aliased_sizes);
+BENCHMARK(BM_ChartRedrawAfterChange)->Apply(aliased_sizes)->UseManualTime();
+BENCHMARK(BM_QCustomPlotReplotAliasedAfterChange)->Apply(aliased_sizes)->UseManualTime();
 
 // A million points (a captured curve, or noise) added to an empty series
 // at once: copied, the extents widened, the new line drawn into the back
@@ -505,9 +514,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
-      const auto kept = times_.find(run.benchmark_name());
+      // Named as the pairs below name them, without the timing's suffix.
+      std::string name = run.benchmark_name();
+      constexpr std::string_view kManual = "/manual_time";
+      if (name.ends_with(kManual)) name.resize(name.size() - kManual.size());
+      const auto kept = times_.find(name);
       const double time = run.GetAdjustedRealTime();
-      if (kept == times_.end() || time < kept->second) times_[run.benchmark_name()] = time;
+      if (kept == times_.end() || time < kept->second) times_[name] = time;
     }
   }
   void print_ratios() const {

@@ -304,13 +304,8 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
   std::size_t rows = 0;
   std::size_t i = begin;
   while (i < end) {
-    std::size_t m = 0;
     const std::size_t most = std::min(kChunk, end - i);
-    for (; m < most; ++m) {
-      const double y = points[i + m].Y;
-      if (!(y >= y_low_ && y <= y_high_)) break;
-    }
-    y_.band_pixels(points + i, &SChartXYPoint::Y, m, chunk_rows);
+    const std::size_t m = y_.band_pixels(points + i, &SChartXYPoint::Y, most, y_low_, y_high_, chunk_rows);
     std::size_t k = 0;
     if (rows == 0 && m > 0) {
       first[0] = before_last = last = lowest = highest = chunk_rows[0];

@@ -119,8 +119,8 @@ TEST(LinearPixelMap, BandPixelsAreTheExactPixels) {
   };
   for (const auto& [minimum, maximum] : std::vector<std::pair<double, double>>{
            {0, 100}, {0, 0.35}, {-1.1, 1.1}, {1e9, 1e9 + 0.001}, {-3e-300, 7e-300}, {-1e307, 1e307}, {0.1, 0.7}}) {
-    for (const mc::AxisScale& s : {horizontal(minimum, maximum), vertical(minimum, maximum, true),
-                                   vertical(minimum, maximum, false)}) {
+    for (const mc::AxisScale& s :
+         {horizontal(minimum, maximum), vertical(minimum, maximum, true), vertical(minimum, maximum, false)}) {
       const mc::LinearPixelMap map(s);
       double low = 0;
       double high = 0;
@@ -138,12 +138,31 @@ TEST(LinearPixelMap, BandPixelsAreTheExactPixels) {
         }
       }
       std::vector<int> pixels(items.size());
-      map.band_pixels(items.data(), &Item::value, items.size(), pixels.data());
+      ASSERT_EQ(map.band_pixels(items.data(), &Item::value, items.size(), low, high, pixels.data()), items.size());
       int differing = 0;
       for (std::size_t i = 0; i < items.size(); ++i) {
         differing += pixels[i] == static_cast<int>(map.exact_pixel(items[i].value)) ? 0 : 1;
       }
       EXPECT_EQ(differing, 0) << minimum << " .. " << maximum;
+    }
+  }
+}
+
+// Conversion stops at the first value outside the limits given (below,
+// above or NaN), wherever it stands in a pair.
+TEST(LinearPixelMap, BandPixelsStopAtTheFirstValueOutsideTheLimits) {
+  struct Item {
+    double value;
+  };
+  const mc::LinearPixelMap map(vertical(-1.1, 1.1, false));
+  for (const double outside : {-1.5, 1.5, std::numeric_limits<double>::quiet_NaN()}) {
+    for (std::size_t at = 0; at < 7; ++at) {
+      std::vector<Item> items;
+      for (std::size_t i = 0; i < 9; ++i) items.push_back({i == at ? outside : 0.1 * static_cast<double>(i) - 0.4});
+      std::vector<int> pixels(items.size(), -1);
+      EXPECT_EQ(map.band_pixels(items.data(), &Item::value, items.size(), -1.0, 1.0, pixels.data()), at)
+          << outside << " at " << at;
+      for (std::size_t i = 0; i < at; ++i) EXPECT_EQ(pixels[i], map.exact_pixel(items[i].value)) << i;
     }
   }
 }

@@ -76,22 +76,34 @@ class LinearPixelMap {
     for (std::size_t i = 0; i < n; ++i) pixels[i] = exact_pixel_of(values[i]);
   }
   double exact_pixel(double value) const { return exact_pixel_of(value); }
-  // exact_pixel() of the member `value` of n items, as ints, for values
-  // inside the band (band_within); two at a time where the CPU can.
+  // exact_pixel() of the member `value` of n items, as ints, up to the
+  // first value outside [low, high], which must lie inside the band
+  // (band_within); how many were converted. Two at a time where the CPU can.
   template <class Item>
-  void band_pixels(const Item* items, double Item::*value, std::size_t n, int* pixels) const {
+  std::size_t band_pixels(const Item* items, double Item::*value, std::size_t n, double low, double high,
+                          int* pixels) const {
     std::size_t i = 0;
 #if defined(__SSE2__)
     if (has_span_ && !halved_) {
       for (; i + 2 <= n; i += 2) {
-        if (!band_pixel_pair(items[i].*value, items[i + 1].*value, pixels + i)) {
-          pixels[i] = static_cast<int>(exact_pixel_of(items[i].*value));
-          pixels[i + 1] = static_cast<int>(exact_pixel_of(items[i + 1].*value));
+        const double a = items[i].*value;
+        const double b = items[i + 1].*value;
+        const __m128d pair = _mm_set_pd(b, a);
+        const __m128d within = _mm_and_pd(_mm_cmpge_pd(pair, _mm_set1_pd(low)), _mm_cmple_pd(pair, _mm_set1_pd(high)));
+        if (_mm_movemask_pd(within) != 3) break;  // the loop below finds which
+        if (!band_pixel_pair(a, b, pixels + i)) {
+          pixels[i] = static_cast<int>(exact_pixel_of(a));
+          pixels[i + 1] = static_cast<int>(exact_pixel_of(b));
         }
       }
     }
 #endif
-    for (; i < n; ++i) pixels[i] = static_cast<int>(exact_pixel_of(items[i].*value));
+    for (; i < n; ++i) {
+      const double v = items[i].*value;
+      if (!(v >= low && v <= high)) return i;
+      pixels[i] = static_cast<int>(exact_pixel_of(v));
+    }
+    return n;
   }
 
   // Long lines compare values with the limits of pixels instead of

@@ -11,6 +11,7 @@
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
 #include "movaris/chart/thin_line_drawing.h"
+#include "vector_state.h"
 
 namespace movaris::chart {
 
@@ -39,6 +40,7 @@ void CChartLineSerie::set_smooth(bool smooth) {
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
 Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const {
+  clear_upper_vector_state();
   // The clip lies within any device the series draws on.
   PolylineBuilder builder(reduction, clipping_rect().to_qrect());
   const CChartAxis* horizontal = horizontal_axis();
@@ -183,8 +185,10 @@ void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, 
   }
   line_pen.setStyle(Qt::SolidLine);
   painter.setPen(line_pen);
-  dashes(lines, dasher, dash_coverage_area(painter, plain_image),
-         [&painter](const QLineF* batch, std::size_t n) { painter.drawLines(batch, static_cast<int>(n)); });
+  dashes(lines, dasher, dash_coverage_area(painter, plain_image), [&painter](const QLineF* batch, std::size_t n) {
+    painter.drawLines(batch, static_cast<int>(n));
+    clear_upper_vector_state();  // the dashes go on being computed
+  });
 }
 
 std::optional<QRect> CChartLineSerie::dash_coverage_area(const QPainter& painter, const QImage* plain_image) const {
@@ -329,8 +333,10 @@ void CChartLineSerie::draw_all(QPainter& painter) {
           QPen dash_pen = pen(colour());
           dash_pen.setStyle(Qt::SolidLine);
           drawn_dash_pixels_ = PaintedRuns::of_drawing(*line_image, clip, dash_pen, [&](QPainter& blank) {
-            dashes(lines, &dasher_, dashed.coverage_area,
-                   [&blank](const QLineF* batch, std::size_t n) { blank.drawLines(batch, static_cast<int>(n)); });
+            dashes(lines, &dasher_, dashed.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
+              blank.drawLines(batch, static_cast<int>(n));
+              clear_upper_vector_state();  // the dashes go on being computed
+            });
           });
         } else {
           dashes(lines, &dasher_, std::nullopt, [this](const QLineF* batch, std::size_t n) {

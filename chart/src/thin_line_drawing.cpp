@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "vector_state.h"
+
 namespace movaris::chart {
 
 namespace {
@@ -165,6 +167,7 @@ bool draws_thin_line(const QPainter& painter, const QImage& image) {
 }
 
 void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines) {
+  clear_upper_vector_state();
   Stroke stroke(image, clip, painter.pen().color().rgba());
   const bool caps = painter.pen().capStyle() != Qt::FlatCap;
   const int width = image.width();

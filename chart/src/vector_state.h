@@ -1,0 +1,20 @@
+// Qt's image fills and blends run AVX code that leaves the upper halves of
+// the vector registers in use; on many x86 processors every SSE instruction
+// after that (all of this library's floating point) waits on them until
+// they are cleared, which doubled the time of a line's geometry after the
+// chart's background was filled. Heavy loops clear them first.
+#pragma once
+
+namespace movaris::chart {
+
+inline void clear_upper_vector_state() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has_avx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+  }();
+  if (has_avx) asm volatile("vzeroupper");
+#endif
+}
+
+}  // namespace movaris::chart

@@ -9,7 +9,7 @@
 // column feeder finds each column's points by comparing values with the
 // limits of pixels, so a long line converts only the values it keeps; with
 // value blocks it reads few of a long column's points besides.
-// Used by the line series on the UI thread; the series owns its blocks.
+// Used by the line series on the UI thread; its point store keeps the blocks.
 #pragma once
 
 #include <QLineF>
@@ -24,6 +24,7 @@
 
 #include "movaris/chart/point_store.h"
 #include "movaris/chart/scale_math.h"
+#include "movaris/chart/value_blocks.h"
 
 namespace movaris::chart {
 

@@ -442,40 +442,21 @@ std::size_t ColumnFeeder::values_end(const SChartXYPoint* points, std::size_t be
 
 bool ColumnFeeder::block_values(const SChartXYPoint* points, std::size_t begin, std::size_t end, Column* values) const {
   if (blocks_ == nullptr) return false;
-  double low = points[begin].Y;
-  double high = low;
-  bool nan = false;
-  // Whether the values rise (fall) anywhere: within a run, or from the
-  // last value before it to its first.
-  bool rises = false;
-  bool falls = false;
-  double previous = low;
+  ValueBlocks::Sweep sweep(points[begin].Y);
   for (std::size_t i = begin; i < end;) {
     const ValueBlocks::Block* block = i + ValueBlocks::kSize <= end ? block_at(i) : nullptr;
     if (block != nullptr) {
-      low = std::min(low, block->low);
-      high = std::max(high, block->high);
-      const double first = block->never_falls ? block->low : block->high;
-      const double last = block->never_falls ? block->high : block->low;
-      rises |= !block->never_rises || first > previous;
-      falls |= !block->never_falls || first < previous;
-      previous = last;
+      sweep.take(*block);
       i += ValueBlocks::kSize;
     } else {
-      const double y = points[i].Y;
-      nan |= std::isnan(y);
-      low = std::min(low, y);
-      high = std::max(high, y);
-      rises |= y > previous;
-      falls |= y < previous;
-      previous = y;
+      sweep.take(points[i].Y);
       ++i;
     }
   }
-  if (nan || !(low >= y_low_ && high <= y_high_)) return false;
-  values->lowest = low;
-  values->highest = high;
-  values->shape = rises && falls ? kUnknown : falls ? kFalling : kRising;
+  if (sweep.nan || !(sweep.low >= y_low_ && sweep.high <= y_high_)) return false;
+  values->lowest = sweep.low;
+  values->highest = sweep.high;
+  values->shape = sweep.rises && sweep.falls ? kUnknown : sweep.falls ? kFalling : kRising;
   return true;
 }
 

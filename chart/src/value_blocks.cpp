@@ -1,7 +1,5 @@
 #include "movaris/chart/value_blocks.h"
 
-#include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "movaris/chart/point_store.h"
@@ -55,22 +53,10 @@ void ValueBlocks::extend(const SChartXYPoint* points, std::size_t n) {
           Block{_mm_cvtsd_f64(low), _mm_cvtsd_f64(high), _mm_movemask_pd(falls) == 0, _mm_movemask_pd(rises) == 0});
     }
 #else
-    double low = points[begin].Y;
-    double high = low;
-    bool nan = std::isnan(low);
-    bool rises = false;
-    bool falls = false;
-    double previous = low;
-    for (std::size_t i = begin + 1; i < begin + kSize; ++i) {
-      const double y = points[i].Y;
-      nan |= std::isnan(y);
-      low = std::min(low, y);
-      high = std::max(high, y);
-      rises |= y > previous;
-      falls |= y < previous;
-      previous = y;
-    }
-    blocks_.push_back(nan ? Block{-kInfinity, kInfinity, false, false} : Block{low, high, !falls, !rises});
+    Sweep sweep(points[begin].Y);
+    for (std::size_t i = begin + 1; i < begin + kSize; ++i) sweep.take(points[i].Y);
+    blocks_.push_back(sweep.nan ? Block{-kInfinity, kInfinity, false, false}
+                                : Block{sweep.low, sweep.high, !sweep.falls, !sweep.rises});
 #endif
   }
 }

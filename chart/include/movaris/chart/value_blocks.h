@@ -8,6 +8,8 @@
 // them up to the points it draws.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +41,35 @@ class ValueBlocks {
     return revision == revision_ && blocks_.size() * kSize <= n;
   }
   const std::vector<Block>& blocks() const { return blocks_; }
+
+  // Values taken in their order, one by one or a whole run at a time: the
+  // lowest, the highest, whether one was NaN, and whether they rose or
+  // fell anywhere (from the value before to the next, or within a run).
+  struct Sweep {
+    explicit Sweep(double first) : low(first), high(first), previous(first), nan(std::isnan(first)) {}
+    void take(double y) {
+      nan |= std::isnan(y);
+      low = std::min(low, y);
+      high = std::max(high, y);
+      rises |= y > previous;
+      falls |= y < previous;
+      previous = y;
+    }
+    void take(const Block& run) {
+      low = std::min(low, run.low);
+      high = std::max(high, run.high);
+      const double first = run.never_falls ? run.low : run.high;
+      rises |= !run.never_rises || first > previous;
+      falls |= !run.never_falls || first < previous;
+      previous = run.never_falls ? run.high : run.low;
+    }
+    double low;
+    double high;
+    double previous;
+    bool nan;
+    bool rises = false;
+    bool falls = false;
+  };
 
  private:
   std::vector<Block> blocks_;

@@ -95,18 +95,30 @@ struct LineChart {
   mc::CChartLineSerie* series = nullptr;
 };
 
+// Each iteration prepares untimed, then only `measured` is timed, by the
+// steady clock (the benchmark then uses manual time): pausing the
+// benchmark's timers reads the process's CPU time, a system call whose
+// cost (tens of microseconds on a busy virtual machine) would weigh on
+// drawings of a few microseconds.
+template <class Prepare, class Measured>
+void time_each(benchmark::State& state, Prepare prepare, Measured measured) {
+  for (auto _ : state) {
+    prepare();
+    const auto start = std::chrono::steady_clock::now();
+    measured();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_LineSeriesFullDraw(benchmark::State& state) {
   LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
-  for (auto _ : state) {
-    state.PauseTiming();
-    painter.fillRect(image.rect(), Qt::black);  // a fresh background, as in a redraw
-    state.ResumeTiming();
-    line.series->draw_all(painter);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  // A fresh background each time, as in a redraw.
+  time_each(
+      state, [&] { painter.fillRect(image.rect(), Qt::black); }, [&] { line.series->draw_all(painter); });
 }
 
 void BM_BarePolyline(benchmark::State& state) {
@@ -129,7 +141,7 @@ void line_sizes(benchmark::internal::Benchmark* b) {
   }
   b->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes);
+BENCHMARK(BM_LineSeriesFullDraw)->Apply(line_sizes)->UseManualTime();
 BENCHMARK(BM_BarePolyline)->Apply(line_sizes);
 
 // The same line dashed: the dashes run along every vertex, so a noisy line
@@ -140,13 +152,8 @@ void BM_DashedLineFullDraw(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
-  for (auto _ : state) {
-    state.PauseTiming();
-    painter.fillRect(image.rect(), Qt::black);
-    state.ResumeTiming();
-    line.series->draw_all(painter);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  time_each(
+      state, [&] { painter.fillRect(image.rect(), Qt::black); }, [&] { line.series->draw_all(painter); });
 }
 
 // Solid or dashed, drawn in full right after the points were set again
@@ -161,15 +168,14 @@ void line_draw_after_change(benchmark::State& state, int pen_style) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
-  for (auto _ : state) {
-    state.PauseTiming();
-    line.chart->enable_redraw(false);
-    line.series->set_points(x.data(), y.data(), n);
-    painter.fillRect(image.rect(), Qt::black);
-    state.ResumeTiming();
-    line.series->draw_all(painter);
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  time_each(
+      state,
+      [&] {
+        line.chart->enable_redraw(false);
+        line.series->set_points(x.data(), y.data(), n);
+        painter.fillRect(image.rect(), Qt::black);
+      },
+      [&] { line.series->draw_all(painter); });
 }
 void BM_LineSeriesDrawAfterChange(benchmark::State& state) { line_draw_after_change(state, 0); }
 void BM_DashedLineDrawAfterChange(benchmark::State& state) { line_draw_after_change(state, 1); }
@@ -178,9 +184,9 @@ void dashed_sizes(benchmark::internal::Benchmark* b) {
   b->Args({100'000, kSmooth})->Args({1'000'000, kSmooth})->Args({100'000, kNoise})->Args({1'000'000, kNoise});
   b->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(BM_DashedLineFullDraw)->Apply(dashed_sizes);
-BENCHMARK(BM_LineSeriesDrawAfterChange)->Apply(dashed_sizes);
-BENCHMARK(BM_DashedLineDrawAfterChange)->Apply(dashed_sizes);
+BENCHMARK(BM_DashedLineFullDraw)->Apply(dashed_sizes)->UseManualTime();
+BENCHMARK(BM_LineSeriesDrawAfterChange)->Apply(dashed_sizes)->UseManualTime();
+BENCHMARK(BM_DashedLineDrawAfterChange)->Apply(dashed_sizes)->UseManualTime();
 
 // The whole chart: background, axes with labels and grids, the series.
 void BM_ChartRedraw(benchmark::State& state) {
@@ -234,26 +240,12 @@ void BM_QCustomPlotReplotAliased(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Only the redraw is timed, by the steady clock: pausing the benchmark's
-// timers reads the process's CPU time, a system call whose cost (tens of
-// microseconds on a busy virtual machine) would fall on both sides.
-template <class Change, class Redraw>
-void time_redraw_after(benchmark::State& state, Change change, Redraw redraw) {
-  for (auto _ : state) {
-    change();
-    const auto start = std::chrono::steady_clock::now();
-    redraw();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
 void BM_ChartRedrawAfterChange(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   LineChart line(n, static_cast<Shape>(state.range(1)));
   const std::vector<double> x = keys(n);
   const std::vector<double> y = curve(n, static_cast<Shape>(state.range(1)));
-  time_redraw_after(
+  time_each(
       state,
       [&] {
         line.chart->enable_redraw(false);
@@ -264,7 +256,7 @@ void BM_ChartRedrawAfterChange(benchmark::State& state) {
 
 void BM_QCustomPlotReplotAliasedAfterChange(benchmark::State& state) {
   PeerPlot peer(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)), false);
-  time_redraw_after(
+  time_each(
       state, [&] { peer.plot.graph(0)->setData(peer.x, peer.y, true); }, [&] { peer.plot.replot(); });
 }
 

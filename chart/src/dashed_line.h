@@ -15,6 +15,7 @@
 #include <QSize>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "movaris/chart/line_geometry.h"

@@ -9,13 +9,13 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/sim/model.h"
+#include "striking_controller.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/number_text.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
-#include "striking_controller.h"
-#include "tunewright/text_join.h"
-#include "tunewright/ui/app.h"
+#include "tunewright/widgets/program_state.h"
 #include "tuning_fixture.h"
 
 namespace tunewright::testing {

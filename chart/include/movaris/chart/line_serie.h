@@ -90,6 +90,7 @@ class CChartLineSerie : public CChartXYSerie {
   int pen_width_ = 1;
   int pen_style_ = 0;
   bool smooth_ = false;
+  // The ways of drawing and what each keeps, private to the chart's sources.
   std::unique_ptr<KeptPolylines> kept_polylines_;
   std::unique_ptr<DashedLine> dashed_;
   std::unique_ptr<SmoothLine> smooth_line_;

@@ -56,7 +56,8 @@ int lift_read_state(int* position, int* status, Controller& controller) {
     return result;
   }
   *position = static_cast<std::int32_t>(proto::get_u32_be(reply.data()));
-  *status = static_cast<int>(proto::get_u16_be(reply.data() + 4) & (proto::LIFT_PRESENT | proto::LIFT_STOPPED));
+  *status = static_cast<int>(proto::get_u16_be(reply.data() + 4) &
+                             (proto::lift_status::kPresent | proto::lift_status::kStopped));
   return result;
 }
 

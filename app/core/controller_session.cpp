@@ -91,12 +91,12 @@ StartUpOutcome ControllerSession::report(StartUpOutcome outcome, const ReportRea
 }
 
 bool ControllerSession::stop_axes_and_lights() {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller_.stop(axis, proto::STOP_DECELERATE);
+  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller_.stop(axis, proto::stop_mode::kDecelerate);
   const std::array<int, kStartUpLightLevels> lights_off{};
   controller_.set_light(lights_off.data());
   int flags = 0;
   controller_.get_motion_status(&flags);
-  return (flags & proto::MOTION_EMERGENCY_STOP) != 0;
+  return (flags & proto::motion_flags::kEmergencyStop) != 0;
 }
 
 PollReading ControllerSession::poll(ErrorPoll rules) {

@@ -177,9 +177,9 @@ std::optional<UpdateResult> FirmwareUpdate::enter_update_mode(bool* flag_found) 
   std::int32_t request = 0;
   // An update that failed midway may have left the library without a link:
   // set it up again, or the retry would fail at its first write.
-  if (link_lost(read_param_i32(proto::P_UPDATE_FLAG, &request, controller_), controller_)) {
+  if (link_lost(read_param_i32(proto::param::kUpdateFlag, &request, controller_), controller_)) {
     reinitialise(controller_);
-    read_param_i32(proto::P_UPDATE_FLAG, &request, controller_);
+    read_param_i32(proto::param::kUpdateFlag, &request, controller_);
   }
   *flag_found = static_cast<std::uint32_t>(request) == kUpdateRequest;
   if (*flag_found) {
@@ -192,7 +192,7 @@ std::optional<UpdateResult> FirmwareUpdate::enter_update_mode(bool* flag_found) 
 // Request flag, update setting, restart into the update mode and reconnect.
 std::optional<UpdateResult> FirmwareUpdate::request_update_mode() {
   append("写更新标志……");
-  write_param_i32(proto::P_UPDATE_FLAG, static_cast<std::int32_t>(kUpdateRequest), controller_);
+  write_param_i32(proto::param::kUpdateFlag, static_cast<std::int32_t>(kUpdateRequest), controller_);
   if (update_setting() != 0) {
     append("\r\n固件更新设置...失败  Err 1\r\n");
     return UpdateResult::update_setting_failed;
@@ -278,7 +278,7 @@ void FirmwareUpdate::clear_request_and_restart() {
   append("  切勿断电!\r\n");
   wait_ms(1000);
   append("清更新标志....\r\n");
-  write_param_i32(proto::P_UPDATE_FLAG, 0, controller_);
+  write_param_i32(proto::param::kUpdateFlag, 0, controller_);
   update_setting();
   wait_ms(1000);
   restart();

@@ -68,7 +68,7 @@ AdminLogin admin_login(std::string_view typed, Controller& controller) {
   AdminLogin login;
   std::int32_t stored = 0;
   const int area_result = select_param_area(1, controller);
-  const int read_result = area_result == 0 ? read_param_i32(proto::P_ADMIN_PASSWORD, &stored, controller) : 0;
+  const int read_result = area_result == 0 ? read_param_i32(proto::param::kAdminPassword, &stored, controller) : 0;
   const int back_result = select_param_area(0, controller);
   login.result = area_result != 0 ? area_result : read_result != 0 ? read_result : back_result;
   const auto number = parse_int(trim_blanks(typed));

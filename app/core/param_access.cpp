@@ -64,8 +64,8 @@ std::pair<int, int> stamp_date_time(Clock& clock, Controller& controller) {
   const std::tm now = clock.local_time();
   const proto::DateTimeWords words =
       proto::pack_date_time({now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec});
-  const int date_result = write_param_i32(proto::P_DATE_STAMP, words.date, controller);
-  const int time_result = write_param_i32(proto::P_TIME_STAMP, words.time, controller);
+  const int date_result = write_param_i32(proto::param::kDateStamp, words.date, controller);
+  const int time_result = write_param_i32(proto::param::kTimeStamp, words.time, controller);
   return {date_result, time_result};
 }
 

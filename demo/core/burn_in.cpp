@@ -68,8 +68,8 @@ std::string BurnInRunner::local_time_text() {
   return std::string(buffer.data(), length);
 }
 
-bool BurnInRunner::move_masked(AxisValues from, const AxisValues& targets, const AxisValues& max_speeds,
-                               double ratio, DemoView& view) {
+bool BurnInRunner::move_masked(AxisValues from, const AxisValues& targets, const AxisValues& max_speeds, double ratio,
+                               DemoView& view) {
   // Where X, Y and Z stood when the half was read: the first run after the
   // window opened starts wherever the axes are.
   if (last_read_) std::copy(last_read_->begin(), last_read_->end(), from.begin());
@@ -111,7 +111,7 @@ BurnInStep BurnInRunner::step(const AxisValues& max_speeds, double ratio) {
   }
   watch_.release_complete(status);
   for (int axis = 0; axis < 4; ++axis)
-    if ((status[axis] & movaris::protocol::AXIS_MOTION_COMPLETE) != 0) moving_[axis] = false;
+    if ((status[axis] & movaris::protocol::axis_status::kMotionComplete) != 0) moving_[axis] = false;
   if (moving_[0] || moving_[1] || moving_[2]) return step;
   if (dwell_ticks_ > 0) {
     --dwell_ticks_;

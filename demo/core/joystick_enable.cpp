@@ -15,8 +15,8 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-int high_param(int axis) { return proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED); }
-int low_param(int axis) { return proto::axis_param(axis, proto::K_JOYSTICK_LOW_SPEED); }
+int high_param(int axis) { return proto::axis_param(axis, proto::axis_offset::kJoystickHighSpeed); }
+int low_param(int axis) { return proto::axis_param(axis, proto::axis_offset::kJoystickLowSpeed); }
 
 }  // namespace
 
@@ -43,7 +43,8 @@ JoystickSpeeds joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJo
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const std::optional<double>& typed_high = typed.high[axis];
     speeds.high[axis] = typed_high ? *typed_high : std::bit_cast<float>(stored.high[axis]);
-    speeds.high_word[axis] = typed_high ? std::bit_cast<std::uint32_t>(static_cast<float>(*typed_high)) : stored.high[axis];
+    speeds.high_word[axis] =
+        typed_high ? std::bit_cast<std::uint32_t>(static_cast<float>(*typed_high)) : stored.high[axis];
     if (!typed_high && !typed.ratio) {
       speeds.low_word[axis] = stored.low[axis];
       speeds.low[axis] = std::bit_cast<float>(stored.low[axis]);
@@ -70,7 +71,7 @@ JoystickSwitch switch_joystick_on(Controller& controller, std::int32_t login_pas
 
   int flags = 0;
   controller.get_motion_status(&flags);
-  if ((static_cast<std::uint32_t>(flags) & proto::MOTION_JOYSTICK_ENABLED) != 0) {
+  if ((static_cast<std::uint32_t>(flags) & proto::motion_flags::kJoystickEnabled) != 0) {
     controller.disable_joystick();
     return outcome;
   }

@@ -84,7 +84,7 @@ LightLevelSet levels_to_store(std::string_view model, LightLevelSet typed) {
 }
 
 bool lift_panel_shown(std::string_view model, int lift_status) {
-  return model == kLiftLightModel && (lift_status & proto::LIFT_PRESENT) != 0;
+  return model == kLiftLightModel && (lift_status & proto::lift_status::kPresent) != 0;
 }
 
 int last_light_test_channel(int light_solution) {
@@ -128,9 +128,9 @@ std::optional<std::string> LightGroup::apply_sliders(const LightSliders& sliders
   switch (route) {
     case LightRoute::set_light:
       std::fill_n(levels_.begin(), proto::kSurfaceChannels, sliders.surface);
-      levels_[proto::LIGHT_BOTTOM] = sliders.bottom;
-      levels_[proto::LIGHT_COAXIAL] = sliders.coaxial;
-      levels_[proto::LIGHT_LASER] = sliders.laser ? 1 : 0;
+      levels_[proto::light_channel::kBottom] = sliders.bottom;
+      levels_[proto::light_channel::kCoaxial] = sliders.coaxial;
+      levels_[proto::light_channel::kLaser] = sliders.laser ? 1 : 0;
       return send_levels();
     case LightRoute::table_160:
     case LightRoute::table_96: {
@@ -171,7 +171,7 @@ std::optional<std::string> LightGroup::set_channel(int channel, int brightness) 
 
 void LightGroup::step_test(int brightness) {
   std::int32_t solution = 0;
-  read_param_i32(proto::P_LIGHT_SOLUTION, &solution, controller_);
+  read_param_i32(proto::param::kLightSolution, &solution, controller_);
   const int channel = test_channel_;
   if (solution == kTable96Solution) {
     Table table{};

@@ -63,9 +63,9 @@ float read_finite_f32(int number, Controller& controller) {
 
 UUnits read_u_units(Controller& controller) {
   UUnits units;
-  units.resolution = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_RESOLUTION), controller);
-  units.mapping = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_MAPPING_FACTOR), controller);
-  read_param_i32(proto::P_U_AXIS_UNITS, &units.mode, controller);
+  units.resolution = read_finite_f32(proto::axis_param(proto::kAxisU, proto::axis_offset::kResolution), controller);
+  units.mapping = read_finite_f32(proto::axis_param(proto::kAxisU, proto::axis_offset::kMappingFactor), controller);
+  read_param_i32(proto::param::kUAxisUnits, &units.mode, controller);
   return units;
 }
 

@@ -349,7 +349,7 @@ class ReferenceSearch : public DiagnosisTest, public ::testing::WithParamInterfa
 TEST_P(ReferenceSearch, EndsWithTheTextOfWhereTheAxisStopped) {
   const Reference c = GetParam();
   set_int(102, c.homing_direction);
-  set_int(movaris::protocol::P_HOMING_TIME_LIMIT, c.homing_time_ms);
+  set_int(movaris::protocol::param::kHomingTimeLimit, c.homing_time_ms);
   select(kAxisX);
   AxisMachine machine = test_x_machine();
   if (!c.mark) machine.reference_mark.reset();
@@ -555,7 +555,8 @@ class UHomingByVersion : public UDiagnosisTest, public ::testing::WithParamInter
   std::vector<std::string> homing_frames() {
     const auto all = sent();
     const auto mapped = std::find(all.begin(), all.end(), write_frame(403, float_param(403)));
-    const auto stored = std::find_if(mapped, all.end(), [](const std::string& f) { return f.starts_with("write P25="); });
+    const auto stored =
+        std::find_if(mapped, all.end(), [](const std::string& f) { return f.starts_with("write P25="); });
     if (mapped == all.end()) return {};
     return {mapped + 1, stored};
   }

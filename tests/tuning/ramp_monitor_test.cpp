@@ -309,8 +309,8 @@ TEST_P(RampLimit, OnlyTheLimitAheadEndsTheTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RampLimit,
-                         ::testing::Values(LimitCase{"PositiveAhead", proto::AXIS_POSITIVE_LIMIT, true},
-                                           LimitCase{"NegativeBehind", proto::AXIS_NEGATIVE_LIMIT, false}),
+                         ::testing::Values(LimitCase{"PositiveAhead", proto::axis_status::kPositiveLimit, true},
+                                           LimitCase{"NegativeBehind", proto::axis_status::kNegativeLimit, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RampRun, ACaptureThatStopsCountingEndsWithinTheTestsBound) {

@@ -9,9 +9,10 @@ namespace tunewright::diagnosis {
 inline constexpr const char* kSection = "Setting guide step1";
 
 // AxisStatus with either limit input active.
-inline constexpr int kEitherLimit = movaris::protocol::AXIS_POSITIVE_LIMIT | movaris::protocol::AXIS_NEGATIVE_LIMIT;
+inline constexpr int kEitherLimit =
+    movaris::protocol::axis_status::kPositiveLimit | movaris::protocol::axis_status::kNegativeLimit;
 
-inline bool complete(int status) { return (status & movaris::protocol::AXIS_MOTION_COMPLETE) != 0; }
+inline bool complete(int status) { return (status & movaris::protocol::axis_status::kMotionComplete) != 0; }
 
 // k9 turned round: a motor that ran as wired (1) runs reversed (-1), any
 // other word becomes 1.

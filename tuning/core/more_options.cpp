@@ -18,7 +18,7 @@ namespace {
 using Test = SwitchOption::Test;
 const char* const kCaption = "参数设置";
 
-int backlash_param(int axis) { return proto::axis_param(axis, proto::K_BACKLASH); }
+int backlash_param(int axis) { return proto::axis_param(axis, proto::axis_offset::kBacklash); }
 
 std::string more_text(std::string_view key) { return lookup_text("More", key); }
 
@@ -35,19 +35,19 @@ std::string result_pair(const char* first, int result, const char* second) {
 }  // namespace
 
 const std::array<SwitchOption, 3> kRadioOptions{{
-    {proto::P_IO_MODULE, Test::differs, -1, 1, -1},
-    {proto::P_POWER_ON_ORDER, Test::differs, -1, 0, -1},
-    {proto::P_BACKLASH_MODE, Test::differs, -1, 0, -1},
+    {proto::param::kIoModule, Test::differs, -1, 1, -1},
+    {proto::param::kPowerOnOrder, Test::differs, -1, 0, -1},
+    {proto::param::kBacklashMode, Test::differs, -1, 0, -1},
 }};
 
 const std::array<SwitchOption, 7> kCheckOptions{{
-    {proto::P_PROBE_IJK_INVERSE, Test::differs, -1, 0, -1},
-    {proto::P_LIMIT_REBOUND, Test::equals, 1, 1, 0},
-    {proto::P_DOUBLE_Y_SCALE, Test::equals, 1, 1, 0},
-    {proto::P_SPEED_KNOB_JOYSTICK, Test::equals, -1, -1, 1},
-    {proto::P_F1_JOYSTICK_SWITCH, Test::equals, 1, 1, 0},
-    {proto::P_FREE_HOMING_SPEED, Test::differs, -1, 1, -1},
-    {proto::P_SHORT_MOVE_REBOUND, Test::equals, 1, 1, -1},
+    {proto::param::kProbeIjkInverse, Test::differs, -1, 0, -1},
+    {proto::param::kLimitRebound, Test::equals, 1, 1, 0},
+    {proto::param::kDoubleYScale, Test::equals, 1, 1, 0},
+    {proto::param::kSpeedKnobJoystick, Test::equals, -1, -1, 1},
+    {proto::param::kF1JoystickSwitch, Test::equals, 1, 1, 0},
+    {proto::param::kFreeHomingSpeed, Test::differs, -1, 1, -1},
+    {proto::param::kShortMoveRebound, Test::equals, 1, 1, -1},
 }};
 
 OptionsRead read_more_options(Controller& controller) {
@@ -68,10 +68,10 @@ OptionsRead read_more_options(Controller& controller) {
   for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
     o.checks[i] = kCheckOptions[i].read(i32(kCheckOptions[i].number));
   for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
-    o.handwheel_ratios[i] = i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i));
-  o.sensitivity = i32(proto::P_PRESSURE_SENSITIVITY);
-  o.light_sleep = i32(proto::P_LIGHT_SLEEP_TIME);
-  o.customer_code = i32(proto::P_CUSTOMER_CODE);
+    o.handwheel_ratios[i] = i32(proto::param::kHandwheelRatio1 + static_cast<int>(i));
+  o.sensitivity = i32(proto::param::kPressureSensitivity);
+  o.light_sleep = i32(proto::param::kLightSleepTime);
+  o.customer_code = i32(proto::param::kCustomerCode);
   return read;
 }
 
@@ -87,10 +87,11 @@ WriteOutcome write_more_options(Controller& controller, const MoreOptions& o) {
     outcome.param_write(number, write_param_f32(number, o.backlash[axis], controller));
   }
   for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
-    i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i), o.handwheel_ratios[i]);
-  i32(proto::P_PRESSURE_SENSITIVITY, o.sensitivity);
-  i32(proto::P_LIGHT_SLEEP_TIME, o.light_sleep);
-  for (std::size_t i = 0; i < kCheckOptions.size(); ++i) i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]));
+    i32(proto::param::kHandwheelRatio1 + static_cast<int>(i), o.handwheel_ratios[i]);
+  i32(proto::param::kPressureSensitivity, o.sensitivity);
+  i32(proto::param::kLightSleepTime, o.light_sleep);
+  for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
+    i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]));
   return outcome;
 }
 

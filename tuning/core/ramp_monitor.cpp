@@ -151,9 +151,9 @@ void RampMonitor::stop() {
 }
 
 void RampMonitor::stop_axis(int axis) {
-  controller_.stop(axis, proto::STOP_DECELERATE);
+  controller_.stop(axis, proto::stop_mode::kDecelerate);
   clock_.sleep_for(kRampStopPause);
-  controller_.stop(axis, proto::STOP_IMMEDIATELY);
+  controller_.stop(axis, proto::stop_mode::kImmediately);
 }
 
 void RampMonitor::append_log(const std::string& text) {
@@ -198,16 +198,16 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
     if (end.reason == JobEndReason::link_failed) return end_test(stop, test, a, end);
     return end_if_out_of_time(stop, test, a);
   }
-  if ((status[static_cast<std::size_t>(a)] & proto::AXIS_FOLLOWING_ERROR) != 0) {
+  if ((status[static_cast<std::size_t>(a)] & proto::axis_status::kFollowingError) != 0) {
     // The warning stands in the log edit until the next log line.
     view_.show_log(kFollowErrorText);
     {
       const std::lock_guard lock(mutex_);
       if (test_number_ == test) running_ = false;
     }
-    controller_.stop(a, proto::STOP_DECELERATE);
+    controller_.stop(a, proto::stop_mode::kDecelerate);
     sleep_until_stopped(clock_, stop, kRampStopPause);
-    controller_.stop(a, proto::STOP_IMMEDIATELY);
+    controller_.stop(a, proto::stop_mode::kImmediately);
     return sleep_until_stopped(clock_, stop, kAfterCycle);
   }
   if (const auto end = watch_check(status, std::nullopt)) return end_test(stop, test, a, *end);
@@ -294,7 +294,7 @@ bool RampMonitor::stalled(std::int32_t captured) {
 std::optional<int> RampMonitor::pending_error() {
   int flags = 0;
   if (controller_.get_motion_status(&flags) != 0 ||
-      (static_cast<std::uint32_t>(flags) & proto::MOTION_ERROR_PENDING) == 0)
+      (static_cast<std::uint32_t>(flags) & proto::motion_flags::kErrorPending) == 0)
     return std::nullopt;
   int code = 0;
   if (controller_.get_last_err(&code) != 0) return std::nullopt;
@@ -314,7 +314,7 @@ bool RampMonitor::end_test(std::stop_token stop, std::uint64_t test, int a, cons
   // The test's own stop after every axis's: decelerate, then at once.
   stop_every_axis(controller_);
   sleep_until_stopped(clock_, stop, kRampStopPause);
-  controller_.stop(a, proto::STOP_IMMEDIATELY);
+  controller_.stop(a, proto::stop_mode::kImmediately);
   append_log(job_end_text(end) + "\r\n");
   {
     const std::lock_guard lock(mutex_);
@@ -336,7 +336,7 @@ int RampMonitor::read_and_plot(int a) {
 
   // The quantities chosen now, the resolution read once per conversion.
   const RampSelection now = selection();
-  const int resolution_param = proto::axis_param(a, proto::K_RESOLUTION);
+  const int resolution_param = proto::axis_param(a, proto::axis_offset::kResolution);
   RampCurves curves;
   float resolution = 0.0f;
   read_param_f32(resolution_param, &resolution, controller_);

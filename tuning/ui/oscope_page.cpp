@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kSection = "Setting guide step2";
 constexpr std::chrono::milliseconds kTimerPeriod{100};
 // X's homing speed: the speed the page offers first.
-constexpr int kFirstSpeedParam = proto::axis_param(proto::kAxisX, proto::K_HOMING_SPEED);
+constexpr int kFirstSpeedParam = proto::axis_param(proto::kAxisX, proto::axis_offset::kHomingSpeed);
 constexpr const char* kQuantityKeys[] = {"planning speed", "actual speed", "follow error"};
 constexpr int kBlueFirstEntry = 0;
 constexpr int kRedFirstEntry = 2;
@@ -235,8 +235,8 @@ void OscopePage::OnTimer() {
   const int word = status[static_cast<std::size_t>(a)];
   const QString shown = QString::fromStdString(format_fixed(position[static_cast<std::size_t>(a)], 6));
   if (ui_->positionEdit->text() != shown) ui_->positionEdit->setText(shown);
-  const bool complete = (word & proto::AXIS_MOTION_COMPLETE) != 0;
-  lamp_.show(ui_->followErrorLamp, (word & proto::AXIS_FOLLOWING_ERROR) != 0);
+  const bool complete = (word & proto::axis_status::kMotionComplete) != 0;
+  lamp_.show(ui_->followErrorLamp, (word & proto::axis_status::kFollowingError) != 0);
   lamp_.show(ui_->motionLamp, complete);
   ui_->axisCombo->setEnabled(complete);
 }

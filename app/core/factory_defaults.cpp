@@ -45,7 +45,7 @@ DefaultsOutcome FactoryDefaults::run(const std::function<void()>& saving) {
       {proto::axis_param(2, proto::axis_offset::kShortMoveFloor), 50},
   }};
   for (const auto& [number, value] : kWrites)
-    if (const int result = write_param_i32(number, value, controller_); result != 0)
+    if (const int result = write_param_i32(controller_, number, value); result != 0)
       outcome.failed_writes.push_back({number, result});
   if (saving) saving();
   outcome.save = flash_save_thread(controller_, clock_);

@@ -113,8 +113,8 @@ std::optional<JobEnd> JobWatch::check(const std::array<int, 4>& axis_status, std
   return std::nullopt;
 }
 
-JobEnd failed_read(int result, std::string_view call, Controller& controller) {
-  const JobEndReason reason = link_lost(result, controller) ? JobEndReason::link_failed : JobEndReason::read_failed;
+JobEnd failed_read(Controller& controller, int result, std::string_view call) {
+  const JobEndReason reason = link_lost(controller, result) ? JobEndReason::link_failed : JobEndReason::read_failed;
   JobEnd end = ended(reason, -1, result);
   end.call = std::string(call);
   return end;

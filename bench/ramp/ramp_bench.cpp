@@ -39,9 +39,9 @@ struct Setup : movaris::bench::SimulatorBench {
     const int resolution_param = movaris::protocol::axis_param(0, movaris::protocol::axis_offset::kResolution);
     float resolution = 0.0f;
     tunewright::RampCurves curves;
-    tunewright::read_param_f32(resolution_param, &resolution, controller);
+    tunewright::read_param_f32(controller, resolution_param, &resolution);
     curves.blue = tunewright::convert_capture(0, blue, resolution);
-    tunewright::read_param_f32(resolution_param, &resolution, controller);
+    tunewright::read_param_f32(controller, resolution_param, &resolution);
     curves.red = tunewright::convert_capture(1, red, resolution);
     curves.dt_ms = tunewright::sample_period_ms(4);
     tunewright::plot_capture(chart, series, curves);

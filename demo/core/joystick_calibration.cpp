@@ -114,7 +114,7 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
                                         std::pair{proto::axis_offset::kJoystickCentre, range.centre},
                                         std::pair{proto::axis_offset::kJoystickDeadBand, dead_band}}) {
       const int number = proto::axis_param(axis, offset);
-      outcome.writes.param_write(number, write_param_i32(number, value, controller));
+      outcome.writes.param_write(number, write_param_i32(controller, number, value));
     }
   }
   outcome.writes.flash_save(flash_save_thread(controller, clock));

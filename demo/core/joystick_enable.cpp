@@ -24,8 +24,8 @@ StoredJoystickSpeeds read_joystick_speeds(Controller& controller) {
   StoredJoystickSpeeds stored;
   for (int axis = 0; axis < 3; ++axis) {
     const auto a = static_cast<std::size_t>(axis);
-    if (read_param_u32(high_param(axis), &stored.high[a], controller) != 0) stored.complete = false;
-    if (read_param_u32(low_param(axis), &stored.low[a], controller) != 0) stored.complete = false;
+    if (read_param_u32(controller, high_param(axis), &stored.high[a]) != 0) stored.complete = false;
+    if (read_param_u32(controller, low_param(axis), &stored.low[a]) != 0) stored.complete = false;
   }
   return stored;
 }
@@ -59,13 +59,13 @@ JoystickSpeeds joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJo
 JoystickSwitch switch_joystick_on(Controller& controller, std::int32_t login_password, const JoystickSpeeds& speeds,
                                   const std::function<FlashSaveResult()>& store_to_flash) {
   JoystickSwitch outcome;
-  check_password(login_password, controller);
+  check_password(controller, login_password);
   for (int axis = 0; axis < 3; ++axis) {
     const auto a = static_cast<std::size_t>(axis);
     // As words, so that what goes back as read is bit for bit what was read.
     for (const auto& [number, word] :
          {std::pair{high_param(axis), speeds.high_word[a]}, std::pair{low_param(axis), speeds.low_word[a]}})
-      outcome.writes.param_write(number, write_param_i32(number, static_cast<std::int32_t>(word), controller));
+      outcome.writes.param_write(number, write_param_i32(controller, number, static_cast<std::int32_t>(word)));
   }
   outcome.writes.flash_save(store_to_flash());
 

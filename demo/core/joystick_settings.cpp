@@ -17,7 +17,7 @@ namespace {
 
 std::int32_t read_i32(Controller& controller, int number) {
   std::int32_t value = 0;
-  read_param_i32(number, &value, controller);
+  read_param_i32(controller, number, &value);
   return value;
 }
 
@@ -80,9 +80,9 @@ ParamWrite direction_write(int axis, std::int32_t direction) {
 
 WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
   WriteOutcome outcome;
-  check_password(password, controller);
+  check_password(controller, password);
   for (const ParamWrite& write : writes)
-    outcome.param_write(write.number, write_param_i32(write.number, write.value, controller));
+    outcome.param_write(write.number, write_param_i32(controller, write.number, write.value));
   return outcome;
 }
 

@@ -17,7 +17,7 @@ Notice light_save_failure_notice(int result) {
 }
 
 int LightLevelSave::run(LightLevelSet levels, std::int32_t password) {
-  check_password(password, controller_);
+  check_password(controller_, password);
   const LightLevels off{};
   controller_.set_light(off.data());
   clock_.sleep_for(kLightsOffPause);

@@ -64,7 +64,7 @@ StatusPoll::StatusPoll(Controller& controller, Clock& clock, Beeper& beeper, con
 void StatusPoll::stop_polling(DemoView& view, int result, std::string_view call) {
   polling_allowed_ = false;
   view.text(demo_id::kStatusLine, failed_call(result, call));
-  end_jobs(failed_read(result, call, controller_), view);
+  end_jobs(failed_read(controller_, result, call), view);
 }
 
 void StatusPoll::end_jobs(const JobEnd& end, DemoView& view) {
@@ -166,7 +166,7 @@ void StatusPoll::show_inputs(int input_word, DemoView& view) const {
 
 void StatusPoll::show_lift(DemoView& view) {
   int lift_position = 0, lift_status = 0;
-  lift_read_state(&lift_position, &lift_status, controller_);
+  lift_read_state(controller_, &lift_position, &lift_status);
   view.text(demo_id::kLiftState, (lift_status & proto::lift_status::kStopped) != 0 ? "Stoped" : "Running");
   view.text(demo_id::kLiftPosition, format_int(lift_position));
 }

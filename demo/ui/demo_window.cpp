@@ -309,7 +309,7 @@ void Cdemo::refresh_from_controller() {
   refresh_max_speeds();
   for (int axis = 0; axis < 4; ++axis) fields_.jog_speed[axis] = jog_speed_from_max(max_speeds_[axis]);
 
-  fields_.homing_speed[kAxisU] = read_finite_f32(kHomingSpeedUParam, controller);
+  fields_.homing_speed[kAxisU] = read_finite_f32(controller, kHomingSpeedUParam);
   u_units_ = read_u_units(controller);
   const QString unit = shown(lookup_text(
       "Setting guide step1", u_units_.in_pulses() ? "Unit_Pulse_Per_second" : "Unit_ShiftHolds_Per_second"));
@@ -336,7 +336,7 @@ void Cdemo::refresh_from_controller() {
     show_value(ctl<QLineEdit>(kJoystickRatioField), QString(), ratio);
 
   for (int axis = 0; axis < 3; ++axis)
-    fields_.homing_speed[axis] = read_finite_f32(proto::axis_param(axis, proto::axis_offset::kHomingSpeed), controller);
+    fields_.homing_speed[axis] = read_finite_f32(controller, proto::axis_param(axis, proto::axis_offset::kHomingSpeed));
 
   u_axis_fitted_ = g_function_describe[kFourthAxisConfig] != 0;
   if (!u_axis_fitted_)
@@ -419,7 +419,7 @@ void Cdemo::home_axis(int axis) {
   Controller& controller = *theApp.controller;
   if (axis == kAxisU) {
     // The U homing speed is the controller's, whatever was typed.
-    fields_.homing_speed[kAxisU] = read_finite_f32(kHomingSpeedUParam, controller);
+    fields_.homing_speed[kAxisU] = read_finite_f32(controller, kHomingSpeedUParam);
     show_general(ctl<QLineEdit>(kHomingSpeedFields[kAxisU]), fields_.homing_speed[kAxisU]);
   } else {
     refresh_max_speeds();

@@ -44,6 +44,7 @@ constexpr int kReadCaptureCode = proto::pass_through_code(proto::CMD_READ_CAPTUR
 // hold the first capture read, and a start reply that can be rewritten.
 class WatchedController : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
     if (code == kReadCaptureCode) hold_read();
     const int result = ForwardingController::super_command(code, in_len, out_len, in, out);
@@ -136,7 +137,7 @@ class RampRun : public RampTest {
     return from == std::string::npos ? log : log.substr(from + 2);
   }
 
-  WatchedController watched;
+  WatchedController watched{library_controller()};
   RecordingView view;
   std::unique_ptr<RampMonitor> monitor;
 };

@@ -81,7 +81,7 @@ class Writer {
       if (const auto word = input_.loaded->words.find(number); word != input_.loaded->words.end()) bits = word->second;
     }
     sent_[number] = bits;
-    outcome_.param_write(number, write_param_i32(number, static_cast<std::int32_t>(bits), controller_));
+    outcome_.param_write(number, write_param_i32(controller_, number, static_cast<std::int32_t>(bits)));
   }
 
   Controller& controller_;
@@ -216,7 +216,7 @@ Notice initial_failed_notice(int result, const std::string& program_name) {
   return {join(guide_text("Re-initial error"), " rtn:", format_int(result)), program_name, NoticeIcon::none};
 }
 
-ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, ApplyPorts& ports) {
+ApplyOutcome apply_params(Controller& controller, const ApplyInput& input, ApplyPorts& ports) {
   const AxisSetup& v = input.values;
   ApplyOutcome outcome;
   if (v.max_speed < kMinimumMaxSpeed) {
@@ -230,14 +230,14 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
   }
 
   outcome.initial_result =
-      unlock_guarded_writes(input.login_password, input.access_code, AfterFailedInitial::stop, controller);
+      unlock_guarded_writes(controller, input.login_password, input.access_code, AfterFailedInitial::stop);
   if (outcome.initial_result != 0) {
     ports.show(initial_failed_notice(outcome.initial_result, input.program_name));
     outcome.end = ApplyEnd::initial_failed;
     return outcome;
   }
   std::int32_t free_homing_speed = 0;
-  read_param_i32(proto::param::kFreeHomingSpeed, &free_homing_speed, controller);
+  read_param_i32(controller, proto::param::kFreeHomingSpeed, &free_homing_speed);
 
   Writer writer(controller, input, outcome.writes);
   std::uint32_t speed_bits = 0;
@@ -246,7 +246,7 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
   } else {
     speed_bits = write_linear_axis(writer, v, free_homing_speed != 1);
     std::int32_t feedback = 0;
-    read_param_i32(proto::axis_param(kAxisX, proto::axis_offset::kFeedback), &feedback, controller);
+    read_param_i32(controller, proto::axis_param(kAxisX, proto::axis_offset::kFeedback), &feedback);
     outcome.feedback_display = feedback == -1 ? 1 : 0;
   }
   write_globals(writer, v);
@@ -254,7 +254,7 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
 
   // The controller takes the byte that led the library register's payload:
   // the top byte of the maximum speed's bits.
-  outcome.writes.apply_params(apply_written_params(static_cast<std::uint8_t>(speed_bits >> 24), controller));
+  outcome.writes.apply_params(apply_written_params(controller, static_cast<std::uint8_t>(speed_bits >> 24)));
   outcome.writes.flash_save(ports.store_to_flash());
   if (!outcome.writes.ok()) {
     ports.show(write_failures_notice(outcome.writes, input.program_name));

@@ -26,7 +26,7 @@ class Reader {
 
   std::uint32_t word(int number) {
     std::uint32_t value = 0;
-    if (read_param_u32(number, &value, controller_) != 0) {
+    if (read_param_u32(controller_, number, &value) != 0) {
       load_.complete = false;
       load_.words.erase(number);
     } else {

@@ -58,11 +58,11 @@ PromptAnswer DiagnosisRun::box(const Notice& notice, PromptButtons buttons) {
 }
 
 void DiagnosisRun::write_int(int offset, std::int32_t value) {
-  write_param_i32(proto::axis_param(values.axis, offset), value, ports_.controller);
+  write_param_i32(ports_.controller, proto::axis_param(values.axis, offset), value);
 }
 
 void DiagnosisRun::write_float(int offset, float value) {
-  write_param_f32(proto::axis_param(values.axis, offset), value, ports_.controller);
+  write_param_f32(ports_.controller, proto::axis_param(values.axis, offset), value);
 }
 
 void DiagnosisRun::stop_all_axes() {
@@ -199,7 +199,7 @@ bool DiagnosisRun::apply_result() {
   const std::optional<AxisSetup> taken = ports_.window.take_values();
   if (!taken) return false;
   // No result is looked at: the measured values are in the controller already.
-  unlock_guarded_writes(context_.login_password, context_.access_code, AfterFailedInitial::go_on, ports_.controller);
+  unlock_guarded_writes(ports_.controller, context_.login_password, context_.access_code, AfterFailedInitial::go_on);
   values.resolution = taken->resolution;
   write_float(proto::axis_offset::kResolution, values.resolution);
   // The limits as the "%.2f" texts show them.
@@ -250,10 +250,10 @@ void DiagnosisSession::on_start_diagnosis() {
     run_.box({lookup_text("Start Page", "Communication error"), run_.text("Annotate "), NoticeIcon::error});
     return;
   }
-  read_param_i32(proto::axis_param(run_.values.axis, proto::axis_offset::kLimitPolarity), &run_.values.limit_polarity,
-                 run_.ports().controller);
-  read_param_i32(proto::axis_param(run_.values.axis, proto::axis_offset::kMotorDirection), &run_.values.motor_direction,
-                 run_.ports().controller);
+  read_param_i32(run_.ports().controller, proto::axis_param(run_.values.axis, proto::axis_offset::kLimitPolarity),
+                 &run_.values.limit_polarity);
+  read_param_i32(run_.ports().controller, proto::axis_param(run_.values.axis, proto::axis_offset::kMotorDirection),
+                 &run_.values.motor_direction);
 
   const int status = axis_status[static_cast<std::size_t>(run_.values.axis)];
   const bool positive = (status & proto::axis_status::kPositiveLimit) != 0;
@@ -320,7 +320,7 @@ void DiagnosisSession::start_diagnosis() {
   run_.write_int(proto::axis_offset::kSoftLimitNegative, to_counts(run_.values.negative_soft_limit, resolution));
   // The controller takes the byte the page's send buffer still holds from
   // the Apply: the top byte of the maximum speed's bits.
-  apply_written_params(static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(run_.values.max_speed) >> 24), c);
+  apply_written_params(c, static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(run_.values.max_speed) >> 24));
   run_.store_to_flash();
   run_.ports().window.set_edit_text(kPositiveSoftLimitEdit, format_fixed(run_.values.positive_soft_limit, 2));
   run_.ports().window.set_edit_text(kNegativeSoftLimitEdit, format_fixed(run_.values.negative_soft_limit, 2));

@@ -194,7 +194,7 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
   if (const int result = controller_.get_axis_status(status.data()); result != 0) {
     // Nothing reaches the controller: the test cannot end by itself. A
     // passing fault tells nothing this cycle; the bound ends a lasting one.
-    const JobEnd end = failed_read(result, "movaris_get_axis_status", controller_);
+    const JobEnd end = failed_read(controller_, result, "movaris_get_axis_status");
     if (end.reason == JobEndReason::link_failed) return end_test(stop, test, a, end);
     return end_if_out_of_time(stop, test, a);
   }
@@ -220,7 +220,7 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
 
   const RampProgress progress = ramp_progress(controller_);
   if (progress.result != 0) {
-    if (const JobEnd end = failed_read(progress.result, "CMD_TEST_PROGRESS", controller_);
+    if (const JobEnd end = failed_read(controller_, progress.result, "CMD_TEST_PROGRESS");
         end.reason == JobEndReason::link_failed)
       return end_test(stop, test, a, end);
   }
@@ -339,9 +339,9 @@ int RampMonitor::read_and_plot(int a) {
   const int resolution_param = proto::axis_param(a, proto::axis_offset::kResolution);
   RampCurves curves;
   float resolution = 0.0f;
-  read_param_f32(resolution_param, &resolution, controller_);
+  read_param_f32(controller_, resolution_param, &resolution);
   curves.blue = convert_capture(now.blue_quantity, blue_raw, resolution);
-  read_param_f32(resolution_param, &resolution, controller_);
+  read_param_f32(controller_, resolution_param, &resolution);
   curves.red = convert_capture(now.red_quantity, red_raw, resolution);
   curves.dt_ms = sample_period_ms(decimation());
   view_.plot(std::move(curves));

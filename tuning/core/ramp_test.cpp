@@ -175,19 +175,19 @@ std::vector<double> sample_times(int n, float dt) {
 
 PidValues read_pid_values(Controller& controller, int axis) {
   PidValues values;
-  read_param_f32(proto::axis_param(axis, proto::axis_offset::kAcceleration), &values.acceleration, controller);
-  read_param_f32(proto::axis_param(axis, proto::axis_offset::kKp), &values.kp, controller);
-  read_param_f32(proto::axis_param(axis, proto::axis_offset::kKvff), &values.kvff, controller);
+  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kAcceleration), &values.acceleration);
+  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kKp), &values.kp);
+  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kKvff), &values.kvff);
   return values;
 }
 
 WriteOutcome write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password) {
   WriteOutcome outcome;
-  check_password(password, controller);
+  check_password(controller, password);
   for (const auto& [offset, value] :
        {std::pair{proto::axis_offset::kKp, kp}, std::pair{proto::axis_offset::kKvff, kvff}}) {
     const int number = proto::axis_param(axis, offset);
-    outcome.param_write(number, write_param_f32(number, value, controller));
+    outcome.param_write(number, write_param_f32(controller, number, value));
   }
   return outcome;
 }

@@ -115,7 +115,7 @@ void OscopePage::OnInitDialog() {
   ui_->startEdit->setText(QStringLiteral("0"));
   ui_->targetEdit->setText(QStringLiteral("30"));
   float speed = 0.0f;
-  read_param_f32(kFirstSpeedParam, &speed, *theApp.controller);
+  read_param_f32(*theApp.controller, kFirstSpeedParam, &speed);
   show_fixed(ui_->speedEdit, speed, 6);
   ui_->accelerationEdit->setText(QStringLiteral("5"));
   curves_ = setup_oscope_chart(*ui_->chart);

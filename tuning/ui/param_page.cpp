@@ -494,7 +494,7 @@ void CParamPage::select_u_unit_steps() { select_u_unit(kUnitSteps); }
 void CParamPage::select_u_unit(std::int32_t unit) {
   // Written at once, without authentication or a store.
   values_.u_unit = unit;
-  write_param_i32(proto::param::kUAxisUnits, unit, *theApp.controller);
+  write_param_i32(*theApp.controller, proto::param::kUAxisUnits, unit);
   load_axis_params();
   const bool steps = unit == kUnitSteps;
   ui_->mappingEdit->setEnabled(steps);
@@ -517,13 +517,13 @@ void CParamPage::toggle_limit_mask() {
   }
   std::int32_t& polarity = values_.limit_polarity;
   polarity = toggled_limit_polarity(polarity, bit);
-  write_param_i32(proto::axis_param(values_.axis, proto::axis_offset::kLimitPolarity), polarity, *theApp.controller);
+  write_param_i32(*theApp.controller, proto::axis_param(values_.axis, proto::axis_offset::kLimitPolarity), polarity);
 }
 
 void CParamPage::set_u_motor_direction() {
   set_modified();
-  write_param_i32(proto::axis_param(values_.axis, proto::axis_offset::kMotorDirection),
-                  ui_->motorDirectionCheck->isChecked() ? 1 : -1, *theApp.controller);
+  write_param_i32(*theApp.controller, proto::axis_param(values_.axis, proto::axis_offset::kMotorDirection),
+                  ui_->motorDirectionCheck->isChecked() ? 1 : -1);
 }
 
 void CParamPage::capture_light_solution() { values_.light_solution = ui_->lightSolutionCombo->currentIndex(); }
@@ -550,7 +550,7 @@ void CParamPage::apply_params() {
 
   const ApplyInput input{values_, &loaded_, g_login_password, theApp.settings().access_code, program_name()};
   ApplyWindow window(this);
-  const ApplyOutcome outcome = tunewright::apply_params(input, *theApp.controller, window);
+  const ApplyOutcome outcome = tunewright::apply_params(*theApp.controller, input, window);
   // Not saved (told by the sequence): the edits and the modified flag stay,
   // so that Apply can run again once the controller answers.
   if (outcome.end != ApplyEnd::applied) return;

@@ -7,13 +7,13 @@
 // up again after an outage, and the long sequences: parameter backup,
 // import, factory defaults and firmware update.
 //
-// Ownership and threads: every function talks to the controller through a
-// Controller (library_controller() in the program) and takes wall time and
-// waits from a Clock (system_clock()). Nothing keeps state between calls
-// except the sequence objects, which a window owns while they run. The
-// sequences run on their own worker (start) or on the caller's thread (run);
-// their callbacks run on the worker and touch no window: a window posts what
-// it shows back to its own thread. Texts for message boxes come back as
+// Ownership and threads: every function talks to the controller through the
+// Controller its caller passes first (library_controller() in the program) and
+// takes wall time and waits from a Clock (system_clock()). Nothing keeps state
+// between calls except the sequence objects, which a window owns while they
+// run. The sequences run on their own worker (start) or on the caller's thread
+// (run); their callbacks run on the worker and touch no window: a window posts
+// what it shows back to its own thread. Texts for message boxes come back as
 // Notices; the window shows them.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "tunewright/login.h"
 
+#include <bit>
+
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
@@ -36,6 +38,17 @@ int check_password(Controller& controller, std::int32_t password) {
   proto::put_u32_be(static_cast<std::uint32_t>(password), request.data());
   return controller.super_command(proto::pass_through_code(proto::CMD_CHECK_PASSWORD), 4, 0, request.data(),
                                   reply.data());
+}
+
+ParamWrite float_param_write(int number, float value) { return {number, std::bit_cast<std::int32_t>(value)}; }
+
+WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
+  return write_guarded(controller, password, [&] {
+    WriteOutcome outcome;
+    for (const ParamWrite& write : writes)
+      outcome.param_write(write.number, write_param_i32(controller, write.number, write.value));
+    return outcome;
+  });
 }
 
 int send_access_code(Controller& controller, std::int32_t first, const AccessCode& code) {

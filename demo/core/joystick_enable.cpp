@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/status_bits.h"
@@ -58,15 +59,15 @@ JoystickSpeeds joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJo
 
 JoystickSwitch switch_joystick_on(Controller& controller, std::int32_t login_password, const JoystickSpeeds& speeds,
                                   const std::function<FlashSaveResult()>& store_to_flash) {
-  JoystickSwitch outcome;
-  check_password(controller, login_password);
+  // As words, so that what goes back as read is bit for bit what was read.
+  std::vector<ParamWrite> writes;
   for (int axis = 0; axis < 3; ++axis) {
     const auto a = static_cast<std::size_t>(axis);
-    // As words, so that what goes back as read is bit for bit what was read.
-    for (const auto& [number, word] :
-         {std::pair{high_param(axis), speeds.high_word[a]}, std::pair{low_param(axis), speeds.low_word[a]}})
-      outcome.writes.param_write(number, write_param_i32(controller, number, static_cast<std::int32_t>(word)));
+    writes.push_back({high_param(axis), static_cast<std::int32_t>(speeds.high_word[a])});
+    writes.push_back({low_param(axis), static_cast<std::int32_t>(speeds.low_word[a])});
   }
+  JoystickSwitch outcome;
+  outcome.writes = write_guarded(controller, login_password, writes);
   outcome.writes.flash_save(store_to_flash());
 
   int flags = 0;

@@ -78,14 +78,6 @@ ParamWrite direction_write(int axis, std::int32_t direction) {
   return {proto::axis_param(axis, proto::axis_offset::kJoystickDirection), direction};
 }
 
-WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
-  WriteOutcome outcome;
-  check_password(controller, password);
-  for (const ParamWrite& write : writes)
-    outcome.param_write(write.number, write_param_i32(controller, write.number, write.value));
-  return outcome;
-}
-
 WriteOutcome write_solution(Controller& controller, std::int32_t password, std::int32_t index) {
   controller.disable_joystick();
   return write_guarded(controller, password, {{proto::param::kJoystickSolution, solution_p64(index)}});

@@ -72,6 +72,33 @@ INSTANTIATE_TEST_SUITE_P(Initial, UnlockCases,
                                                "FailsAndGoesOn", 31, AfterFailedInitial::go_on, {19, -1, 19, 32}}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST(GuardedWrites, AuthenticateFirstThenSendEveryWordWhateverTheOnesBeforeReturned) {
+  FakeController controller;
+  // The check refused and the first write failing stop nothing.
+  controller.fail = [](const Call& call) {
+    return call.code == 19 ? 1 : call.code == 77 && call.param() == 110 ? 7 : 0;
+  };
+  const WriteOutcome outcome = write_guarded(controller, 8406, {{110, -1}, float_param_write(113, 0.95f)});
+  ASSERT_EQ(controller.calls.size(), 3u);
+  EXPECT_EQ(controller.calls[0].code, 19);
+  EXPECT_EQ(controller.calls[0].in, bytes({0x00, 0x00, 0x20, 0xD6}));
+  EXPECT_EQ(controller.calls[1].in, bytes({0, 110, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(controller.calls[2].in, bytes({0, 113, 0x3F, 0x73, 0x33, 0x33})) << "a float goes out as its bits";
+  EXPECT_EQ(outcome.failures(), (std::vector<WriteFailure>{{WriteStep::param_write, 110, 7}}));
+}
+
+TEST(GuardedWrites, RunAnyWriteAfterTheCheckAndGiveItsResultBack) {
+  FakeController controller;
+  controller.fail = [](const Call& call) { return call.code == 19 ? 1 : 0; };
+  std::vector<int> sent_before;
+  const int result = write_guarded(controller, 8406, [&] {
+    for (const Call& call : controller.calls) sent_before.push_back(call.code);
+    return 42;
+  });
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(sent_before, std::vector<int>{19}) << "the check, refused or not";
+}
+
 struct AdminCase {
   const char* name;
   std::string typed;

@@ -182,14 +182,9 @@ PidValues read_pid_values(Controller& controller, int axis) {
 }
 
 WriteOutcome write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password) {
-  WriteOutcome outcome;
-  check_password(controller, password);
-  for (const auto& [offset, value] :
-       {std::pair{proto::axis_offset::kKp, kp}, std::pair{proto::axis_offset::kKvff, kvff}}) {
-    const int number = proto::axis_param(axis, offset);
-    outcome.param_write(number, write_param_f32(controller, number, value));
-  }
-  return outcome;
+  return write_guarded(controller, password,
+                       {float_param_write(proto::axis_param(axis, proto::axis_offset::kKp), kp),
+                        float_param_write(proto::axis_param(axis, proto::axis_offset::kKvff), kvff)});
 }
 
 }  // namespace tunewright

@@ -1,5 +1,6 @@
 // Logging in and resetting the administrator password: the controller
-// commands and the texts the windows show for their results.
+// commands and the texts the windows show for their results; and the guarded
+// writes, which log in with the password before they write.
 //
 // FAE: the controller checks the password number (CMD_CHECK_PASSWORD) and is
 // then unlocked with the access code (CMD_ACCESS_CODE). Administrator: the
@@ -10,14 +11,19 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
+#include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
@@ -31,6 +37,29 @@ inline constexpr AccessCode kLockingCode{};
 // CMD_CHECK_PASSWORD with the password number (big-endian). The guarded
 // writers of every window send it first with g_login_password.
 int check_password(Controller& controller, std::int32_t password);
+
+// A guarded writer's order: CMD_CHECK_PASSWORD with the login password, then
+// the write, whose result comes back. The check's result is not examined: the
+// controller's own check decides whether the write takes.
+template <std::invocable Write>
+std::invoke_result_t<Write> write_guarded(Controller& controller, std::int32_t password, Write&& write) {
+  check_password(controller, password);
+  return std::invoke(std::forward<Write>(write));
+}
+
+// One parameter of a guarded write: its word as it goes out, an int32 or the
+// bits of a float32 (float_param_write).
+struct ParamWrite {
+  int number = 0;
+  std::int32_t value = 0;
+
+  friend bool operator==(const ParamWrite&, const ParamWrite&) = default;
+};
+ParamWrite float_param_write(int number, float value);
+
+// The guarded write of parameters: each in order, whatever the ones before
+// returned; the failed writes are noted.
+WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes);
 
 // CMD_ACCESS_CODE: first, then the four code words, big-endian; the last four
 // of the 24 payload bytes are zero.

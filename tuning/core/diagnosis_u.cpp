@@ -30,42 +30,20 @@ bool off_both_limits(int status) { return (status & kEitherLimit) == 0; }
 }  // namespace
 
 DiagnosisStep UDiagnosis::step() {
-  run_blocks();
-  return {r_.take_settings_changed()};
-}
-
-void UDiagnosis::run_blocks() {
-  if (r_.busy) return;
-  if (seen_start_ != r_.starts) {
+  if (!r_.busy && seen_start_ != r_.starts) {
     // A new run: nothing of the last one counts.
     seen_start_ = r_.starts;
     motor_inverted_ = false;
   }
-  if (r_.state == 0) {
-    r_.refresh_log();
-    return;
-  }
-  const BusyStep busy(r_.busy);
-  using Block = bool (UDiagnosis::*)();
-  struct Row {
-    std::int32_t bit;
-    Block block;
-    bool show_log_after;  // the log is shown before the next block runs
-  };
-  static constexpr Row kBlocks[] = {
-      {U_TRY_DONE, &UDiagnosis::try_done, false},
-      {U_FIRST_LIMIT, &UDiagnosis::first_limit, false},
+  static constexpr Block<UDiagnosis> kBlocks[] = {
+      {U_TRY_DONE, &UDiagnosis::try_done},
+      {U_FIRST_LIMIT, &UDiagnosis::first_limit},
       {U_SECOND_LIMIT, &UDiagnosis::second_limit, true},
       {U_HOME, &UDiagnosis::home, true},
-      {U_STORE, &UDiagnosis::store, false},
+      {U_STORE, &UDiagnosis::store},
   };
-  // A block that sets the next state lets that block run in the same tick.
-  for (const Row& row : kBlocks) {
-    if ((r_.state & row.bit) == 0) continue;
-    if (!(this->*row.block)()) return;
-    if (row.show_log_after) r_.refresh_log();
-  }
-  r_.refresh_log();
+  run_blocks<UDiagnosis>(r_, *this, kBlocks);
+  return {r_.take_settings_changed()};
 }
 
 std::chrono::milliseconds UDiagnosis::creep_bound() const {

@@ -42,19 +42,7 @@ std::int64_t whole_counts(double value) {
 }  // namespace
 
 DiagnosisStep XyzDiagnosis::step() {
-  run_blocks();
-  return {r_.take_settings_changed()};
-}
-
-void XyzDiagnosis::run_blocks() {
-  if (r_.busy) return;
-  if (r_.state == 0) {
-    r_.refresh_log();
-    return;
-  }
-  const BusyStep busy(r_.busy);
-  using Block = bool (XyzDiagnosis::*)();
-  static constexpr std::pair<std::int32_t, Block> kBlocks[] = {
+  static constexpr Block<XyzDiagnosis> kBlocks[] = {
       {DIAG_TRY_MOVE, &XyzDiagnosis::try_move},
       {DIAG_TRY_DONE, &XyzDiagnosis::try_done},
       {DIAG_FIRST_LIMIT, &XyzDiagnosis::first_limit},
@@ -67,10 +55,8 @@ void XyzDiagnosis::run_blocks() {
       {DIAG_SOFT_POS_RELEASE, &XyzDiagnosis::soft_positive_release},
       {DIAG_FINISH, &XyzDiagnosis::finish},
   };
-  // A block that sets the next state lets that block run in the same tick.
-  for (const auto& [bit, block] : kBlocks)
-    if ((r_.state & bit) != 0 && !(this->*block)()) return;
-  r_.refresh_log();
+  run_blocks<XyzDiagnosis>(r_, *this, kBlocks);
+  return {r_.take_settings_changed()};
 }
 
 std::chrono::milliseconds XyzDiagnosis::brake_bound(double speed) const {

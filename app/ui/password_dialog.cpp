@@ -5,8 +5,8 @@
 #include "tunewright/accessory_commands.h"
 #include "tunewright/login.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_password_dialog.h"
 
 namespace tunewright {

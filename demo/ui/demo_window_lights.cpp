@@ -9,11 +9,10 @@
 #include "tunewright/accessory_commands.h"
 #include "tunewright/demo/demo_window.h"
 #include "tunewright/demo/external_zoom.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright {
 

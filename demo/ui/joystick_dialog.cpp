@@ -13,14 +13,13 @@
 
 #include "tunewright/job_watch.h"
 #include "tunewright/text_join.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/captions.h"
-#include "tunewright/ui/control_id.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/link_events.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/captions.h"
+#include "tunewright/widgets/control_id.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_joystick.h"
 
 namespace tunewright {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
+#include "tunewright/widgets/program_state.h"
 #include "tunewright_fixture.h"
 
 namespace tunewright::testing {

@@ -20,7 +20,7 @@
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/param_page.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {

@@ -6,8 +6,7 @@
 
 #include "movaris/sim/parameters.h"
 #include "tunewright/demo/burn_in.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 

@@ -15,9 +15,8 @@
 #include "movaris/sim/model.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

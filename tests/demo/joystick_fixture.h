@@ -15,7 +15,7 @@
 #include "movaris/sim/model.h"
 #include "tunewright/controller_session.h"
 #include "tunewright/demo/joystick_dialog.h"
-#include "tunewright/ui/app.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 

@@ -18,9 +18,8 @@
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
 #include "tunewright/demo/light_group.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "tunewright/error_poll.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

@@ -24,7 +24,7 @@
 #include "temp_dir.h"
 #include "test_clocks.h"
 #include "tunewright/beeper.h"
-#include "tunewright/ui/control_id.h"
+#include "tunewright/widgets/control_id.h"
 
 namespace tunewright::testing {
 

@@ -15,7 +15,7 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
-#include "tunewright/ui/app.h"
+#include "tunewright/widgets/program_state.h"
 #include "tuning_fixture.h"
 
 namespace tunewright::testing {

@@ -11,7 +11,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

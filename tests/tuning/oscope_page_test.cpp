@@ -21,7 +21,7 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/oscope_page.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
 
 namespace tunewright::testing {
 namespace {

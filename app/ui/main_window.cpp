@@ -315,17 +315,17 @@ void CTunewrightDlg::on_login() {
   Controller& controller = *theApp.controller;
   switch (ui_->roleCombo->currentIndex()) {
     case 0: {
-      const int rtn = check_password(g_login_password, controller);
+      const int rtn = check_password(controller, g_login_password);
       if (rtn != 0) {
         theApp.prompt->message(this, fae_login_notice(rtn, title_));
         return;
       }
-      send_access_code(kAccessCodeWord, theApp.settings().access_code, controller);
+      send_access_code(controller, kAccessCodeWord, theApp.settings().access_code);
       fae_login_ = true;
       break;
     }
     case 1: {
-      const AdminLogin login = admin_login(typed, controller);
+      const AdminLogin login = admin_login(controller, typed);
       if (!login.accepted) {
         theApp.prompt->message(this, admin_login_notice(login, title_));
         return;

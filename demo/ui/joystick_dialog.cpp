@@ -222,8 +222,7 @@ void CJoystickDialog::apply_settings() {
     settings_.direction[axis] = ctl<QAbstractButton>(id::kReversed[axis])->isChecked() ? -1 : 1;
   std::optional<std::int32_t> sleep_as_loaded;
   if (untouched_value(ctl<QLineEdit>(id::kSleepEdit))) sleep_as_loaded = loaded_sleep_ms_;
-  WriteOutcome outcome =
-      write_guarded(*theApp.controller, g_login_password, apply_writes(settings_, sleep_as_loaded));
+  WriteOutcome outcome = write_guarded(*theApp.controller, g_login_password, apply_writes(settings_, sleep_as_loaded));
   outcome.flash_save(save_to_flash_with_wait_dialog(this));
   tell_failures(outcome);
 }
@@ -318,9 +317,9 @@ void CJoystickDialog::OnTimer() {
     if (calibration_.abort()) {
       stop_every_axis(*theApp.controller);
       ctl<QAbstractButton>(id::kCalibrate)->setText(shown(joystick_text("Start Calibration")));
-      show_message(join(texts_.communication_error, "\r\n",
-                        job_end_text(failed_read(readings.message_result, "movaris_get_joystick_Msg",
-                                                 *theApp.controller))));
+      show_message(
+          join(texts_.communication_error, "\r\n",
+               job_end_text(failed_read(*theApp.controller, readings.message_result, "movaris_get_joystick_Msg"))));
       return;
     }
     show_message(texts_.communication_error);

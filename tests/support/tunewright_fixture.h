@@ -78,7 +78,7 @@ class TunewrightTest : public movaris::testing::SimulatorTest {
 
   ScriptedPrompt prompt;
   FastClock fast_clock;
-  ForwardingController controller;
+  ForwardingController controller{library_controller()};
   RecordingBeeper beeper;
   TempDir dir;
 

@@ -184,11 +184,12 @@ TEST_F(ParamPage, ThePollShowsTheAxisAndStopsForGoodWhenTheStatusFails) {
 
   class FailingStatus : public ForwardingController {
    public:
+    using ForwardingController::ForwardingController;
     int get_axis_status(int status[4]) override {
       ForwardingController::get_axis_status(status);
       return 31;
     }
-  } failing;
+  } failing{library_controller()};
   theApp.controller = &failing;
   poll();
   theApp.controller = &controller;
@@ -281,7 +282,7 @@ class ParamPageStoreLoss : public ParamPage, public ::testing::WithParamInterfac
   std::uint32_t stored(int number) {
     return sim().with_model([&](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(number)]; });
   }
-  StrikingController striking;
+  StrikingController striking{library_controller()};
 };
 
 TEST_P(ParamPageStoreLoss, IsToldAndNothingShowsAsSaved) {
@@ -370,8 +371,9 @@ TEST_F(ParamPage, AFailedReadKeepsApplyOffUntilALoadSucceeds) {
 TEST_F(ParamPage, WithoutAWorkingLinkThePageStaysAsTheTemplateHasIt) {
   class NoStatus : public ForwardingController {
    public:
+    using ForwardingController::ForwardingController;
     int get_motion_status(int*) override { return 31; }
-  } no_status;
+  } no_status{library_controller()};
   theApp.controller = &no_status;
   open();
   ASSERT_EQ(prompt.messages.size(), 1u);

@@ -5,6 +5,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/protocol/status_bits.h"
+#include "tunewright/axis_stops.h"
 #include "tunewright/link_recovery.h"
 #include "tunewright/login.h"
 #include "tunewright/number_text.h"
@@ -59,6 +60,9 @@ StartUpOutcome ControllerSession::reconnect(const ReportReadings& earlier,
   outcome.initial_result = reinitialise(controller_);
   // Quietly: a controller still away is tried again later, not told about.
   if (outcome.initial_result != 0) return outcome;
+  // A job that ended while the controller was away could not stop its axes:
+  // they may still move, so the stops go first.
+  send_owed_stops(controller_);
   outcome = report(std::move(outcome), earlier);
   if (outcome.connected() && fae_login && check_password(controller_, fae_login->first) == 0)
     send_access_code(controller_, kAccessCodeWord, fae_login->second);
@@ -101,6 +105,9 @@ bool ControllerSession::stop_axes_and_lights() {
 
 PollReading ControllerSession::poll(ErrorPoll rules) {
   PollReading reading;
+  // Stops that went unanswered while the link faltered go out before
+  // anything else, as soon as it carries frames again.
+  if (stops_owed()) send_owed_stops(controller_);
   reading.result = controller_.get_last_err(&reading.code);
   if (reading.result != 0) {
     reading.code = 0;

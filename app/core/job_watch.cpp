@@ -26,7 +26,11 @@ std::string axis_letter(int axis) {
   return axis >= 0 && axis < proto::kAxisCount ? std::string(1, kAxisLetters[static_cast<std::size_t>(axis)]) : "?";
 }
 
-std::string text(std::string_view key) { return lookup_text(kSection, key); }
+// The reason's text; the one that says the stops could not be sent when they
+// were not all answered.
+std::string text(std::string_view key, bool stopped) {
+  return lookup_text(kSection, stopped ? std::string(key) : join(key, " unsent"));
+}
 
 JobEnd ended(JobEndReason reason, int axis = -1, int code = 0) {
   JobEnd end;
@@ -120,29 +124,26 @@ JobEnd failed_read(Controller& controller, int result, std::string_view call) {
   return end;
 }
 
-std::string job_end_text(const JobEnd& end) {
+std::string job_end_text(const JobEnd& end, bool stopped) {
   switch (end.reason) {
     case JobEndReason::link_failed:
-      return fill_in(text("Link lost"), {join(format_int(end.code), "=", end.call)});
+      return fill_in(text("Link lost", stopped), {join(format_int(end.code), "=", end.call)});
     case JobEndReason::read_failed:
-      return fill_in(text("Read failed"), {join(format_int(end.code), "=", end.call)});
+      return fill_in(text("Read failed", stopped), {join(format_int(end.code), "=", end.call)});
     case JobEndReason::following_error:
-      return fill_in(text("Following error"), {axis_letter(end.axis)});
+      return fill_in(text("Following error", stopped), {axis_letter(end.axis)});
     case JobEndReason::controller_error:
-      return fill_in(text("Controller error"), {error_text(end.code)});
+      return fill_in(text("Controller error", stopped), {error_text(end.code)});
     case JobEndReason::unexpected_limit:
-      return fill_in(text("Unexpected limit"), {axis_letter(end.axis)});
+      return fill_in(text("Unexpected limit", stopped), {axis_letter(end.axis)});
     case JobEndReason::no_progress: {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(end.bound + std::chrono::milliseconds(999));
-      return fill_in(text("No progress"), {axis_letter(end.axis), format_int(seconds.count())});
+      return fill_in(text("No progress", stopped), {axis_letter(end.axis), format_int(seconds.count())});
     }
   }
   return {};
 }
 
-void stop_every_axis(Controller& controller) {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, proto::stop_mode::kDecelerate);
-  controller.jog_stop();
-}
+bool stop_job_axes(Controller& controller) { return stop_every_axis(controller, proto::stop_mode::kDecelerate).ok(); }
 
 }  // namespace tunewright

@@ -31,23 +31,33 @@ unsigned burn_in_axis_mask(const std::array<bool, 4>& selected, const AxisValues
   return mask;
 }
 
-void BurnInRunner::start(const BurnInPlan& plan) {
+std::optional<ClaimRefusal> BurnInRunner::start(const BurnInPlan& plan) {
+  // A run started anew gives up the axes of the one before first.
+  claim_.release();
+  ClaimOutcome claimed = axis_claims().claim(MotionJob::burn_in, plan.axis_mask);
+  if (!claimed.granted()) {
+    running_ = false;
+    return claimed.refused;
+  }
+  claim_ = std::move(claimed.claim);
   plan_ = plan;
   running_ = true;
   actual_count_ = 0;
+  return std::nullopt;
 }
 
 void BurnInRunner::complete() {
   actual_count_ = plan_.set_count;
   running_ = false;
   watch_.release_all();
+  claim_.release();
 }
 
 void BurnInRunner::end_by(const JobEnd& end, DemoView& view) {
   if (!running_) return;
-  stop_every_axis(controller_);
+  const bool stopped = stop_job_axes(controller_);
   complete();
-  view.text(demo_id::kStatusLine, texts_.job_ended(end));
+  view.text(demo_id::kStatusLine, texts_.job_ended(end, stopped));
 }
 
 std::optional<std::string> BurnInRunner::positions_text(DemoView& view) {
@@ -122,6 +132,7 @@ BurnInStep BurnInRunner::step(const AxisValues& max_speeds, double ratio) {
   dwell_ticks_ = dwell_ticks_of(plan_.dwell_ms);
   if (actual_count_ >= plan_.set_count) {
     running_ = false;
+    claim_.release();
     dwell_ticks_ = kDwellAfterRun;
     phase_ = 0;
     view.enable(demo_id::kBurnInStart, true);

@@ -37,7 +37,9 @@ std::string DemoTexts::report_as(bool ok, int shown, std::string_view call) cons
   return join(ok ? excute_ok : excute_error, failed_call(shown, call));
 }
 
-std::string DemoTexts::job_ended(const JobEnd& end) const { return join(excute_error, job_end_text(end)); }
+std::string DemoTexts::job_ended(const JobEnd& end, bool stopped) const {
+  return join(excute_error, job_end_text(end, stopped));
+}
 
 std::string failed_call(int result, std::string_view call) { return join(format_int(result), "=", call); }
 

@@ -58,19 +58,23 @@ JogAction jog_action(int mode, const JogSpeeds& speeds) {
   return action;
 }
 
-void jog_press(Controller& controller, int mode, const JogSpeeds& speeds) {
+ClaimOutcome jog_press(Controller& controller, int mode, const JogSpeeds& speeds) {
   const JogAction action = jog_action(mode, speeds);
   switch (action.kind) {
-    case JogAction::Kind::axis:
+    case JogAction::Kind::axis: {
+      ClaimOutcome claimed = axis_claims().claim(MotionJob::jogging, axis_bit(action.axis));
+      if (!claimed.granted()) return claimed;
       controller.jog_start(action.axis, action.start_speed);
       controller.change_speed(action.axis, action.speed);
-      break;
+      return claimed;
+    }
     case JogAction::Kind::lift:
       lift_jog(controller, action.lift_speed);
       break;
     case JogAction::Kind::none:
       break;
   }
+  return {};
 }
 
 void jog_release(Controller& controller) {

@@ -63,9 +63,14 @@ std::string calibration_failure_text(int narrow_axes, const CalibrationValues& v
   return text;
 }
 
-void JoystickCalibration::start() {
+std::optional<ClaimRefusal> JoystickCalibration::start() {
+  claim_.release();
+  ClaimOutcome claimed = axis_claims().claim(MotionJob::joystick_calibration, (1u << kStickAxes) - 1);
+  if (!claimed.granted()) return claimed.refused;
+  claim_ = std::move(claimed.claim);
   running_ = true;
   values_.fill(AxisRange{kCalibrationStart, kCalibrationStart, kCalibrationStart});
+  return std::nullopt;
 }
 
 void JoystickCalibration::widen(const std::array<int, kStickAxes>& raw) {
@@ -80,12 +85,14 @@ void JoystickCalibration::widen(const std::array<int, kStickAxes>& raw) {
 bool JoystickCalibration::abort() {
   if (!running_) return false;
   running_ = false;
+  claim_.release();
   values_.fill(kCalibrationReset);
   return true;
 }
 
 CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& clock, std::int32_t dead_band) {
   running_ = false;
+  claim_.release();
   CalibrationOutcome outcome;
   // A failed read would make a centre of whatever the reply buffer held.
   const CentreReads reads = read_centres(controller);

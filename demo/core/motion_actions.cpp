@@ -69,22 +69,26 @@ UUnits read_u_units(Controller& controller) {
   return units;
 }
 
-bool StopOutcome::ok() const {
-  return std::all_of(results.begin(), results.end(), [](int result) { return result == 0; });
+MotionStart start_homing(Controller& controller, int axis, double speed) {
+  ClaimOutcome claimed = axis_claims().claim(MotionJob::demo_homing, axis_bit(axis));
+  if (!claimed.granted()) return {claimed.refused, {}, {}};
+  return {std::nullopt,
+          {{controller.go_home(axis, speed), "movaris_go_home", axis_bit(axis), speed}},
+          std::move(claimed.claim)};
 }
 
-StopOutcome stop_all_axes(Controller& controller, int mode) {
-  StopOutcome outcome;
-  for (int axis = 0; axis < 4; ++axis) {
-    outcome.results[axis] = controller.stop(axis, mode);
-    outcome.sum += outcome.results[axis];
-  }
-  controller.jog_stop();
-  return outcome;
+MotionStart start_point_move(Controller& controller, int axis, double speed, double target) {
+  ClaimOutcome claimed = axis_claims().claim(MotionJob::demo_move, axis_bit(axis));
+  if (!claimed.granted()) return {claimed.refused, {}, {}};
+  return {std::nullopt,
+          {{controller.single_move_to(axis, speed, target), "movaris_single_move_to", axis_bit(axis), speed}},
+          std::move(claimed.claim)};
 }
 
-std::vector<CallResult> coordinated_move(Controller& controller, AxisSelection selection, const AxisValues& positions,
-                                         const AxisValues& max_speeds, double ratio) {
+namespace {
+
+std::vector<CallResult> coordinated_calls(Controller& controller, AxisSelection selection, const AxisValues& positions,
+                                          const AxisValues& max_speeds, double ratio) {
   const auto vector_speed = [&](int axes) {
     double sum = 0.0;
     for (int axis = 0; axis < axes; ++axis) sum += max_speeds[axis] * max_speeds[axis];
@@ -105,6 +109,18 @@ std::vector<CallResult> coordinated_move(Controller& controller, AxisSelection s
       results.push_back({controller.single_move_to(axis, max_speeds[axis], positions[axis]), "movaris_single_move_to",
                          1u << axis, max_speeds[axis]});
   return results;
+}
+
+}  // namespace
+
+MotionStart coordinated_move(Controller& controller, AxisSelection selection, const AxisValues& positions,
+                             const AxisValues& max_speeds, double ratio) {
+  const unsigned axes =
+      (selection.x ? axis_bit(0) : 0u) | (selection.y ? axis_bit(1) : 0u) | (selection.z ? axis_bit(2) : 0u);
+  ClaimOutcome claimed = axis_claims().claim(MotionJob::demo_move, axes);
+  if (!claimed.granted()) return {claimed.refused, {}, {}};
+  return {std::nullopt, coordinated_calls(controller, selection, positions, max_speeds, ratio),
+          std::move(claimed.claim)};
 }
 
 }  // namespace tunewright

@@ -70,25 +70,45 @@ void StatusPoll::stop_polling(DemoView& view, int result, std::string_view call)
 void StatusPoll::end_jobs(const JobEnd& end, DemoView& view) {
   const bool motions = motion_watch_.any();
   motion_watch_.release_all();
+  release_claims();
   if (burn_in_.running()) {
     burn_in_.end_by(end, view);
   } else if (motions) {
-    stop_every_axis(controller_);
-    view.text(demo_id::kStatusLine, texts_.job_ended(end));
+    const bool stopped = stop_job_axes(controller_);
+    view.text(demo_id::kStatusLine, texts_.job_ended(end, stopped));
   } else {
     return;
   }
-  if (end.reason == JobEndReason::controller_error) error_ended_job_.emplace(end.code, texts_.job_ended(end));
+  // The line the status shows now: the burn-in's or the motions'.
+  if (end.reason == JobEndReason::controller_error)
+    error_ended_job_.emplace(end.code, view.text_of(demo_id::kStatusLine).value_or(std::string()));
 }
 
-void StatusPoll::watch_homing(int axis, double speed) {
+void StatusPoll::release_motions() {
+  motion_watch_.release_all();
+  release_claims();
+}
+
+void StatusPoll::release_motions(unsigned axes) {
+  for (int axis = 0; axis < 4; ++axis)
+    if ((axes & axis_bit(axis)) != 0) motion_watch_.release(axis);
+  release_claims();
+}
+
+void StatusPoll::release_claims() {
+  for (int axis = 0; axis < 4; ++axis)
+    if (!motion_watch_.watching(axis)) motion_claims_[static_cast<std::size_t>(axis)].release();
+}
+
+void StatusPoll::watch_homing(int axis, double speed, MotionClaim claim) {
   // Where the switch or the mark lies is the homing's to find: either limit
   // may be part of it, and the whole travel its distance.
   motion_watch_.watch(axis, kTravelEither, job_bound(machine_travel(controller_, axis), speed), clock_.tick_count(),
                       pending_error_);
+  if (axis >= 0 && axis < 4) motion_claims_[static_cast<std::size_t>(axis)] = claim.split(axis_bit(axis));
 }
 
-void StatusPoll::watch_motion(unsigned axes, const AxisValues& targets, double speed) {
+void StatusPoll::watch_motion(unsigned axes, const AxisValues& targets, double speed, MotionClaim claim) {
   // Several axes share their way: its length bounds each of them. U may
   // count in steps or pulses rather than in the millimetres of its
   // position: its whole travel stands for its way.
@@ -102,6 +122,7 @@ void StatusPoll::watch_motion(unsigned axes, const AxisValues& targets, double s
     if ((axes & (1u << axis)) == 0) continue;
     const int direction = positions_ ? travel_direction((*positions_)[axis], targets[axis]) : kTravelEither;
     motion_watch_.watch(axis, direction, job_bound(travel, speed), clock_.tick_count(), pending_error_);
+    motion_claims_[static_cast<std::size_t>(axis)] = claim.split(axis_bit(axis));
   }
 }
 
@@ -115,6 +136,7 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   }
   if (const auto end = motion_watch_.check(axis_status_, std::nullopt, clock_.tick_count())) end_jobs(*end, view);
   motion_watch_.release_complete(axis_status_);
+  release_claims();
   for (int axis = 0; axis < 4; ++axis) show_lamps(axis, view);
   if (inputs.connected)
     for (int axis = 0; axis < 4; ++axis) gate_axis_buttons(axis, view, inputs.u_axis_fitted);

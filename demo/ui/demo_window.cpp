@@ -409,6 +409,10 @@ void Cdemo::show_fields() {
 
 void Cdemo::refresh_max_speeds() { max_speeds_ = read_max_speeds(*theApp.controller); }
 
+void Cdemo::tell_refusal(const ClaimRefusal& refusal) {
+  theApp.prompt->message(this, Notice{claim_refusal_text(refusal), "", NoticeIcon::exclamation});
+}
+
 void Cdemo::show_status(const std::string& text) { ctl<QLabel>(demo_id::kStatusLine)->setText(shown(text)); }
 
 // ---- Motion handlers.
@@ -423,8 +427,11 @@ void Cdemo::home_axis(int axis) {
   } else {
     refresh_max_speeds();
   }
-  const int result = controller.go_home(axis, fields_.homing_speed[axis]);
-  if (result == 0) poll_.watch_homing(axis, fields_.homing_speed[axis]);
+  poll_.release_motions(axis_bit(axis));
+  MotionStart homing = start_homing(controller, axis, fields_.homing_speed[axis]);
+  if (homing.refused) return tell_refusal(*homing.refused);
+  const int result = homing.calls.front().result;
+  if (result == 0) poll_.watch_homing(axis, fields_.homing_speed[axis], std::move(homing.claim));
   show_status(texts_.report(result, "movaris_go_home"));
 }
 
@@ -432,8 +439,11 @@ void Cdemo::move_axis_to_target(int axis) {
   if (!read_fields()) return;
   refresh_max_speeds();
   const double speed = ratio_ * max_speeds_[axis];
-  const int result = theApp.controller->single_move_to(axis, speed, fields_.target[axis]);
-  if (result == 0) poll_.watch_motion(1u << axis, fields_.target, speed);
+  poll_.release_motions(axis_bit(axis));
+  MotionStart move = start_point_move(*theApp.controller, axis, speed, fields_.target[axis]);
+  if (move.refused) return tell_refusal(*move.refused);
+  const int result = move.calls.front().result;
+  if (result == 0) poll_.watch_motion(axis_bit(axis), fields_.target, speed, std::move(move.claim));
   show_status(texts_.report(result, "movaris_single_move_to"));
 }
 
@@ -450,14 +460,19 @@ void Cdemo::linear_move_to(bool to_end) {
                            Notice{"至少勾选一个轴！\r\nPlease select at least one axis first.", "", NoticeIcon::none});
     return;
   }
-  for (const CallResult& call : coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_)) {
-    if (call.result == 0) poll_.watch_motion(call.axes, positions, call.speed);
+  // The window's own motion under way on these axes gives way to the new one.
+  poll_.release_motions((selection.x ? axis_bit(0) : 0u) | (selection.y ? axis_bit(1) : 0u) |
+                        (selection.z ? axis_bit(2) : 0u));
+  MotionStart move = coordinated_move(*theApp.controller, selection, positions, max_speeds_, ratio_);
+  if (move.refused) return tell_refusal(*move.refused);
+  for (const CallResult& call : move.calls) {
+    if (call.result == 0) poll_.watch_motion(call.axes, positions, call.speed, move.claim.split(call.axes));
     show_status(texts_.report(call.result, call.call));
   }
 }
 
 void Cdemo::stop_all(int mode) {
-  const StopOutcome outcome = stop_all_axes(*theApp.controller, mode);
+  const StopOutcome outcome = stop_every_axis(*theApp.controller, mode);
   burn_in_.complete();
   poll_.release_motions();
   show_status(texts_.report_as(outcome.ok(), outcome.sum, "movaris_stop"));
@@ -559,14 +574,19 @@ void Cdemo::start_burn_in() {
   }
   if (!read_fields()) return;
   refresh_max_speeds();
-  theApp.controller->disable_joystick();
   BurnInPlan plan;
   plan.set_count = fields_.set_count;
   plan.dwell_ms = fields_.dwell_ms;
   plan.axis_mask = burn_in_axis_mask(selected, fields_.start, fields_.end);
   plan.start = fields_.start;
   plan.end = fields_.end;
-  burn_in_.start(plan);
+  // The run's first move goes out at the next tick: claiming before the
+  // joystick goes off keeps a refused run from sending anything.
+  if (const auto refused = burn_in_.start(plan)) {
+    tell_refusal(*refused);
+    return;
+  }
+  theApp.controller->disable_joystick();
 }
 
 void Cdemo::complete_burn_in() { burn_in_.complete(); }

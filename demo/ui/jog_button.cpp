@@ -15,14 +15,27 @@ CMyButton::CMyButton(QWidget* parent) : QPushButton(parent) {
 CMyButton::~CMyButton() { OnLButtonUp(); }
 
 void CMyButton::OnLButtonDown() {
+  ClaimOutcome pressed = jog_press(*theApp.controller, JogMode_, JogSpeeds_);
+  if (pressed.refused) {
+    setDown(false);
+    // Told once the press is over, so the box does not swallow the release.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = claim_refusal_text(*pressed.refused)] {
+          theApp.prompt->message(window(), Notice{text, "", NoticeIcon::exclamation});
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   held_ = true;
-  jog_press(*theApp.controller, JogMode_, JogSpeeds_);
+  claim_ = std::move(pressed.claim);
 }
 
 void CMyButton::OnLButtonUp() {
   if (!held_) return;
   held_ = false;
   jog_release(*theApp.controller);
+  claim_.release();
 }
 
 void CMyButton::changeEvent(QEvent* event) {

@@ -264,7 +264,10 @@ void CJoystickDialog::calibrate() {
   if (!take_fields()) return;
   auto* button = ctl<QAbstractButton>(id::kCalibrate);
   if (!calibration_.running()) {
-    calibration_.start();
+    if (const auto refused = calibration_.start()) {
+      theApp.prompt->message(this, Notice{claim_refusal_text(*refused), "", NoticeIcon::exclamation});
+      return;
+    }
     button->setText(shown(joystick_text("End Calibration")));
     show_message(joystick_text("Calibration Msg"));
     return;
@@ -315,11 +318,11 @@ void CJoystickDialog::OnTimer() {
     // it ends, every axis stopped, and says why.
     timer_.stop();
     if (calibration_.abort()) {
-      stop_every_axis(*theApp.controller);
+      const bool stopped = stop_job_axes(*theApp.controller);
       ctl<QAbstractButton>(id::kCalibrate)->setText(shown(joystick_text("Start Calibration")));
-      show_message(
-          join(texts_.communication_error, "\r\n",
-               job_end_text(failed_read(*theApp.controller, readings.message_result, "movaris_get_joystick_Msg"))));
+      show_message(join(
+          texts_.communication_error, "\r\n",
+          job_end_text(failed_read(*theApp.controller, readings.message_result, "movaris_get_joystick_Msg"), stopped)));
       return;
     }
     show_message(texts_.communication_error);

@@ -1,6 +1,7 @@
 // The demo window's buttons: homing, point and coordinated moves, stops, the
 // speed ratio, the U axis's units, the joystick settings, the outputs, the
 // monitor group, burn-in start and the field checks that guard them.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -13,6 +14,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
+#include "tunewright/axis_claims.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/widgets/display_text.h"
@@ -484,6 +486,43 @@ TEST_F(DemoHandlers, BurnInNeedsAnAxisAndSwitchesTheJoystickOff) {
   click(window, 1277);
   EXPECT_FALSE(window->burn_in().running());
   EXPECT_EQ(window->burn_in().actual_count(), 4);
+}
+
+TEST_F(DemoHandlers, AnAxisAnotherJobHoldsRefusesTheButtonsMotionsWithABoxAndSendsNothing) {
+  // The guide's diagnosis runs on X.
+  ClaimOutcome diagnosis = axis_claims().claim(MotionJob::diagnosis, axis_bit(0));
+  ASSERT_TRUE(diagnosis.granted());
+  const std::string refused = claim_refusal_text({MotionJob::diagnosis, 0});
+
+  click(window, 1190);  // homing X
+  click(window, 1212);  // point move X
+  tick_boxes(true, false, false);
+  click(window, 1275);  // burn-in of X
+  EXPECT_EQ(prompt.texts(), (std::vector<std::string>{refused, refused, refused}));
+  EXPECT_FALSE(window->burn_in().running());
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_TRUE(frames("CMD_JOYSTICK_OFF").empty()) << "a refused burn-in sends nothing";
+
+  // The jog button of X: nothing on the press, nor on the release (its jog
+  // stop would end the diagnosis's jog); the box follows the press.
+  auto* jog_x = ctl<CMyButton>(window, 1222);
+  QTest::mousePress(jog_x, Qt::LeftButton);
+  QTest::mouseRelease(jog_x, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(jog_x->held());
+  EXPECT_EQ(prompt.texts(), (std::vector<std::string>{refused, refused, refused, refused}));
+  EXPECT_TRUE(frames("CMD_JOG").empty());
+  EXPECT_TRUE(frames("CMD_JOG_STOP").empty());
+
+  // Y is free.
+  click(window, 1191);
+  EXPECT_EQ(recorder.named("go_home").size(), 1u);
+
+  // The diagnosis over, X is free again.
+  diagnosis.claim.release();
+  click(window, 1212);
+  EXPECT_EQ(recorder.named("single_move_to").size(), 1u);
+  EXPECT_EQ(prompt.texts().size(), 4u);
 }
 
 TEST_F(DemoHandlers, MaintenanceButtonsClearZeroAndCopy) {

@@ -4,6 +4,7 @@
 // the reason on the status line and only whole records of positions read,
 // and the same run works once the controller is back; the homing and moves
 // the window starts end the same way, a standing error code aside.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 
 #include "demo_fixture.h"
 #include "movaris/sim/model.h"
+#include "tunewright/axis_claims.h"
+#include "tunewright/axis_stops.h"
+#include "tunewright/controller_session.h"
 #include "tunewright/error_poll.h"
 #include "tunewright/job_watch.h"
 #include "tunewright/link_recovery.h"
@@ -160,7 +164,7 @@ TEST_P(BurnInOutage, EndsTheRunTellsWhyAndTheSameRunWorksOnceTheControllerIsBack
   ASSERT_FALSE(poll().polling_allowed());
   EXPECT_FALSE(runner().running());
   const std::string status = status_of(ended);
-  const std::string told = texts.excute_error + lookup_text("Job end", "Link lost");
+  const std::string told = texts.excute_error + lookup_text("Job end", "Link lost unsent");
   EXPECT_EQ(status.rfind(told.substr(0, told.find('%')), 0), 0u) << status;
   EXPECT_EQ(stopped_axes(), every_axis());
   expect_only_whole_records_read();
@@ -234,7 +238,7 @@ TEST_F(DemoJobs, AMoveCaughtByALostLinkIsToldAndThePollWaitsForTheController) {
   const DemoView lost = tick();
   EXPECT_FALSE(poll().polling_allowed());
   const std::string status = status_of(lost);
-  const std::string told = texts.excute_error + lookup_text("Job end", "Link lost");
+  const std::string told = texts.excute_error + lookup_text("Job end", "Link lost unsent");
   EXPECT_EQ(status.rfind(told.substr(0, told.find('%')), 0), 0u) << status;
   EXPECT_NE(status.find("=movaris_get_axis_status"), std::string::npos) << status;
   EXPECT_FALSE(poll().motions_watched());
@@ -246,6 +250,65 @@ TEST_F(DemoJobs, AMoveCaughtByALostLinkIsToldAndThePollWaitsForTheController) {
   const DemoView back = tick();
   EXPECT_TRUE(poll().polling_allowed());
   EXPECT_TRUE(back.text_of(demo_id::kPositions[0]).has_value()) << "live values again";
+}
+
+// ---- What the end says, and the stops it could not send.
+
+TEST_F(DemoJobs, AHomingCutOffByAPulledCableSaysTheStopsWereNotSentAndSendsThemFirstOnceTheLinkIsBack) {
+  tick();
+  MotionStart homing = start_homing(recorder, 0, 2.0);
+  ASSERT_FALSE(homing.refused);
+  ASSERT_EQ(homing.calls.front().result, 0);
+  poll().watch_homing(0, 2.0, std::move(homing.claim));
+  tick();
+  sim().with_model([](Model& m) { ASSERT_FALSE(m.axis_status(0) & 0x400) << "X homes"; });
+
+  silence_controller();
+  recorder.calls.clear();
+  DemoView lost;
+  for (int n = 0; n < 10 && poll().polling_allowed(); ++n) lost = tick();
+  ASSERT_FALSE(poll().polling_allowed());
+  const std::string status = status_of(lost);
+  const std::string unsent = texts.excute_error + lookup_text("Job end", "Link lost unsent");
+  EXPECT_EQ(status.rfind(unsent.substr(0, unsent.find('%')), 0), 0u) << status;
+  const std::string stopped = lookup_text("Job end", "Link lost");
+  EXPECT_EQ(status.find(stopped.substr(0, stopped.find('%'))), std::string::npos)
+      << "never \"all axes were stopped\" for stops nobody answered: " << status;
+  EXPECT_EQ(stopped_axes(), every_axis()) << "the stops were tried";
+  EXPECT_TRUE(stops_owed());
+  EXPECT_FALSE(axis_claims().holder(0)) << "the homing has ended";
+
+  // The cable back in: X is still moving, until the reconnection stops it
+  // before it reads anything else.
+  speak_again();
+  advance_tick();
+  sim().with_model([](Model& m) { EXPECT_FALSE(m.axis_status(0) & 0x400) << "X still moves"; });
+  sim().clear_journal();
+  ControllerSession session(library_controller(), *sim_clock);
+  ASSERT_TRUE(session.reconnect({}).connected());
+  std::vector<std::string> names;
+  for (const auto& entry : sim().journal()) names.push_back(entry.name);
+  EXPECT_GE(std::count(names.begin(), names.end(), "CMD_STOP"), 4);
+  EXPECT_FALSE(stops_owed());
+  advance_tick();
+  advance_tick();
+  sim().with_model([](Model& m) { EXPECT_TRUE(m.axis_status(0) & 0x400) << "X stands"; });
+}
+
+TEST_F(DemoJobs, AJobEndedOverAWorkingLinkSaysTheAxesWereStoppedAndOwesNothing) {
+  tick();
+  recorder.busy = 0x4;
+  double x = 0, y = 0, z = 0;
+  ASSERT_EQ(library_controller().get_scale(&x, &y, &z), 0);
+  MotionStart move = start_point_move(recorder, 2, 50.0, z + 25.0);
+  ASSERT_FALSE(move.refused);
+  poll().watch_motion(0x4, {0.0, 0.0, z + 25.0, 0.0}, 50.0, std::move(move.claim));
+  EXPECT_EQ(axis_claims().holder(2), MotionJob::demo_move);
+  DemoView last;
+  for (int n = 0; n < 1000 && poll().motions_watched(); ++n) last = tick();
+  EXPECT_EQ(status_of(last), texts.excute_error + job_end("No progress", {"Z", "6"}));
+  EXPECT_FALSE(stops_owed());
+  EXPECT_FALSE(axis_claims().holder(2));
 }
 
 }  // namespace

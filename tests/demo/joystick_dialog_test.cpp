@@ -176,7 +176,7 @@ TEST_F(JoystickWindow, ALostLinkEndsACalibrationAndTheDisplayRunsAgainWhenTheCon
   EXPECT_FALSE(window->calibration().running()) << "a calibration that cannot see the stick ends";
   EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
   const QString message = text(window, 1008);
-  const std::string link_lost = lookup_text("Job end", "Link lost");
+  const std::string link_lost = lookup_text("Job end", "Link lost unsent");
   EXPECT_TRUE(message.startsWith(
       to_display(lookup_text("Start Page", "Communication error") + "\r\n" + link_lost.substr(0, link_lost.find('%')))))
       << message.toStdString();

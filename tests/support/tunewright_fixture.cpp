@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "movaris.h"
+#include "tunewright/axis_stops.h"
 #include "tunewright/link_recovery.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/widgets/program_state.h"
@@ -44,6 +45,8 @@ void restore_fresh_transport() {
 void TunewrightTest::SetUp() {
   SimulatorTest::SetUp();
   restore_fresh_transport();
+  // Stops a test before left owed belong to its controller, not to this one.
+  forget_owed_stops();
   dir.enter();
   std::ifstream shipped(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini", std::ios::binary);
   std::string texts((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
@@ -67,6 +70,7 @@ void TunewrightTest::SetUp() {
 
 void TunewrightTest::TearDown() {
   theApp.close_tool_windows();
+  forget_owed_stops();
   // Disconnected with the outputs off, as a fresh program starts (after the
   // journal was checked): the library keeps its output word.
   int outputs = 0;

@@ -118,7 +118,13 @@ std::vector<std::string> split_lines(const std::string& text) {
 std::vector<std::string> DiagnosisTest::log_lines() const { return split_lines(session->log()); }
 
 std::string DiagnosisTest::last_log_line() const {
-  const auto lines = log_lines();
+  auto lines = log_lines();
+  // What closes every end that is no success: how the stops went, the soft
+  // limits left open.
+  for (const char* closing : {"Diagnosis soft limits open", "Diagnosis axes stopped", "Diagnosis stops unsent"}) {
+    const auto closing_lines = lines_of(closing);
+    if (!closing_lines.empty() && !lines.empty() && lines.back() == closing_lines.back()) lines.pop_back();
+  }
   return lines.empty() ? std::string() : lines.back();
 }
 

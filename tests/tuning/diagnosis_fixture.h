@@ -107,7 +107,8 @@ class DiagnosisTest : public TuningTest {
   // Ticks until the state word is `state`; false when the run ended first.
   bool run_until(std::int32_t state, int max_ticks = 3000);
   std::vector<std::string> log_lines() const;
-  // The log's last line; empty when it has none.
+  // The log's last line before the lines that close an end (the stops, the
+  // soft limits left open); empty when it has none.
   std::string last_log_line() const;
   // CMD_STOP frames sent since the journal was last cleared: (axis, mode).
   std::vector<std::pair<int, int>> stops();

@@ -10,6 +10,8 @@
 #include "diagnosis_fixture.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
+#include "tunewright/axis_claims.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/widgets/program_state.h"
 
@@ -412,6 +414,9 @@ TEST_P(StopIn, StopsEveryAxisAtOnceAndReloadsThePage) {
   tick();
   sim_clock->sleep_for(std::chrono::seconds(1));
   sim().with_model([](Model& m) { EXPECT_TRUE(m.axis_status(0) & 0x400); });
+  // The log says the soft limits stay opened until the run has measured both.
+  EXPECT_EQ(log_lines().back() == last_line_of("Diagnosis soft limits open"), GetParam() < DIAG_FINISH)
+      << session->log();
   // The opened soft limits stay until the run measures them.
   if (GetParam() <= DIAG_SOFT_NEG_RELEASE) {
     EXPECT_EQ(int_param(136), 2000000000);
@@ -424,6 +429,90 @@ INSTANTIATE_TEST_SUITE_P(EveryState, StopIn,
                                            DIAG_HOME_LIMIT, DIAG_REFERENCE, DIAG_SOFT_NEG_APPROACH,
                                            DIAG_SOFT_NEG_RELEASE, DIAG_SOFT_POS_APPROACH, DIAG_SOFT_POS_RELEASE,
                                            DIAG_FINISH));
+
+// ---- Writes and stores the controller refuses.
+
+// The run's failure line, then the stops, then (when the start had opened
+// them) the soft limits left open.
+std::vector<std::string> refused_tail(const std::string& what, int result, bool limits_open) {
+  std::vector<std::string> lines = DiagnosisTest::lines_of("Diagnosis write failed");  // one line with %1 and %2
+  for (std::string& line : lines) line = fill_in(line, {what, std::to_string(result)});
+  for (const auto& line : DiagnosisTest::lines_of("Diagnosis axes stopped")) lines.push_back(line);
+  if (limits_open)
+    for (const auto& line : DiagnosisTest::lines_of("Diagnosis soft limits open")) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> tail_of(const std::vector<std::string>& lines, std::size_t n) {
+  return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(std::min(n, lines.size())), lines.end());
+}
+
+TEST_F(DiagnosisTest, EveryWriteRefusedEndsTheRunAtTheFirstBeforeAnythingMoves) {
+  sim().inject(Fault::status_byte(movaris::protocol::CMD_WRITE_PARAM, 0xE6).always());
+  start();
+  EXPECT_FALSE(session->running());
+  std::vector<std::string> expected = lines_of("Auto diagnosis running");
+  for (const auto& line : refused_tail("P136", 0xE6, false)) expected.push_back(line);
+  EXPECT_EQ(log_lines(), expected) << "nothing measured, nothing set";
+  EXPECT_EQ(page.log, session->log());
+  EXPECT_TRUE(frames("CMD_JOG").empty());
+  EXPECT_TRUE(frames("CMD_STORE_FLASH").empty());
+  EXPECT_THAT(stops(), ElementsAre(std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}, std::pair{0, 1},
+                                   std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}));
+  EXPECT_TRUE(page.controls_enabled);
+  EXPECT_FALSE(axis_claims().holder(kAxisX)) << "the axis is free again";
+}
+
+struct RefusedStep {
+  const char* name;
+  std::int32_t from_state;  // the refusals begin once the run is here
+  movaris::sim::Fault fault;
+  const char* what;
+  int result;
+  bool limits_open;
+  const char* not_logged;  // the step the refusal cut off
+};
+
+class RefusedWrite : public DiagnosisTest, public ::testing::WithParamInterface<RefusedStep> {};
+
+TEST_P(RefusedWrite, EndsTheRunThereWithWhatAndWhyAndEveryAxisStopped) {
+  const RefusedStep c = GetParam();
+  start();
+  ASSERT_TRUE(run_until(c.from_state)) << session->log();
+  sim().inject(c.fault);
+  sim().clear_journal();
+  ASSERT_TRUE(run()) << session->log();
+  const std::vector<std::string> expected = refused_tail(c.what, c.result, c.limits_open);
+  EXPECT_EQ(tail_of(log_lines(), expected.size()), expected) << session->log();
+  EXPECT_THAT(log_lines(), Not(Contains(last_line_of(c.not_logged))));
+  EXPECT_THAT(log_lines(), Not(Contains(last_line_of("Diagnosis finished_OK"))));
+  EXPECT_THAT(stops(), IsSupersetOf({std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}}));
+  sim_clock->sleep_for(std::chrono::seconds(1));
+  sim().with_model([](Model& m) { EXPECT_TRUE(m.axis_status(0) & 0x400) << "X stands"; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Diagnosis, RefusedWrite,
+    ::testing::Values(RefusedStep{"TheMappingScale", DIAG_SECOND_LIMIT,
+                                  Fault::status_byte(movaris::protocol::CMD_WRITE_PARAM, 0xE6).always(), "P103", 0xE6,
+                                  true, "Mapping finished"},
+                      RefusedStep{"TheNegativeSoftLimit", DIAG_SOFT_NEG_RELEASE,
+                                  Fault::result_byte(movaris::protocol::CMD_WRITE_PARAM, 6).always(), "P137", 6, true,
+                                  "Negative software position seted"},
+                      RefusedStep{"TheResolutionOfTheResult", DIAG_FINISH,
+                                  Fault::status_byte(movaris::protocol::CMD_WRITE_PARAM, 0xE6).always(), "P100", 0xE6,
+                                  false, "Diagnosis finished_OK"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(DiagnosisTest, ARefusedStoreOfTheOpenedLimitsEndsTheRunBeforeTheTrial) {
+  sim().inject(Fault::result_byte(movaris::protocol::CMD_STORE_FLASH, 1).once());
+  start();
+  EXPECT_FALSE(session->running());
+  const std::vector<std::string> expected = refused_tail("CMD_STORE_FLASH", 1, true);
+  EXPECT_EQ(tail_of(log_lines(), expected.size()), expected) << session->log();
+  EXPECT_THAT(log_lines(), Not(Contains(last_line_of("Try to move"))));
+  EXPECT_TRUE(frames("CMD_JOG").empty());
+}
 
 // ---- What the engine adds: bounded waits, failed reads.
 
@@ -484,7 +573,8 @@ TEST_P(FailedRead, AtTheFirstLimitStopsEverythingAndWritesNothing) {
   sim().clear_journal();
   tick();
   EXPECT_FALSE(session->running());
-  EXPECT_THAT(session->log(), ::testing::EndsWith(lookup_text("Start Page", "Communication error") + "\r\n"));
+  EXPECT_EQ(last_log_line(), lookup_text("Start Page", "Communication error"));
+  EXPECT_EQ(log_lines().back(), last_line_of("Diagnosis soft limits open"));
   EXPECT_THAT(stops(), IsSupersetOf({std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}}));
   EXPECT_EQ(writes_of(101), 0);
   EXPECT_TRUE(frames("CMD_SET_PULSE_COUNT").empty());

@@ -351,7 +351,7 @@ TEST_P(OscopeOutage, StartIsUsableAgainAndTheSameTestRunsOnceTheControllerIsBack
   ASSERT_EQ(reinitialise(library_controller()), 0);
   // Unless the engineer stopped it, the log says why the test ended.
   ASSERT_TRUE(wait_until([&] { return log_text().startsWith(to_display("启动ramp测试成功")); }));
-  const std::string link_lost = lookup_text("Job end", "Link lost");
+  const std::string link_lost = lookup_text("Job end", "Link lost unsent");
   EXPECT_EQ(log_text().contains(to_display(link_lost.substr(0, link_lost.find('%')))), !stop_pressed)
       << log_text().toStdString();
 

@@ -264,7 +264,7 @@ TEST_P(RampOutage, ADeadLinkEndsTheTestAndTheSameTestRunsOnceTheControllerIsBack
   ASSERT_TRUE(wait_until([&] { return !ramp.busy(); }, 20s)) << ramp.test_log();
   EXPECT_FALSE(ramp.running());
   const std::string line = last_log_line();
-  EXPECT_EQ(line.rfind(sentence("Link lost"), 0), 0u) << line;
+  EXPECT_EQ(line.rfind(sentence("Link lost unsent"), 0), 0u) << line;
   EXPECT_TRUE(view.plots().empty()) << "no curve of a capture that was not read";
   EXPECT_EQ(watched.stop_calls(), stops_of_an_ended_test());
   EXPECT_EQ(watched.moves_back.load(), 0);

@@ -6,10 +6,12 @@
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
+#include "tunewright/axis_stops.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
 #include "tunewright/tuning/diagnosis.h"
@@ -57,34 +59,73 @@ PromptAnswer DiagnosisRun::box(const Notice& notice, PromptButtons buttons) {
   return ports_.prompt.message(notice, buttons);
 }
 
-void DiagnosisRun::write_int(int offset, std::int32_t value) {
-  write_param_i32(ports_.controller, proto::axis_param(values.axis, offset), value);
+bool DiagnosisRun::write_int(int offset, std::int32_t value) {
+  const int number = proto::axis_param(values.axis, offset);
+  const int result = write_param_i32(ports_.controller, number, value);
+  if (result != 0) write_failed(join("P", format_int(number)), result);
+  return result == 0;
 }
 
-void DiagnosisRun::write_float(int offset, float value) {
-  write_param_f32(ports_.controller, proto::axis_param(values.axis, offset), value);
+bool DiagnosisRun::write_float(int offset, float value) {
+  const int number = proto::axis_param(values.axis, offset);
+  const int result = write_param_f32(ports_.controller, number, value);
+  if (result != 0) write_failed(join("P", format_int(number)), result);
+  return result == 0;
 }
 
-void DiagnosisRun::stop_all_axes() {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) ports_.controller.stop(axis, proto::stop_mode::kImmediately);
-  ports_.controller.jog_stop();
+bool DiagnosisRun::stop_all_axes() { return stop_every_axis(ports_.controller, proto::stop_mode::kImmediately).ok(); }
+
+void DiagnosisRun::tell_stops(bool stopped) {
+  append(stopped ? "Diagnosis axes stopped" : "Diagnosis stops unsent");
+  stops_told_ = true;
 }
 
 void DiagnosisRun::stop() {
   state = 0;
   // The page is going: the axes stopped when it gave the run up.
-  if (abandoned_) return;
-  stop_all_axes();
+  if (abandoned_) {
+    claim_.release();
+    return;
+  }
+  const bool stopped = stop_all_axes();
+  if (!stopped && !stops_told_) tell_stops(false);
+  if (limits_open_ && !finished_) append("Diagnosis soft limits open");
+  limits_open_ = false;
+  stops_told_ = false;
+  claim_.release();
   ports_.window.enable_run_controls(true);
   refresh_log();
   ports_.window.reload();
 }
 
+void DiagnosisRun::halt() {
+  if (state == 0) return;
+  state = 0;
+  // The stops fail on the lost link and are owed until it is back.
+  tell_stops(stop_all_axes());
+  if (limits_open_ && !finished_) append("Diagnosis soft limits open");
+  limits_open_ = false;
+  stops_told_ = false;
+  claim_.release();
+  refresh_log();
+}
+
 void DiagnosisRun::communication_failed() {
   // Nothing read is trusted: the axes stop before anything else is said.
   state = 0;
-  stop_all_axes();
+  const bool stopped = stop_all_axes();
   append_line(lookup_text("Start Page", "Communication error"));
+  if (!stopped) tell_stops(false);
+  stop();
+}
+
+void DiagnosisRun::write_failed(const std::string& what, int result) {
+  // The run goes no further on what the controller did not take.
+  state = 0;
+  ended_by_write_ = true;
+  const bool stopped = stop_all_axes();
+  append_text(fill_in(text("Diagnosis write failed"), {what, format_int(result)}));
+  tell_stops(stopped);
   stop();
 }
 
@@ -154,7 +195,7 @@ bool DiagnosisRun::keep_waiting(int status) {
 void DiagnosisRun::end_run(DiagnosisEnd end) {
   // The axes stop before anything else is asked or said.
   state = 0;
-  stop_all_axes();
+  const bool stopped = stop_all_axes();
   if (end.reason == DiagnosisEndReason::stopped) {
     // Standing still short of its goal: the controller may say why.
     int flags = 0;
@@ -163,7 +204,13 @@ void DiagnosisRun::end_run(DiagnosisEnd end) {
         ports_.controller.get_last_err(&code) == 0)
       end.error_code = code;
   }
-  append_text(diagnosis_end_text(end));
+  append_text(diagnosis_end_text(end, stopped));
+  // The job rule's texts say how the stops went themselves; the diagnosis's
+  // own following-error text does not.
+  if (end.reason == DiagnosisEndReason::job && end.job.reason != JobEndReason::following_error)
+    stops_told_ = true;
+  else
+    tell_stops(stopped);
   stop();
 }
 
@@ -172,10 +219,24 @@ void DiagnosisRun::abandon() {
   abandoned_ = true;
   state = 0;
   stop_all_axes();
+  claim_.release();
 }
 
 int DiagnosisRun::store_to_flash() {
   return flash_save_thread(ports_.controller, ports_.clock, kDiagnosisStoreByte).store_result;
+}
+
+bool DiagnosisRun::store_or_end() {
+  const FlashSaveResult save = flash_save_thread(ports_.controller, ports_.clock, kDiagnosisStoreByte);
+  if (save.long_op_result != 0) {
+    write_failed("CMD_SET_LONG_OP_TIME", save.long_op_result);
+    return false;
+  }
+  if (save.store_result != 0) {
+    write_failed("CMD_STORE_FLASH", save.store_result);
+    return false;
+  }
+  return true;
 }
 
 bool DiagnosisRun::set_mapping_scale(std::int64_t pulses, std::int64_t counts) {
@@ -191,24 +252,27 @@ bool DiagnosisRun::set_mapping_scale(std::int64_t pulses, std::int64_t counts) {
   const auto scale = static_cast<float>(static_cast<double>(pulses) / static_cast<double>(counts));
   values.mapping_factor = scale;
   ports_.window.set_edit_text(kMappingEdit, format_fixed(scale, 7));
-  write_float(proto::axis_offset::kMappingFactor, scale / values.resolution);
-  return true;
+  return write_float(proto::axis_offset::kMappingFactor, scale / values.resolution);
 }
 
 bool DiagnosisRun::apply_result() {
   const std::optional<AxisSetup> taken = ports_.window.take_values();
   if (!taken) return false;
-  // No result is looked at: the measured values are in the controller already.
+  // The unlock's results tell nothing: the writes after it do.
   unlock_guarded_writes(ports_.controller, context_.login_password, context_.access_code, AfterFailedInitial::go_on);
   values.resolution = taken->resolution;
-  write_float(proto::axis_offset::kResolution, values.resolution);
+  // The measured values are in the controller already: what got through
+  // counts for the demo window even when a later write failed.
+  settings_changed = true;
+  if (!write_float(proto::axis_offset::kResolution, values.resolution)) return false;
   // The limits as the "%.2f" texts show them.
   values.positive_soft_limit = static_cast<float>(leading_double(ports_.window.edit_text(kPositiveSoftLimitEdit)));
-  write_int(proto::axis_offset::kSoftLimitPositive, to_counts(values.positive_soft_limit, values.resolution));
+  if (!write_int(proto::axis_offset::kSoftLimitPositive, to_counts(values.positive_soft_limit, values.resolution)))
+    return false;
   values.negative_soft_limit = static_cast<float>(leading_double(ports_.window.edit_text(kNegativeSoftLimitEdit)));
-  write_int(proto::axis_offset::kSoftLimitNegative, to_counts(values.negative_soft_limit, values.resolution));
-  store_to_flash();
-  settings_changed = true;
+  if (!write_int(proto::axis_offset::kSoftLimitNegative, to_counts(values.negative_soft_limit, values.resolution)))
+    return false;
+  if (!store_or_end()) return false;
   ports_.window.reload();
   return true;
 }
@@ -216,6 +280,13 @@ bool DiagnosisRun::apply_result() {
 DiagnosisSession::DiagnosisSession(DiagnosisPorts ports, DiagnosisContext context) : run_(ports, std::move(context)) {}
 
 void DiagnosisSession::on_start_diagnosis() {
+  // Before anything is written: no run on an axis another job moves.
+  ClaimOutcome claimed = axis_claims().claim(MotionJob::diagnosis, axis_bit(run_.ports().window.values().axis));
+  if (!claimed.granted()) {
+    run_.box({claim_refusal_text(*claimed.refused), run_.text("Annotate "), NoticeIcon::error});
+    return;
+  }
+  run_.set_finished(false);
   run_.ports().window.apply_params();
   run_.values = run_.ports().window.values();
   // Before the start opens them: the soft limits of the machine as just
@@ -262,13 +333,16 @@ void DiagnosisSession::on_start_diagnosis() {
     run_.values.limit_polarity =
         toggled_limit_polarity(toggled_limit_polarity(run_.values.limit_polarity, proto::limit_polarity::kPositive),
                                proto::limit_polarity::kNegative);
-    run_.write_int(proto::axis_offset::kLimitPolarity, run_.values.limit_polarity);
+    // A refused write ends the run before it moves: the log tells it.
+    run_.start_log("Auto diagnosis running");
+    if (!run_.write_int(proto::axis_offset::kLimitPolarity, run_.values.limit_polarity)) return;
   } else if (positive) {
     if (!ask_about_active_limit(proto::limit_polarity::kPositive, "Positive limiter set note", false)) return;
   } else if (negative) {
     if (!ask_about_active_limit(proto::limit_polarity::kNegative, "Negative limiter set note", true)) return;
   }
   run_.start_log("Auto diagnosis running");
+  run_.hold(std::move(claimed.claim));
   start_diagnosis();
 }
 
@@ -297,7 +371,8 @@ bool DiagnosisSession::ask_about_active_limit(int bit, std::string_view note_key
     return false;
   }
   const std::int32_t word = toggled_limit_polarity(run_.values.limit_polarity, bit);
-  run_.write_int(proto::axis_offset::kLimitPolarity, word);
+  run_.start_log("Auto diagnosis running");
+  if (!run_.write_int(proto::axis_offset::kLimitPolarity, word)) return false;
   if (update_copy) run_.values.limit_polarity = word;
   return true;
 }
@@ -316,12 +391,20 @@ void DiagnosisSession::start_diagnosis() {
   const float resolution = run_.values.resolution;
   run_.values.positive_soft_limit = resolution * kOpenSoftLimitCounts;
   run_.values.negative_soft_limit = resolution * -kOpenSoftLimitCounts;
-  run_.write_int(proto::axis_offset::kSoftLimitPositive, to_counts(run_.values.positive_soft_limit, resolution));
-  run_.write_int(proto::axis_offset::kSoftLimitNegative, to_counts(run_.values.negative_soft_limit, resolution));
+  if (!run_.write_int(proto::axis_offset::kSoftLimitPositive, to_counts(run_.values.positive_soft_limit, resolution)))
+    return;
+  run_.set_limits_open(true);
+  if (!run_.write_int(proto::axis_offset::kSoftLimitNegative, to_counts(run_.values.negative_soft_limit, resolution)))
+    return;
   // The controller takes the byte the page's send buffer still holds from
   // the Apply: the top byte of the maximum speed's bits.
-  apply_written_params(c, static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(run_.values.max_speed) >> 24));
-  run_.store_to_flash();
+  if (const int applied =
+          apply_written_params(c, static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(run_.values.max_speed) >> 24));
+      applied != 0) {
+    run_.write_failed("CMD_APPLY_PARAMS", applied);
+    return;
+  }
+  if (!run_.store_or_end()) return;
   run_.ports().window.set_edit_text(kPositiveSoftLimitEdit, format_fixed(run_.values.positive_soft_limit, 2));
   run_.ports().window.set_edit_text(kNegativeSoftLimitEdit, format_fixed(run_.values.negative_soft_limit, 2));
 

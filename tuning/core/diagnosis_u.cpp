@@ -73,7 +73,7 @@ bool UDiagnosis::try_done() {
   } else if (negative) {
     AxisSetup& v = r_.values;
     v.motor_direction = reversed_motor_direction(v.motor_direction);
-    r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction);
+    if (!r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction)) return false;
     motor_inverted_ = true;
     r_.state |= U_FIRST_LIMIT;
   } else {
@@ -127,7 +127,7 @@ bool UDiagnosis::first_limit() {
     // The trial may have seen this limit already and turned the motor round.
     if (!motor_inverted_) {
       v.motor_direction = reversed_motor_direction(v.motor_direction);
-      r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction);
+      if (!r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction)) return false;
       motor_inverted_ = true;
     }
     r_.state = U_SECOND_LIMIT;
@@ -135,6 +135,7 @@ bool UDiagnosis::first_limit() {
       const int stored = r_.store_to_flash();
       r_.append_line("");
       r_.append(stored == 0 ? "U Diagnosis finished_OK_1" : "U Diagnosis finished_save param fail_1");
+      if (stored == 0) r_.set_finished();
       r_.stop();
       return false;
     }
@@ -187,7 +188,7 @@ bool UDiagnosis::second_limit() {
     return false;
   }
   const double k3 = std::fabs(static_cast<double>(pulses[kAxis]) / per_travel / v.resolution);
-  r_.write_float(proto::axis_offset::kMappingFactor, static_cast<float>(k3));
+  if (!r_.write_float(proto::axis_offset::kMappingFactor, static_cast<float>(k3))) return false;
   r_.append("U Mapping finished_Startting home");
   r_.state = U_HOME;
   return true;
@@ -225,6 +226,7 @@ bool UDiagnosis::store() {
   const int stored = r_.store_to_flash();
   r_.append_line("");
   r_.append(stored == 0 ? "U Diagnosis finished_OK_2" : "U Diagnosis finished_save param fail_2");
+  if (stored == 0) r_.set_finished();
   r_.stop();
   return false;
 }

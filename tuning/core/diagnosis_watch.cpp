@@ -42,14 +42,14 @@ std::optional<DiagnosisEnd> DiagnosisWatch::check(int status, std::chrono::milli
   return std::nullopt;
 }
 
-std::string diagnosis_end_text(const DiagnosisEnd& end) {
+std::string diagnosis_end_text(const DiagnosisEnd& end, bool stopped) {
   const auto text = [](std::string_view key) { return lookup_text(diagnosis::kSection, key); };
   switch (end.reason) {
     case DiagnosisEndReason::job:
       // A following error in the diagnosis says more than the job rule can:
       // where a miswired machine trips it.
       if (end.job.reason == JobEndReason::following_error) return text("Diagnosis following error");
-      return join(job_end_text(end.job), "\r\n");
+      return join(job_end_text(end.job, stopped), "\r\n");
     case DiagnosisEndReason::trial_following_error:
       return text("Diagnosis trial following error");
     case DiagnosisEndReason::limit_mismatch:

@@ -143,7 +143,7 @@ bool XyzDiagnosis::first_limit() {
   std::array<double, 3> position{};
   const auto invert_scale = [&] {
     v.scale_direction = reversed_scale_direction(v.scale_direction);
-    r_.write_int(proto::axis_offset::kScaleDirection, v.scale_direction);
+    return r_.write_int(proto::axis_offset::kScaleDirection, v.scale_direction);
   };
   if ((status & proto::axis_status::kPositiveLimit) != 0) {
     r_.append("Positive limiter finded");
@@ -151,7 +151,7 @@ bool XyzDiagnosis::first_limit() {
     c.stop(axis, proto::stop_mode::kDecelerate);
     r_.first_limit = 1;
     if (!r_.read_scale(position)) return false;
-    if (whole_counts((position[a] - r_.start_positions[a]) / kCountStep) < 0) invert_scale();
+    if (whole_counts((position[a] - r_.start_positions[a]) / kCountStep) < 0 && !invert_scale()) return false;
   } else if ((status & proto::axis_status::kNegativeLimit) != 0) {
     r_.append("Negative limiter finded");
     if (v.loop_mode == 1) {
@@ -166,9 +166,9 @@ bool XyzDiagnosis::first_limit() {
     c.stop(axis, proto::stop_mode::kDecelerate);
     r_.first_limit = -1;
     v.motor_direction = reversed_motor_direction(v.motor_direction);
-    r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction);
+    if (!r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction)) return false;
     if (!r_.read_scale(position)) return false;
-    if (position[a] - r_.start_positions[a] >= 0.0) invert_scale();
+    if (position[a] - r_.start_positions[a] >= 0.0 && !invert_scale()) return false;
   } else {
     return r_.keep_waiting(status);
   }
@@ -342,11 +342,13 @@ bool XyzDiagnosis::capture_soft_limit(bool negative) {
   if (negative) {
     v.negative_soft_limit = limit;
     r_.ports().window.show_values(v);
-    r_.write_int(proto::axis_offset::kSoftLimitNegative, to_counts(limit, v.resolution));
+    if (!r_.write_int(proto::axis_offset::kSoftLimitNegative, to_counts(limit, v.resolution))) return false;
     r_.append("Negative software position seted");
   } else {
     v.positive_soft_limit = limit;
-    r_.write_int(proto::axis_offset::kSoftLimitPositive, to_counts(limit, v.resolution));
+    if (!r_.write_int(proto::axis_offset::kSoftLimitPositive, to_counts(limit, v.resolution))) return false;
+    // Both measured limits stand in place of the opened ones.
+    r_.set_limits_open(false);
   }
   return true;
 }
@@ -356,8 +358,11 @@ bool XyzDiagnosis::finish() {
   if (!r_.read_status(status)) return false;
   if (!complete(status)) return r_.keep_waiting(status);
   if (r_.store_to_flash() == 0) {
+    // Finished only once the result went in as well: a write refused there
+    // ended the run with its own line.
+    if (!r_.apply_result() && r_.ended_by_write()) return false;
     r_.append("Diagnosis finished_OK");
-    r_.apply_result();
+    r_.set_finished();
   } else {
     r_.append("Diagnosis finished_save param fail");
   }

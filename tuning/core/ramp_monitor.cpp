@@ -58,6 +58,9 @@ void RampMonitor::shutdown() {
   worker_.join();
   // Nothing would stop the axis once the page has gone.
   if (testing) stop_axis(axis);
+  const std::lock_guard lock(mutex_);
+  reading_ = false;
+  settle_claim();
 }
 
 void RampMonitor::set_selection(const RampSelection& selection) {
@@ -106,6 +109,9 @@ RampStartOutcome RampMonitor::start(const RampInput& input) {
   const RampPlan plan = ramp_time_points(input.speed, input.acceleration, input.target, caption_);
   if (!plan.times) return {RampStartEnd::refused, plan.refusal};
   const int a = chosen.axis;
+  ClaimOutcome claimed = axis_claims().claim(MotionJob::ramp_test, axis_bit(a));
+  if (!claimed.granted())
+    return {RampStartEnd::refused, Notice{claim_refusal_text(*claimed.refused), caption_, NoticeIcon::error}};
   controller_.clear_status(a);
   const RampRequest request{a,
                             capture_channel(chosen.blue_quantity, a),
@@ -127,6 +133,7 @@ RampStartOutcome RampMonitor::start(const RampInput& input) {
     stopped_by_user_ = false;
     ++test_number_;
     running_ = true;
+    claim_ = std::move(claimed.claim);
     // The test moves |x| from the start position 0 at v.
     watch_.release_all();
     watch_.watch(a, travel_direction(0.0, input.target), job_bound(input.target, input.speed), clock_.tick_count());
@@ -145,6 +152,7 @@ void RampMonitor::stop() {
     running_ = false;
     stopped_by_user_ = true;
     watch_.release_all();
+    settle_claim();
     axis = selection_.axis;
   }
   stop_axis(axis);
@@ -154,6 +162,10 @@ void RampMonitor::stop_axis(int axis) {
   controller_.stop(axis, proto::stop_mode::kDecelerate);
   clock_.sleep_for(kRampStopPause);
   controller_.stop(axis, proto::stop_mode::kImmediately);
+}
+
+void RampMonitor::settle_claim() {
+  if (!running_ && !reading_) claim_.release();
 }
 
 void RampMonitor::append_log(const std::string& text) {
@@ -204,6 +216,7 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
     {
       const std::lock_guard lock(mutex_);
       if (test_number_ == test) running_ = false;
+      settle_claim();
     }
     controller_.stop(a, proto::stop_mode::kDecelerate);
     sleep_until_stopped(clock_, stop, kRampStopPause);
@@ -269,6 +282,7 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
   {
     const std::lock_guard lock(mutex_);
     reading_ = false;
+    settle_claim();
   }
   return sleep_until_stopped(clock_, stop, kAfterCycle);
 }
@@ -312,13 +326,14 @@ bool RampMonitor::end_test(std::stop_token stop, std::uint64_t test, int a, cons
     watch_.release_all();
   }
   // The test's own stop after every axis's: decelerate, then at once.
-  stop_every_axis(controller_);
+  const bool stopped = stop_job_axes(controller_);
   sleep_until_stopped(clock_, stop, kRampStopPause);
   controller_.stop(a, proto::stop_mode::kImmediately);
-  append_log(job_end_text(end) + "\r\n");
+  append_log(job_end_text(end, stopped) + "\r\n");
   {
     const std::lock_guard lock(mutex_);
     reading_ = false;
+    settle_claim();
   }
   return sleep_until_stopped(clock_, stop, kAfterCycle);
 }

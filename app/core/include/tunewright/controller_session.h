@@ -70,12 +70,14 @@ class ControllerSession {
   // light off. True when the emergency stop is active.
   bool stop_axes_and_lights();
 
-  // One tick of the poll: the last error and, when the rules (a copy of the
-  // window's, which applies the code to its own) go on to it, the joystick.
-  // A failed read that leaves the library without a link ends the tick.
+  // One tick of the poll: stops still owed (axis_stops.h) first, then the
+  // last error and, when the rules (a copy of the window's, which applies
+  // the code to its own) go on to it, the joystick. A failed read that
+  // leaves the library without a link ends the tick.
   PollReading poll(ErrorPoll rules);
-  // After an outage: the link set up again (reinitialise) and, when the
-  // controller answers, the report read again, as start does. The FAE login
+  // After an outage: the link set up again (reinitialise), the stops owed
+  // since the outage sent before anything else, and, when the controller
+  // answers, the report read again, as start does. The FAE login
   // (password and access code) is renewed when one is given, for a controller
   // that forgot it in a power cycle.
   StartUpOutcome reconnect(const ReportReadings& earlier,

@@ -9,9 +9,10 @@
 //     margin (job_bound), the travel being the move's own or the machine's
 //     (machine_travel, never opened soft limits),
 //   - or when a read fails, the link to the controller above all.
-// Whatever ended it, the job stops every axis (stop_every_axis), tells the
-// reason in the user's language (job_end_text, section "Job end" of
-// Language.ini) and ends through its normal stop path.
+// Whatever ended it, the job stops every axis (stop_every_axis, axis_stops.h),
+// tells the reason in the user's language (job_end_text, section "Job end" of
+// Language.ini), saying the axes were stopped only when every stop was
+// answered, and ends through its normal stop path.
 //
 // A JobWatch decides which of these a look at the controller shows. It reads
 // nothing itself: a job knows which reads its wait already makes and hands
@@ -25,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "tunewright/axis_stops.h"
 #include "tunewright/controller.h"
 
 namespace tunewright {
@@ -110,12 +112,14 @@ class JobWatch {
 // link is gone (link_lost), else read_failed. Costs no frame.
 JobEnd failed_read(Controller& controller, int result, std::string_view call);
 
-// One sentence in the user's language: what ended the job, that every axis
-// was stopped, and the details (axis, error code and text, failed read).
-std::string job_end_text(const JobEnd& end);
+// One sentence in the user's language: what ended the job, whether every
+// axis was stopped (stopped: every stop answered) or the stops could not be
+// sent and follow once the link is back, and the details (axis, error code
+// and text, failed read).
+std::string job_end_text(const JobEnd& end, bool stopped);
 
-// A decelerating stop of X, Y, Z and U, then the jog stop; results are not
-// examined (on a lost link they fail at once).
-void stop_every_axis(Controller& controller);
+// A decelerating stop of X, Y, Z and U, then the jog stop: whether every
+// stop was answered (the stops are owed otherwise, axis_stops.h).
+bool stop_job_axes(Controller& controller);
 
 }  // namespace tunewright

@@ -7,8 +7,10 @@
 // Each half waits under the long-job rule (job_watch.h): a following error,
 // the limit an axis travels towards, an axis past twice its travel over its
 // speed, or a failed read ends the run (every axis stopped, the reason on the
-// status line). A record holds only positions read: a failed position read
-// writes nothing.
+// status line, saying the axes were stopped only when every stop was
+// answered). A record holds only positions read: a failed position read
+// writes nothing. A run claims the axes of its mask (axis_claims.h) from its
+// start until it ends, however it ends.
 #pragma once
 
 #include <array>
@@ -17,6 +19,7 @@
 #include <ostream>
 #include <string>
 
+#include "tunewright/axis_claims.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/demo/demo_texts.h"
@@ -56,8 +59,9 @@ class BurnInRunner {
       : controller_(controller), clock_(clock), data_file_(data_file), texts_(texts) {}
 
   // Running, actual count 0; the half that is due, the dwell left and which
-  // axes still move carry over from the run before.
-  void start(const BurnInPlan& plan);
+  // axes still move carry over from the run before. Refused (nothing
+  // changes) while another job holds an axis of the plan's mask.
+  std::optional<ClaimRefusal> start(const BurnInPlan& plan);
   // Actual count := set count, not running (stop buttons, controller error).
   void complete();
   // Ends a running run for the reason given (the poll's failed read, the
@@ -101,6 +105,7 @@ class BurnInRunner {
   // The axes of the half under way, and X, Y, Z as last read for a record.
   JobWatch watch_;
   std::optional<std::array<double, 3>> last_read_;
+  MotionClaim claim_;
 };
 
 }  // namespace tunewright

@@ -38,8 +38,8 @@ struct DemoTexts {
   // The same with the outcome given apart from the code shown.
   std::string report_as(bool ok, int shown, std::string_view call) const;
   // The status line of a job that ended early: the "Excute error" text and
-  // why (job_end_text).
-  std::string job_ended(const JobEnd& end) const;
+  // why (job_end_text; stopped: every stop was answered).
+  std::string job_ended(const JobEnd& end, bool stopped) const;
 };
 
 // "<result>=<call>": how the poll names a failed read.

@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "tunewright/axis_claims.h"
 #include "tunewright/controller.h"
 
 namespace tunewright {
@@ -55,8 +56,11 @@ struct JogAction {
 JogAction jog_action(int mode, const JogSpeeds& speeds);
 
 // Press: movaris_jog_start with the start speed, then movaris_change_speed
-// with the signed one; or lift_jog.
-void jog_press(Controller& controller, int mode, const JogSpeeds& speeds);
+// with the signed one; or lift_jog. An axis jog claims its axis first
+// (axis_claims.h) and holds it while the claim returned lives; refused
+// (another job holds the axis), it sends nothing, and its release must send
+// nothing either: the jog stop would end the other job's jog.
+ClaimOutcome jog_press(Controller& controller, int mode, const JogSpeeds& speeds);
 // Release, whatever the mode: movaris_jog_stop, then lift_jog(0).
 void jog_release(Controller& controller);
 

@@ -7,14 +7,18 @@
 // centres and checks that every axis reaches at least 300 counts beyond its
 // centre either way. Only then are the ranges and the dead band written and
 // stored (a failed write or store is noted for the window to tell); a failed
-// read writes nothing. The window owns one and calls it on
-// the user-interface thread; the store runs inline there.
+// read writes nothing. While it runs the stick may move X, Y and Z: it
+// claims them (axis_claims.h) from start to finish or abort, and does not
+// start while another job holds one of them. The window owns one and calls
+// it on the user-interface thread; the store runs inline there.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "tunewright/axis_claims.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/demo/joystick_settings.h"
@@ -60,7 +64,8 @@ class JoystickCalibration {
   bool running() const { return running_; }
   const CalibrationValues& values() const { return values_; }
 
-  void start();
+  // Refused (nothing changes) while another job holds X, Y or Z.
+  std::optional<ClaimRefusal> start();
   // Widens each axis's range with its raw value; nothing unless running.
   void widen(const std::array<int, kStickAxes>& raw);
   // Ends a running calibration that cannot go on (the link failed): nothing
@@ -75,6 +80,7 @@ class JoystickCalibration {
  private:
   CalibrationValues values_;
   bool running_ = false;
+  MotionClaim claim_;
 };
 
 }  // namespace tunewright

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tunewright/axis_claims.h"
 #include "tunewright/controller.h"
 
 namespace tunewright {
@@ -56,14 +57,6 @@ float read_finite_f32(Controller& controller, int number);
 // Reads P400, P403, P49 (failed reads count as 0).
 UUnits read_u_units(Controller& controller);
 
-// The four stops (decelerate 0 or immediate 1) and the jog stop.
-struct StopOutcome {
-  std::array<int, 4> results{};
-  int sum = 0;
-  bool ok() const;  // every stop succeeded
-};
-StopOutcome stop_all_axes(Controller& controller, int mode);
-
 // One motion call and its result, for the status line, with what it set
 // moving: the axes (bit a) and the speed asked for.
 struct CallResult {
@@ -78,11 +71,24 @@ struct AxisSelection {
   bool any() const { return x || y || z; }
 };
 
+// A motion of the demo window: the axes it moves claimed first
+// (axis_claims.h); refused, nothing is sent. The claim holds every axis
+// asked for; the window hands each call's axes on to the poll's watch.
+struct MotionStart {
+  std::optional<ClaimRefusal> refused;
+  std::vector<CallResult> calls;
+  MotionClaim claim;
+};
+
+// movaris_go_home(axis, speed).
+MotionStart start_homing(Controller& controller, int axis, double speed);
+// movaris_single_move_to(axis, speed, target).
+MotionStart start_point_move(Controller& controller, int axis, double speed, double target);
 // The coordinated move to a position set: X, Y and Z together at ratio x the
 // length of their maximum-speed vector (sum and root as 32-bit floats), X and
 // Y likewise, any other choice axis by axis at full maximum speed. Nothing
 // is sent when no axis is selected.
-std::vector<CallResult> coordinated_move(Controller& controller, AxisSelection selection, const AxisValues& positions,
-                                         const AxisValues& max_speeds, double ratio);
+MotionStart coordinated_move(Controller& controller, AxisSelection selection, const AxisValues& positions,
+                             const AxisValues& max_speeds, double ratio);
 
 }  // namespace tunewright

@@ -14,8 +14,11 @@
 // (job_watch.h) through the reads the tick makes anyway: a following error,
 // the limit an axis travels towards, an error code that was not standing when
 // the motion began, an axis past twice its travel over its speed, or a failed
-// read stops every axis and puts the reason on the status line; so does an
-// end of the burn-in for any of these.
+// read stops every axis and puts the reason on the status line (saying the
+// axes were stopped only when every stop was answered); so does an end of
+// the burn-in for any of these. The claims of the homing and moves
+// (axis_claims.h) stay with the poll until their axes arrive or the motions
+// end.
 #pragma once
 
 #include <array>
@@ -70,11 +73,15 @@ class StatusPoll {
 
   // After the window started a motion that returned 0: homing at speed, or
   // a move of the axes in mask (bit a) to targets at speed (the speed of the
-  // coordinated move for several).
-  void watch_homing(int axis, double speed);
-  void watch_motion(unsigned axes, const AxisValues& targets, double speed);
+  // coordinated move for several). The claim the window took for the motion
+  // is held until each axis arrives or the motions end.
+  void watch_homing(int axis, double speed, MotionClaim claim = {});
+  void watch_motion(unsigned axes, const AxisValues& targets, double speed, MotionClaim claim = {});
   // The engineer stopped the axes: the motions are over.
-  void release_motions() { motion_watch_.release_all(); }
+  void release_motions();
+  // A new motion of the window takes over these axes (bit a) from the one
+  // under way on them: its watch and claim go.
+  void release_motions(unsigned axes);
   bool motions_watched() const { return motion_watch_.any(); }
   // Polls again after polling stopped (the link is back).
   void resume() { polling_allowed_ = true; }
@@ -94,6 +101,8 @@ class StatusPoll {
   // Ends the watched motions and a running burn-in: every axis stopped, the
   // reason on the status line.
   void end_jobs(const JobEnd& end, DemoView& view);
+  // The claims of the axes no longer watched go.
+  void release_claims();
   void show_lamps(int axis, DemoView& view) const;
   void gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted);
   void show_speeds(const AxisValues& positions, const std::array<int, 4>& counts, const UUnits& units, DemoView& view);
@@ -121,6 +130,8 @@ class StatusPoll {
   // The homing and moves under way, and what they are judged by: the last
   // positions read, the error code flagged at the last tick.
   JobWatch motion_watch_;
+  // Per axis, the claim of the motion watched on it.
+  std::array<MotionClaim, 4> motion_claims_;
   std::optional<AxisValues> positions_;
   std::optional<int> pending_error_;
   // A job the flagged error ended: its line stands for the error's while

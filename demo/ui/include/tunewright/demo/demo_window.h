@@ -153,6 +153,8 @@ class Cdemo : public ToolWindow {
   void light_levels_saved(int result);
 
   void refresh_max_speeds();
+  // A box naming the job that holds an axis asked for.
+  void tell_refusal(const ClaimRefusal& refusal);
   void show_status(const std::string& text);
   void show_probe_log();
   void apply(const DemoView& view);

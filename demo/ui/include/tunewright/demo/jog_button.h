@@ -1,8 +1,11 @@
 // CMyButton: a push button that jogs while it is held down. A press sends
 // the jog of its mode (jog.h), the release stops every jog. The jog also
 // ends when the button loses the mouse without a release: the window is
-// deactivated, the button is hidden, disabled or destroyed while held. Calls
-// go through theApp's controller on the user-interface thread.
+// deactivated, the button is hidden, disabled or destroyed while held. An
+// axis jog holds its axis while the button is held (jog.h): a press refused
+// because another job holds the axis sends nothing, its release neither, and
+// a box names the job. Calls go through theApp's controller on the
+// user-interface thread.
 #pragma once
 
 #include <QPushButton>
@@ -34,6 +37,7 @@ class CMyButton : public QPushButton {
   JogSpeeds JogSpeeds_;
   int JogMode_ = 0;
   bool held_ = false;
+  MotionClaim claim_;
 };
 
 }  // namespace tunewright

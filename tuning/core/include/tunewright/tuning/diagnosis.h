@@ -15,7 +15,14 @@
 // will not (a following error, a limit that does not fit the direction of
 // travel, an axis standing still short of its goal, no progress within a
 // bound taken from the machine's travel, a failed read); every axis then
-// stops, the log says why and the run ends through the page's stop.
+// stops, the log says why and the run ends through the page's stop. So does
+// the first parameter write, CMD_APPLY_PARAMS or flash store the run needs
+// that fails: the log names it and its result. The log says the axes were
+// stopped only when every stop was answered, and a run that does not finish
+// ends with the line that the opened soft limits stay so.
+//
+// A run claims its axis (axis_claims.h) from its start to its end: a start
+// while another job holds the axis is refused with a box naming that job.
 //
 // The session talks to the world only through its ports: the controller, the
 // prompt, the clock (every wait and every bound of a poll), the beeper and the
@@ -38,6 +45,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tunewright/axis_claims.h"
 #include "tunewright/beeper.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
@@ -207,6 +215,13 @@ class DiagnosisRun {
   // Ends the run for a reason: every axis stopped, the reason in the log, the
   // page's stop.
   void end_run(DiagnosisEnd end);
+  // Ends the run at a write or store that failed: what (a parameter "P136",
+  // a command) and its result in the log, every axis stopped, the page's
+  // stop.
+  void write_failed(const std::string& what, int result);
+  // The run holds its axis until it ends.
+  void hold(MotionClaim claim) { claim_ = std::move(claim); }
+  const MotionClaim& claim() const { return claim_; }
   // Twice the machine's travel at speed, plus the margin.
   std::chrono::milliseconds travel_bound(double speed) const { return job_bound(travel, speed); }
   // The page goes (its sheet closes) while a run goes on, or while a step
@@ -214,11 +229,28 @@ class DiagnosisRun {
   // step returns without another call to the controller or the window.
   void abandon();
   bool abandoned() const { return abandoned_; }
+  // The link is gone under a run: see DiagnosisSession::halt.
+  void halt();
   // CMD_STORE_FLASH's result.
   int store_to_flash();
-  void stop_all_axes();
-  void write_int(int offset, std::int32_t value);
-  void write_float(int offset, float value);
+  // The store the run needs to go on: false (the run ended, write_failed)
+  // when a step of it failed.
+  bool store_or_end();
+  // Whether every stop was answered.
+  bool stop_all_axes();
+  // The parameter k of the run's axis; false (the run ended, write_failed)
+  // when the controller did not take it.
+  bool write_int(int offset, std::int32_t value);
+  bool write_float(int offset, float value);
+  // The soft limits the start opened are in the controller (until the
+  // measured ones replace them).
+  void set_limits_open(bool open) { limits_open_ = open; }
+  // The run got to its end: no line about opened soft limits.
+  void set_finished(bool finished = true) {
+    finished_ = finished;
+    if (!finished) ended_by_write_ = false;
+  }
+  bool ended_by_write() const { return ended_by_write_; }
   // Mapping scale = pulses / counts: edit 2025 and k3; false (run ended)
   // when the scale did not count.
   bool set_mapping_scale(std::int64_t pulses, std::int64_t counts);
@@ -227,10 +259,14 @@ class DiagnosisRun {
   void stop();
   // After a successful final store of X, Y or Z: resolution and soft limits
   // written again with authentication, and stored. False when the page's
-  // values did not pass (nothing written).
+  // values did not pass (nothing written) or a write or the store failed
+  // (the run ended there, ended_by_write).
   bool apply_result();
 
  private:
+  // The stops' outcome told in the log, for the ends that do not tell it
+  // themselves.
+  void tell_stops(bool stopped);
   DiagnosisPorts ports_;
   DiagnosisContext context_;
   std::array<int, 4> travel_pulses_{};
@@ -241,6 +277,12 @@ class DiagnosisRun {
   // The wait of the current state.
   DiagnosisWatch watch_;
   bool abandoned_ = false;
+  MotionClaim claim_;
+  bool limits_open_ = false;
+  bool finished_ = false;
+  bool ended_by_write_ = false;
+  // The log already says how the stops of this end went.
+  bool stops_told_ = false;
 };
 
 class DiagnosisSession {
@@ -258,9 +300,9 @@ class DiagnosisSession {
   bool apply_diagnosis_result() { return run_.apply_result(); }
 
   void set_context(DiagnosisContext context) { run_.set_context(std::move(context)); }
-  // The page's status poll lost the link: no further step (nothing is
-  // stopped).
-  void halt() { run_.state = 0; }
+  // The page's status poll lost the link: no further step. The stops go out
+  // (owed until the link is back) and the log says so.
+  void halt() { run_.halt(); }
   // The page goes: see DiagnosisRun::abandon.
   void abandon() { run_.abandon(); }
   // A step is on the stack (waiting in a poll, or in a box).

@@ -76,7 +76,9 @@ class DiagnosisWatch {
   std::optional<int> limits_at_start_;
 };
 
-// The log's text for an end, in the user's language.
-std::string diagnosis_end_text(const DiagnosisEnd& end);
+// The log's text for an end, in the user's language; stopped: every stop
+// was answered (the job rule's texts say so, the others leave it to a line
+// of their own).
+std::string diagnosis_end_text(const DiagnosisEnd& end, bool stopped);
 
 }  // namespace tunewright

@@ -14,7 +14,12 @@
 // when the link fails, when the axis meets the limit it travels towards,
 // when the capture stops counting and the controller flags an error, or when
 // the test is past twice its travel over its speed; then every axis stops
-// and the log says why. The healthy test's frames stay those of the test.
+// and the log says why (that the axes were stopped only when every stop was
+// answered). The healthy test's frames stay those of the test.
+//
+// A test claims its axis (axis_claims.h) from its start until it is over
+// (stopped, ended, or read and moved back): a start while another job holds
+// the axis is refused with a notice naming that job, and sends nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tunewright/axis_claims.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/job_watch.h"
@@ -67,7 +73,7 @@ struct RampInput {
 enum class RampStartEnd {
   started,
   busy,     // a test runs or the last capture is still being read
-  refused,  // the profile cannot be sent (notice)
+  refused,  // the profile cannot be sent, or another job holds the axis (notice)
   failed,   // the controller refused the start (notice)
 };
 struct RampStartOutcome {
@@ -132,6 +138,9 @@ class RampMonitor {
   void stop_axis(int axis);
   void append_log(const std::string& text);
   void show_log_with(const std::string& suffix);
+  // The axis is free once the test is neither running nor being read (the
+  // lock held).
+  void settle_claim();
 
   Controller& controller_;
   Clock& clock_;
@@ -153,6 +162,7 @@ class RampMonitor {
   std::string test_log_;
   JobWatch watch_;
   std::int32_t last_captured_ = -1;
+  MotionClaim claim_;
 
   bool monitor_started_ = false;
   bool shut_down_ = false;

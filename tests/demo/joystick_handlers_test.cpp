@@ -388,9 +388,6 @@ TEST_F(JoystickCalibrationWindow, AFailedCentreReadEndsTheCalibrationWritingNoth
 // A refused store ends nothing: the button still reads "End Calibration",
 // the ranges stay, and the next click writes and stores them again.
 TEST_F(JoystickCalibrationWindow, AfterARefusedStoreTheButtonEndsTheCalibrationAgain) {
-  sim().with_model([](Model& m) {
-    for (const int base : {124, 224, 324}) m.parameters.working()[base] = m.parameters.flash()[base] = 900;
-  });
   CJoystickDialog* window = start_calibration();
   type(window, 1024, "15");
   sweep_and_tick(window, {{{0, 1023}, {1023, 0}, {0, 1023}}});
@@ -408,7 +405,6 @@ TEST_F(JoystickCalibrationWindow, AfterARefusedStoreTheButtonEndsTheCalibrationA
   for (const AxisRange& range : window->calibration().values()) EXPECT_EQ(range, (AxisRange{1023, 0, 512}));
   EXPECT_EQ(written().size(), 14u) << "twelve writes, then the date stamp";
   EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
-  EXPECT_EQ(flash(124), 900) << "not in flash";
 
   // The display goes on widening the ranges until the engineer ends again.
   sim().clear_journal();

@@ -193,6 +193,9 @@ TEST_F(OscopePageTest, ARampTestPlotsBothCurvesAndReturnsToTheStart) {
   choose(1497, 1);  // blue: actual speed
   list(1498)->setCurrentIndex(2);
   sim().clear_journal();
+  // In real time while the buttons are looked at, so that a busy machine
+  // cannot let the move end before the page has shown it.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   start_test("10", "30", "5");
   EXPECT_TRUE(prompt.messages.empty());
   QCoreApplication::processEvents();
@@ -201,6 +204,7 @@ TEST_F(OscopePageTest, ARampTestPlotsBothCurvesAndReturnsToTheStart) {
     page->OnTimer();
     return !enabled(page, 1501) && enabled(page, 1073) && !enabled(page, 1079);
   })) << "while the axis moves: Stop on, Start and the axis list off";
+  virtual_clock->pace = PacedSimulatorClock::kFastPace;
   ASSERT_TRUE(wait_until([&] { return test_finished() && std::abs(x_position()) < 0.001; }))
       << log_text().toStdString();
 
@@ -309,6 +313,9 @@ TEST_F(OscopePageTest, AMoveTooShortIsRefusedNamingTheShortestMove) {
 
 TEST_F(OscopePageTest, ClosingTheSheetDuringATestStopsTheAxisWhereItIs) {
   open();
+  // The 3 s move in real time: the sheet closes while the axis is on its way,
+  // however busy the machine.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   start_test("10", "30", "5");
   ASSERT_TRUE(wait_until([&] { return x_position() > 1.0; }));
   sim().clear_journal();
@@ -316,6 +323,7 @@ TEST_F(OscopePageTest, ClosingTheSheetDuringATestStopsTheAxisWhereItIs) {
   sheet->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(gone);
+  virtual_clock->pace = PacedSimulatorClock::kFastPace;
   const auto stops = frames("CMD_STOP");
   ASSERT_EQ(stops.size(), 2u);
   EXPECT_EQ(hex(stops[1].payload), "0001");

@@ -286,10 +286,14 @@ TEST_F(OscopePageTest, AFailedCaptureReadLogsItsCodeAndKeepsTheCurves) {
 
 TEST_F(OscopePageTest, TextsThatAreNoNumbersAreRefused) {
   open();
+  // In real time, so that Stop is pressed while the test runs.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   for (const int id : {1071, 1070, 1505}) {
     start_test("10", "30", "5");
+    // The buttons follow the test at the page's next tick.
+    ASSERT_TRUE(wait_until([&] { return enabled(page, 1073); })) << id;
     click(page, 1073);
-    ASSERT_TRUE(wait_until([&] { return !page->ramp().busy(); }));
+    ASSERT_TRUE(wait_until([&] { return !page->ramp().busy() && enabled(page, 1501); })) << id;
     enter(id, "abc");
     sim().clear_journal();
     prompt.messages.clear();
@@ -344,11 +348,15 @@ class OscopeOutage : public OscopePageTest, public ::testing::WithParamInterface
 TEST_P(OscopeOutage, StartIsUsableAgainAndTheSameTestRunsOnceTheControllerIsBack) {
   const bool stop_pressed = GetParam();
   open();
+  // In real time until the controller is gone, so that it goes (and Stop is
+  // pressed) while the axis is on its way, however busy the machine.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   start_test("10", "30", "5");
   ASSERT_TRUE(page->ramp().running());
-  ASSERT_TRUE(wait_until([&] { return !enabled(page, 1501); }));
+  ASSERT_TRUE(wait_until([&] { return !enabled(page, 1501) && enabled(page, 1073); }));
   kill_controller();
   if (stop_pressed) click(page, 1073);
+  virtual_clock->pace = PacedSimulatorClock::kFastPace;
   ASSERT_TRUE(wait_until([&] { return enabled(page, 1501); }, std::chrono::seconds(10)))
       << "Start stays usable while the controller is away";
   EXPECT_FALSE(enabled(page, 1073));

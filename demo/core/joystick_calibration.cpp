@@ -92,7 +92,6 @@ bool JoystickCalibration::abort() {
 
 CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& clock, std::int32_t dead_band) {
   running_ = false;
-  claim_.release();
   CalibrationOutcome outcome;
   // A failed read would make a centre of whatever the reply buffer held.
   const CentreReads reads = read_centres(controller);
@@ -101,6 +100,7 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
     outcome.read_result = reads.result;
     outcome.measured = values_;
     values_.fill(kCalibrationReset);
+    claim_.release();
     return outcome;
   }
   for (std::size_t axis = 0; axis < kStickAxes; ++axis)
@@ -111,6 +111,7 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
   if (outcome.narrow_axes > 0) {
     outcome.result = CalibrationOutcome::Result::too_narrow;
     values_.fill(kCalibrationReset);
+    claim_.release();
     return outcome;
   }
 
@@ -126,6 +127,10 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
   }
   outcome.writes.flash_save(flash_save_thread(controller, clock));
   outcome.result = outcome.writes.ok() ? CalibrationOutcome::Result::stored : CalibrationOutcome::Result::not_stored;
+  // Not stored, the calibration goes on with its ranges, so that ending it
+  // again writes and stores once more.
+  running_ = outcome.result == CalibrationOutcome::Result::not_stored;
+  if (!running_) claim_.release();
   return outcome;
 }
 

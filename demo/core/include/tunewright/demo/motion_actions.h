@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tunewright/controller.h"
+#include "tunewright/param_access.h"
 
 namespace tunewright {
 
@@ -50,11 +51,13 @@ struct UUnits {
   std::optional<double> shown_speed(double counts_per_second) const;
 };
 
-// A float parameter; 0 when the read failed or it holds no finite number.
-float read_finite_f32(Controller& controller, int number);
+// A float parameter; 0 when it holds no finite number, nothing when the read
+// failed.
+Read<float> read_finite_f32(Controller& controller, int number);
 
-// Reads P400, P403, P49 (failed reads count as 0).
-UUnits read_u_units(Controller& controller);
+// Reads P400, P403, P49; only the units are shown from them, so a failed read
+// counts as 0 (pulses, values left unconverted) and is listed in *failed.
+UUnits read_u_units(Controller& controller, UnreadParams* failed = nullptr);
 
 // The four stops (decelerate 0 or immediate 1) and the jog stop.
 struct StopOutcome {

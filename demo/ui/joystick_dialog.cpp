@@ -376,8 +376,8 @@ void CJoystickDialog::calibrate() {
   std::optional<std::int32_t> dead_band = settings_.dead_band;
   if (shows_missing(ctl<QLineEdit>(id::kDeadBandEdit))) dead_band.reset();
   const CalibrationOutcome outcome = calibration_.finish(*theApp.controller, *theApp.clock, dead_band);
-  // Whatever the outcome, the calibration is over.
-  button->setText(shown(joystick_text("Start Calibration")));
+  // After a failed write or store it goes on: the button ends it again.
+  if (!calibration_.running()) button->setText(shown(joystick_text("Start Calibration")));
   switch (outcome.result) {
     case CalibrationOutcome::Result::read_failed:
       show_message(joystick_text("Calib read error"));

@@ -1,10 +1,10 @@
-#include "tunewright/ui/captions.h"
+#include "tunewright/widgets/captions.h"
 
 #include <string>
 
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/control_id.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/control_id.h"
+#include "tunewright/widgets/display_text.h"
 
 namespace tunewright {
 

@@ -1,4 +1,4 @@
-#include "tunewright/ui/control_id.h"
+#include "tunewright/widgets/control_id.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

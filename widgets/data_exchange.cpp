@@ -1,4 +1,4 @@
-#include "tunewright/ui/data_exchange.h"
+#include "tunewright/widgets/data_exchange.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "tunewright/number_text.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright {
 

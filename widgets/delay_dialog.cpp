@@ -1,10 +1,10 @@
-#include "tunewright/ui/delay_dialog.h"
+#include "tunewright/widgets/delay_dialog.h"
 
 #include <atomic>
 #include <thread>
 
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/window_buttons.h"
+#include "tunewright/widgets/program_state.h"
+#include "tunewright/widgets/window_buttons.h"
 #include "ui_delay_dialog.h"
 
 namespace tunewright {

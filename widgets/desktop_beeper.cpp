@@ -1,4 +1,4 @@
-#include "tunewright/ui/desktop_beeper.h"
+#include "tunewright/widgets/desktop_beeper.h"
 
 #include <QApplication>
 

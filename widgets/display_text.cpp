@@ -1,4 +1,4 @@
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
 
 namespace tunewright {
 

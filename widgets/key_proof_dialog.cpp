@@ -1,4 +1,4 @@
-#include "tunewright/ui/key_proof_dialog.h"
+#include "tunewright/widgets/key_proof_dialog.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "tunewright/ui/lamp.h"
+#include "tunewright/widgets/lamp.h"
 
 #include <QLabel>
 #include <QPainter>

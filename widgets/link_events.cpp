@@ -1,4 +1,4 @@
-#include "tunewright/ui/link_events.h"
+#include "tunewright/widgets/link_events.h"
 
 namespace tunewright {
 

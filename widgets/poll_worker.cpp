@@ -1,4 +1,4 @@
-#include "tunewright/ui/poll_worker.h"
+#include "tunewright/widgets/poll_worker.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "tunewright/ui/prompt.h"
+#include "tunewright/widgets/prompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QSpacerItem>
 
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
 
 namespace tunewright {
 

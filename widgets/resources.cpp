@@ -1,4 +1,4 @@
-#include "tunewright/ui/resources.h"
+#include "tunewright/widgets/resources.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "tunewright/ui/window_buttons.h"
+#include "tunewright/widgets/window_buttons.h"
 
 #include <xcb/xcb.h>
 

@@ -77,7 +77,7 @@ class BackupReads {
   std::uint32_t param(int n, int* result) {
     if (!replay_) {
       Word word;
-      word.result = read_param_u32(n, &word.bits, controller_);
+      word.result = read_param_u32(controller_, n, &word.bits);
       params_[n] = word;
       note(n, word.result);
     }
@@ -89,7 +89,7 @@ class BackupReads {
   MonitorBlock monitor(int* result) {
     if (!replay_) {
       monitor_ = {};
-      monitor_result_ = read_monitor_block(&monitor_, controller_);
+      monitor_result_ = read_monitor_block(controller_, &monitor_);
       note(kMonitorItem, monitor_result_);
     }
     *result = monitor_result_;
@@ -239,7 +239,7 @@ std::string backup_text(BackupReads& reads, const std::tm& now) {
 
 }  // namespace
 
-ParamLine format_param_line(unsigned n, Controller& controller) {
+ParamLine format_param_line(Controller& controller, unsigned n) {
   BackupReads reads(controller);
   return param_line(n, reads);
 }

@@ -49,7 +49,7 @@ ReportReadings read_report_readings(Controller& controller, ReportReadings earli
   controller.get_firmware(firmware.data());
   firmware.back() = '\0';
   readings.firmware_text = firmware.data();
-  read_monitor_block(&readings.monitor, controller);
+  read_monitor_block(controller, &readings.monitor);
   std::array<std::uint8_t, 64> request{};
   std::array<std::uint8_t, 64> reply{};
   if (controller.super_command(proto::pass_through_code(proto::CMD_READ_MODEL), 0, 4, request.data(), reply.data()) ==

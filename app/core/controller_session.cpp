@@ -60,8 +60,8 @@ StartUpOutcome ControllerSession::reconnect(const ReportReadings& earlier,
   // Quietly: a controller still away is tried again later, not told about.
   if (outcome.initial_result != 0) return outcome;
   outcome = report(std::move(outcome), earlier);
-  if (outcome.connected() && fae_login && check_password(fae_login->first, controller_) == 0)
-    send_access_code(kAccessCodeWord, fae_login->second, controller_);
+  if (outcome.connected() && fae_login && check_password(controller_, fae_login->first) == 0)
+    send_access_code(controller_, kAccessCodeWord, fae_login->second);
   return outcome;
 }
 
@@ -82,7 +82,7 @@ StartUpOutcome ControllerSession::report(StartUpOutcome outcome, const ReportRea
       break;
   }
   outcome.status += start_page("Initial success ") + "\r\n";
-  read_param_i32(kControllerKindParam, &outcome.controller_kind, controller_);
+  read_param_i32(controller_, kControllerKindParam, &outcome.controller_kind);
   outcome.readings = read_report_readings(controller_, earlier);
   outcome.report = outcome.controller_kind == kOlderControllerKind ? controller_report_older(outcome.readings)
                                                                    : controller_report(outcome.readings);
@@ -91,12 +91,12 @@ StartUpOutcome ControllerSession::report(StartUpOutcome outcome, const ReportRea
 }
 
 bool ControllerSession::stop_axes_and_lights() {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller_.stop(axis, proto::STOP_DECELERATE);
+  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller_.stop(axis, proto::stop_mode::kDecelerate);
   const std::array<int, kStartUpLightLevels> lights_off{};
   controller_.set_light(lights_off.data());
   int flags = 0;
   controller_.get_motion_status(&flags);
-  return (flags & proto::MOTION_EMERGENCY_STOP) != 0;
+  return (flags & proto::motion_flags::kEmergencyStop) != 0;
 }
 
 PollReading ControllerSession::poll(ErrorPoll rules) {
@@ -104,7 +104,7 @@ PollReading ControllerSession::poll(ErrorPoll rules) {
   reading.result = controller_.get_last_err(&reading.code);
   if (reading.result != 0) {
     reading.code = 0;
-    reading.link_lost = link_lost(reading.result, controller_);
+    reading.link_lost = link_lost(controller_, reading.result);
     if (reading.link_lost) return reading;
   }
   if (rules.on_code(reading.code) != ErrorPoll::Step::end_tick) reading.joystick = read_joystick();
@@ -127,7 +127,7 @@ std::array<int, 3> ControllerSession::read_joystick() {
 }
 
 void ControllerSession::close(std::chrono::milliseconds pause) {
-  send_access_code(static_cast<std::int32_t>(kAccessCodeWord), kLockingCode, controller_);
+  send_access_code(controller_, static_cast<std::int32_t>(kAccessCodeWord), kLockingCode);
   controller_.close();
   clock_.sleep_for(pause);
 }

@@ -39,13 +39,13 @@ DefaultsOutcome FactoryDefaults::run(const std::function<void()>& saving) {
   namespace proto = movaris::protocol;
   // The default request, then the short-move setting of X, Y and Z.
   constexpr std::array<std::pair<int, std::int32_t>, 4> kWrites = {{
-      {proto::P_FACTORY_FLAG, static_cast<std::int32_t>(proto::kFactoryDefaultsRequest)},
-      {proto::axis_param(0, proto::K_SHORT_MOVE_FLOOR), 50},
-      {proto::axis_param(1, proto::K_SHORT_MOVE_FLOOR), 50},
-      {proto::axis_param(2, proto::K_SHORT_MOVE_FLOOR), 50},
+      {proto::param::kFactoryFlag, static_cast<std::int32_t>(proto::kFactoryDefaultsRequest)},
+      {proto::axis_param(0, proto::axis_offset::kShortMoveFloor), 50},
+      {proto::axis_param(1, proto::axis_offset::kShortMoveFloor), 50},
+      {proto::axis_param(2, proto::axis_offset::kShortMoveFloor), 50},
   }};
   for (const auto& [number, value] : kWrites)
-    if (const int result = write_param_i32(number, value, controller_); result != 0)
+    if (const int result = write_param_i32(controller_, number, value); result != 0)
       outcome.failed_writes.push_back({number, result});
   if (saving) saving();
   outcome.save = flash_save_thread(controller_, clock_);

@@ -177,9 +177,9 @@ std::optional<UpdateResult> FirmwareUpdate::enter_update_mode(bool* flag_found) 
   std::int32_t request = 0;
   // An update that failed midway may have left the library without a link:
   // set it up again, or the retry would fail at its first write.
-  if (link_lost(read_param_i32(proto::P_UPDATE_FLAG, &request, controller_), controller_)) {
+  if (link_lost(controller_, read_param_i32(controller_, proto::param::kUpdateFlag, &request))) {
     reinitialise(controller_);
-    read_param_i32(proto::P_UPDATE_FLAG, &request, controller_);
+    read_param_i32(controller_, proto::param::kUpdateFlag, &request);
   }
   *flag_found = static_cast<std::uint32_t>(request) == kUpdateRequest;
   if (*flag_found) {
@@ -192,7 +192,7 @@ std::optional<UpdateResult> FirmwareUpdate::enter_update_mode(bool* flag_found) 
 // Request flag, update setting, restart into the update mode and reconnect.
 std::optional<UpdateResult> FirmwareUpdate::request_update_mode() {
   append("写更新标志……");
-  write_param_i32(proto::P_UPDATE_FLAG, static_cast<std::int32_t>(kUpdateRequest), controller_);
+  write_param_i32(controller_, proto::param::kUpdateFlag, static_cast<std::int32_t>(kUpdateRequest));
   if (update_setting() != 0) {
     append("\r\n固件更新设置...失败  Err 1\r\n");
     return UpdateResult::update_setting_failed;
@@ -219,7 +219,7 @@ std::optional<UpdateResult> FirmwareUpdate::erase_flash(std::size_t image_length
     return command(proto::pass_through_code(proto::CMD_FLASH_ERASE), 4, 4, request.data(), reply.data());
   };
   int erased = erase();
-  if (erased != 0 && flag_found && !link_lost(erased, controller_)) {
+  if (erased != 0 && flag_found && !link_lost(controller_, erased)) {
     // The flag was set, but the controller never restarted into its update
     // mode (an update that ended at its update setting): take it there now.
     if (const auto ended = request_update_mode()) return ended;
@@ -278,7 +278,7 @@ void FirmwareUpdate::clear_request_and_restart() {
   append("  切勿断电!\r\n");
   wait_ms(1000);
   append("清更新标志....\r\n");
-  write_param_i32(proto::P_UPDATE_FLAG, 0, controller_);
+  write_param_i32(controller_, proto::param::kUpdateFlag, 0);
   update_setting();
   wait_ms(1000);
   restart();

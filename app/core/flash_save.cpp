@@ -31,7 +31,7 @@ int send_long_op_time(Controller& controller) {
 
 FlashSaveResult flash_save_thread(Controller& controller, Clock& clock, std::uint8_t store_byte) {
   FlashSaveResult result;
-  write_date_time(clock, controller);
+  write_date_time(controller, clock);
   result.long_op_result = send_long_op_time(controller);
   std::array<std::uint8_t, 1> request{store_byte};
   std::array<std::uint8_t, 4> reply{};

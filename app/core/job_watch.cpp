@@ -74,7 +74,7 @@ void JobWatch::release_all() {
 
 void JobWatch::release_complete(const std::array<int, 4>& axis_status) {
   for (std::size_t a = 0; a < axes_.size(); ++a)
-    if ((axis_status[a] & proto::AXIS_MOTION_COMPLETE) != 0) axes_[a].on = false;
+    if ((axis_status[a] & proto::axis_status::kMotionComplete) != 0) axes_[a].on = false;
 }
 
 bool JobWatch::watching(int axis) const {
@@ -89,13 +89,13 @@ std::optional<JobEnd> JobWatch::check(const std::array<int, 4>& axis_status, std
                                       std::chrono::milliseconds now) const {
   for (int a = 0; a < proto::kAxisCount; ++a) {
     const Entry& entry = axes_[static_cast<std::size_t>(a)];
-    if (entry.on && (axis_status[static_cast<std::size_t>(a)] & proto::AXIS_FOLLOWING_ERROR) != 0)
+    if (entry.on && (axis_status[static_cast<std::size_t>(a)] & proto::axis_status::kFollowingError) != 0)
       return ended(JobEndReason::following_error, a);
   }
   for (int a = 0; a < proto::kAxisCount; ++a) {
     const Entry& entry = axes_[static_cast<std::size_t>(a)];
     if (!entry.on || entry.direction == kTravelEither) continue;
-    const int ahead = entry.direction > 0 ? proto::AXIS_POSITIVE_LIMIT : proto::AXIS_NEGATIVE_LIMIT;
+    const int ahead = entry.direction > 0 ? proto::axis_status::kPositiveLimit : proto::axis_status::kNegativeLimit;
     if ((axis_status[static_cast<std::size_t>(a)] & ahead) != 0) return ended(JobEndReason::unexpected_limit, a);
   }
   if (error_code && *error_code != 0) {
@@ -113,8 +113,8 @@ std::optional<JobEnd> JobWatch::check(const std::array<int, 4>& axis_status, std
   return std::nullopt;
 }
 
-JobEnd failed_read(int result, std::string_view call, Controller& controller) {
-  const JobEndReason reason = link_lost(result, controller) ? JobEndReason::link_failed : JobEndReason::read_failed;
+JobEnd failed_read(Controller& controller, int result, std::string_view call) {
+  const JobEndReason reason = link_lost(controller, result) ? JobEndReason::link_failed : JobEndReason::read_failed;
   JobEnd end = ended(reason, -1, result);
   end.call = std::string(call);
   return end;
@@ -141,7 +141,7 @@ std::string job_end_text(const JobEnd& end) {
 }
 
 void stop_every_axis(Controller& controller) {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, proto::STOP_DECELERATE);
+  for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, proto::stop_mode::kDecelerate);
   controller.jog_stop();
 }
 

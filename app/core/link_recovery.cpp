@@ -26,7 +26,7 @@ int reinitialise(Controller& controller) {
   return controller.initial();
 }
 
-bool link_lost(int result, Controller& controller) {
+bool link_lost(Controller& controller, int result) {
   if (result == MOVARIS_RC_OK) return false;
   if (result == MOVARIS_RC_NO_LINK || result == MOVARIS_RC_NET_SETUP_FAILED) return true;
   std::array<double, 4> cached{};

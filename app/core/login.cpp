@@ -1,5 +1,7 @@
 #include "tunewright/login.h"
 
+#include <bit>
+
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
@@ -30,7 +32,7 @@ std::string rtn_text(int result) { return join("rtn:", format_int(result)); }
 
 }  // namespace
 
-int check_password(std::int32_t password, Controller& controller) {
+int check_password(Controller& controller, std::int32_t password) {
   std::array<std::uint8_t, 4> request{};
   std::array<std::uint8_t, 4> reply{};
   proto::put_u32_be(static_cast<std::uint32_t>(password), request.data());
@@ -38,7 +40,18 @@ int check_password(std::int32_t password, Controller& controller) {
                                   reply.data());
 }
 
-int send_access_code(std::int32_t first, const AccessCode& code, Controller& controller) {
+ParamWrite float_param_write(int number, float value) { return {number, std::bit_cast<std::int32_t>(value)}; }
+
+WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
+  return write_guarded(controller, password, [&] {
+    WriteOutcome outcome;
+    for (const ParamWrite& write : writes)
+      outcome.param_write(write.number, write_param_i32(controller, write.number, write.value));
+    return outcome;
+  });
+}
+
+int send_access_code(Controller& controller, std::int32_t first, const AccessCode& code) {
   std::array<std::uint8_t, 24> request{};
   std::array<std::uint8_t, 4> reply{};
   proto::put_u32_be(static_cast<std::uint32_t>(first), request.data());
@@ -47,29 +60,29 @@ int send_access_code(std::int32_t first, const AccessCode& code, Controller& con
                                   reply.data());
 }
 
-int unlock_guarded_writes(std::int32_t password, const AccessCode& code, AfterFailedInitial after_failure,
-                          Controller& controller) {
-  check_password(password, controller);
+int unlock_guarded_writes(Controller& controller, std::int32_t password, const AccessCode& code,
+                          AfterFailedInitial after_failure) {
+  check_password(controller, password);
   const int initial = reinitialise(controller);
   if (initial != 0 && after_failure == AfterFailedInitial::stop) return initial;
-  check_password(password, controller);
-  send_access_code(kAccessCodeWord, code, controller);
+  check_password(controller, password);
+  send_access_code(controller, kAccessCodeWord, code);
   return initial;
 }
 
-int select_param_area(int area, Controller& controller) {
+int select_param_area(Controller& controller, int area) {
   std::array<std::uint8_t, 1> request{static_cast<std::uint8_t>(area)};
   std::array<std::uint8_t, 4> reply{};
   return controller.super_command(proto::pass_through_code(proto::CMD_SELECT_PARAM_AREA), 1, 0, request.data(),
                                   reply.data());
 }
 
-AdminLogin admin_login(std::string_view typed, Controller& controller) {
+AdminLogin admin_login(Controller& controller, std::string_view typed) {
   AdminLogin login;
   std::int32_t stored = 0;
-  const int area_result = select_param_area(1, controller);
-  const int read_result = area_result == 0 ? read_param_i32(proto::P_ADMIN_PASSWORD, &stored, controller) : 0;
-  const int back_result = select_param_area(0, controller);
+  const int area_result = select_param_area(controller, 1);
+  const int read_result = area_result == 0 ? read_param_i32(controller, proto::param::kAdminPassword, &stored) : 0;
+  const int back_result = select_param_area(controller, 0);
   login.result = area_result != 0 ? area_result : read_result != 0 ? read_result : back_result;
   const auto number = parse_int(trim_blanks(typed));
   login.accepted = login.result == 0 && number && *number == stored;
@@ -107,7 +120,7 @@ std::optional<std::int32_t> parse_new_password(std::string_view text) {
   return static_cast<std::int32_t>(*number);
 }
 
-int set_admin_password(std::int64_t reset_code, std::int32_t password, Controller& controller) {
+int set_admin_password(Controller& controller, std::int64_t reset_code, std::int32_t password) {
   send_long_op_time(controller);
   std::array<std::uint8_t, 8> request{};
   std::array<std::uint8_t, 4> reply{};

@@ -11,7 +11,7 @@ namespace tunewright {
 
 namespace proto = movaris::protocol;
 
-int read_monitor_block(MonitorBlock* block, Controller& controller) {
+int read_monitor_block(Controller& controller, MonitorBlock* block) {
   const auto request = proto::monitor_request(0);
   std::array<std::uint8_t, 64> reply{};
   const int result =

@@ -11,7 +11,7 @@ namespace tunewright {
 
 namespace proto = movaris::protocol;
 
-int read_param_u32(int number, std::uint32_t* value, Controller& controller) {
+int read_param_u32(Controller& controller, int number, std::uint32_t* value) {
   const auto request = proto::read_param_request(number);
   std::array<std::uint8_t, proto::kParamValueSize> reply{};
   const int result = controller.super_command(proto::pass_through_code(proto::CMD_READ_PARAM), request.size(),
@@ -20,23 +20,23 @@ int read_param_u32(int number, std::uint32_t* value, Controller& controller) {
   return result;
 }
 
-int read_param_i32(int number, std::int32_t* value, Controller& controller) {
+int read_param_i32(Controller& controller, int number, std::int32_t* value) {
   std::uint32_t bits = 0;
-  const int result = read_param_u32(number, &bits, controller);
+  const int result = read_param_u32(controller, number, &bits);
   *value = static_cast<std::int32_t>(bits);
   return result;
 }
 
-int read_param_f32(int number, float* value, Controller& controller) {
+int read_param_f32(Controller& controller, int number, float* value) {
   std::uint32_t bits = 0;
-  const int result = read_param_u32(number, &bits, controller);
+  const int result = read_param_u32(controller, number, &bits);
   *value = std::bit_cast<float>(bits);
   return result;
 }
 
 namespace {
 
-int write_param_bits(int number, std::uint32_t bits, Controller& controller) {
+int write_param_bits(Controller& controller, int number, std::uint32_t bits) {
   const auto request = proto::write_param_request(number, bits);
   std::array<std::uint8_t, proto::kParamValueSize> scratch{};
   return controller.super_command(proto::pass_through_code(proto::CMD_WRITE_PARAM), request.size(), 0, request.data(),
@@ -45,32 +45,32 @@ int write_param_bits(int number, std::uint32_t bits, Controller& controller) {
 
 }  // namespace
 
-int write_param_f32(int number, float value, Controller& controller) {
-  return write_param_bits(number, std::bit_cast<std::uint32_t>(value), controller);
+int write_param_f32(Controller& controller, int number, float value) {
+  return write_param_bits(controller, number, std::bit_cast<std::uint32_t>(value));
 }
 
-int write_param_i32(int number, std::int32_t value, Controller& controller) {
-  return write_param_bits(number, static_cast<std::uint32_t>(value), controller);
+int write_param_i32(Controller& controller, int number, std::int32_t value) {
+  return write_param_bits(controller, number, static_cast<std::uint32_t>(value));
 }
 
-int apply_written_params(std::uint8_t byte, Controller& controller) {
+int apply_written_params(Controller& controller, std::uint8_t byte) {
   const std::array<std::uint8_t, 1> request{byte};
   std::array<std::uint8_t, 4> reply{};
   return controller.super_command(proto::pass_through_code(proto::CMD_APPLY_PARAMS), 1, 0, request.data(),
                                   reply.data());
 }
 
-std::pair<int, int> stamp_date_time(Clock& clock, Controller& controller) {
+std::pair<int, int> stamp_date_time(Controller& controller, Clock& clock) {
   const std::tm now = clock.local_time();
   const proto::DateTimeWords words =
       proto::pack_date_time({now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec});
-  const int date_result = write_param_i32(proto::P_DATE_STAMP, words.date, controller);
-  const int time_result = write_param_i32(proto::P_TIME_STAMP, words.time, controller);
+  const int date_result = write_param_i32(controller, proto::param::kDateStamp, words.date);
+  const int time_result = write_param_i32(controller, proto::param::kTimeStamp, words.time);
   return {date_result, time_result};
 }
 
-int write_date_time(Clock& clock, Controller& controller) {
-  stamp_date_time(clock, controller);
+int write_date_time(Controller& controller, Clock& clock) {
+  stamp_date_time(controller, clock);
   return 0;
 }
 

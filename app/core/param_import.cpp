@@ -317,8 +317,8 @@ ImportOutcome ParamImport::run(const std::filesystem::path& path, const std::fun
 
   for (const ImportWrite& write : writes) {
     const int number = static_cast<int>(write.number);
-    const int result = write.is_float ? write_param_f32(number, write.float_value, controller_)
-                                      : write_param_i32(number, write.int_value, controller_);
+    const int result = write.is_float ? write_param_f32(controller_, number, write.float_value)
+                                      : write_param_i32(controller_, number, write.int_value);
     ++outcome.writes;
     if (result != 0 && outcome.failed_writes++ == 0) {
       outcome.first_failed_number = number;
@@ -330,7 +330,7 @@ ImportOutcome ParamImport::run(const std::filesystem::path& path, const std::fun
     return outcome;
   }
 
-  if (const int result = apply_written_params(0, controller_); result != 0) {
+  if (const int result = apply_written_params(controller_, 0); result != 0) {
     outcome.status = ImportStatus::apply_failed;
     outcome.result = result;
     return outcome;

@@ -15,14 +15,14 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/link_events.h"
 #include "tunewright/ui/password_dialog.h"
-#include "tunewright/ui/program_state.h"
-#include "tunewright/ui/resources.h"
-#include "tunewright/ui/window_buttons.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/program_state.h"
+#include "tunewright/widgets/resources.h"
+#include "tunewright/widgets/tool_window.h"
+#include "tunewright/widgets/window_buttons.h"
 #include "ui_main_window.h"
 
 namespace tunewright {
@@ -30,13 +30,6 @@ namespace tunewright {
 namespace {
 
 std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
-// An open tool window, restored and in front.
-void bring_forward(QWidget& window) {
-  if (window.isMinimized()) window.showNormal();
-  window.raise();
-  window.activateWindow();
-}
 
 }  // namespace
 
@@ -322,17 +315,17 @@ void CTunewrightDlg::on_login() {
   Controller& controller = *theApp.controller;
   switch (ui_->roleCombo->currentIndex()) {
     case 0: {
-      const int rtn = check_password(g_login_password, controller);
+      const int rtn = check_password(controller, g_login_password);
       if (rtn != 0) {
         theApp.prompt->message(this, fae_login_notice(rtn, title_));
         return;
       }
-      send_access_code(kAccessCodeWord, theApp.settings().access_code, controller);
+      send_access_code(controller, kAccessCodeWord, theApp.settings().access_code);
       fae_login_ = true;
       break;
     }
     case 1: {
-      const AdminLogin login = admin_login(typed, controller);
+      const AdminLogin login = admin_login(controller, typed);
       if (!login.accepted) {
         theApp.prompt->message(this, admin_login_notice(login, title_));
         return;
@@ -348,19 +341,11 @@ void CTunewrightDlg::on_login() {
 }
 
 void CTunewrightDlg::open_function_demo() {
-  if (QWidget* open = theApp.m_pDemoDlg) {
-    bring_forward(*open);
-    return;
-  }
-  new Cdemo(this);
+  open_or_raise<Cdemo>(theApp.m_pDemoDlg, [this] { return new Cdemo(this); });
 }
 
 void CTunewrightDlg::open_joystick_dialog() {
-  if (QWidget* open = theApp.m_pJoystickDlg) {
-    bring_forward(*open);
-    return;
-  }
-  new CJoystickDialog(this);
+  open_or_raise<CJoystickDialog>(theApp.m_pJoystickDlg, [this] { return new CJoystickDialog(this); });
 }
 
 void CTunewrightDlg::open_password_reset() {

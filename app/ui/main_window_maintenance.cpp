@@ -5,11 +5,10 @@
 #include <QPushButton>
 
 #include "tunewright/controller.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
 #include "tunewright/ui/main_window.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_main_window.h"
 
 namespace tunewright {

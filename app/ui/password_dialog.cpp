@@ -5,8 +5,8 @@
 #include "tunewright/accessory_commands.h"
 #include "tunewright/login.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_password_dialog.h"
 
 namespace tunewright {
@@ -17,7 +17,7 @@ CPasswordDialog::CPasswordDialog(QWidget* parent)
   connect(ui_->setButton, &QPushButton::clicked, this, &CPasswordDialog::on_set);
   m_caption = lookup_text("Start Page", "Reset password");
   std::string serial;
-  if (read_info_words(&serial, *theApp.controller) == 0) ui_->cpuSerialEdit->setText(to_single_line(serial));
+  if (read_info_words(*theApp.controller, &serial) == 0) ui_->cpuSerialEdit->setText(to_single_line(serial));
 }
 
 CPasswordDialog::~CPasswordDialog() = default;
@@ -39,7 +39,7 @@ void CPasswordDialog::on_set() {
     prompt.message(this, new_password_error_notice(m_caption));
     return;
   }
-  prompt.message(this, reset_notice(set_admin_password(code.first, *password, *theApp.controller), m_caption));
+  prompt.message(this, reset_notice(set_admin_password(*theApp.controller, code.first, *password), m_caption));
 }
 
 }  // namespace tunewright

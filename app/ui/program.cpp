@@ -8,12 +8,10 @@
 #include <memory>
 
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
-#include "tunewright/ui/program_state.h"
-#include "tunewright/ui/resources.h"
-#include "tunewright/ui/settings.h"
 #include "tunewright/ui/single_instance.h"
+#include "tunewright/widgets/program_state.h"
+#include "tunewright/widgets/resources.h"
 
 namespace tunewright {
 

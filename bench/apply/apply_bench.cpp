@@ -42,7 +42,7 @@ struct Setup : movaris::bench::SimulatorBench {
     tunewright::AxisSetup values = loaded.values;
     values.decel_distance += 0.5f;
     const tunewright::ApplyInput input{values, &loaded, 8406, {}, "Tunewright"};
-    return tunewright::apply_params(input, controller, ports).end == tunewright::ApplyEnd::applied &&
+    return tunewright::apply_params(controller, input, ports).end == tunewright::ApplyEnd::applied &&
            ports.notices == 0;
   }
 };

@@ -23,8 +23,7 @@
 #include "raw_client.h"
 #include "simulator_folder.h"
 #include "tunewright/demo/demo_window.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace {
 

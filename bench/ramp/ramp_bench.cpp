@@ -36,12 +36,12 @@ struct Setup : movaris::bench::SimulatorBench {
     std::vector<std::int32_t> blue, red;
     if (tunewright::read_capture(controller, 0, tunewright::kRampMaxSamples, blue) != 0) return false;
     if (tunewright::read_capture(controller, 1, tunewright::kRampMaxSamples, red) != 0) return false;
-    const int resolution_param = movaris::protocol::axis_param(0, movaris::protocol::K_RESOLUTION);
+    const int resolution_param = movaris::protocol::axis_param(0, movaris::protocol::axis_offset::kResolution);
     float resolution = 0.0f;
     tunewright::RampCurves curves;
-    tunewright::read_param_f32(resolution_param, &resolution, controller);
+    tunewright::read_param_f32(controller, resolution_param, &resolution);
     curves.blue = tunewright::convert_capture(0, blue, resolution);
-    tunewright::read_param_f32(resolution_param, &resolution, controller);
+    tunewright::read_param_f32(controller, resolution_param, &resolution);
     curves.red = tunewright::convert_capture(1, red, resolution);
     curves.dt_ms = tunewright::sample_period_ms(4);
     tunewright::plot_capture(chart, series, curves);
@@ -51,8 +51,8 @@ struct Setup : movaris::bench::SimulatorBench {
 
 void BM_ReadAndPlotCapture(benchmark::State& state) {
   static Setup s;
-  movaris::bench::time_against_raw_round_trips(state, s, [] { return s.read_and_plot(); },
-                                               movaris::bench::RawBaseline::same_frames);
+  movaris::bench::time_against_raw_round_trips(
+      state, s, [] { return s.read_and_plot(); }, movaris::bench::RawBaseline::same_frames);
 }
 
 BENCHMARK(BM_ReadAndPlotCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -11,8 +11,8 @@
 
 #include "movaris.h"
 #include "simulator_folder.h"
-#include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace {
 

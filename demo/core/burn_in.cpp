@@ -54,7 +54,7 @@ std::optional<std::string> BurnInRunner::positions_text(DemoView& view) {
   double x = 0, y = 0, z = 0;
   if (const int result = controller_.get_scale(&x, &y, &z); result != 0) {
     // The library hands zeros for a failed read: never a position of the record.
-    end_by(failed_read(result, "movaris_get_scale", controller_), view);
+    end_by(failed_read(controller_, result, "movaris_get_scale"), view);
     return std::nullopt;
   }
   last_read_ = {x, y, z};
@@ -68,8 +68,8 @@ std::string BurnInRunner::local_time_text() {
   return std::string(buffer.data(), length);
 }
 
-bool BurnInRunner::move_masked(AxisValues from, const AxisValues& targets, const AxisValues& max_speeds,
-                               double ratio, DemoView& view) {
+bool BurnInRunner::move_masked(AxisValues from, const AxisValues& targets, const AxisValues& max_speeds, double ratio,
+                               DemoView& view) {
   // Where X, Y and Z stood when the half was read: the first run after the
   // window opened starts wherever the axes are.
   if (last_read_) std::copy(last_read_->begin(), last_read_->end(), from.begin());
@@ -94,14 +94,14 @@ BurnInStep BurnInRunner::step(const AxisValues& max_speeds, double ratio) {
 
   int flags = 0;
   if (const int result = controller_.get_motion_status(&flags); result != 0) {
-    end_by(failed_read(result, "movaris_get_motion_status", controller_), view);
+    end_by(failed_read(controller_, result, "movaris_get_motion_status"), view);
     step.read_failed = true;
     return step;
   }
   std::array<int, 4> status{};
   if (const int result = controller_.get_axis_status(status.data()); result != 0) {
     // Zeros would read as axes still moving, for ever.
-    end_by(failed_read(result, "movaris_get_axis_status", controller_), view);
+    end_by(failed_read(controller_, result, "movaris_get_axis_status"), view);
     step.read_failed = true;
     return step;
   }
@@ -111,7 +111,7 @@ BurnInStep BurnInRunner::step(const AxisValues& max_speeds, double ratio) {
   }
   watch_.release_complete(status);
   for (int axis = 0; axis < 4; ++axis)
-    if ((status[axis] & movaris::protocol::AXIS_MOTION_COMPLETE) != 0) moving_[axis] = false;
+    if ((status[axis] & movaris::protocol::axis_status::kMotionComplete) != 0) moving_[axis] = false;
   if (moving_[0] || moving_[1] || moving_[2]) return step;
   if (dwell_ticks_ > 0) {
     --dwell_ticks_;

@@ -66,7 +66,7 @@ void jog_press(Controller& controller, int mode, const JogSpeeds& speeds) {
       controller.change_speed(action.axis, action.speed);
       break;
     case JogAction::Kind::lift:
-      lift_jog(action.lift_speed, controller);
+      lift_jog(controller, action.lift_speed);
       break;
     case JogAction::Kind::none:
       break;
@@ -75,7 +75,7 @@ void jog_press(Controller& controller, int mode, const JogSpeeds& speeds) {
 
 void jog_release(Controller& controller) {
   controller.jog_stop();
-  lift_jog(0, controller);
+  lift_jog(controller, 0);
 }
 
 }  // namespace tunewright

@@ -109,12 +109,12 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
 
   for (int axis = 0; axis < kStickAxes; ++axis) {
     const AxisRange& range = values_[static_cast<std::size_t>(axis)];
-    for (const auto& [offset, value] : {std::pair{proto::K_JOYSTICK_MAX, range.maximum},
-                                        std::pair{proto::K_JOYSTICK_MIN, range.minimum},
-                                        std::pair{proto::K_JOYSTICK_CENTRE, range.centre},
-                                        std::pair{proto::K_JOYSTICK_DEAD_BAND, dead_band}}) {
+    for (const auto& [offset, value] : {std::pair{proto::axis_offset::kJoystickMax, range.maximum},
+                                        std::pair{proto::axis_offset::kJoystickMin, range.minimum},
+                                        std::pair{proto::axis_offset::kJoystickCentre, range.centre},
+                                        std::pair{proto::axis_offset::kJoystickDeadBand, dead_band}}) {
       const int number = proto::axis_param(axis, offset);
-      outcome.writes.param_write(number, write_param_i32(number, value, controller));
+      outcome.writes.param_write(number, write_param_i32(controller, number, value));
     }
   }
   outcome.writes.flash_save(flash_save_thread(controller, clock));

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/status_bits.h"
@@ -15,8 +16,8 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-int high_param(int axis) { return proto::axis_param(axis, proto::K_JOYSTICK_HIGH_SPEED); }
-int low_param(int axis) { return proto::axis_param(axis, proto::K_JOYSTICK_LOW_SPEED); }
+int high_param(int axis) { return proto::axis_param(axis, proto::axis_offset::kJoystickHighSpeed); }
+int low_param(int axis) { return proto::axis_param(axis, proto::axis_offset::kJoystickLowSpeed); }
 
 }  // namespace
 
@@ -24,8 +25,8 @@ StoredJoystickSpeeds read_joystick_speeds(Controller& controller) {
   StoredJoystickSpeeds stored;
   for (int axis = 0; axis < 3; ++axis) {
     const auto a = static_cast<std::size_t>(axis);
-    if (read_param_u32(high_param(axis), &stored.high[a], controller) != 0) stored.complete = false;
-    if (read_param_u32(low_param(axis), &stored.low[a], controller) != 0) stored.complete = false;
+    if (read_param_u32(controller, high_param(axis), &stored.high[a]) != 0) stored.complete = false;
+    if (read_param_u32(controller, low_param(axis), &stored.low[a]) != 0) stored.complete = false;
   }
   return stored;
 }
@@ -43,7 +44,8 @@ JoystickSpeeds joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJo
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const std::optional<double>& typed_high = typed.high[axis];
     speeds.high[axis] = typed_high ? *typed_high : std::bit_cast<float>(stored.high[axis]);
-    speeds.high_word[axis] = typed_high ? std::bit_cast<std::uint32_t>(static_cast<float>(*typed_high)) : stored.high[axis];
+    speeds.high_word[axis] =
+        typed_high ? std::bit_cast<std::uint32_t>(static_cast<float>(*typed_high)) : stored.high[axis];
     if (!typed_high && !typed.ratio) {
       speeds.low_word[axis] = stored.low[axis];
       speeds.low[axis] = std::bit_cast<float>(stored.low[axis]);
@@ -57,20 +59,20 @@ JoystickSpeeds joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJo
 
 JoystickSwitch switch_joystick_on(Controller& controller, std::int32_t login_password, const JoystickSpeeds& speeds,
                                   const std::function<FlashSaveResult()>& store_to_flash) {
-  JoystickSwitch outcome;
-  check_password(login_password, controller);
+  // As words, so that what goes back as read is bit for bit what was read.
+  std::vector<ParamWrite> writes;
   for (int axis = 0; axis < 3; ++axis) {
     const auto a = static_cast<std::size_t>(axis);
-    // As words, so that what goes back as read is bit for bit what was read.
-    for (const auto& [number, word] :
-         {std::pair{high_param(axis), speeds.high_word[a]}, std::pair{low_param(axis), speeds.low_word[a]}})
-      outcome.writes.param_write(number, write_param_i32(number, static_cast<std::int32_t>(word), controller));
+    writes.push_back({high_param(axis), static_cast<std::int32_t>(speeds.high_word[a])});
+    writes.push_back({low_param(axis), static_cast<std::int32_t>(speeds.low_word[a])});
   }
+  JoystickSwitch outcome;
+  outcome.writes = write_guarded(controller, login_password, writes);
   outcome.writes.flash_save(store_to_flash());
 
   int flags = 0;
   controller.get_motion_status(&flags);
-  if ((static_cast<std::uint32_t>(flags) & proto::MOTION_JOYSTICK_ENABLED) != 0) {
+  if ((static_cast<std::uint32_t>(flags) & proto::motion_flags::kJoystickEnabled) != 0) {
     controller.disable_joystick();
     return outcome;
   }

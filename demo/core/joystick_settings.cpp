@@ -17,7 +17,7 @@ namespace {
 
 std::int32_t read_i32(Controller& controller, int number) {
   std::int32_t value = 0;
-  read_param_i32(number, &value, controller);
+  read_param_i32(controller, number, &value);
   return value;
 }
 
@@ -43,19 +43,19 @@ LoadedJoystick load_joystick(Controller& controller) {
   LoadedJoystick loaded;
   for (int axis = 0; axis < kStickAxes; ++axis) {
     AxisRange& range = loaded.calibration[static_cast<std::size_t>(axis)];
-    range.maximum = read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_MAX));
-    range.minimum = read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_MIN));
-    range.centre = read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_CENTRE));
+    range.maximum = read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickMax));
+    range.minimum = read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickMin));
+    range.centre = read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickCentre));
   }
   JoystickSettings& settings = loaded.settings;
   for (int axis = 0; axis < kStickAxes; ++axis)
     settings.direction[static_cast<std::size_t>(axis)] =
-        read_i32(controller, proto::axis_param(axis, proto::K_JOYSTICK_DIRECTION));
-  settings.solution_index = solution_index_of(read_i32(controller, proto::P_JOYSTICK_SOLUTION));
-  settings.power_scheme = read_i32(controller, proto::P_JOYSTICK_POWER);
-  settings.dead_band = read_i32(controller, proto::axis_param(0, proto::K_JOYSTICK_DEAD_BAND));
-  settings.non_linearity = read_i32(controller, proto::P_JOYSTICK_NON_LINEARITY);
-  loaded.sleep_ms = read_i32(controller, proto::P_JOYSTICK_SLEEP);
+        read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickDirection));
+  settings.solution_index = solution_index_of(read_i32(controller, proto::param::kJoystickSolution));
+  settings.power_scheme = read_i32(controller, proto::param::kJoystickPower);
+  settings.dead_band = read_i32(controller, proto::axis_param(0, proto::axis_offset::kJoystickDeadBand));
+  settings.non_linearity = read_i32(controller, proto::param::kJoystickNonLinearity);
+  loaded.sleep_ms = read_i32(controller, proto::param::kJoystickSleep);
   settings.sleep_seconds = static_cast<float>(loaded.sleep_ms / 1000.0);
   return loaded;
 }
@@ -63,31 +63,24 @@ LoadedJoystick load_joystick(Controller& controller) {
 std::vector<ParamWrite> apply_writes(const JoystickSettings& settings, std::optional<std::int32_t> sleep_ms_as_loaded) {
   std::vector<ParamWrite> writes;
   // Seconds in a float do not give every word back.
-  writes.push_back({proto::P_JOYSTICK_SLEEP, sleep_ms_as_loaded.value_or(sleep_ms(settings.sleep_seconds))});
+  writes.push_back({proto::param::kJoystickSleep, sleep_ms_as_loaded.value_or(sleep_ms(settings.sleep_seconds))});
   for (int axis = 0; axis < kStickAxes; ++axis) {
     writes.push_back(direction_write(axis, settings.direction[static_cast<std::size_t>(axis)]));
-    writes.push_back({proto::axis_param(axis, proto::K_JOYSTICK_DEAD_BAND), settings.dead_band});
+    writes.push_back({proto::axis_param(axis, proto::axis_offset::kJoystickDeadBand), settings.dead_band});
   }
-  writes.push_back({proto::P_JOYSTICK_NON_LINEARITY, settings.non_linearity});
-  if (has_power_scheme(settings.solution_index)) writes.push_back({proto::P_JOYSTICK_POWER, settings.power_scheme});
+  writes.push_back({proto::param::kJoystickNonLinearity, settings.non_linearity});
+  if (has_power_scheme(settings.solution_index))
+    writes.push_back({proto::param::kJoystickPower, settings.power_scheme});
   return writes;
 }
 
 ParamWrite direction_write(int axis, std::int32_t direction) {
-  return {proto::axis_param(axis, proto::K_JOYSTICK_DIRECTION), direction};
-}
-
-WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes) {
-  WriteOutcome outcome;
-  check_password(password, controller);
-  for (const ParamWrite& write : writes)
-    outcome.param_write(write.number, write_param_i32(write.number, write.value, controller));
-  return outcome;
+  return {proto::axis_param(axis, proto::axis_offset::kJoystickDirection), direction};
 }
 
 WriteOutcome write_solution(Controller& controller, std::int32_t password, std::int32_t index) {
   controller.disable_joystick();
-  return write_guarded(controller, password, {{proto::P_JOYSTICK_SOLUTION, solution_p64(index)}});
+  return write_guarded(controller, password, {{proto::param::kJoystickSolution, solution_p64(index)}});
 }
 
 void restart_controller(Controller& controller, std::uint8_t mode) {

@@ -54,8 +54,8 @@ std::string_view light_call_name(LightRoute route) {
 LightIdentity read_light_identity(Controller& controller) {
   LightIdentity identity;
   std::string model;
-  if (light_read_identity(&model, &identity.rings, &identity.blocks, &identity.colours, &identity.max_speed,
-                          controller) == 0)
+  if (light_read_identity(controller, &model, &identity.rings, &identity.blocks, &identity.colours,
+                          &identity.max_speed) == 0)
     identity.model = std::move(model);
   return identity;
 }
@@ -84,7 +84,7 @@ LightLevelSet levels_to_store(std::string_view model, LightLevelSet typed) {
 }
 
 bool lift_panel_shown(std::string_view model, int lift_status) {
-  return model == kLiftLightModel && (lift_status & proto::LIFT_PRESENT) != 0;
+  return model == kLiftLightModel && (lift_status & proto::lift_status::kPresent) != 0;
 }
 
 int last_light_test_channel(int light_solution) {
@@ -117,9 +117,9 @@ std::string LightGroup::send_levels() {
 std::string LightGroup::send_table(LightRoute route, const Table& table) {
   int result = 0;
   if (route == LightRoute::table_160)
-    result = light_send_table_160(std::span(table).first<kLightTable160Size>(), controller_);
+    result = light_send_table_160(controller_, std::span(table).first<kLightTable160Size>());
   else
-    result = light_send_table_96(std::span(table).first<kLightTable96Size>(), controller_);
+    result = light_send_table_96(controller_, std::span(table).first<kLightTable96Size>());
   return texts_.report(result, light_call_name(route));
 }
 
@@ -128,9 +128,9 @@ std::optional<std::string> LightGroup::apply_sliders(const LightSliders& sliders
   switch (route) {
     case LightRoute::set_light:
       std::fill_n(levels_.begin(), proto::kSurfaceChannels, sliders.surface);
-      levels_[proto::LIGHT_BOTTOM] = sliders.bottom;
-      levels_[proto::LIGHT_COAXIAL] = sliders.coaxial;
-      levels_[proto::LIGHT_LASER] = sliders.laser ? 1 : 0;
+      levels_[proto::light_channel::kBottom] = sliders.bottom;
+      levels_[proto::light_channel::kCoaxial] = sliders.coaxial;
+      levels_[proto::light_channel::kLaser] = sliders.laser ? 1 : 0;
       return send_levels();
     case LightRoute::table_160:
     case LightRoute::table_96: {
@@ -171,12 +171,12 @@ std::optional<std::string> LightGroup::set_channel(int channel, int brightness) 
 
 void LightGroup::step_test(int brightness) {
   std::int32_t solution = 0;
-  read_param_i32(proto::P_LIGHT_SOLUTION, &solution, controller_);
+  read_param_i32(controller_, proto::param::kLightSolution, &solution);
   const int channel = test_channel_;
   if (solution == kTable96Solution) {
     Table table{};
     table[channel] = static_cast<std::uint8_t>(brightness);
-    light_send_table_96(std::span(table).first<kLightTable96Size>(), controller_);
+    light_send_table_96(controller_, std::span(table).first<kLightTable96Size>());
   } else {
     levels_.fill(0);
     levels_[channel] = brightness;

@@ -17,16 +17,17 @@ Notice light_save_failure_notice(int result) {
 }
 
 int LightLevelSave::run(LightLevelSet levels, std::int32_t password) {
-  check_password(password, controller_);
-  const LightLevels off{};
-  controller_.set_light(off.data());
-  clock_.sleep_for(kLightsOffPause);
-  const std::array<std::uint8_t, 3> request{static_cast<std::uint8_t>(levels.ring),
-                                            static_cast<std::uint8_t>(levels.bottom),
-                                            static_cast<std::uint8_t>(levels.coaxial)};
-  std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
-  return controller_.super_command(proto::pass_through_code(proto::CMD_LIGHT_SAVE_LEVELS),
-                                   static_cast<int>(request.size()), 0, request.data(), reply.data());
+  return write_guarded(controller_, password, [&] {
+    const LightLevels off{};
+    controller_.set_light(off.data());
+    clock_.sleep_for(kLightsOffPause);
+    const std::array<std::uint8_t, 3> request{static_cast<std::uint8_t>(levels.ring),
+                                              static_cast<std::uint8_t>(levels.bottom),
+                                              static_cast<std::uint8_t>(levels.coaxial)};
+    std::array<std::uint8_t, proto::kMaxReplyPayload> reply{};
+    return controller_.super_command(proto::pass_through_code(proto::CMD_LIGHT_SAVE_LEVELS),
+                                     static_cast<int>(request.size()), 0, request.data(), reply.data());
+  });
 }
 
 void LightLevelSave::start(LightLevelSet levels, std::int32_t password, std::function<void(int result)> finished) {

@@ -55,17 +55,17 @@ std::optional<double> UUnits::shown_speed(double counts_per_second) const {
   return finite(counts_per_second / mapping);
 }
 
-float read_finite_f32(int number, Controller& controller) {
+float read_finite_f32(Controller& controller, int number) {
   float value = 0.0f;
-  read_param_f32(number, &value, controller);
+  read_param_f32(controller, number, &value);
   return std::isfinite(value) ? value : 0.0f;
 }
 
 UUnits read_u_units(Controller& controller) {
   UUnits units;
-  units.resolution = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_RESOLUTION), controller);
-  units.mapping = read_finite_f32(proto::axis_param(proto::kAxisU, proto::K_MAPPING_FACTOR), controller);
-  read_param_i32(proto::P_U_AXIS_UNITS, &units.mode, controller);
+  units.resolution = read_finite_f32(controller, proto::axis_param(proto::kAxisU, proto::axis_offset::kResolution));
+  units.mapping = read_finite_f32(controller, proto::axis_param(proto::kAxisU, proto::axis_offset::kMappingFactor));
+  read_param_i32(controller, proto::param::kUAxisUnits, &units.mode);
   return units;
 }
 

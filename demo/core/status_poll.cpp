@@ -19,8 +19,8 @@ namespace proto = movaris::protocol;
 namespace {
 
 // AxisStatus bits of the four lamps of an axis, in lamp order.
-constexpr std::array<int, 4> kLampBits{proto::AXIS_POSITIVE_LIMIT, proto::AXIS_NEGATIVE_LIMIT,
-                                       proto::AXIS_MOTION_COMPLETE, proto::AXIS_HOMED};
+constexpr std::array<int, 4> kLampBits{proto::axis_status::kPositiveLimit, proto::axis_status::kNegativeLimit,
+                                       proto::axis_status::kMotionComplete, proto::axis_status::kHomed};
 
 constexpr int kToneTicks = 5;
 constexpr int kSpeedEvery = 6;
@@ -64,7 +64,7 @@ StatusPoll::StatusPoll(Controller& controller, Clock& clock, Beeper& beeper, con
 void StatusPoll::stop_polling(DemoView& view, int result, std::string_view call) {
   polling_allowed_ = false;
   view.text(demo_id::kStatusLine, failed_call(result, call));
-  end_jobs(failed_read(result, call, controller_), view);
+  end_jobs(failed_read(controller_, result, call), view);
 }
 
 void StatusPoll::end_jobs(const JobEnd& end, DemoView& view) {
@@ -141,7 +141,7 @@ DemoView StatusPoll::tick(const PollInputs& inputs) {
   for (int axis = 0; axis < 4; ++axis) view.text(demo_id::kCommandCounts[axis], format_int(counts[axis]));
 
   const std::uint32_t flags = show_flags(view);
-  if ((flags & proto::MOTION_ERROR_PENDING) != 0) {
+  if ((flags & proto::motion_flags::kErrorPending) != 0) {
     report_error(view);
   } else {
     pending_error_.reset();
@@ -166,8 +166,8 @@ void StatusPoll::show_inputs(int input_word, DemoView& view) const {
 
 void StatusPoll::show_lift(DemoView& view) {
   int lift_position = 0, lift_status = 0;
-  lift_read_state(&lift_position, &lift_status, controller_);
-  view.text(demo_id::kLiftState, (lift_status & proto::LIFT_STOPPED) != 0 ? "Stoped" : "Running");
+  lift_read_state(controller_, &lift_position, &lift_status);
+  view.text(demo_id::kLiftState, (lift_status & proto::lift_status::kStopped) != 0 ? "Stoped" : "Running");
   view.text(demo_id::kLiftPosition, format_int(lift_position));
 }
 
@@ -179,24 +179,25 @@ std::uint32_t StatusPoll::show_flags(DemoView& view) {
   view.text(demo_id::kFlagsLine, join(texts_.motion_status, hex_word(flags), " ", texts_.counter_status,
                                       hex_word(static_cast<std::uint32_t>(count_status))));
 
-  if ((count_status & proto::COUNT_PROBE_CAPTURED) != 0) {
+  if ((count_status & proto::count_status::kProbeCaptured) != 0) {
     ProbeCapture capture;
     controller_.get_probe_capture_ijk(&capture.x, &capture.y, &capture.z, &capture.i, &capture.j, &capture.k);
     probe_log_.add(capture);
     view.probe_log_grew = true;
   }
 
-  view.tick(demo_id::kJoystickEnable, (flags & proto::MOTION_JOYSTICK_ENABLED) != 0);
-  view.inputs[kRowEmergencyStop] = (flags & (proto::MOTION_EMERGENCY_STOP | proto::MOTION_BOX_EMERGENCY_STOP)) != 0
-                                       ? texts_.switch_triggered
-                                       : texts_.switch_no_trigger;
-  if ((flags & proto::MOTION_PROBE_READY) != 0)
+  view.tick(demo_id::kJoystickEnable, (flags & proto::motion_flags::kJoystickEnabled) != 0);
+  view.inputs[kRowEmergencyStop] =
+      (flags & (proto::motion_flags::kEmergencyStop | proto::motion_flags::kBoxEmergencyStop)) != 0
+          ? texts_.switch_triggered
+          : texts_.switch_no_trigger;
+  if ((flags & proto::motion_flags::kProbeReady) != 0)
     view.inputs[kRowTouchProbe] = texts_.switch_no_trigger;
-  else if ((count_status & proto::COUNT_PROBE_CONTACT) != 0)
+  else if ((count_status & proto::count_status::kProbeContact) != 0)
     view.inputs[kRowTouchProbe] = texts_.switch_triggered;
   else
     view.inputs[kRowTouchProbe] = texts_.probe_not_in_place;
-  const bool coordinated = (flags & proto::MOTION_COORDINATED) != 0;
+  const bool coordinated = (flags & proto::motion_flags::kCoordinated) != 0;
   view.enable(demo_id::kLinearToStart, coordinated);
   view.enable(demo_id::kLinearToEnd, coordinated);
   return flags;
@@ -229,14 +230,14 @@ void StatusPoll::report_error(DemoView& view) {
 void StatusPoll::show_lamps(int axis, DemoView& view) const {
   const int status = axis_status_[axis];
   for (int k = 0; k < 4; ++k) view.lamp(demo_id::lamp(axis, k), (status & kLampBits[k]) != 0);
-  view.lamp(demo_id::kFollowingErrorLamps[axis], (status & proto::AXIS_FOLLOWING_ERROR) != 0);
+  view.lamp(demo_id::kFollowingErrorLamps[axis], (status & proto::axis_status::kFollowingError) != 0);
 }
 
 void StatusPoll::gate_axis_buttons(int axis, DemoView& view, bool u_axis_fitted) {
   const int homing = demo_id::kHomingButtons[axis];
   const int point_move = demo_id::kPointMoveButtons[axis];
   const bool burn_in = burn_in_.running();
-  if ((axis_status_[axis] & proto::AXIS_MOTION_COMPLETE) != 0) {
+  if ((axis_status_[axis] & proto::axis_status::kMotionComplete) != 0) {
     if (!gate_enabled_[axis] && !burn_in) {
       // Without a fourth axis its buttons stay as the refresh left them.
       const bool fitted = axis != proto::kAxisU || u_axis_fitted;

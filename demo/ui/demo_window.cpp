@@ -21,15 +21,14 @@
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/captions.h"
-#include "tunewright/ui/control_id.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/lamp.h"
-#include "tunewright/ui/link_events.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/captions.h"
+#include "tunewright/widgets/control_id.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/lamp.h"
+#include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_demo.h"
 
 namespace tunewright {
@@ -58,7 +57,7 @@ constexpr int kInputList = 1008;
 constexpr int kProbeLogField = 1082;
 constexpr int kLiftSpeedField = 1014;
 constexpr int kMonitorGroupField = 1005;
-constexpr int kHomingSpeedUParam = proto::axis_param(kAxisU, proto::K_HOMING_SPEED);
+constexpr int kHomingSpeedUParam = proto::axis_param(kAxisU, proto::axis_offset::kHomingSpeed);
 
 // Controls a window without a controller locks.
 constexpr int kLockedWithoutLink[] = {1190, 1191, 1210, 1211, 1212, 1213, 1214, 1215,
@@ -205,8 +204,8 @@ void Cdemo::connect_handlers() {
     on_click(demo_id::kHomingButtons[axis], [this, axis] { home_axis(axis); });
     on_click(demo_id::kPointMoveButtons[axis], [this, axis] { move_axis_to_target(axis); });
   }
-  on_click(1250, [this] { stop_all(proto::STOP_DECELERATE); });
-  on_click(1251, [this] { stop_all(proto::STOP_IMMEDIATELY); });
+  on_click(1250, [this] { stop_all(proto::stop_mode::kDecelerate); });
+  on_click(1251, [this] { stop_all(proto::stop_mode::kImmediately); });
   on_click(1275, [this] { start_burn_in(); });
   on_click(1013, [this] { clear_axis_status(); });
   on_click(1277, [this] { complete_burn_in(); });
@@ -309,7 +308,7 @@ void Cdemo::refresh_from_controller() {
   refresh_max_speeds();
   for (int axis = 0; axis < 4; ++axis) fields_.jog_speed[axis] = jog_speed_from_max(max_speeds_[axis]);
 
-  fields_.homing_speed[kAxisU] = read_finite_f32(kHomingSpeedUParam, controller);
+  fields_.homing_speed[kAxisU] = read_finite_f32(controller, kHomingSpeedUParam);
   u_units_ = read_u_units(controller);
   const QString unit = shown(lookup_text(
       "Setting guide step1", u_units_.in_pulses() ? "Unit_Pulse_Per_second" : "Unit_ShiftHolds_Per_second"));
@@ -336,7 +335,7 @@ void Cdemo::refresh_from_controller() {
     show_value(ctl<QLineEdit>(kJoystickRatioField), QString(), ratio);
 
   for (int axis = 0; axis < 3; ++axis)
-    fields_.homing_speed[axis] = read_finite_f32(proto::axis_param(axis, proto::K_HOMING_SPEED), controller);
+    fields_.homing_speed[axis] = read_finite_f32(controller, proto::axis_param(axis, proto::axis_offset::kHomingSpeed));
 
   u_axis_fitted_ = g_function_describe[kFourthAxisConfig] != 0;
   if (!u_axis_fitted_)
@@ -419,7 +418,7 @@ void Cdemo::home_axis(int axis) {
   Controller& controller = *theApp.controller;
   if (axis == kAxisU) {
     // The U homing speed is the controller's, whatever was typed.
-    fields_.homing_speed[kAxisU] = read_finite_f32(kHomingSpeedUParam, controller);
+    fields_.homing_speed[kAxisU] = read_finite_f32(controller, kHomingSpeedUParam);
     show_general(ctl<QLineEdit>(kHomingSpeedFields[kAxisU]), fields_.homing_speed[kAxisU]);
   } else {
     refresh_max_speeds();
@@ -545,8 +544,7 @@ void Cdemo::toggle_joystick(bool ticked) {
                          [this] { return save_to_flash_with_wait_dialog(this); });
   if (outcome.enable_result) show_status(texts_.report(*outcome.enable_result, "movaris_enable_joystick"));
   button->setChecked(outcome.on);
-  if (!outcome.writes.ok())
-    theApp.prompt->message(this, write_failures_notice(outcome.writes, to_utf8(windowTitle())));
+  if (!outcome.writes.ok()) theApp.prompt->message(this, write_failures_notice(outcome.writes, to_utf8(windowTitle())));
 }
 
 // ---- Burn-in, probe log and monitor.
@@ -645,7 +643,7 @@ bool Cdemo::eventFilter(QObject* watched, QEvent* event) {
 
 void Cdemo::close_sequence() {
   closed_ = true;
-  for (int axis = 0; axis < 4; ++axis) theApp.controller->stop(axis, proto::STOP_DECELERATE);
+  for (int axis = 0; axis < 4; ++axis) theApp.controller->stop(axis, proto::stop_mode::kDecelerate);
   theApp.controller->disable_joystick();
   timer_.stop();
   if (theApp.m_pDemoDlg == this) theApp.m_pDemoDlg = nullptr;

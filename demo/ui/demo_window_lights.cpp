@@ -9,11 +9,10 @@
 #include "tunewright/accessory_commands.h"
 #include "tunewright/demo/demo_window.h"
 #include "tunewright/demo/external_zoom.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright {
 
@@ -64,7 +63,7 @@ void Cdemo::refresh_lights() {
   }
 
   int lift_position = 0, lift_status = 0;
-  lift_read_state(&lift_position, &lift_status, controller);
+  lift_read_state(controller, &lift_position, &lift_status);
   const bool lift_shown = lift_panel_shown(lights_.model(), lift_status);
   for (const int id : kLiftPanel) control_widget(id)->setVisible(lift_shown);
 }
@@ -124,18 +123,18 @@ void Cdemo::light_levels_saved(int result) {
 
 void Cdemo::lift_home() {
   if (!read_fields()) return;
-  lift_go_home(fields_.lift_speed, *theApp.controller);
+  lift_go_home(*theApp.controller, fields_.lift_speed);
 }
 
 void Cdemo::lift_move() {
   if (!read_fields()) return;
-  lift_move_to(fields_.lift_speed, fields_.lift_target, *theApp.controller);
+  lift_move_to(*theApp.controller, fields_.lift_speed, fields_.lift_target);
 }
 
-void Cdemo::lift_stop() { tunewright::lift_stop(false, *theApp.controller); }
+void Cdemo::lift_stop() { tunewright::lift_stop(*theApp.controller, false); }
 
 void Cdemo::lift_sleep(bool on) {
-  lift_set_sleep(on, *theApp.controller);
+  lift_set_sleep(*theApp.controller, on);
   // The lift takes its time to settle; the window waits with it.
   theApp.clock->sleep_for(kLiftSleepPause);
 }
@@ -144,7 +143,7 @@ void Cdemo::zoom_home() { zoom_go_home(*theApp.controller); }
 
 void Cdemo::zoom_move() {
   if (!read_fields()) return;
-  zoom_move_to(fields_.zoom_target, *theApp.controller);
+  zoom_move_to(*theApp.controller, fields_.zoom_target);
 }
 
 }  // namespace tunewright

@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "tunewright/ui/app.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright {
 

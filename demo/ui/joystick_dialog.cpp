@@ -13,14 +13,13 @@
 
 #include "tunewright/job_watch.h"
 #include "tunewright/text_join.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/captions.h"
-#include "tunewright/ui/control_id.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/link_events.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/captions.h"
+#include "tunewright/widgets/control_id.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_joystick.h"
 
 namespace tunewright {
@@ -223,8 +222,7 @@ void CJoystickDialog::apply_settings() {
     settings_.direction[axis] = ctl<QAbstractButton>(id::kReversed[axis])->isChecked() ? -1 : 1;
   std::optional<std::int32_t> sleep_as_loaded;
   if (untouched_value(ctl<QLineEdit>(id::kSleepEdit))) sleep_as_loaded = loaded_sleep_ms_;
-  WriteOutcome outcome =
-      write_guarded(*theApp.controller, g_login_password, apply_writes(settings_, sleep_as_loaded));
+  WriteOutcome outcome = write_guarded(*theApp.controller, g_login_password, apply_writes(settings_, sleep_as_loaded));
   outcome.flash_save(save_to_flash_with_wait_dialog(this));
   tell_failures(outcome);
 }
@@ -319,9 +317,9 @@ void CJoystickDialog::OnTimer() {
     if (calibration_.abort()) {
       stop_every_axis(*theApp.controller);
       ctl<QAbstractButton>(id::kCalibrate)->setText(shown(joystick_text("Start Calibration")));
-      show_message(join(texts_.communication_error, "\r\n",
-                        job_end_text(failed_read(readings.message_result, "movaris_get_joystick_Msg",
-                                                 *theApp.controller))));
+      show_message(
+          join(texts_.communication_error, "\r\n",
+               job_end_text(failed_read(*theApp.controller, readings.message_result, "movaris_get_joystick_Msg"))));
       return;
     }
     show_message(texts_.communication_error);

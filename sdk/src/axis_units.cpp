@@ -29,7 +29,7 @@ void store_cached_float(int number, float value) {
       static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(value)));
 }
 
-float resolution(int axis) { return cached_float(axis_param(axis, K_RESOLUTION)); }
+float resolution(int axis) { return cached_float(axis_param(axis, axis_offset::kResolution)); }
 
 double counts_to_mm(std::int32_t counts, int axis) { return counts * static_cast<double>(resolution(axis)); }
 

@@ -17,13 +17,7 @@ namespace movaris::sdk {
 inline constexpr int kPlannedAxisCount = 3;  // X, Y, Z: the axes the speed planning serves
 
 using protocol::axis_param;
-using protocol::K_ACCELERATION;
-using protocol::K_INPOS_WINDOW;
-using protocol::K_MAX_SPEED;
-using protocol::K_RESOLUTION;
-using protocol::K_SHORT_MOVE_FLOOR;
-using protocol::K_SOFT_LIMIT_NEGATIVE;
-using protocol::K_SOFT_LIMIT_POSITIVE;
+namespace axis_offset = protocol::axis_offset;
 
 constexpr bool valid_axis(int axis, int count = kAxisCount) { return axis >= 0 && axis < count; }
 

@@ -76,8 +76,8 @@ float param_float(const LibraryState& s, int number) {
 
 void set_speed_factors(LibraryState& s) {
   for (int axis = 0; axis < kAxisCount; ++axis) {
-    const float max_speed = param_float(s, axis_param(axis, K_MAX_SPEED));
-    const float acceleration = param_float(s, axis_param(axis, K_ACCELERATION));
+    const float max_speed = param_float(s, axis_param(axis, axis_offset::kMaxSpeed));
+    const float acceleration = param_float(s, axis_param(axis, axis_offset::kAcceleration));
     const float accel_time = max_speed / acceleration;  // single precision, as the planner expects
     s.axis_accel_time[static_cast<std::size_t>(axis)] = accel_time;
     s.axis_max_speed[static_cast<std::size_t>(axis)] = max_speed;
@@ -133,13 +133,13 @@ extern "C" int movaris_initial(void) {
   read_monitor(s);
   send_host_version();
   s.ParamCache[95] = clamp_p95(s.param(95));
-  for (int axis = 0; axis < 3; ++axis) movaris_stop(axis, protocol::STOP_IMMEDIATELY);
+  for (int axis = 0; axis < 3; ++axis) movaris_stop(axis, protocol::stop_mode::kImmediately);
   return 0;
 }
 
 extern "C" int movaris_close(void) {
-  if (movaris_stop(0, protocol::STOP_DECELERATE) == 0) {
-    for (int axis = 1; axis < kAxisCount; ++axis) movaris_stop(axis, protocol::STOP_DECELERATE);
+  if (movaris_stop(0, protocol::stop_mode::kDecelerate) == 0) {
+    for (int axis = 1; axis < kAxisCount; ++axis) movaris_stop(axis, protocol::stop_mode::kDecelerate);
     movaris_disable_joystick();
     const std::array<int, kCloseLightLevels> off{};
     movaris_set_light(off.data());
@@ -150,7 +150,7 @@ extern "C" int movaris_close(void) {
 
 extern "C" int movaris_stop(int axis, int mode) {
   // The mode goes out as one byte: 256 must not become a decelerating stop.
-  if (!valid_axis(axis) || (mode != protocol::STOP_DECELERATE && mode != protocol::STOP_IMMEDIATELY))
+  if (!valid_axis(axis) || (mode != protocol::stop_mode::kDecelerate && mode != protocol::stop_mode::kImmediately))
     return MOVARIS_RC_INVALID_ARGUMENT;
   CallScope call;
   if (!call.held()) return call.refusal();

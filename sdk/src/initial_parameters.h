@@ -16,10 +16,12 @@ inline constexpr int kInitialParameterCount = 96;
 constexpr std::array<int, kInitialParameterCount> make_initial_parameters() {
   std::array<int, kInitialParameterCount> list{};
   std::size_t n = 0;
-  for (int p : {33, 50, 51, 52, protocol::P_TRACE_SWITCH, 95}) list[n++] = p;
+  for (int p : {33, 50, 51, 52, protocol::param::kTraceSwitch, 95}) list[n++] = p;
   for (int block = 100; block < 1100; block += 100)
-    for (int k : {protocol::K_RESOLUTION, protocol::K_ACCELERATION, protocol::K_MAX_SPEED, protocol::K_SHORT_MOVE_FLOOR,
-                  protocol::K_INPOS_WINDOW, protocol::K_SOFT_LIMIT_POSITIVE, protocol::K_SOFT_LIMIT_NEGATIVE})
+    for (int k :
+         {protocol::axis_offset::kResolution, protocol::axis_offset::kAcceleration, protocol::axis_offset::kMaxSpeed,
+          protocol::axis_offset::kShortMoveFloor, protocol::axis_offset::kInposWindow,
+          protocol::axis_offset::kSoftLimitPositive, protocol::axis_offset::kSoftLimitNegative})
       list[n++] = block + k;
   for (int i = 0; i < protocol::kFunctionConfigCount; ++i) list[n++] = protocol::kFunctionConfigFirst + i;
   return list;

@@ -209,7 +209,8 @@ extern "C" int movaris_set_inposition_precision(const double window[4]) {
   CallScope call;
   if (!call.held()) return call.refusal();
   // The cache holds the new windows whatever the exchange brings.
-  for (int axis = 0; axis < kAxisCount; ++axis) store_cached_float(axis_param(axis, K_INPOS_WINDOW), wire[axis]);
+  for (int axis = 0; axis < kAxisCount; ++axis)
+    store_cached_float(axis_param(axis, axis_offset::kInposWindow), wire[axis]);
   std::uint8_t* cursor = start_request(protocol::CMD_SET_INPOS_WINDOW);
   for (const float w : wire) protocol::append_f32_le(w, cursor);
   const int result = export_result(exchange_frame());

@@ -41,8 +41,8 @@ double axis_limit(int axis, double distance) {
   LibraryState& s = state();
   auto& accel_time = s.axis_accel_time[static_cast<std::size_t>(axis)];
   accel_time = effective_accel_time(accel_time.load());
-  const AxisProfile profile{accel_time.load(), cached_float(axis_param(axis, K_MAX_SPEED)),
-                            s.param(axis_param(axis, K_SHORT_MOVE_FLOOR))};
+  const AxisProfile profile{accel_time.load(), cached_float(axis_param(axis, axis_offset::kMaxSpeed)),
+                            s.param(axis_param(axis, axis_offset::kShortMoveFloor))};
   return axis_speed_limit(profile, distance);
 }
 
@@ -324,16 +324,16 @@ extern "C" int movaris_clear_status(int axis) {
 
 extern "C" int movaris_get_max_speed(double speed[4]) {
   if (speed == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  for (int axis = 0; axis < kAxisCount; ++axis) speed[axis] = cached_float(axis_param(axis, K_MAX_SPEED));
+  for (int axis = 0; axis < kAxisCount; ++axis) speed[axis] = cached_float(axis_param(axis, axis_offset::kMaxSpeed));
   return cache_result();
 }
 
 extern "C" int movaris_get_profile(double time[4], double speed[4]) {
   if (time == nullptr || speed == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
   for (int axis = 0; axis < kAxisCount; ++axis) {
-    const float max_speed = cached_float(axis_param(axis, K_MAX_SPEED));
+    const float max_speed = cached_float(axis_param(axis, axis_offset::kMaxSpeed));
     speed[axis] = max_speed;
-    time[axis] = max_speed / cached_float(axis_param(axis, K_ACCELERATION));  // single precision
+    time[axis] = max_speed / cached_float(axis_param(axis, axis_offset::kAcceleration));  // single precision
   }
   return cache_result();
 }

@@ -182,14 +182,15 @@ extern "C" int movaris_get_scale_resolution(double resolution_mm[3]) {
 
 extern "C" int movaris_get_soft_limit(int axis, double* positive, double* negative) {
   if (!valid_axis(axis) || positive == nullptr || negative == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  *positive = counts_to_mm(state().param(axis_param(axis, K_SOFT_LIMIT_POSITIVE)), axis);
-  *negative = counts_to_mm(state().param(axis_param(axis, K_SOFT_LIMIT_NEGATIVE)), axis);
+  *positive = counts_to_mm(state().param(axis_param(axis, axis_offset::kSoftLimitPositive)), axis);
+  *negative = counts_to_mm(state().param(axis_param(axis, axis_offset::kSoftLimitNegative)), axis);
   return cache_result();
 }
 
 extern "C" int movaris_get_inposition_precision(double window[4]) {
   if (window == nullptr) return MOVARIS_RC_INVALID_ARGUMENT;
-  for (int axis = 0; axis < kAxisCount; ++axis) window[axis] = cached_float(axis_param(axis, K_INPOS_WINDOW));
+  for (int axis = 0; axis < kAxisCount; ++axis)
+    window[axis] = cached_float(axis_param(axis, axis_offset::kInposWindow));
   return cache_result();
 }
 

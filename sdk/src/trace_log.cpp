@@ -47,7 +47,7 @@ void write_header(LibraryState& s) {
 
 }  // namespace
 
-bool trace_enabled() { return state().param(protocol::P_TRACE_SWITCH) == 1; }
+bool trace_enabled() { return state().param(protocol::param::kTraceSwitch) == 1; }
 
 void write_error_log(const char* message, int result) {
   if (!trace_enabled()) return;

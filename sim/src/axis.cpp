@@ -36,24 +36,24 @@ std::int32_t int_param(const ParameterWords& w, int number) {
 AxisSettings AxisSettings::from(const ParameterWords& w, int axis) {
   const auto k = [axis](int offset) { return axis_param(axis, offset); };
   AxisSettings s;
-  s.resolution = float_param(w, k(K_RESOLUTION), 0.001, 1e-9, 1.0);
-  s.pulses_per_mm = float_param(w, k(K_MAPPING_FACTOR), 0.0, -1e7, 1e7);
-  s.acceleration = float_param(w, k(K_ACCELERATION), 1000.0, 1e-3, 1e7);
-  s.closed_loop = int_param(w, k(K_LOOP_MODE)) == 1;
-  s.kp = float_param(w, k(K_KP), 0.0, 0.0, 1000.0);
-  s.kvff = float_param(w, k(K_KVFF), 0.0, 0.0, 10.0);
-  s.following_error_limit = float_param(w, k(K_FOLLOWING_ERROR_LIMIT), 1.0, 1e-6, 1e9);
-  s.inpos_window = float_param(w, k(K_INPOS_WINDOW), 0.002, 0.0, 1e6);
-  s.decel_distance = float_param(w, k(K_DECEL_DISTANCE), 1.0, 1e-6, 1e6);
-  s.limit_polarity = w[static_cast<std::size_t>(k(K_LIMIT_POLARITY))];
-  s.scale_reversed = int_param(w, k(K_SCALE_DIRECTION)) != 1;
-  s.motor_reversed = int_param(w, k(K_MOTOR_DIRECTION)) == -1;
-  s.limit_homing = axis == 3 || int_param(w, k(K_HOMING_SIGNAL)) == 1;
-  s.home_offset = int_param(w, k(K_HOME_OFFSET));
-  s.home_preset = int_param(w, k(K_HOME_PRESET));
-  s.soft_positive = int_param(w, k(K_SOFT_LIMIT_POSITIVE));
-  s.soft_negative = int_param(w, k(K_SOFT_LIMIT_NEGATIVE));
-  const std::int32_t limit_ms = int_param(w, P_HOMING_TIME_LIMIT);
+  s.resolution = float_param(w, k(axis_offset::kResolution), 0.001, 1e-9, 1.0);
+  s.pulses_per_mm = float_param(w, k(axis_offset::kMappingFactor), 0.0, -1e7, 1e7);
+  s.acceleration = float_param(w, k(axis_offset::kAcceleration), 1000.0, 1e-3, 1e7);
+  s.closed_loop = int_param(w, k(axis_offset::kLoopMode)) == 1;
+  s.kp = float_param(w, k(axis_offset::kKp), 0.0, 0.0, 1000.0);
+  s.kvff = float_param(w, k(axis_offset::kKvff), 0.0, 0.0, 10.0);
+  s.following_error_limit = float_param(w, k(axis_offset::kFollowingErrorLimit), 1.0, 1e-6, 1e9);
+  s.inpos_window = float_param(w, k(axis_offset::kInposWindow), 0.002, 0.0, 1e6);
+  s.decel_distance = float_param(w, k(axis_offset::kDecelDistance), 1.0, 1e-6, 1e6);
+  s.limit_polarity = w[static_cast<std::size_t>(k(axis_offset::kLimitPolarity))];
+  s.scale_reversed = int_param(w, k(axis_offset::kScaleDirection)) != 1;
+  s.motor_reversed = int_param(w, k(axis_offset::kMotorDirection)) == -1;
+  s.limit_homing = axis == 3 || int_param(w, k(axis_offset::kHomingSignal)) == 1;
+  s.home_offset = int_param(w, k(axis_offset::kHomeOffset));
+  s.home_preset = int_param(w, k(axis_offset::kHomePreset));
+  s.soft_positive = int_param(w, k(axis_offset::kSoftLimitPositive));
+  s.soft_negative = int_param(w, k(axis_offset::kSoftLimitNegative));
+  const std::int32_t limit_ms = int_param(w, param::kHomingTimeLimit);
   if (limit_ms > 0) s.homing_time_limit = std::chrono::milliseconds(limit_ms);
   return s;
 }
@@ -241,8 +241,8 @@ void Axis::update_inputs(const AxisSettings& s, const AxisMachine& m) {
   bool negative = level(m.negative, position_ <= m.negative.trigger, forced_switch[1]);
   if (m.switches_swapped) std::swap(positive, negative);
   // k34 bit set: the input is active while its circuit is open.
-  const bool positive_active = positive != ((s.limit_polarity & protocol::LIMIT_POLARITY_POSITIVE) != 0);
-  const bool negative_active = negative != ((s.limit_polarity & protocol::LIMIT_POLARITY_NEGATIVE) != 0);
+  const bool positive_active = positive != ((s.limit_polarity & protocol::limit_polarity::kPositive) != 0);
+  const bool negative_active = negative != ((s.limit_polarity & protocol::limit_polarity::kNegative) != 0);
   inputs_ = static_cast<std::uint8_t>((positive_active ? kPositiveInput : 0) | (negative_active ? kNegativeInput : 0));
 }
 
@@ -438,11 +438,11 @@ AxisEvent Axis::switch_homing_step(SimTime t, const AxisSettings& s, std::uint8_
 
 std::uint16_t Axis::status() const {
   std::uint16_t bits = scripted_bits;
-  if (inputs_ & kPositiveInput) bits |= AXIS_POSITIVE_LIMIT;
-  if (inputs_ & kNegativeInput) bits |= AXIS_NEGATIVE_LIMIT;
-  if (activity_ == Activity::idle) bits |= AXIS_MOTION_COMPLETE;
-  if (homed) bits |= AXIS_HOMED;
-  if (following_error_) bits |= AXIS_FOLLOWING_ERROR;
+  if (inputs_ & kPositiveInput) bits |= axis_status::kPositiveLimit;
+  if (inputs_ & kNegativeInput) bits |= axis_status::kNegativeLimit;
+  if (activity_ == Activity::idle) bits |= axis_status::kMotionComplete;
+  if (homed) bits |= axis_status::kHomed;
+  if (following_error_) bits |= axis_status::kFollowingError;
   return bits;
 }
 

@@ -101,8 +101,8 @@ Reply Model::lift_status(const Request&) {
   const SimTime t = now();
   reply.put_u32_be(0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::llround(lift.motion.position(t)))));
   std::uint16_t bits = 0;
-  if (lift.present) bits |= LIFT_PRESENT;
-  if (lift.motion.at_rest(t)) bits |= LIFT_STOPPED;
+  if (lift.present) bits |= lift_status::kPresent;
+  if (lift.motion.at_rest(t)) bits |= lift_status::kStopped;
   reply.put_u16_be(4, bits);
   return reply;
 }

@@ -17,12 +17,12 @@ Reply Model::set_probe(const Request& r) {
 }
 
 Reply Model::joystick_on(const Request&) {
-  status.motion_flags |= MOTION_JOYSTICK_ENABLED;
+  status.motion_flags |= motion_flags::kJoystickEnabled;
   return {};
 }
 
 Reply Model::joystick_off(const Request&) {
-  status.motion_flags &= ~MOTION_JOYSTICK_ENABLED;
+  status.motion_flags &= ~motion_flags::kJoystickEnabled;
   return {};
 }
 
@@ -62,9 +62,9 @@ Reply Model::ums_read(const Request& r) {
 Reply Model::set_light(const Request& r) {
   for (int i = 0; i < kLightLevelBytes; ++i) lights.levels[i] = u8(r.payload, i);
   lights.output.channels.assign(lights.levels.begin(), lights.levels.begin() + protocol::kSurfaceChannels);
-  lights.output.bottom = lights.levels[protocol::LIGHT_BOTTOM];
-  lights.output.coaxial = lights.levels[protocol::LIGHT_COAXIAL];
-  lights.output.laser = lights.levels[protocol::LIGHT_LASER];
+  lights.output.bottom = lights.levels[protocol::light_channel::kBottom];
+  lights.output.coaxial = lights.levels[protocol::light_channel::kCoaxial];
+  lights.output.laser = lights.levels[protocol::light_channel::kLaser];
   return {};
 }
 

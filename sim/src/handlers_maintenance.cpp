@@ -20,7 +20,7 @@ Reply Model::set_admin_password(const Request& r) {
     reply.result = 1;
     return reply;
   }
-  parameters.area1()[protocol::P_ADMIN_PASSWORD] = u32_be(r.payload, 4);
+  parameters.area1()[protocol::param::kAdminPassword] = u32_be(r.payload, 4);
   return reply;
 }
 
@@ -93,7 +93,7 @@ Reply Model::store_flash(const Request&) {
 }
 
 Reply Model::update_setting(const Request&) {
-  parameters.flash()[protocol::P_UPDATE_FLAG] = parameters.working()[protocol::P_UPDATE_FLAG];
+  parameters.flash()[protocol::param::kUpdateFlag] = parameters.working()[protocol::param::kUpdateFlag];
   return {};
 }
 

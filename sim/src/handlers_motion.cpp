@@ -46,7 +46,7 @@ Reply Model::clear_axis(const Request& r) {
 
 Reply Model::set_inpos_window(const Request& r) {
   for (int a = 0; a < kAxisCount; ++a)
-    parameters.working()[axis_param(a, protocol::K_INPOS_WINDOW)] = float_bits(f32_le(r.payload, 4 * a));
+    parameters.working()[axis_param(a, protocol::axis_offset::kInposWindow)] = float_bits(f32_le(r.payload, 4 * a));
   return {};
 }
 
@@ -58,9 +58,9 @@ Reply Model::set_pulse_count(const Request& r) {
 Reply Model::set_soft_limit(const Request& r) {
   const int a = u8(r.payload, 0);
   if (!valid_axis(a)) return Reply::with_status(STATUS_BAD_ARGUMENT);
-  parameters.working()[axis_param(a, protocol::K_SOFT_LIMIT_POSITIVE)] =
+  parameters.working()[axis_param(a, protocol::axis_offset::kSoftLimitPositive)] =
       static_cast<std::uint32_t>(i32_le(r.payload, 1));
-  parameters.working()[axis_param(a, protocol::K_SOFT_LIMIT_NEGATIVE)] =
+  parameters.working()[axis_param(a, protocol::axis_offset::kSoftLimitNegative)] =
       static_cast<std::uint32_t>(i32_le(r.payload, 5));
   refresh_settings();
   return {};
@@ -141,7 +141,7 @@ Reply Model::move_linear(const Request& r) {
 Reply Model::stop(const Request& r) {
   const int a = u8(r.payload, 0);
   if (!valid_axis(a)) return Reply::with_status(STATUS_BAD_ARGUMENT);
-  axis(a).stop(now(), settings(a), u8(r.payload, 1) != protocol::STOP_DECELERATE);
+  axis(a).stop(now(), settings(a), u8(r.payload, 1) != protocol::stop_mode::kDecelerate);
   return {};
 }
 

@@ -125,7 +125,7 @@ Reply Model::read_probe_capture(const Request&) {
   for (int i = 0; i < 3; ++i) reply.put_u32_le(4 * i, static_cast<std::uint32_t>(probe.position[i]));
   for (int i = 0; i < 3; ++i) reply.put_f32_le(16 + 4 * i, probe.ijk[i]);
   // Reading the capture consumes it.
-  status.count_status &= static_cast<std::uint16_t>(~COUNT_PROBE_CAPTURED);
+  status.count_status &= static_cast<std::uint16_t>(~count_status::kProbeCaptured);
   return reply;
 }
 

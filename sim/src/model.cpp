@@ -52,7 +52,7 @@ Model::Model(SimClock& clock, ModelOptions options)
   boot.boot_time = options.boot_time;
   joystick.connected = machine.joystick_box_fitted;
   joystick.supply = machine.joystick_supply;
-  joystick.solution = parameters.working_int(P_JOYSTICK_SOLUTION);
+  joystick.solution = parameters.working_int(param::kJoystickSolution);
   for (int g = 0; g < kMonitorGroups; ++g)
     for (int w = 0; w < kMonitorGroupWords; ++w) monitor[g][w] = static_cast<std::uint32_t>(1000 * g + w);
   // CPU serial number; one word negative, as real serials often are.
@@ -246,13 +246,13 @@ std::int32_t Model::channel_value(int code) const {
   const std::size_t i = static_cast<std::size_t>(a);
   const AxisSettings& s = settings_[i];
   switch (code - a) {
-    case protocol::CAPTURE_SCALE_COUNT:
+    case protocol::capture_channel::kScaleCount:
       return to_int32(static_cast<double>(axes[i].scale_count()));
-    case protocol::CAPTURE_FOLLOWING_ERROR:
+    case protocol::capture_channel::kFollowingError:
       return to_int32(axes[i].following_error(physics_time_, s) * 1000.0);
-    case protocol::CAPTURE_PLANNED_SPEED:
+    case protocol::capture_channel::kPlannedSpeed:
       return to_int32(axes[i].planned(physics_time_).velocity * 1000.0);
-    case protocol::CAPTURE_ACTUAL_SPEED:
+    case protocol::capture_channel::kActualSpeed:
       return to_int32(axes[i].scale_rate(machine.axes[i]) / 100.0);
     default:
       return 0;
@@ -314,7 +314,7 @@ void Model::script_probe_touch(SimTime at, SimTime length, std::array<float, 3> 
 void Model::capture_probe(std::array<std::int32_t, 3> counts, std::array<float, 3> ijk) {
   probe.position = counts;
   probe.ijk = ijk;
-  status.count_status |= COUNT_PROBE_CAPTURED;
+  status.count_status |= count_status::kProbeCaptured;
 }
 
 std::int32_t Model::scale_count(int a) const {
@@ -336,20 +336,20 @@ std::uint32_t Model::motion_flags() const {
   bool xyz_homed = true;
   for (int a = 0; a < kAxisCount; ++a) {
     const bool homed = axes[static_cast<std::size_t>(a)].homed;
-    if (homed) flags |= MOTION_HOMED_X << a;
+    if (homed) flags |= motion_flags::kHomedX << a;
     if (a < 3) xyz_homed = xyz_homed && homed;
   }
-  if (xyz_homed) flags |= MOTION_COORDINATED;
-  if (status.last_error != ERROR_NONE) flags |= MOTION_ERROR_PENDING;
-  if (emergency_stop) flags |= MOTION_EMERGENCY_STOP;
-  if (box_emergency_stop) flags |= MOTION_BOX_EMERGENCY_STOP;
-  if (machine.probe_fitted && !probe.contact) flags |= MOTION_PROBE_READY;
+  if (xyz_homed) flags |= motion_flags::kCoordinated;
+  if (status.last_error != ERROR_NONE) flags |= motion_flags::kErrorPending;
+  if (emergency_stop) flags |= motion_flags::kEmergencyStop;
+  if (box_emergency_stop) flags |= motion_flags::kBoxEmergencyStop;
+  if (machine.probe_fitted && !probe.contact) flags |= motion_flags::kProbeReady;
   return flags;
 }
 
 std::uint16_t Model::count_status() const {
   std::uint16_t word = status.count_status;
-  if (probe.contact) word |= COUNT_PROBE_CONTACT;
+  if (probe.contact) word |= count_status::kProbeContact;
   return word;
 }
 
@@ -370,7 +370,7 @@ void Model::boot_up() {
   boot.defaults_loaded_at_last_restart = parameters.reload_at_restart();
 
   const bool was_updating = firmware.update_mode;
-  firmware.update_mode = parameters.flash()[P_UPDATE_FLAG] == kUpdateRequest;
+  firmware.update_mode = parameters.flash()[param::kUpdateFlag] == kUpdateRequest;
   if (firmware.update_mode) {  // a new erase comes first, also after an interrupted update
     firmware.erased = false;
     firmware.image.clear();
@@ -394,8 +394,8 @@ void Model::boot_up() {
   touch_move_running_ = false;
   status.last_error = ERROR_NONE;
   status.count_status = 0;
-  status.motion_flags &= ~MOTION_JOYSTICK_ENABLED;
-  joystick.solution = parameters.working_int(P_JOYSTICK_SOLUTION);
+  status.motion_flags &= ~motion_flags::kJoystickEnabled;
+  joystick.solution = parameters.working_int(param::kJoystickSolution);
   access.unlocked = false;
   access.last_password_ok.reset();
   lift.motion = {};

@@ -48,8 +48,8 @@ void set_f(ParameterWords& p, int number, float value) { p[number] = float_bits(
 std::int32_t counts(float mm, float resolution) { return static_cast<std::int32_t>(mm / resolution); }
 
 void global_defaults(ParameterWords& p) {
-  set_i(p, P_DATE_STAMP, 20240101);
-  set_i(p, P_TIME_STAMP, 120000);
+  set_i(p, param::kDateStamp, 20240101);
+  set_i(p, param::kTimeStamp, 120000);
   set_i(p, 30, -1);
   set_i(p, 31, 50);
   set_i(p, 32, 1);
@@ -77,7 +77,7 @@ void global_defaults(ParameterWords& p) {
   set_i(p, 61, 8);
   set_i(p, 62, 8);
   set_i(p, 63, 1);  // light solution: 5 rings of 8
-  set_i(p, P_JOYSTICK_SOLUTION, 6);
+  set_i(p, param::kJoystickSolution, 6);
   set_i(p, 65, 2000);
   set_i(p, 66, 2000);
   set_i(p, 67, 320);
@@ -96,11 +96,11 @@ void global_defaults(ParameterWords& p) {
   set_f(p, 85, 5.0f);   // search range
   set_f(p, 86, 5.0f);   // joystick comeback speed
   set_f(p, 87, 0.5f);   // joystick comeback distance
-  set_i(p, P_HOMING_TIME_LIMIT, 60000);
+  set_i(p, param::kHomingTimeLimit, 60000);
   set_i(p, 90, 100);
-  set_f(p, 91, 0.1f);  // trigger depth
-  set_i(p, P_TRACE_SWITCH, 0);     // library trace log off
-  set_i(p, 95, 20);    // thread period
+  set_f(p, 91, 0.1f);                // trigger depth
+  set_i(p, param::kTraceSwitch, 0);  // library trace log off
+  set_i(p, 95, 20);                  // thread period
   set_f(p, 96, 1.0f);
   set_f(p, 97, 0.5f);
 }
@@ -108,44 +108,44 @@ void global_defaults(ParameterWords& p) {
 void axis_defaults(ParameterWords& p, int axis) {
   const AxisDefaults& a = kAxes[axis];
   const auto k = [axis](int offset) { return axis_param(axis, offset); };
-  set_f(p, k(K_RESOLUTION), a.resolution);
-  set_i(p, k(K_SCALE_DIRECTION), 1);
-  set_i(p, k(K_HOMING_DIRECTION), 1);
-  set_f(p, k(K_MAPPING_FACTOR), a.pulses_per_mm);
-  set_f(p, k(K_ACCELERATION), a.acceleration);
-  set_f(p, k(K_MAX_SPEED), a.max_speed);
-  set_i(p, k(K_COMMAND_FORMAT), 0);
-  set_i(p, k(K_MOTOR_DIRECTION), 1);
-  set_f(p, k(K_KP), 20.0f);
-  set_f(p, k(K_KVFF), 1.0f);
-  set_i(p, k(K_SHORT_MOVE_FLOOR), 10);
-  set_i(p, k(K_LOOP_MODE), a.loop_mode);
-  set_f(p, k(K_FOLLOWING_ERROR_LIMIT), 1.0f);
-  set_f(p, k(K_INPOS_WINDOW), a.inpos_window);
-  set_i(p, k(K_JOYSTICK_MAX), 1000);
-  set_i(p, k(K_JOYSTICK_MIN), 24);
-  set_i(p, k(K_JOYSTICK_CENTRE), 512);
-  set_i(p, k(K_JOYSTICK_DIRECTION), 1);
-  set_i(p, k(K_JOYSTICK_DEAD_BAND), 5);
-  set_f(p, k(K_JOYSTICK_HIGH_SPEED), a.joystick_high);
-  set_f(p, k(K_JOYSTICK_LOW_SPEED), a.joystick_low);
-  set_f(p, k(K_HOMING_SPEED), a.homing_speed);
-  set_i(p, k(K_LIMIT_POLARITY), 15);  // normally closed switches
-  set_f(p, k(K_DECEL_DISTANCE), a.decel_distance);
+  set_f(p, k(axis_offset::kResolution), a.resolution);
+  set_i(p, k(axis_offset::kScaleDirection), 1);
+  set_i(p, k(axis_offset::kHomingDirection), 1);
+  set_f(p, k(axis_offset::kMappingFactor), a.pulses_per_mm);
+  set_f(p, k(axis_offset::kAcceleration), a.acceleration);
+  set_f(p, k(axis_offset::kMaxSpeed), a.max_speed);
+  set_i(p, k(axis_offset::kCommandFormat), 0);
+  set_i(p, k(axis_offset::kMotorDirection), 1);
+  set_f(p, k(axis_offset::kKp), 20.0f);
+  set_f(p, k(axis_offset::kKvff), 1.0f);
+  set_i(p, k(axis_offset::kShortMoveFloor), 10);
+  set_i(p, k(axis_offset::kLoopMode), a.loop_mode);
+  set_f(p, k(axis_offset::kFollowingErrorLimit), 1.0f);
+  set_f(p, k(axis_offset::kInposWindow), a.inpos_window);
+  set_i(p, k(axis_offset::kJoystickMax), 1000);
+  set_i(p, k(axis_offset::kJoystickMin), 24);
+  set_i(p, k(axis_offset::kJoystickCentre), 512);
+  set_i(p, k(axis_offset::kJoystickDirection), 1);
+  set_i(p, k(axis_offset::kJoystickDeadBand), 5);
+  set_f(p, k(axis_offset::kJoystickHighSpeed), a.joystick_high);
+  set_f(p, k(axis_offset::kJoystickLowSpeed), a.joystick_low);
+  set_f(p, k(axis_offset::kHomingSpeed), a.homing_speed);
+  set_i(p, k(axis_offset::kLimitPolarity), 15);  // normally closed switches
+  set_f(p, k(axis_offset::kDecelDistance), a.decel_distance);
   if (axis < 3) {
-    set_i(p, k(K_SOFT_LIMIT_POSITIVE), counts(a.travel + kSoftLimitMargin, a.resolution));
-    set_i(p, k(K_SOFT_LIMIT_NEGATIVE), counts(-kSoftLimitMargin, a.resolution));
+    set_i(p, k(axis_offset::kSoftLimitPositive), counts(a.travel + kSoftLimitMargin, a.resolution));
+    set_i(p, k(axis_offset::kSoftLimitNegative), counts(-kSoftLimitMargin, a.resolution));
   } else {
     // The zoom stops on its switches only.
-    set_i(p, k(K_SOFT_LIMIT_POSITIVE), kOpenSoftLimit);
-    set_i(p, k(K_SOFT_LIMIT_NEGATIVE), -kOpenSoftLimit);
+    set_i(p, k(axis_offset::kSoftLimitPositive), kOpenSoftLimit);
+    set_i(p, k(axis_offset::kSoftLimitNegative), -kOpenSoftLimit);
   }
-  set_i(p, k(K_HOME_OFFSET), 0);
-  set_i(p, k(K_HOME_PRESET), counts(a.reference_mark, a.resolution));
-  set_f(p, k(K_DIAGNOSIS_SPEED), a.diagnosis_speed);
-  set_i(p, k(K_FEEDBACK), -1);
-  set_i(p, k(K_HOMING_SIGNAL), a.homing_signal);
-  set_f(p, k(K_BACKLASH), 0.0f);
+  set_i(p, k(axis_offset::kHomeOffset), 0);
+  set_i(p, k(axis_offset::kHomePreset), counts(a.reference_mark, a.resolution));
+  set_f(p, k(axis_offset::kDiagnosisSpeed), a.diagnosis_speed);
+  set_i(p, k(axis_offset::kFeedback), -1);
+  set_i(p, k(axis_offset::kHomingSignal), a.homing_signal);
+  set_f(p, k(axis_offset::kBacklash), 0.0f);
 
   // Further factory values the system shows and backs up but does not interpret.
   set_i(p, k(7), 30);

@@ -3,7 +3,7 @@
 namespace movaris::sim {
 
 ParameterStore::ParameterStore(std::uint32_t admin_password) : working_(default_parameters()), flash_(working_) {
-  area1_[protocol::P_ADMIN_PASSWORD] = admin_password;
+  area1_[protocol::param::kAdminPassword] = admin_password;
 }
 
 std::uint32_t ParameterStore::read(int number) const { return area_ == 1 ? area1_[number] : working_[number]; }
@@ -17,9 +17,9 @@ void ParameterStore::write(int number, std::uint32_t value) {
 
 bool ParameterStore::reload_at_restart() {
   area_ = 0;
-  if (flash_[protocol::P_FACTORY_FLAG] == kFactoryDefaultsRequest) {
+  if (flash_[protocol::param::kFactoryFlag] == kFactoryDefaultsRequest) {
     flash_ = default_parameters();
-    flash_[protocol::P_FACTORY_FLAG] = 0;
+    flash_[protocol::param::kFactoryFlag] = 0;
     working_ = flash_;
     return true;
   }

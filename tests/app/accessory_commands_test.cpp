@@ -36,20 +36,20 @@ TEST_P(LiftPayload, ClampsAndEncodesBigEndian) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiftPayload,
     ::testing::Values(
-        LiftCase{"HomeBelowMinimum", [](Controller& c) { return lift_go_home(10, c); }, 7,
+        LiftCase{"HomeBelowMinimum", [](Controller& c) { return lift_go_home(c, 10); }, 7,
                  bytes({4, 0, 0, 0, 50, 0, 0})},
-        LiftCase{"HomeAboveMaximum", [](Controller& c) { return lift_go_home(70000, c); }, 7,
+        LiftCase{"HomeAboveMaximum", [](Controller& c) { return lift_go_home(c, 70000); }, 7,
                  bytes({4, 0, 0, 0xFA, 0x00, 0, 0})},
-        LiftCase{"JogNegativeClamped", [](Controller& c) { return lift_jog(-70000, c); }, 7,
+        LiftCase{"JogNegativeClamped", [](Controller& c) { return lift_jog(c, -70000); }, 7,
                  bytes({5, 0xFF, 0xFF, 0x06, 0x00, 0, 0})},
-        LiftCase{"JogStop", [](Controller& c) { return lift_jog(0, c); }, 7, bytes({5, 0, 0, 0, 0, 0, 0})},
-        LiftCase{"MoveTo", [](Controller& c) { return lift_move_to(100, 12345, c); }, 7,
+        LiftCase{"JogStop", [](Controller& c) { return lift_jog(c, 0); }, 7, bytes({5, 0, 0, 0, 0, 0, 0})},
+        LiftCase{"MoveTo", [](Controller& c) { return lift_move_to(c, 100, 12345); }, 7,
                  bytes({6, 0x00, 0x00, 0x30, 0x39, 0x00, 0x64})},
-        LiftCase{"MoveToNegativeTargetFastSpeed", [](Controller& c) { return lift_move_to(99999, -1, c); }, 7,
+        LiftCase{"MoveToNegativeTargetFastSpeed", [](Controller& c) { return lift_move_to(c, 99999, -1); }, 7,
                  bytes({6, 0xFF, 0xFF, 0xFF, 0xFF, 0xFA, 0x00})},
-        LiftCase{"SleepOn", [](Controller& c) { return lift_set_sleep(true, c); }, 5, bytes({30, 1, 0, 0, 0})},
-        LiftCase{"SleepOff", [](Controller& c) { return lift_set_sleep(false, c); }, 5, bytes({30, 0, 0, 0, 0})},
-        LiftCase{"Stop", [](Controller& c) { return lift_stop(true, c); }, 4, bytes({7, 1, 0, 0})}),
+        LiftCase{"SleepOn", [](Controller& c) { return lift_set_sleep(c, true); }, 5, bytes({30, 1, 0, 0, 0})},
+        LiftCase{"SleepOff", [](Controller& c) { return lift_set_sleep(c, false); }, 5, bytes({30, 0, 0, 0, 0})},
+        LiftCase{"Stop", [](Controller& c) { return lift_stop(c, true); }, 4, bytes({7, 1, 0, 0})}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LiftState, DecodesPositionAndKeepsTwoStatusBits) {
@@ -61,7 +61,7 @@ TEST(LiftState, DecodesPositionAndKeepsTwoStatusBits) {
   };
   int position = 0;
   int status = 0;
-  EXPECT_EQ(lift_read_state(&position, &status, controller), 0);
+  EXPECT_EQ(lift_read_state(controller, &position, &status), 0);
   EXPECT_EQ(controller.calls[0].code, 211);
   EXPECT_EQ(controller.calls[0].in_len, 0);
   EXPECT_EQ(controller.calls[0].out_len, 7);
@@ -69,7 +69,7 @@ TEST(LiftState, DecodesPositionAndKeepsTwoStatusBits) {
   EXPECT_EQ(status, 0x401);
 
   controller.fail = [](const testing::Call&) { return 31; };
-  EXPECT_EQ(lift_read_state(&position, &status, controller), 31);
+  EXPECT_EQ(lift_read_state(controller, &position, &status), 31);
   EXPECT_EQ(position, INT_MIN);
   EXPECT_EQ(status, 0);
 }
@@ -93,7 +93,7 @@ TEST_P(LightIdentity, NamesTheModel) {
   };
   std::string name;
   int rings = 0, blocks = 0, colours = 0, max_speed = -1;
-  EXPECT_EQ(light_read_identity(&name, &rings, &blocks, &colours, &max_speed, controller), 0);
+  EXPECT_EQ(light_read_identity(controller, &name, &rings, &blocks, &colours, &max_speed), 0);
   EXPECT_EQ(controller.calls[0].code, 208);
   EXPECT_EQ(controller.calls[0].out_len, 14);
   EXPECT_EQ(name, GetParam().name);
@@ -116,7 +116,7 @@ TEST(LightTable96, ReordersGroupsOfTwentyFourAndZeroFillsSpareBytes) {
   record[96] = 0xA1;
   record[97] = 0xA2;
   record[98] = 0xA3;
-  EXPECT_EQ(light_send_table_96(record, controller), 0);
+  EXPECT_EQ(light_send_table_96(controller, record), 0);
   ASSERT_EQ(controller.calls.size(), 2u);
 
   std::vector<std::uint8_t> reordered;
@@ -146,13 +146,13 @@ TEST(LightTable96, AFailedFirstPacketEndsTheTransfer) {
   FakeController controller;
   controller.fail = [](const testing::Call& call) { return call.code == 210 ? 5 : 0; };
   const std::array<std::uint8_t, kLightTable96Size> record{};
-  EXPECT_EQ(light_send_table_96(record, controller), 5);
+  EXPECT_EQ(light_send_table_96(controller, record), 5);
   ASSERT_EQ(controller.calls.size(), 1u) << "no second packet";
   EXPECT_EQ(controller.calls[0].code, 210);
 
   FakeController second_fails;
   second_fails.fail = [](const testing::Call& call) { return call.code == 211 ? 6 : 0; };
-  EXPECT_EQ(light_send_table_96(record, second_fails), 6);
+  EXPECT_EQ(light_send_table_96(second_fails, record), 6);
   EXPECT_EQ(second_fails.calls.size(), 2u);
 }
 
@@ -160,7 +160,7 @@ TEST(LightTable160, SendsThreePacketsAndStopsAtTheFirstFailure) {
   FakeController controller;
   std::array<std::uint8_t, kLightTable160Size> record{};
   std::iota(record.begin(), record.end(), 1);
-  EXPECT_EQ(light_send_table_160(record, controller), 0);
+  EXPECT_EQ(light_send_table_160(controller, record), 0);
   ASSERT_EQ(controller.calls.size(), 3u);
   EXPECT_EQ(controller.calls[0].code, 211);
   EXPECT_EQ(controller.calls[0].in_len, 45);
@@ -175,7 +175,7 @@ TEST(LightTable160, SendsThreePacketsAndStopsAtTheFirstFailure) {
   FakeController failing;
   int packets = 0;
   failing.fail = [&](const testing::Call&) { return ++packets == 2 ? 6 : 0; };
-  EXPECT_EQ(light_send_table_160(record, failing), 6);
+  EXPECT_EQ(light_send_table_160(failing, record), 6);
   EXPECT_EQ(failing.calls.size(), 2u);
 }
 
@@ -186,14 +186,14 @@ TEST(InfoWords, FormatsTheCpuSerialAsAbsoluteValues) {
     for (int i = 0; i < 6; ++i) movaris::protocol::put_u32_be(static_cast<std::uint32_t>(words[i]), out + 4 * i);
   };
   std::string text = "stale";
-  EXPECT_EQ(read_info_words(&text, controller), 0);
+  EXPECT_EQ(read_info_words(controller, &text), 0);
   EXPECT_EQ(text, "7,8,9,2147483648;");
   EXPECT_EQ(controller.calls[0].code, 39);
   EXPECT_EQ(controller.calls[0].in, bytes({0, 1}));
   EXPECT_EQ(controller.calls[0].out_len, 60);
 
   controller.fail = [](const testing::Call&) { return 31; };
-  EXPECT_EQ(read_info_words(&text, controller), 0);
+  EXPECT_EQ(read_info_words(controller, &text), 0);
   EXPECT_EQ(text, "") << "an empty text means the read failed";
 }
 

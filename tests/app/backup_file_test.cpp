@@ -53,7 +53,7 @@ TEST_P(ParamLineFormat, PrintsTheValueInItsType) {
   controller.set_float(50, 1000.0f);
   controller.set_float(1804, 2.5f);
   controller.set_float(173, 0.25f);  // k73: float bits, printed as the integer
-  const ParamLine line = format_param_line(GetParam().n, controller);
+  const ParamLine line = format_param_line(controller, GetParam().n);
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.text, GetParam().expected);
 }
@@ -70,7 +70,7 @@ TEST(ParamLineFormat, SkippedNumbersAreNotRead) {
   FakeController controller;
   for (unsigned n : {6u, 10u, 13u, 22u, 24u, 27u, 30u, 39u, 40u, 95u, 99u, 1100u, 1104u, 1108u}) {
     EXPECT_TRUE(backup_skips(n));
-    EXPECT_EQ(format_param_line(n, controller).text, join("P", std::to_string(n), "=-1\t;"));
+    EXPECT_EQ(format_param_line(controller, n).text, join("P", std::to_string(n), "=-1\t;"));
   }
   EXPECT_TRUE(controller.calls.empty());
   for (unsigned n = 0; n < 2100; ++n) EXPECT_EQ(backup_skips(n), testing::kBackupSkips.contains(n)) << "P" << n;
@@ -81,14 +81,14 @@ TEST(ParamLineFormat, NumbersStayInTheCLocaleWhateverTheProcessLocale) {
     GTEST_SKIP() << "no locale with a decimal comma installed";
   FakeController controller;
   controller.set_float(104, 1234.5f);
-  EXPECT_EQ(format_param_line(104, controller).text, "P104=1234.500000\t;");
+  EXPECT_EQ(format_param_line(controller, 104).text, "P104=1234.500000\t;");
   std::setlocale(LC_ALL, "C");
 }
 
 TEST(ParamLineFormat, AFailedReadNamesTheParameter) {
   FakeController controller;
   controller.fail = [](const testing::Call& call) { return call.param() == 300 ? 31 : 0; };
-  const ParamLine line = format_param_line(336, controller);
+  const ParamLine line = format_param_line(controller, 336);
   EXPECT_EQ(line.result, 31);
   EXPECT_EQ(line.failed, 300) << "the resolution read failed";
 }

@@ -228,7 +228,7 @@ TEST(ReportReadings, FailedMonitorAndModelReadsKeepTheEarlierValues) {
 
   MonitorBlock block;
   block.words[3] = 20230906;
-  EXPECT_EQ(read_monitor_block(&block, controller), 31);
+  EXPECT_EQ(read_monitor_block(controller, &block), 31);
   EXPECT_EQ(block.words[3], 20230906);
 }
 

@@ -192,7 +192,7 @@ TEST(LinkRecovery, OnlyAFailureThatLeftTheLibraryWithoutALinkIsALoss) {
                        Case{100, 31, true}, Case{1, 0, false}, Case{-3, 0, false}, Case{0xE6, 0, false}}) {
     FakeController controller;
     controller.cache_result = c.cache_result;
-    EXPECT_EQ(link_lost(c.result, controller), c.lost) << c.result << " cache " << c.cache_result;
+    EXPECT_EQ(link_lost(controller, c.result), c.lost) << c.result << " cache " << c.cache_result;
     EXPECT_TRUE(controller.calls.empty()) << "no frame";
   }
 }

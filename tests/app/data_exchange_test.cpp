@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "scripted_prompt.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/display_text.h"
 
 namespace tunewright::testing {
 

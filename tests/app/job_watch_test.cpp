@@ -19,10 +19,10 @@ namespace proto = movaris::protocol;
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 
-constexpr int kComplete = proto::AXIS_MOTION_COMPLETE;
-constexpr int kPositive = proto::AXIS_POSITIVE_LIMIT;
-constexpr int kNegative = proto::AXIS_NEGATIVE_LIMIT;
-constexpr int kFollowing = proto::AXIS_FOLLOWING_ERROR;
+constexpr int kComplete = proto::axis_status::kMotionComplete;
+constexpr int kPositive = proto::axis_status::kPositiveLimit;
+constexpr int kNegative = proto::axis_status::kNegativeLimit;
+constexpr int kFollowing = proto::axis_status::kFollowingError;
 
 using Status = std::array<int, 4>;
 

@@ -18,7 +18,7 @@ using testing::TempDir;
 
 TEST(LoginCommands, CheckPasswordSendsTheNumberBigEndian) {
   FakeController controller;
-  EXPECT_EQ(check_password(8406, controller), 0);
+  EXPECT_EQ(check_password(controller, 8406), 0);
   ASSERT_EQ(controller.calls.size(), 1u);
   EXPECT_EQ(controller.calls[0].code, 19);
   EXPECT_EQ(controller.calls[0].out_len, 0);
@@ -27,7 +27,7 @@ TEST(LoginCommands, CheckPasswordSendsTheNumberBigEndian) {
 
 TEST(LoginCommands, AccessCodeCarriesFiveWordsAndEndsInFourZeroBytes) {
   FakeController controller;
-  send_access_code(kAccessCodeWord, {0x01020304u, 0xA0B0C0D0u, 5u, 0xFFFFFFFFu}, controller);
+  send_access_code(controller, kAccessCodeWord, {0x01020304u, 0xA0B0C0D0u, 5u, 0xFFFFFFFFu});
   ASSERT_EQ(controller.calls.size(), 1u);
   EXPECT_EQ(controller.calls[0].code, 32);
   EXPECT_EQ(controller.calls[0].in_len, 24);
@@ -58,7 +58,7 @@ TEST_P(UnlockCases, AuthenticatesAroundTheInitialThenUnlocks) {
     if (call.code < MOVARIS_DLL_INFO_REG_FIRST) order.push_back(call.code);
     return 0;
   };
-  EXPECT_EQ(unlock_guarded_writes(8406, {1, 2, 3, 4}, c.after_failure, controller), c.initial_result);
+  EXPECT_EQ(unlock_guarded_writes(controller, 8406, {1, 2, 3, 4}, c.after_failure), c.initial_result);
   EXPECT_EQ(order, c.codes) << "-1: movaris_initial";
   if (c.codes.back() == 32) {
     EXPECT_EQ(controller.calls.back().in[3], kAccessCodeWord);
@@ -71,6 +71,33 @@ INSTANTIATE_TEST_SUITE_P(Initial, UnlockCases,
                                            UnlockCase{
                                                "FailsAndGoesOn", 31, AfterFailedInitial::go_on, {19, -1, 19, 32}}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(GuardedWrites, AuthenticateFirstThenSendEveryWordWhateverTheOnesBeforeReturned) {
+  FakeController controller;
+  // The check refused and the first write failing stop nothing.
+  controller.fail = [](const Call& call) {
+    return call.code == 19 ? 1 : call.code == 77 && call.param() == 110 ? 7 : 0;
+  };
+  const WriteOutcome outcome = write_guarded(controller, 8406, {{110, -1}, float_param_write(113, 0.95f)});
+  ASSERT_EQ(controller.calls.size(), 3u);
+  EXPECT_EQ(controller.calls[0].code, 19);
+  EXPECT_EQ(controller.calls[0].in, bytes({0x00, 0x00, 0x20, 0xD6}));
+  EXPECT_EQ(controller.calls[1].in, bytes({0, 110, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(controller.calls[2].in, bytes({0, 113, 0x3F, 0x73, 0x33, 0x33})) << "a float goes out as its bits";
+  EXPECT_EQ(outcome.failures(), (std::vector<WriteFailure>{{WriteStep::param_write, 110, 7}}));
+}
+
+TEST(GuardedWrites, RunAnyWriteAfterTheCheckAndGiveItsResultBack) {
+  FakeController controller;
+  controller.fail = [](const Call& call) { return call.code == 19 ? 1 : 0; };
+  std::vector<int> sent_before;
+  const int result = write_guarded(controller, 8406, [&] {
+    for (const Call& call : controller.calls) sent_before.push_back(call.code);
+    return 42;
+  });
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(sent_before, std::vector<int>{19}) << "the check, refused or not";
+}
 
 struct AdminCase {
   const char* name;
@@ -92,7 +119,7 @@ TEST_P(AdminLoginCases, AcceptsOnlyAWorkingReadOfTheSameNumberAndAlwaysSwitchesB
     if (call.code == 79 && c.fail_area >= 0 && call.in[0] != c.fail_area) return 0;
     return 7;
   };
-  const AdminLogin login = admin_login(c.typed, controller);
+  const AdminLogin login = admin_login(controller, c.typed);
   EXPECT_EQ(login.accepted, c.accepted);
   EXPECT_EQ(login.result, c.result);
   const auto areas = controller.calls_with(79);
@@ -116,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminLoginCases,
 TEST(AdminLogin, FailedReadDoesNotMatchTheZeroItDelivers) {
   FakeController controller;
   controller.fail = [](const Call& call) { return call.code == 78 ? 31 : 0; };
-  EXPECT_FALSE(admin_login("0", controller).accepted);
+  EXPECT_FALSE(admin_login(controller, "0").accepted);
 }
 
 struct ResetCodeCase {
@@ -161,7 +188,7 @@ TEST(NewPassword, MustBeAWholeNonNegativeNumber) {
 TEST(SetAdminPassword, SendsTheLongOperationTimeThenCodeAndPassword) {
   FakeController controller;
   controller.fail = [](const Call& call) { return call.code == 18 ? 1 : 0; };
-  EXPECT_EQ(set_admin_password(189788609, 654321, controller), 1);
+  EXPECT_EQ(set_admin_password(controller, 189788609, 654321), 1);
   ASSERT_EQ(controller.calls.size(), 2u);
   EXPECT_EQ(controller.calls[0].code, 101);
   EXPECT_EQ(controller.calls[0].in, bytes({0, 0, 0x07, 0xD0}));

@@ -16,8 +16,15 @@
 #include "skip_lists.h"
 #include "temp_dir.h"
 #include "test_clocks.h"
-#include "tunewright/core.h"
+#include "tunewright/backup_file.h"
+#include "tunewright/controller.h"
+#include "tunewright/factory_defaults.h"
+#include "tunewright/firmware_update.h"
+#include "tunewright/notice.h"
+#include "tunewright/param_dictionary.h"
+#include "tunewright/param_import.h"
 #include "tunewright/text_join.h"
+#include "tunewright/text_lookup.h"
 
 namespace tunewright {
 namespace {

@@ -39,13 +39,13 @@ std::int32_t i32_sink;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterPayload,
-    ::testing::Values(PayloadCase{"ReadP1900", [](Controller& c) { return read_param_u32(1900, &u32_sink, c); }, 78, 2,
+    ::testing::Values(PayloadCase{"ReadP1900", [](Controller& c) { return read_param_u32(c, 1900, &u32_sink); }, 78, 2,
                                   4, bytes({0x07, 0x6C})},
-                      PayloadCase{"ReadP1919", [](Controller& c) { return read_param_i32(1919, &i32_sink, c); }, 78, 2,
+                      PayloadCase{"ReadP1919", [](Controller& c) { return read_param_i32(c, 1919, &i32_sink); }, 78, 2,
                                   4, bytes({0x07, 0x7F})},
-                      PayloadCase{"WriteFloat", [](Controller& c) { return write_param_f32(106, 50.0f, c); }, 77, 6, 0,
+                      PayloadCase{"WriteFloat", [](Controller& c) { return write_param_f32(c, 106, 50.0f); }, 77, 6, 0,
                                   bytes({0x00, 0x6A, 0x42, 0x48, 0x00, 0x00})},
-                      PayloadCase{"WriteNegative", [](Controller& c) { return write_param_i32(1999, -2, c); }, 77, 6, 0,
+                      PayloadCase{"WriteNegative", [](Controller& c) { return write_param_i32(c, 1999, -2); }, 77, 6, 0,
                                   bytes({0x07, 0xCF, 0xFF, 0xFF, 0xFF, 0xFE})}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -54,15 +54,15 @@ TEST(ParameterAccess, ReadsTheReplyBigEndianAndReportsFailures) {
   controller.params[7] = 0xFFFFFF85;  // -123
   controller.set_float(100, 0.0005f);
   std::int32_t value = 0;
-  EXPECT_EQ(read_param_i32(7, &value, controller), 0);
+  EXPECT_EQ(read_param_i32(controller, 7, &value), 0);
   EXPECT_EQ(value, -123);
   float resolution = 0;
-  EXPECT_EQ(read_param_f32(100, &resolution, controller), 0);
+  EXPECT_EQ(read_param_f32(controller, 100, &resolution), 0);
   EXPECT_EQ(resolution, 0.0005f);
 
   controller.fail = [](const testing::Call&) { return 31; };
   value = 55;
-  EXPECT_EQ(read_param_i32(7, &value, controller), 31);
+  EXPECT_EQ(read_param_i32(controller, 7, &value), 31);
   EXPECT_EQ(value, 0) << "a failed read leaves a defined value";
 }
 
@@ -70,15 +70,15 @@ TEST(ParameterAccess, DateStampUsesTheInjectedLocalTime) {
   FakeController controller;
   FakeClock clock;
   clock.set(2024, 3, 4, 9, 8, 7);
-  EXPECT_EQ(write_date_time(clock, controller), 0);
+  EXPECT_EQ(write_date_time(controller, clock), 0);
   EXPECT_EQ(controller.get_int(25), 20240304);
   EXPECT_EQ(controller.get_int(26), 90807);
   ASSERT_EQ(controller.calls.size(), 2u);
   EXPECT_EQ(controller.calls[0].param(), 25) << "date first, then time";
 
   controller.fail = [](const testing::Call& call) { return call.param() == 26 ? 5 : 0; };
-  EXPECT_EQ(write_date_time(clock, controller), 0) << "results ignored";
-  EXPECT_EQ(stamp_date_time(clock, controller), std::make_pair(0, 5));
+  EXPECT_EQ(write_date_time(controller, clock), 0) << "results ignored";
+  EXPECT_EQ(stamp_date_time(controller, clock), std::make_pair(0, 5));
 }
 
 TEST(FlashSave, StampsTimeThenLongOperationThenStore) {

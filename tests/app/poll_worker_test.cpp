@@ -1,6 +1,6 @@
 // The poll worker: reads off the window's thread, one at a time, their result
 // applied on the window's thread, nothing applied once dropped.
-#include "tunewright/ui/poll_worker.h"
+#include "tunewright/widgets/poll_worker.h"
 
 #include <gtest/gtest.h>
 

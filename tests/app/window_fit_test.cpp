@@ -29,8 +29,8 @@
 #include "tunewright/demo/demo_window.h"
 #include "tunewright/demo/joystick_dialog.h"
 #include "tunewright/tuning/guide_sheet.h"
-#include "tunewright/ui/delay_dialog.h"
 #include "tunewright/ui/password_dialog.h"
+#include "tunewright/widgets/delay_dialog.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {

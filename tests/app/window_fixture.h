@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
+#include "tunewright/widgets/program_state.h"
 #include "tunewright_fixture.h"
 
 namespace tunewright::testing {
@@ -20,6 +20,7 @@ namespace tunewright::testing {
 // caller's thread. It counts the pauses begun and the movaris_initial calls.
 class PausingController : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   int pause_code = -1;
   std::chrono::milliseconds pause{0};
   std::atomic<bool> hold{false};
@@ -54,7 +55,7 @@ class WindowTest : public TunewrightTest {
   void log_in(CTunewrightDlg& window);
 
   FastClock& clock = fast_clock;
-  PausingController controller;
+  PausingController controller{library_controller()};
 };
 
 }  // namespace tunewright::testing

@@ -9,8 +9,8 @@
 #include "tunewright/backup_file.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/program_state.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {

@@ -15,11 +15,11 @@
 
 #include "movaris.h"
 #include "movaris/protocol/catalogue.h"
-#include "tunewright/ui/captions.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/prompt.h"
-#include "tunewright/ui/settings.h"
 #include "tunewright/ui/single_instance.h"
+#include "tunewright/widgets/captions.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/program_state.h"
+#include "tunewright/widgets/prompt.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {

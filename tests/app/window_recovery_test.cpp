@@ -20,7 +20,7 @@
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/param_page.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {
@@ -140,7 +140,7 @@ TEST_F(Recovery, ALongWaitOfTheLibraryDoesNotHoldTheWindow) {
 
 TEST_F(Recovery, AStoreCaughtByTheOutageIsToldAndDoneOnceTheControllerIsBack) {
   theApp.timings.reconnect_period = 200ms;
-  const std::uint32_t before = stored(movaris::protocol::P_FACTORY_FLAG);
+  const std::uint32_t before = stored(movaris::protocol::param::kFactoryFlag);
   // The controller goes right before the factory defaults' store.
   controller.pause_code = pass_through_code(CMD_STORE_FLASH);
   controller.on_pause = [this] {
@@ -154,7 +154,7 @@ TEST_F(Recovery, AStoreCaughtByTheOutageIsToldAndDoneOnceTheControllerIsBack) {
   EXPECT_EQ(told.icon, NoticeIcon::error);
   EXPECT_NE(told.text.find(lookup_text("Start Page", "Communication error")), std::string::npos) << told.text;
   EXPECT_NE(told.text, start_page("Please turn the power back"));
-  EXPECT_EQ(stored(movaris::protocol::P_FACTORY_FLAG), before) << "nothing stored";
+  EXPECT_EQ(stored(movaris::protocol::param::kFactoryFlag), before) << "nothing stored";
 
   ASSERT_TRUE(wait_until([&] { return shows_not_connected(); }, 5s));
   EXPECT_FALSE(enabled(window.get(), 1002));
@@ -164,7 +164,7 @@ TEST_F(Recovery, AStoreCaughtByTheOutageIsToldAndDoneOnceTheControllerIsBack) {
   click(window.get(), 1002);
   ASSERT_TRUE(wait_until([&] { return prompt.messages.size() == 4; }));
   EXPECT_EQ(prompt.messages[3].notice.text, start_page("Please turn the power back"));
-  EXPECT_EQ(stored(movaris::protocol::P_FACTORY_FLAG), movaris::protocol::kFactoryDefaultsRequest);
+  EXPECT_EQ(stored(movaris::protocol::param::kFactoryFlag), movaris::protocol::kFactoryDefaultsRequest);
 }
 
 TEST_F(Recovery, AFirmwareUpdateCaughtByTheOutageCanBeRunAgainAtOnce) {
@@ -260,7 +260,8 @@ TEST_F(WithoutController, TheProgramConnectsWhenTheControllerComesAndDoesWhatIts
   prompt.while_open = [&](const Notice&) { polling_during_box = window->poll_running(); };
   restart_controller();
   ASSERT_TRUE(wait_until([&] { return g_connected == 1 && !prompt.messages.empty(); }, 5s)) << window->status_text();
-  EXPECT_TRUE(window->status_text().starts_with(start_page("Try to connect ") + start_page("Initial success ") + "\r\n"))
+  EXPECT_TRUE(
+      window->status_text().starts_with(start_page("Try to connect ") + start_page("Initial success ") + "\r\n"))
       << window->status_text();
   EXPECT_NE(window->status_text().find("CPU SN:169552957,20230906,4660,86"), std::string::npos) << "the report";
   // After the report (movaris_initial stops of its own first), as at start-up.

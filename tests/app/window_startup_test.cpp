@@ -6,8 +6,8 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {

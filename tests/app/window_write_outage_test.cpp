@@ -23,8 +23,8 @@
 #include "tunewright/tuning/more_page.h"
 #include "tunewright/tuning/oscope_page.h"
 #include "tunewright/tuning/param_page.h"
-#include "tunewright/ui/control_id.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/control_id.h"
+#include "tunewright/widgets/program_state.h"
 #include "window_fixture.h"
 
 namespace tunewright::testing {

@@ -6,8 +6,7 @@
 
 #include "movaris/sim/parameters.h"
 #include "tunewright/demo/burn_in.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 
@@ -65,7 +64,7 @@ int RecordingController::get_axis_status(int status[4]) {
   if (const auto result = failure("movaris_get_axis_status", -1)) return *result;
   const int result = ForwardingController::get_axis_status(status);
   for (int axis = 0; axis < 4; ++axis)
-    if ((busy & (1u << axis)) != 0) status[axis] &= ~movaris::sim::AXIS_MOTION_COMPLETE;
+    if ((busy & (1u << axis)) != 0) status[axis] &= ~movaris::sim::axis_status::kMotionComplete;
   return result;
 }
 
@@ -126,7 +125,7 @@ void DemoTest::set_param_int(int number, std::int32_t value) {
 bool DemoTest::xyz_at_rest() {
   return sim().with_model([](movaris::sim::Model& m) {
     for (int axis = 0; axis < 3; ++axis)
-      if ((m.axis_status(axis) & movaris::sim::AXIS_MOTION_COMPLETE) == 0) return false;
+      if ((m.axis_status(axis) & movaris::sim::axis_status::kMotionComplete) == 0) return false;
     return true;
   });
 }

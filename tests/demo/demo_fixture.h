@@ -31,6 +31,7 @@ struct MotionCall {
 // report motion complete, as a drive that does not get there.
 class RecordingController : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   std::vector<MotionCall> calls;
   std::map<std::pair<std::string, int>, int> fail;
   unsigned busy = 0;
@@ -77,7 +78,7 @@ class DemoTest : public TunewrightTest {
   std::vector<std::string> data_lines() const;
   std::string data_text() const;
 
-  RecordingController recorder;
+  RecordingController recorder{library_controller()};
   DemoTexts texts;
 };
 

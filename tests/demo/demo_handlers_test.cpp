@@ -15,9 +15,8 @@
 #include "movaris/sim/model.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {
@@ -25,12 +24,8 @@ namespace {
 using movaris::protocol::axis_param;
 using movaris::protocol::get_u16_be;
 using movaris::protocol::get_u32_be;
-using movaris::protocol::K_HOMING_SPEED;
-using movaris::protocol::K_JOYSTICK_HIGH_SPEED;
-using movaris::protocol::K_JOYSTICK_LOW_SPEED;
-using movaris::protocol::K_MAX_SPEED;
-using movaris::protocol::K_RESOLUTION;
-using movaris::protocol::P_U_AXIS_UNITS;
+namespace axis_offset = movaris::protocol::axis_offset;
+namespace param = movaris::protocol::param;
 using movaris::sim::Model;
 
 class DemoHandlers : public DemoWindowTest {
@@ -66,7 +61,7 @@ TEST_F(DemoHandlers, HomingUsesTheTypedSpeedExceptOnU) {
   EXPECT_EQ(status(), to_display(texts.report(0, "movaris_go_home")));
 
   // U: P432 replaces what was typed.
-  set_param(axis_param(3, K_HOMING_SPEED), 7.5f);
+  set_param(axis_param(3, axis_offset::kHomingSpeed), 7.5f);
   type(1148, "99");
   click(window, 1211);
   ASSERT_EQ(recorder.named("go_home").size(), 2u);
@@ -187,9 +182,9 @@ TEST_F(DemoHandlers, TheUAxisJogsInPulses) {
   // P49 = 0, P400 = 0.001 and a U maximum speed of 20: 20 / 0.001 = 20000
   // pulses/s in the field, and the button jogs at a thousandth of it.
   theApp.close_tool_windows();
-  set_param_int(P_U_AXIS_UNITS, 0);
-  set_param(axis_param(3, K_RESOLUTION), 0.001f);
-  set_param(axis_param(3, K_MAX_SPEED), 20.0f);
+  set_param_int(param::kUAxisUnits, 0);
+  set_param(axis_param(3, axis_offset::kResolution), 0.001f);
+  set_param(axis_param(3, axis_offset::kMaxSpeed), 20.0f);
   connect();
   window = open_demo();
   EXPECT_EQ(ctl<QLineEdit>(window, 1173)->text(), "20000");
@@ -201,7 +196,7 @@ TEST_F(DemoHandlers, TheUAxisJogsInPulses) {
   EXPECT_NEAR(recorder.named("jog_start")[0].speed, 20.0, 1e-9);
 
   // In steps the field is the speed itself.
-  set_param_int(P_U_AXIS_UNITS, 1);
+  set_param_int(param::kUAxisUnits, 1);
   g_demo_refresh_pending = 1;
   window->OnTimer();
   EXPECT_EQ(ctl<QLineEdit>(window, 1173)->text(), "20");
@@ -269,9 +264,9 @@ TEST_F(DemoHandlers, EnablingTheJoystickWritesStoresAndSwitchesItOn) {
            journal.begin();
   };
   EXPECT_LT(position("CMD_CHECK_PASSWORD"), position("CMD_WRITE_PARAM")) << "authenticated first";
-  EXPECT_FLOAT_EQ(param_float(axis_param(0, K_JOYSTICK_HIGH_SPEED)), 60.0f);
-  EXPECT_FLOAT_EQ(param_float(axis_param(1, K_JOYSTICK_LOW_SPEED)), 10.0f);
-  EXPECT_FLOAT_EQ(param_float(axis_param(2, K_JOYSTICK_LOW_SPEED)), 2.5f);
+  EXPECT_FLOAT_EQ(param_float(axis_param(0, axis_offset::kJoystickHighSpeed)), 60.0f);
+  EXPECT_FLOAT_EQ(param_float(axis_param(1, axis_offset::kJoystickLowSpeed)), 10.0f);
+  EXPECT_FLOAT_EQ(param_float(axis_param(2, axis_offset::kJoystickLowSpeed)), 2.5f);
   EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
   EXPECT_EQ(frames("CMD_JOYSTICK_ON").size(), 1u);
   EXPECT_EQ(status(), to_display(texts.report(0, "movaris_enable_joystick")));

@@ -94,7 +94,7 @@ class DemoJobs : public DemoEngineTest {
 TEST_F(DemoJobs, AFollowingErrorOfAMovingAxisEndsTheRun) {
   runner().start(plan(5));
   step();
-  sim().with_model([](Model& m) { m.axes[1].scripted_bits = movaris::sim::AXIS_FOLLOWING_ERROR; });
+  sim().with_model([](Model& m) { m.axes[1].scripted_bits = movaris::sim::axis_status::kFollowingError; });
   const BurnInStep ended = step();
   sim().with_model([](Model& m) { m.axes[1].scripted_bits = 0; });
   EXPECT_FALSE(runner().running());
@@ -106,10 +106,10 @@ TEST_F(DemoJobs, OnlyTheLimitAheadEndsTheHalf) {
   start_the_half_back();
   ASSERT_TRUE(runner().running());
   // X travels from 10 to 1: the positive switch lies behind it.
-  sim().with_model([](Model& m) { m.axes[0].scripted_bits = movaris::sim::AXIS_POSITIVE_LIMIT; });
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = movaris::sim::axis_status::kPositiveLimit; });
   step();
   EXPECT_TRUE(runner().running());
-  sim().with_model([](Model& m) { m.axes[0].scripted_bits = movaris::sim::AXIS_NEGATIVE_LIMIT; });
+  sim().with_model([](Model& m) { m.axes[0].scripted_bits = movaris::sim::axis_status::kNegativeLimit; });
   const BurnInStep ended = step();
   sim().with_model([](Model& m) { m.axes[0].scripted_bits = 0; });
   EXPECT_FALSE(runner().running());

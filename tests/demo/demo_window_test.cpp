@@ -15,20 +15,15 @@
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {
 
 using movaris::protocol::axis_param;
-using movaris::protocol::K_HOMING_SPEED;
-using movaris::protocol::K_JOYSTICK_HIGH_SPEED;
-using movaris::protocol::K_JOYSTICK_LOW_SPEED;
-using movaris::protocol::K_MAX_SPEED;
-using movaris::protocol::K_RESOLUTION;
-using movaris::protocol::P_U_AXIS_UNITS;
+namespace axis_offset = movaris::protocol::axis_offset;
+namespace param = movaris::protocol::param;
 using movaris::sim::Model;
 
 QString demo(const char* key) { return to_display(demo_text(key)); }
@@ -210,7 +205,7 @@ TEST_F(DemoWindow, AProbeCaptureIsShownWithTheNewestLineInView) {
 TEST_F(DemoWindow, APendingRefreshRereadsTheSettingsEvenAfterPollingStopped) {
   connect();
   Cdemo* window = open_demo();
-  set_param(axis_param(0, K_HOMING_SPEED), 33.0f);
+  set_param(axis_param(0, axis_offset::kHomingSpeed), 33.0f);
   g_demo_refresh_pending = 1;
   window->OnTimer();
   EXPECT_EQ(g_demo_refresh_pending, 0);
@@ -219,7 +214,7 @@ TEST_F(DemoWindow, APendingRefreshRereadsTheSettingsEvenAfterPollingStopped) {
   recorder.fail[{"movaris_get_axis_status", -1}] = 31;
   window->OnTimer();
   ASSERT_FALSE(window->poll().polling_allowed());
-  set_param(axis_param(0, K_HOMING_SPEED), 44.0f);
+  set_param(axis_param(0, axis_offset::kHomingSpeed), 44.0f);
   g_demo_refresh_pending = 1;
   window->OnTimer();
   EXPECT_EQ(g_demo_refresh_pending, 0);
@@ -291,9 +286,9 @@ TEST_F(DemoWindow, EachOpeningStartsAfresh) {
 TEST_F(DemoWindow, SettingsThatWouldDivideByZeroShowNoNonsense) {
   // U in pulses with a resolution of 0; a joystick high speed of 0 on X; U's
   // mapping factor 0 with U in steps for the speed display.
-  set_param_int(P_U_AXIS_UNITS, 0);
-  set_param(axis_param(3, K_RESOLUTION), 0.0f);
-  set_param(axis_param(0, K_JOYSTICK_HIGH_SPEED), 0.0f);
+  set_param_int(param::kUAxisUnits, 0);
+  set_param(axis_param(3, axis_offset::kResolution), 0.0f);
+  set_param(axis_param(0, axis_offset::kJoystickHighSpeed), 0.0f);
   connect();
   Cdemo* window = open_demo();
   for (const int id : {1148, 1173, 1524}) {
@@ -304,8 +299,8 @@ TEST_F(DemoWindow, SettingsThatWouldDivideByZeroShowNoNonsense) {
   EXPECT_EQ(text(window, 1148), "5") << "P432 unconverted";
   EXPECT_EQ(text(window, 1173), "25") << "the jog speed unconverted";
 
-  set_param_int(P_U_AXIS_UNITS, 1);
-  set_param(axis_param(3, movaris::protocol::K_MAPPING_FACTOR), 0.0f);
+  set_param_int(param::kUAxisUnits, 1);
+  set_param(axis_param(3, movaris::protocol::axis_offset::kMappingFactor), 0.0f);
   g_demo_refresh_pending = 1;
   for (int n = 0; n < 12; ++n) window->OnTimer();
   EXPECT_EQ(text(window, 1496), "") << "no U speed without a mapping factor";
@@ -313,9 +308,9 @@ TEST_F(DemoWindow, SettingsThatWouldDivideByZeroShowNoNonsense) {
 }
 
 TEST_F(DemoWindow, JoystickSpeedsAreShownAsStored) {
-  set_param(axis_param(0, K_JOYSTICK_HIGH_SPEED), 50000.0f);
-  set_param(axis_param(0, K_JOYSTICK_LOW_SPEED), 60000.0f);
-  set_param(axis_param(1, K_JOYSTICK_HIGH_SPEED), -3.0f);
+  set_param(axis_param(0, axis_offset::kJoystickHighSpeed), 50000.0f);
+  set_param(axis_param(0, axis_offset::kJoystickLowSpeed), 60000.0f);
+  set_param(axis_param(1, axis_offset::kJoystickHighSpeed), -3.0f);
   connect();
   Cdemo* window = open_demo();
   EXPECT_EQ(text(window, 1186), "50000.00");
@@ -324,8 +319,8 @@ TEST_F(DemoWindow, JoystickSpeedsAreShownAsStored) {
 }
 
 TEST_F(DemoWindow, AMaximumSpeedOfFiftyGivesHalfOfIt) {
-  set_param(axis_param(0, K_MAX_SPEED), 50.0f);
-  set_param(axis_param(1, K_MAX_SPEED), 49.0f);
+  set_param(axis_param(0, axis_offset::kMaxSpeed), 50.0f);
+  set_param(axis_param(1, axis_offset::kMaxSpeed), 49.0f);
   connect();
   Cdemo* window = open_demo();
   EXPECT_EQ(text(window, 1170), "25");

@@ -9,7 +9,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/sim/model.h"
 #include "tunewright/demo/jog.h"
-#include "tunewright/ui/app.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

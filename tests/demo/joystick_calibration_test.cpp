@@ -5,7 +5,7 @@
 #include "tunewright/demo/joystick_calibration.h"
 #include "joystick_fixture.h"
 #include "movaris/protocol/catalogue.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

@@ -14,10 +14,9 @@
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/link_recovery.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/link_events.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

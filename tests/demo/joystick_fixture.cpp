@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "movaris/protocol/byte_order.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 

@@ -15,13 +15,14 @@
 #include "movaris/sim/model.h"
 #include "tunewright/controller_session.h"
 #include "tunewright/demo/joystick_dialog.h"
-#include "tunewright/ui/app.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 
 // The library, with movaris_get_joystick_Msg failing on demand.
 class JoystickBoxController : public RecordingController {
  public:
+  using RecordingController::RecordingController;
   std::optional<int> message_failure;  // answered instead of the library's result
   int get_joystick_Msg(int message[kJoystickMessageSize]) override;
 };
@@ -45,7 +46,7 @@ class JoystickTest : public DemoTest {
   static bool ticked(const QWidget* window, int id) { return ctl(window, id)->isChecked(); }
   static void type(const QWidget* window, int id, const QString& text);
 
-  JoystickBoxController box;
+  JoystickBoxController box{library_controller()};
 };
 
 // The same in the simulator's virtual time, with the main window's raw read.

@@ -12,10 +12,9 @@
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
 #include "tunewright/ui/main_window.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <bit>
 
 #include "demo_fixture.h"
-#include "movaris/sim/model.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/sim/fault.h"
+#include "movaris/sim/model.h"
 #include "tunewright/demo/joystick_enable.h"
 
 namespace tunewright::testing {
@@ -60,8 +60,9 @@ TEST_F(JoystickSwitchOn, OnAlreadyItGoesOff) {
 TEST_F(JoystickSwitchOn, ARefusedEnableLeavesItOffWithTheResult) {
   class Refusing : public ForwardingController {
    public:
+    using ForwardingController::ForwardingController;
     int enable_joystick(const double[3], const double[3]) override { return 5; }
-  } refusing;
+  } refusing{library_controller()};
   const JoystickSwitch outcome = switch_on(refusing);
   EXPECT_FALSE(outcome.on);
   EXPECT_EQ(outcome.enable_result, 5);

@@ -13,8 +13,7 @@
 #include "demo_fixture.h"
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

@@ -18,9 +18,8 @@
 #include "movaris/protocol/controller_params.h"
 #include "movaris/sim/model.h"
 #include "tunewright/demo/light_group.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {
@@ -29,7 +28,7 @@ using movaris::protocol::CMD_LIGHT_IDENTITY;
 using movaris::protocol::CMD_LIGHT_SAVE_LEVELS;
 using movaris::protocol::get_u16_be;
 using movaris::protocol::get_u32_be;
-using movaris::protocol::P_LIGHT_SOLUTION;
+namespace param = movaris::protocol::param;
 using movaris::sim::Fault;
 using movaris::sim::LightState;
 using movaris::sim::Model;
@@ -64,7 +63,7 @@ class DemoLights : public DemoWindowTest {
   void type(int id, const QString& text) { ctl<QLineEdit>(window, id)->setText(text); }
   QString status() { return ctl<QLabel>(window, 1216)->text(); }
   void mark_status() { ctl<QLabel>(window, 1216)->setText("(untouched)"); }
-  void set_solution(std::int32_t solution) { set_param_int(P_LIGHT_SOLUTION, solution); }
+  void set_solution(std::int32_t solution) { set_param_int(param::kLightSolution, solution); }
 
   QPointer<Cdemo> window;
 };
@@ -283,7 +282,7 @@ TEST_F(LightTest, EachSolutionStepsThroughItsChannels) {
   step();
   const auto reads = frames("CMD_READ_PARAM");
   ASSERT_EQ(reads.size(), 1u);
-  EXPECT_EQ(get_u16_be(reads[0].payload.data()), P_LIGHT_SOLUTION);
+  EXPECT_EQ(get_u16_be(reads[0].payload.data()), param::kLightSolution);
 }
 
 TEST_F(LightTest, TheChannelIsSharedBySolutions) {

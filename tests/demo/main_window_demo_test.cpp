@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "demo_fixture.h"
-#include "tunewright/ui/app.h"
 #include "tunewright/ui/main_window.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

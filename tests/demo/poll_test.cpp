@@ -9,15 +9,15 @@
 #include "tunewright/error_poll.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {
 
 using movaris::protocol::axis_param;
 using movaris::protocol::CMD_READ_MONITOR;
-using movaris::protocol::K_MAPPING_FACTOR;
-using movaris::protocol::P_U_AXIS_UNITS;
+namespace axis_offset = movaris::protocol::axis_offset;
+namespace param = movaris::protocol::param;
 using movaris::sim::Fault;
 using movaris::sim::Model;
 
@@ -235,7 +235,7 @@ class SteppedClock : public FastClock {
 TEST_F(DemoPoll, SpeedsAreShownEverySixthTick) {
   // Every 80 ms X moves 1.6 mm (20 mm/s) and U gives 160 command pulses
   // (2000 pulses/s) with 2 pulses per mm (P403).
-  set_param(axis_param(3, K_MAPPING_FACTOR), 2.0f);
+  set_param(axis_param(3, axis_offset::kMappingFactor), 2.0f);
   inputs.u_units = read_u_units(recorder);
   SteppedClock clock;
   DemoEngines stepped(recorder, clock, beeper, texts);
@@ -260,11 +260,11 @@ TEST_F(DemoPoll, SpeedsAreShownEverySixthTick) {
   }
 
   // In pulses the command pulses per second themselves; without P403 no U speed.
-  set_param_int(P_U_AXIS_UNITS, 0);
+  set_param_int(param::kUAxisUnits, 0);
   inputs.u_units = read_u_units(recorder);
   for (int n = 0; n < 5; ++n) next_tick();
   EXPECT_EQ(next_tick().text_of(demo_id::kUSpeed), "2000.00");
-  set_param_int(P_U_AXIS_UNITS, 1);
+  set_param_int(param::kUAxisUnits, 1);
   inputs.u_units.mode = 1;
   inputs.u_units.mapping = 0.0f;
   for (int n = 0; n < 5; ++n) next_tick();

@@ -257,7 +257,7 @@ TEST_F(ConnectedTest, SetLightSendsTheLowByteOfEachLevel) {
 }
 
 TEST_F(ConnectedTest, DisableJoystickPausesBeforeReleasingTheLock) {
-  sim().with_model([](sim::Model& m) { m.status.motion_flags |= sim::MOTION_JOYSTICK_ENABLED; });
+  sim().with_model([](sim::Model& m) { m.status.motion_flags |= sim::motion_flags::kJoystickEnabled; });
   bool lock_free_during_pause = true;
   clock().on_pause([&](int) {
     std::thread other([&] {
@@ -271,7 +271,8 @@ TEST_F(ConnectedTest, DisableJoystickPausesBeforeReleasingTheLock) {
   EXPECT_EQ(clock().pauses(), std::vector<int>{50});
   ASSERT_EQ(frames_of(protocol::CMD_JOYSTICK_OFF).size(), 1u);
   EXPECT_EQ(frames_of(protocol::CMD_JOYSTICK_OFF)[0].payload, std::vector<std::uint8_t>{0});
-  EXPECT_EQ(sim().with_model([](sim::Model& m) { return m.status.motion_flags & sim::MOTION_JOYSTICK_ENABLED; }), 0u);
+  EXPECT_EQ(sim().with_model([](sim::Model& m) { return m.status.motion_flags & sim::motion_flags::kJoystickEnabled; }),
+            0u);
 }
 
 }  // namespace

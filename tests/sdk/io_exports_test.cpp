@@ -224,8 +224,8 @@ TEST_F(IoTest, JoystickOnHoldsTheLockForItsPause) {
   EXPECT_EQ(movaris_enable_joystick(low, high), 0);
   EXPECT_EQ(payloads_of(protocol::CMD_JOYSTICK_ON), (std::vector<std::vector<std::uint8_t>>{{0}}));
   EXPECT_EQ(clock().pauses(), std::vector<int>{200});
-  EXPECT_TRUE(
-      sim().with_model([](sim::Model& m) { return (m.status.motion_flags & sim::MOTION_JOYSTICK_ENABLED) != 0; }));
+  EXPECT_TRUE(sim().with_model(
+      [](sim::Model& m) { return (m.status.motion_flags & sim::motion_flags::kJoystickEnabled) != 0; }));
 }
 
 TEST_F(IoTest, ProbeModeIsBigEndianAndCountersToo) {

@@ -113,7 +113,7 @@ TEST_F(StatusReadTest, FailedReadsClearFlagsAndCountButKeepTheInputWord) {
 
 TEST_F(StatusReadTest, AxisStatusWordsAndZerosOnFailure) {
   sim().with_model([](sim::Model& m) {
-    m.axes[1].scripted_bits = sim::AXIS_POSITIVE_LIMIT;
+    m.axes[1].scripted_bits = sim::axis_status::kPositiveLimit;
     m.axes[3].homed = true;
   });
   int status[4] = {};

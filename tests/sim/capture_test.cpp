@@ -76,7 +76,7 @@ TEST_F(RampTest, ActualSpeedReachesTheCommandedPlateau) {
   const auto [decimation, count] = start(kPlannedSpeedX, kActualSpeedX);
   EXPECT_EQ(decimation, 38) << "ceil(107000 / 2750) - 1";
   EXPECT_EQ(count, 2743) << "107000 ticks / 39";
-  EXPECT_EQ(rig.status(X) & ms::AXIS_MOTION_COMPLETE, 0);
+  EXPECT_EQ(rig.status(X) & ms::axis_status::kMotionComplete, 0);
   rig.run(1s);
   const auto [running, taken] = progress();
   EXPECT_EQ(running, 1);
@@ -107,7 +107,7 @@ class FeedForward : public RampTest, public ::testing::WithParamInterface<FeedFo
 
 TEST_P(FeedForward, FollowingErrorOfTheCruiseIsWhatTheGainsLeave) {
   const FeedForwardCase& c = GetParam();
-  rig.set_float(mp::axis_param(X, mp::K_KVFF), c.kvff);
+  rig.set_float(mp::axis_param(X, mp::axis_offset::kKvff), c.kvff);
   const auto [decimation, count] = start(kFollowingErrorX, kPositionX);
   ASSERT_TRUE(run_to_the_end());
   // Kp 20/s: at 10 mm/s the loop lags (1 - Kvff) x 10 / 20 mm.
@@ -123,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Gains, FeedForward,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RampTest, AFollowingErrorStopsTheAxisAndTheCaptureStillEnds) {
-  rig.set_float(mp::axis_param(X, mp::K_KVFF), 0.1f);
-  rig.set_float(mp::axis_param(X, mp::K_KP), 1.0f);
+  rig.set_float(mp::axis_param(X, mp::axis_offset::kKvff), 0.1f);
+  rig.set_float(mp::axis_param(X, mp::axis_offset::kKp), 1.0f);
   start(kFollowingErrorX, kPositionX);
   ASSERT_TRUE(run_to_the_end());
-  EXPECT_EQ(rig.status(X) & ms::AXIS_FOLLOWING_ERROR, ms::AXIS_FOLLOWING_ERROR);
+  EXPECT_EQ(rig.status(X) & ms::axis_status::kFollowingError, ms::axis_status::kFollowingError);
   EXPECT_EQ(rig.model().status.last_error, ms::ERROR_FOLLOWING + X);
   EXPECT_LT(rig.model().scale_count(X), 20000) << "stopped early in the ramp";
 }
@@ -148,7 +148,7 @@ TEST_F(RampTest, TimePointsGoingBackwardsAreRefusedWithAResult) {
   const ms::Reply reply = rig.call(mp::CMD_TEST_TRAJECTORY, ramp_table(X, 1.0f, kTooShort, 28, 20, 5.0f));
   EXPECT_EQ(reply.status, ms::STATUS_EXECUTED);
   EXPECT_NE(reply.result, 0);
-  EXPECT_EQ(rig.status(X) & ms::AXIS_MOTION_COMPLETE, ms::AXIS_MOTION_COMPLETE) << "nothing moves";
+  EXPECT_EQ(rig.status(X) & ms::axis_status::kMotionComplete, ms::axis_status::kMotionComplete) << "nothing moves";
   EXPECT_EQ(progress(), (std::pair<int, std::int32_t>{0, 0}));
   EXPECT_EQ(rig.call(mp::CMD_TEST_TRAJECTORY, ramp_table(3, 1.0f, kThirtyMillimetres, 28, 20)).status,
             ms::STATUS_BAD_ARGUMENT)
@@ -162,24 +162,24 @@ TEST(Probe, AScriptedTouchCapturesThePositionAndReadingTheCaptureClearsItsFlag) 
   machine.probe_fitted = true;
   ModelRig rig(machine);
   ms::Model& m = rig.model();
-  EXPECT_EQ(m.motion_flags(), ms::MOTION_PROBE_READY);
+  EXPECT_EQ(m.motion_flags(), ms::motion_flags::kProbeReady);
   rig.ok(mp::CMD_JOG, Payload().u8(X).f32(50).f32(10));
   m.script_probe_touch(m.clock().now() + 200ms, 50ms, {0.0f, 0.6f, 0.8f});
   rig.run(199ms);
   EXPECT_EQ(m.count_status(), 0);
   rig.run(1ms);
   const std::int32_t at_touch = m.scale_count(X);
-  EXPECT_EQ(m.count_status(), ms::COUNT_PROBE_CAPTURED | ms::COUNT_PROBE_CONTACT);
-  EXPECT_EQ(m.motion_flags() & ms::MOTION_PROBE_READY, 0u) << "in contact";
+  EXPECT_EQ(m.count_status(), ms::count_status::kProbeCaptured | ms::count_status::kProbeContact);
+  EXPECT_EQ(m.motion_flags() & ms::motion_flags::kProbeReady, 0u) << "in contact";
   rig.run(20ms);
   const ms::Reply capture = rig.ok(mp::CMD_READ_PROBE_CAPTURE);
   EXPECT_EQ(static_cast<std::int32_t>(mp::get_u32_le(capture.payload.data())), at_touch);
   EXPECT_GT(at_touch, 3000) << "X was moving";
   EXPECT_EQ(mp::get_f32_le(capture.payload.data() + 20), 0.6f);
-  EXPECT_EQ(m.count_status(), ms::COUNT_PROBE_CONTACT) << "read once";
+  EXPECT_EQ(m.count_status(), ms::count_status::kProbeContact) << "read once";
   rig.run(40ms);
   EXPECT_EQ(m.count_status(), 0) << "let go";
-  EXPECT_EQ(m.motion_flags(), ms::MOTION_PROBE_READY);
+  EXPECT_EQ(m.motion_flags(), ms::motion_flags::kProbeReady);
 }
 
 TEST(Probe, ATouchEndsAProbingMove) {
@@ -192,7 +192,7 @@ TEST(Probe, ATouchEndsAProbingMove) {
   m.probe_contact(true, {0.0f, 0.0f, 1.0f});
   ASSERT_TRUE(rig.run_until_at_rest(2, 1s));
   EXPECT_NEAR(m.scale_count(2), -10000, 200) << "stopped about 5 mm down, far from -20";
-  EXPECT_EQ(m.count_status() & ms::COUNT_PROBE_CAPTURED, ms::COUNT_PROBE_CAPTURED);
+  EXPECT_EQ(m.count_status() & ms::count_status::kProbeCaptured, ms::count_status::kProbeCaptured);
 }
 
 // ---- Joystick box.
@@ -241,7 +241,7 @@ TEST(JoystickBox, StatusWordsShowTheSolutionARestartTookAndTheSupply) {
     return w;
   };
   EXPECT_EQ(words(), (std::array<int, 4>{6, 1, 0, 900}));
-  rig.set_int(mp::P_JOYSTICK_SOLUTION, 8);
+  rig.set_int(mp::param::kJoystickSolution, 8);
   rig.ok(mp::CMD_STORE_FLASH, {1});
   EXPECT_EQ(words()[0], 6) << "until the restart";
   rig.model().restart();

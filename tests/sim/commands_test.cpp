@@ -197,7 +197,7 @@ TEST_F(Commands, OutputsProbeJoystickAndHostRecords) {
   const auto flags_on = reply_payload(mp::CMD_READ_STATUS);
   reply_payload(mp::CMD_JOYSTICK_OFF, {0});
   const auto flags_off = reply_payload(mp::CMD_READ_STATUS);
-  EXPECT_EQ(flags_on[0], ms::MOTION_JOYSTICK_ENABLED);
+  EXPECT_EQ(flags_on[0], ms::motion_flags::kJoystickEnabled);
   EXPECT_EQ(flags_off[0], 0);
 
   sim().with_model([](ms::Model& m) {
@@ -220,7 +220,7 @@ TEST_F(Commands, OutputsProbeJoystickAndHostRecords) {
 
 TEST_F(Commands, ProbeCaptureIsReadOnce) {
   sim().with_model([](ms::Model& m) { m.capture_probe({100, -200, 300}, {0.0f, 0.6f, -0.8f}); });
-  EXPECT_EQ(reply_payload(mp::CMD_READ_STATUS)[4] & ms::COUNT_PROBE_CAPTURED, ms::COUNT_PROBE_CAPTURED);
+  EXPECT_EQ(reply_payload(mp::CMD_READ_STATUS)[4] & ms::count_status::kProbeCaptured, ms::count_status::kProbeCaptured);
   const auto capture = reply_payload(mp::CMD_READ_PROBE_CAPTURE);
   EXPECT_EQ(static_cast<std::int32_t>(mp::get_u32_le(capture.data())), 100);
   EXPECT_EQ(static_cast<std::int32_t>(mp::get_u32_le(capture.data() + 4)), -200);
@@ -228,7 +228,7 @@ TEST_F(Commands, ProbeCaptureIsReadOnce) {
   EXPECT_EQ(mp::get_f32_le(capture.data() + 16), 0.0f);
   EXPECT_EQ(mp::get_f32_le(capture.data() + 20), 0.6f);
   EXPECT_EQ(mp::get_f32_le(capture.data() + 24), -0.8f);
-  EXPECT_EQ(reply_payload(mp::CMD_READ_STATUS)[4] & ms::COUNT_PROBE_CAPTURED, 0);
+  EXPECT_EQ(reply_payload(mp::CMD_READ_STATUS)[4] & ms::count_status::kProbeCaptured, 0);
 }
 
 TEST_F(Commands, LightLevelsAndSavedLevels) {

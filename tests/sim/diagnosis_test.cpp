@@ -21,9 +21,9 @@ using movaris::sim_test::ModelRig;
 using movaris::sim_test::Payload;
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kPositive = ms::AXIS_POSITIVE_LIMIT;
-constexpr std::uint16_t kNegative = ms::AXIS_NEGATIVE_LIMIT;
-constexpr std::uint16_t kComplete = ms::AXIS_MOTION_COMPLETE;
+constexpr std::uint16_t kPositive = ms::axis_status::kPositiveLimit;
+constexpr std::uint16_t kNegative = ms::axis_status::kNegativeLimit;
+constexpr std::uint16_t kComplete = ms::axis_status::kMotionComplete;
 
 // The library exports the diagnosis calls, on the rig.
 class Library {
@@ -76,7 +76,9 @@ class Library {
     frame();
     rig_.call(id, p);
   }
-  double resolution(int axis) { return rig_.model().parameters.working_float(mp::axis_param(axis, mp::K_RESOLUTION)); }
+  double resolution(int axis) {
+    return rig_.model().parameters.working_float(mp::axis_param(axis, mp::axis_offset::kResolution));
+  }
   Payload counts_with(int axis, std::int32_t value) {
     Payload p;
     for (int a = 0; a < 4; ++a) p.be32(static_cast<std::uint32_t>(a == axis ? value : pulses(a)));
@@ -103,12 +105,12 @@ TEST_P(DiagnosisMachine, XShowsItsWiringTravelMarkAndSwitchReleasePoints) {
   ModelRig rig(machine);
   Library lib(rig);
   const auto k = [](int offset) { return mp::axis_param(0, offset); };
-  const double max_speed = lib.float_param(k(mp::K_MAX_SPEED));
-  const double homing = lib.float_param(k(mp::K_HOMING_SPEED));
-  const double resolution = lib.float_param(k(mp::K_RESOLUTION));
-  lib.write(k(mp::K_LOOP_MODE), c.loop_mode);
-  lib.write(k(mp::K_SOFT_LIMIT_POSITIVE), 2000000000);
-  lib.write(k(mp::K_SOFT_LIMIT_NEGATIVE), -2000000000);
+  const double max_speed = lib.float_param(k(mp::axis_offset::kMaxSpeed));
+  const double homing = lib.float_param(k(mp::axis_offset::kHomingSpeed));
+  const double resolution = lib.float_param(k(mp::axis_offset::kResolution));
+  lib.write(k(mp::axis_offset::kLoopMode), c.loop_mode);
+  lib.write(k(mp::axis_offset::kSoftLimitPositive), 2000000000);
+  lib.write(k(mp::axis_offset::kSoftLimitNegative), -2000000000);
 
   // A positive jog reaches the switch the motor's wiring drives it to; the
   // scale counts the way it is wired.
@@ -123,7 +125,7 @@ TEST_P(DiagnosisMachine, XShowsItsWiringTravelMarkAndSwitchReleasePoints) {
   // Switch to switch: 302 mm at the machine's 1000 pulses per mm. A motor
   // found reversed runs the right way once k9 says so.
   const bool positive_first = c.motor == 1;
-  if (!positive_first) lib.write(k(mp::K_MOTOR_DIRECTION), -1);
+  if (!positive_first) lib.write(k(mp::axis_offset::kMotorDirection), -1);
   lib.set_pulses(0, 0);
   lib.set_scale_mm(0, 0.0);
   lib.jog(0, max_speed, positive_first ? -homing : homing);
@@ -142,10 +144,10 @@ TEST_P(DiagnosisMachine, XShowsItsWiringTravelMarkAndSwitchReleasePoints) {
   lib.jog(0, max_speed, homing);
   ASSERT_TRUE(lib.poll_until(0, kPositive | kComplete, kPositive | kComplete));
   lib.jog_stop();
-  lib.go_home(0, -lib.float_param(k(mp::K_DIAGNOSIS_SPEED)));
+  lib.go_home(0, -lib.float_param(k(mp::axis_offset::kDiagnosisSpeed)));
   lib.wait(100ms);
   ASSERT_TRUE(lib.poll_until(0, kComplete, kComplete));
-  ASSERT_EQ(lib.status(0) & ms::AXIS_HOMED, ms::AXIS_HOMED) << "reference mark found";
+  ASSERT_EQ(lib.status(0) & ms::axis_status::kHomed, ms::axis_status::kHomed) << "reference mark found";
   EXPECT_NEAR(lib.scale_mm(0), rig.model().true_position(0), 0.002);
 
   // The switches let go at -1 mm and 301 mm, crept off at 1 mm/s.
@@ -173,9 +175,9 @@ TEST(DiagnosisMachine, UHasTwelveDetentStepsBetweenItsSwitchesAndHomesOnTheNegat
   ModelRig rig;
   Library lib(rig);
   const auto k = [](int offset) { return mp::axis_param(3, offset); };
-  const double v = lib.float_param(k(mp::K_MAX_SPEED));
-  const std::int32_t steps = lib.param(mp::P_U_STEPS);
-  const double resolution = lib.float_param(k(mp::K_RESOLUTION));
+  const double v = lib.float_param(k(mp::axis_offset::kMaxSpeed));
+  const std::int32_t steps = lib.param(mp::param::kUSteps);
+  const double resolution = lib.float_param(k(mp::axis_offset::kResolution));
 
   // The trial, a quarter of the maximum speed for 600 ms, ends on a switch.
   lib.jog(3, v, 0.25 * v);

@@ -21,11 +21,11 @@ using movaris::sim_test::Payload;
 using namespace std::chrono_literals;
 
 constexpr int X = 0, Y = 1, Z = 2, U = 3;
-constexpr std::uint16_t kPositive = ms::AXIS_POSITIVE_LIMIT;
-constexpr std::uint16_t kNegative = ms::AXIS_NEGATIVE_LIMIT;
-constexpr std::uint16_t kComplete = ms::AXIS_MOTION_COMPLETE;
-constexpr std::uint16_t kHomed = ms::AXIS_HOMED;
-constexpr std::uint16_t kFollowing = ms::AXIS_FOLLOWING_ERROR;
+constexpr std::uint16_t kPositive = ms::axis_status::kPositiveLimit;
+constexpr std::uint16_t kNegative = ms::axis_status::kNegativeLimit;
+constexpr std::uint16_t kComplete = ms::axis_status::kMotionComplete;
+constexpr std::uint16_t kHomed = ms::axis_status::kHomed;
+constexpr std::uint16_t kFollowing = ms::axis_status::kFollowingError;
 
 int k(int axis, int offset) { return mp::axis_param(axis, offset); }
 
@@ -59,7 +59,7 @@ TEST_P(Wiring, AJogStopsOnTheSwitchItRunsInto) {
   machine.axes[X].scale_sign = c.scale;
   machine.axes[X].switches_swapped = c.swapped;
   ModelRig rig(machine);
-  rig.set_int(k(X, mp::K_LOOP_MODE), 0);  // open loop: a wrong wiring still moves
+  rig.set_int(k(X, mp::axis_offset::kLoopMode), 0);  // open loop: a wrong wiring still moves
   rig.ok(mp::CMD_JOG, jog_to(X, c.jog));
   EXPECT_EQ(rig.status(X) & kComplete, 0) << "cleared when the jog is accepted";
   ASSERT_TRUE(rig.run_until_at_rest(X, 20s));
@@ -97,10 +97,10 @@ TEST(Wiring, MotorDirectionParameterTurnsTheMotorFromTheNextStart) {
   ms::Machine machine = ms::default_machine();
   machine.axes[X].motor_sign = -1;
   ModelRig rig(machine);
-  rig.set_int(k(X, mp::K_LOOP_MODE), 0);
+  rig.set_int(k(X, mp::axis_offset::kLoopMode), 0);
   rig.ok(mp::CMD_JOG, jog_to(X, 10));
   rig.run(200ms);
-  rig.set_int(k(X, mp::K_MOTOR_DIRECTION), -1);
+  rig.set_int(k(X, mp::axis_offset::kMotorDirection), -1);
   rig.run(200ms);
   EXPECT_LT(rig.model().true_position(X), 149.0) << "k9 is latched while the jog runs";
   rig.ok(mp::CMD_STOP, Payload{0, 1});
@@ -113,14 +113,14 @@ TEST(Wiring, MotorDirectionParameterTurnsTheMotorFromTheNextStart) {
 
 TEST(Wiring, ScaleDirectionParameterKeepsTheCountAndCountsTheOtherWay) {
   ModelRig rig;
-  rig.set_int(k(X, mp::K_LOOP_MODE), 0);
+  rig.set_int(k(X, mp::axis_offset::kLoopMode), 0);
   rig.ok(mp::CMD_JOG, jog_to(X, 10));
   rig.run(1s);
   rig.ok(mp::CMD_JOG_STOP, {0});
   ASSERT_TRUE(rig.run_until_at_rest(X));
   const std::int32_t before = rig.model().scale_count(X);
   EXPECT_NEAR(before, 20000, 300);
-  rig.set_int(k(X, mp::K_SCALE_DIRECTION), 0);
+  rig.set_int(k(X, mp::axis_offset::kScaleDirection), 0);
   rig.run(10ms);
   EXPECT_EQ(rig.model().scale_count(X), before);
   rig.ok(mp::CMD_JOG, jog_to(X, 10));
@@ -138,7 +138,7 @@ TEST(Wiring, NormallyOpenSwitchesAndMissingOnesFollowTheLimitPolarity) {
   // k34 = 15 expects normally closed switches: an open one at rest reads
   // active, and so does a missing one (its circuit is open).
   EXPECT_EQ(rig.status(X) & (kPositive | kNegative), kPositive | kNegative);
-  rig.set_int(k(X, mp::K_LIMIT_POLARITY), 0);
+  rig.set_int(k(X, mp::axis_offset::kLimitPolarity), 0);
   rig.run(1ms);
   EXPECT_EQ(rig.status(X) & (kPositive | kNegative), 0);
   rig.model().press_switch(X, ms::Side::positive, true);
@@ -184,7 +184,7 @@ TEST_P(Homing, EndsWhereTheSignalSaysAndSetsHomedOnlyOnSuccess) {
   if (c.counter) {
     EXPECT_NEAR(m.command_count(c.axis), *c.counter, 1);
   }
-  EXPECT_EQ((m.motion_flags() & (ms::MOTION_HOMED_X << c.axis)) != 0, c.homed);
+  EXPECT_EQ((m.motion_flags() & (ms::motion_flags::kHomedX << c.axis)) != 0, c.homed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HomingCase{"ReferenceMarkAhead", {}, {}, X, 15, true, 0, 290.0, 0.005, 580000, {}},
                       HomingCase{"ReferenceMarkWithHomeOffset",
                                  {},
-                                 [](ModelRig& r) { r.set_int(k(X, mp::K_HOME_OFFSET), 2000); },
+                                 [](ModelRig& r) { r.set_int(k(X, mp::axis_offset::kHomeOffset), 2000); },
                                  X,
                                  15,
                                  true,
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {}},
                       HomingCase{"DeadScaleGivesNoIndex",
                                  [](ms::Machine& m) { m.axes[Y].scale = ms::ScaleKind::dead; },
-                                 [](ModelRig& r) { r.set_int(k(Y, mp::K_LOOP_MODE), 0); },
+                                 [](ModelRig& r) { r.set_int(k(Y, mp::axis_offset::kLoopMode), 0); },
                                  Y,
                                  15,
                                  false,
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {}},
                       HomingCase{"SearchTimesOut",
                                  {},
-                                 [](ModelRig& r) { r.set_int(mp::P_HOMING_TIME_LIMIT, 1000); },
+                                 [](ModelRig& r) { r.set_int(mp::param::kHomingTimeLimit, 1000); },
                                  Z,
                                  2,
                                  false,
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {}},
                       HomingCase{"LimitSwitchModeHomesWhereTheSwitchLetsGo",
                                  {},
-                                 [](ModelRig& r) { r.set_int(k(X, mp::K_HOMING_SIGNAL), 1); },
+                                 [](ModelRig& r) { r.set_int(k(X, mp::axis_offset::kHomingSignal), 1); },
                                  X,
                                  -10,
                                  true,
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HomingCase{"LimitSwitchModeStartingOnTheSwitch",
                                  {},
                                  [](ModelRig& r) {
-                                   r.set_int(k(X, mp::K_HOMING_SIGNAL), 1);
+                                   r.set_int(k(X, mp::axis_offset::kHomingSignal), 1);
                                    r.model().place(X, 301.2);
                                  },
                                  X,
@@ -303,8 +303,8 @@ TEST_P(Servo, TheMachineAnswersThePulses) {
   no_switches(machine);
   c.machine(machine);
   ModelRig rig(machine);
-  rig.set_int(k(X, mp::K_LIMIT_POLARITY), 0);  // missing switches then read inactive
-  rig.set_int(k(X, mp::K_LOOP_MODE), c.loop_mode);
+  rig.set_int(k(X, mp::axis_offset::kLimitPolarity), 0);  // missing switches then read inactive
+  rig.set_int(k(X, mp::axis_offset::kLoopMode), c.loop_mode);
   rig.ok(mp::CMD_JOG, jog_to(X, c.jog));
   rig.run(c.run);
 
@@ -313,7 +313,7 @@ TEST_P(Servo, TheMachineAnswersThePulses) {
   EXPECT_EQ((status & kFollowing) != 0, c.following_error);
   EXPECT_EQ((status & kComplete) != 0, c.following_error) << "a following error stops the axis";
   EXPECT_EQ(m.status.last_error, c.following_error ? ms::ERROR_FOLLOWING + X : 0);
-  EXPECT_EQ((m.motion_flags() & ms::MOTION_ERROR_PENDING) != 0, c.following_error);
+  EXPECT_EQ((m.motion_flags() & ms::motion_flags::kErrorPending) != 0, c.following_error);
   EXPECT_GE(m.true_position(X), c.position_from);
   EXPECT_LE(m.true_position(X), c.position_to);
   EXPECT_GE(m.scale_count(X), c.scale_from);
@@ -342,7 +342,7 @@ TEST(Servo, ClearingTheAxisEndsTheFollowingErrorAndTheAxisMovesAgain) {
   ms::Machine machine = ms::default_machine();
   no_switches(machine);
   ModelRig rig(machine);
-  rig.set_int(k(X, mp::K_LIMIT_POLARITY), 0);
+  rig.set_int(k(X, mp::axis_offset::kLimitPolarity), 0);
   rig.ok(mp::CMD_JOG, jog_to(X, 50));
   rig.run(5s);
   ASSERT_EQ(rig.status(X) & kFollowing, kFollowing);
@@ -350,7 +350,7 @@ TEST(Servo, ClearingTheAxisEndsTheFollowingErrorAndTheAxisMovesAgain) {
   rig.ok(mp::CMD_CLEAR_AXIS, {0});
   EXPECT_EQ(rig.status(X) & kFollowing, 0);
   EXPECT_EQ(rig.model().status.last_error, 0);
-  EXPECT_EQ(rig.model().motion_flags() & ms::MOTION_ERROR_PENDING, 0u);
+  EXPECT_EQ(rig.model().motion_flags() & ms::motion_flags::kErrorPending, 0u);
   rig.ok(mp::CMD_MOVE_AXIS, move_to(X, 100.0, 50.0));  // away from the stop
   ASSERT_TRUE(rig.run_until_at_rest(X));
   EXPECT_EQ(rig.status(X) & kFollowing, 0);
@@ -361,9 +361,9 @@ TEST(Servo, ClearingTheAxisEndsTheFollowingErrorAndTheAxisMovesAgain) {
 
 TEST(SoftLimits, AfterHomingJogsStopAtThemAndMovesBeyondAreRefused) {
   ModelRig rig;
-  rig.set_int(k(X, mp::K_SOFT_LIMIT_POSITIVE), 500000);  // 250 mm
-  rig.set_int(k(X, mp::K_SOFT_LIMIT_NEGATIVE), 100000);  // 50 mm
-  rig.ok(mp::CMD_MOVE_AXIS, move_to(X, 120.0, 50.0));    // not homed yet: beyond is fine
+  rig.set_int(k(X, mp::axis_offset::kSoftLimitPositive), 500000);  // 250 mm
+  rig.set_int(k(X, mp::axis_offset::kSoftLimitNegative), 100000);  // 50 mm
+  rig.ok(mp::CMD_MOVE_AXIS, move_to(X, 120.0, 50.0));              // not homed yet: beyond is fine
   ASSERT_TRUE(rig.run_until_at_rest(X));
   EXPECT_NEAR(rig.model().true_position(X), 270.0, 0.01);
 
@@ -428,8 +428,8 @@ TEST(EmergencyStop, HaltsEveryAxisRefusesMotionAndStaysReportedUntilCleared) {
   EXPECT_EQ(m.true_position(X), x) << "halted at once";
   EXPECT_EQ(rig.status(X) & kComplete, kComplete);
   EXPECT_EQ(rig.status(Y) & kComplete, kComplete);
-  EXPECT_EQ(m.motion_flags() & (ms::MOTION_EMERGENCY_STOP | ms::MOTION_ERROR_PENDING),
-            ms::MOTION_EMERGENCY_STOP | ms::MOTION_ERROR_PENDING);
+  EXPECT_EQ(m.motion_flags() & (ms::motion_flags::kEmergencyStop | ms::motion_flags::kErrorPending),
+            ms::motion_flags::kEmergencyStop | ms::motion_flags::kErrorPending);
   EXPECT_EQ(m.status.last_error, ms::ERROR_EMERGENCY_STOP);
   EXPECT_EQ(rig.call(mp::CMD_MOVE_AXIS, move_to(X, 0.0)).status, ms::STATUS_REFUSED);
   EXPECT_EQ(m.status.last_error, ms::ERROR_EMERGENCY_STOP) << "the cause stays the error";
@@ -472,7 +472,7 @@ TEST(Moves, AStraightLineBringsItsAxesInTogether) {
 
 TEST(Moves, AJogKeepsToTheSpeedFieldOfItsFrame) {
   ModelRig rig;
-  rig.set_int(k(Y, mp::K_LOOP_MODE), 0);
+  rig.set_int(k(Y, mp::axis_offset::kLoopMode), 0);
   rig.ok(mp::CMD_JOG, jog_to(Y, -50, 5));
   rig.run(1s);
   EXPECT_NEAR(rig.model().true_velocity(Y), -5.0, 1e-6);
@@ -484,10 +484,10 @@ TEST(Flags, HomedAxesAndTheCoordinatedBit) {
   for (int axis : {X, Y, Z}) rig.ok(mp::CMD_GO_HOME, home_at(axis, 50));
   ASSERT_TRUE(rig.run_until(
       [](ms::Model& m) { return m.axis_status(X) & m.axis_status(Y) & m.axis_status(Z) & kComplete; }, 60s));
-  EXPECT_EQ(rig.model().motion_flags(), ms::MOTION_COORDINATED | 0x70u);
+  EXPECT_EQ(rig.model().motion_flags(), ms::motion_flags::kCoordinated | 0x70u);
   rig.ok(mp::CMD_GO_HOME, home_at(U, 5));
   ASSERT_TRUE(rig.run_until_at_rest(U));
-  EXPECT_EQ(rig.model().motion_flags(), ms::MOTION_COORDINATED | 0xF0u);
+  EXPECT_EQ(rig.model().motion_flags(), ms::motion_flags::kCoordinated | 0xF0u);
   rig.model().restart();
   EXPECT_EQ(rig.model().motion_flags(), 0u) << "a restart forgets the homing";
 }

@@ -96,7 +96,7 @@ TEST_F(Maintenance, RestartResetsWhatMovesAndStaysSilentForTheBootTime) {
   EXPECT_FALSE(raw_client().exchange(RawClient::request(mp::CMD_READ_STATUS), 50ms));
   sim().clock().advance(1ms);
   const mp::Frame status = call(mp::CMD_READ_STATUS);
-  EXPECT_EQ(status[2] & ms::MOTION_JOYSTICK_ENABLED, 0);
+  EXPECT_EQ(status[2] & ms::motion_flags::kJoystickEnabled, 0);
   const mp::Frame scale = call(mp::CMD_READ_SCALE);
   EXPECT_EQ(mp::get_u32_le(scale.data() + 2), 0u);
   const auto journal = sim().journal();

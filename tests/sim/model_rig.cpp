@@ -49,7 +49,8 @@ bool ModelRig::run_until(const std::function<bool(sim::Model&)>& done, sim::SimT
 }
 
 bool ModelRig::run_until_at_rest(int axis, sim::SimTime limit) {
-  return run_until([axis](sim::Model& m) { return (m.axis_status(axis) & sim::AXIS_MOTION_COMPLETE) != 0; }, limit);
+  return run_until([axis](sim::Model& m) { return (m.axis_status(axis) & sim::axis_status::kMotionComplete) != 0; },
+                   limit);
 }
 
 }  // namespace movaris::sim_test

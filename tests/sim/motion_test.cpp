@@ -20,7 +20,7 @@ using movaris::sim_test::Payload;
 using movaris::testing::SimulatorTest;
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kRest = ms::AXIS_MOTION_COMPLETE;
+constexpr std::uint16_t kRest = ms::axis_status::kMotionComplete;
 
 class Motion : public SimulatorTest {
  protected:
@@ -150,9 +150,9 @@ TEST_F(Motion, WindowsLimitsAndClearStatusReachTheAxes) {
     EXPECT_EQ(m.parameters.working_float(423), 0.04f);
     m.press_switch(0, ms::Side::positive, true);
   });
-  EXPECT_EQ(axis_status()[0], ms::AXIS_POSITIVE_LIMIT | kRest);
+  EXPECT_EQ(axis_status()[0], ms::axis_status::kPositiveLimit | kRest);
   send(mp::CMD_CLEAR_AXIS, {0});
-  EXPECT_EQ(axis_status()[0], ms::AXIS_POSITIVE_LIMIT | kRest) << "a switch still pressed stays reported";
+  EXPECT_EQ(axis_status()[0], ms::axis_status::kPositiveLimit | kRest) << "a switch still pressed stays reported";
 }
 
 TEST_F(Motion, RejectedMotionLeavesTheAxisAlone) {
@@ -188,11 +188,12 @@ TEST_F(Motion, LiftMovesInItsOwnUnits) {
     return std::pair{static_cast<std::int32_t>(mp::get_u32_be(reply->data() + 2)), mp::get_u16_be(reply->data() + 6)};
   };
   send(mp::CMD_LIFT, Payload().u8(6).be32(static_cast<std::uint32_t>(-3200)).be16(1600));  // move
-  EXPECT_EQ(lift_status(), (std::pair<std::int32_t, std::uint16_t>{0, ms::LIFT_PRESENT}));
+  EXPECT_EQ(lift_status(), (std::pair<std::int32_t, std::uint16_t>{0, ms::lift_status::kPresent}));
   advance(1000ms);
-  EXPECT_EQ(lift_status(), (std::pair<std::int32_t, std::uint16_t>{-1600, ms::LIFT_PRESENT}));
+  EXPECT_EQ(lift_status(), (std::pair<std::int32_t, std::uint16_t>{-1600, ms::lift_status::kPresent}));
   advance(1000ms);
-  EXPECT_EQ(lift_status(), (std::pair<std::int32_t, std::uint16_t>{-3200, ms::LIFT_PRESENT | ms::LIFT_STOPPED}));
+  EXPECT_EQ(lift_status(),
+            (std::pair<std::int32_t, std::uint16_t>{-3200, ms::lift_status::kPresent | ms::lift_status::kStopped}));
 
   send(mp::CMD_LIFT, Payload().u8(5).be32(400).be16(0));  // jog up
   advance(1000ms);
@@ -201,7 +202,8 @@ TEST_F(Motion, LiftMovesInItsOwnUnits) {
   EXPECT_EQ(lift_status().first, -2800);
   send(mp::CMD_LIFT, Payload().u8(4).be32(2800).be16(0));  // home
   advance(1000ms);
-  EXPECT_EQ(lift_status(), (std::pair<std::int32_t, std::uint16_t>{0, ms::LIFT_PRESENT | ms::LIFT_STOPPED}));
+  EXPECT_EQ(lift_status(),
+            (std::pair<std::int32_t, std::uint16_t>{0, ms::lift_status::kPresent | ms::lift_status::kStopped}));
   send(mp::CMD_LIFT, {30, 1, 0, 0, 0});  // sleep
   sim().with_model([](ms::Model& m) {
     EXPECT_TRUE(m.lift.sleeping);

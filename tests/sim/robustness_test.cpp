@@ -204,7 +204,7 @@ TEST_F(Fuzz, MotionNeverPushesAnAxisPastItsStops) {
     Payload payload;
     if (id == mp::CMD_WRITE_PARAM) {
       // An axis parameter (or P89) with any bits: floats and counts alike.
-      const int number = pick(10) == 0 ? mp::P_HOMING_TIME_LIMIT : 100 + pick(400);
+      const int number = pick(10) == 0 ? mp::param::kHomingTimeLimit : 100 + pick(400);
       const std::uint32_t bits = pick(2) == 0 ? ms::float_bits(value()) : static_cast<std::uint32_t>(random());
       payload.be16(static_cast<std::uint32_t>(number)).be32(bits);
     } else if (row.out_max > 0) {

@@ -1,6 +1,6 @@
-// A Controller that passes every call on to another one (the library by
-// default): a test double overrides just the calls it wants to pause, fail
-// or record.
+// A Controller that passes every call on to another one (the library, as a
+// test names it): a test double overrides just the calls it wants to pause,
+// fail or record.
 #pragma once
 
 #include "tunewright/controller.h"
@@ -9,7 +9,7 @@ namespace tunewright::testing {
 
 class ForwardingController : public Controller {
  public:
-  explicit ForwardingController(Controller& target = library_controller()) : target_(&target) {}
+  explicit ForwardingController(Controller& target) : target_(&target) {}
 
   int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
     return target_->super_command(code, in_len, out_len, in, out);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tunewright/ui/prompt.h"
+#include "tunewright/widgets/prompt.h"
 
 namespace tunewright::testing {
 

@@ -13,6 +13,7 @@ namespace tunewright::testing {
 
 class StrikingController : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   std::atomic<int> strike_code{-1};
   std::function<void()> before;
   std::function<void()> after;

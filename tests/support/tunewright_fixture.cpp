@@ -18,9 +18,8 @@
 #include "movaris.h"
 #include "tunewright/link_recovery.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/resources.h"
-#include "tunewright/ui/settings.h"
+#include "tunewright/widgets/program_state.h"
+#include "tunewright/widgets/resources.h"
 
 namespace tunewright::testing {
 

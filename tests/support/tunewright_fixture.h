@@ -24,7 +24,7 @@
 #include "temp_dir.h"
 #include "test_clocks.h"
 #include "tunewright/beeper.h"
-#include "tunewright/ui/control_id.h"
+#include "tunewright/widgets/control_id.h"
 
 namespace tunewright::testing {
 
@@ -78,7 +78,7 @@ class TunewrightTest : public movaris::testing::SimulatorTest {
 
   ScriptedPrompt prompt;
   FastClock fast_clock;
-  ForwardingController controller;
+  ForwardingController controller{library_controller()};
   RecordingBeeper beeper;
   TempDir dir;
 

@@ -9,13 +9,13 @@
 
 #include "movaris/protocol/byte_order.h"
 #include "movaris/sim/model.h"
+#include "striking_controller.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/number_text.h"
+#include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
-#include "striking_controller.h"
-#include "tunewright/text_join.h"
-#include "tunewright/ui/app.h"
+#include "tunewright/widgets/program_state.h"
 #include "tuning_fixture.h"
 
 namespace tunewright::testing {
@@ -57,7 +57,7 @@ class ApplySequence : public TuningTest {
   ApplyOutcome apply(const AxisSetup& values, const AxisSetupLoad* loaded = nullptr) {
     ApplyInput input{values, loaded, 8406, theApp.settings().access_code, "Tunewright"};
     sim().clear_journal();
-    return apply_params(input, library_controller(), ports);
+    return apply_params(library_controller(), input, ports);
   }
   // The frames movaris_initial sends on its own.
   std::vector<std::string> initial_frames() {
@@ -400,16 +400,18 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ApplyFailure,
     ::testing::Values(
         // The first write of the run is P100.
-        FailureCase{"WriteRefused", Fault::result_byte(CMD_WRITE_PARAM, 5).once(),
-                    {{WriteStep::param_write, 100, 5}}, true},
+        FailureCase{
+            "WriteRefused", Fault::result_byte(CMD_WRITE_PARAM, 5).once(), {{WriteStep::param_write, 100, 5}}, true},
         FailureCase{"ApplyRefused", Fault::result_byte(CMD_APPLY_PARAMS, 3), {{WriteStep::apply_params, 0, 3}}, true},
-        FailureCase{"LongOperationTimeRefused", Fault::status_byte(CMD_SET_LONG_OP_TIME, 0xE2),
-                    {{WriteStep::long_op_time, 0, 0xE2}}, true},
+        FailureCase{"LongOperationTimeRefused",
+                    Fault::status_byte(CMD_SET_LONG_OP_TIME, 0xE2),
+                    {{WriteStep::long_op_time, 0, 0xE2}},
+                    true},
         FailureCase{"StoreRefused", Fault::result_byte(CMD_STORE_FLASH, 1), {{WriteStep::store_flash, 0, 1}}, false},
         // A reply that says "no reply yet": the library counts it as a store
         // that got no answer (0x11).
-        FailureCase{"StoreUnanswered", Fault::status_byte(CMD_STORE_FLASH, 0x11),
-                    {{WriteStep::store_flash, 0, 0x11}}, false}),
+        FailureCase{
+            "StoreUnanswered", Fault::status_byte(CMD_STORE_FLASH, 0x11), {{WriteStep::store_flash, 0, 0x11}}, false}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ApplySequence, AControllerGoneHalfwayFailsEveryLaterStepAndOnlyTheFirstFewAreListed) {
@@ -417,11 +419,11 @@ TEST_F(ApplySequence, AControllerGoneHalfwayFailsEveryLaterStepAndOnlyTheFirstFe
   v.decel_distance = 2.5f;
   const std::uint32_t stored_before =
       sim().with_model([](movaris::sim::Model& m) { return m.parameters.flash()[135]; });
-  StrikingController striking;
+  StrikingController striking{library_controller()};
   striking.strike_code = movaris::protocol::pass_through_code(CMD_WRITE_PARAM);
   striking.before = [this] { kill_controller(); };
   ApplyInput input{v, nullptr, 8406, theApp.settings().access_code, "Tunewright"};
-  const ApplyOutcome outcome = apply_params(input, striking, ports);
+  const ApplyOutcome outcome = apply_params(striking, input, ports);
   ASSERT_EQ(striking.struck, 1);
   EXPECT_EQ(outcome.end, ApplyEnd::not_saved);
   EXPECT_FALSE(outcome.writes.stored());

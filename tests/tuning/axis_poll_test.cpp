@@ -62,11 +62,12 @@ TEST_F(AxisPollTest, LoopModeTwoReadsNoCommandCountAndUHasNoScale) {
 TEST_F(AxisPollTest, ALostLinkEndsTheTicksReads) {
   class FailingStatus : public ForwardingController {
    public:
+    using ForwardingController::ForwardingController;
     int get_axis_status(int status[4]) override {
       status[0] = 0x20;
       return 31;
     }
-  } failing;
+  } failing{library_controller()};
   const AxisPollView view = poll_axis(failing, 0, 0);
   EXPECT_TRUE(view.link_lost);
   EXPECT_FALSE(view.scale_position.has_value());

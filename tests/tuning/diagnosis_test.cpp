@@ -11,7 +11,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {
@@ -246,6 +246,7 @@ TEST_F(DiagnosisTest, OnTheNegativeLimitAnsweredNoAlsoUpdatesTheCopy) {
 // Scale positions from a script: the start reads `from`, the trial `to`.
 class ScriptedScale : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   int get_scale(double* x, double* y, double* z) override {
     const double value = reads++ == 0 ? from : to;
     *x = value;
@@ -266,7 +267,7 @@ struct Trial {
 class TrialTravel : public DiagnosisTest, public ::testing::WithParamInterface<Trial> {};
 
 TEST_P(TrialTravel, IsComparedWithTheSinglePrecisionThreshold) {
-  ScriptedScale scale;
+  ScriptedScale scale{library_controller()};
   scale.to = GetParam().travel;
   new_session(&scale);
   start();
@@ -349,7 +350,7 @@ class ReferenceSearch : public DiagnosisTest, public ::testing::WithParamInterfa
 TEST_P(ReferenceSearch, EndsWithTheTextOfWhereTheAxisStopped) {
   const Reference c = GetParam();
   set_int(102, c.homing_direction);
-  set_int(movaris::protocol::P_HOMING_TIME_LIMIT, c.homing_time_ms);
+  set_int(movaris::protocol::param::kHomingTimeLimit, c.homing_time_ms);
   select(kAxisX);
   AxisMachine machine = test_x_machine();
   if (!c.mark) machine.reference_mark.reset();
@@ -429,6 +430,7 @@ INSTANTIATE_TEST_SUITE_P(EveryState, StopIn,
 // The axis never reports motion complete once `hide` is set.
 class NeverComplete : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   int get_axis_status(int status[4]) override {
     const int result = ForwardingController::get_axis_status(status);
     if (hide) status[0] &= ~0x400;
@@ -438,7 +440,7 @@ class NeverComplete : public ForwardingController {
 };
 
 TEST_F(DiagnosisTest, AnAxisThatNeverStandsStillEndsTheWaitAtTheLimitInBoundedTime) {
-  NeverComplete status;
+  NeverComplete status{library_controller()};
   new_session(&status);
   start();
   ASSERT_TRUE(run_until(DIAG_FIRST_LIMIT));
@@ -454,6 +456,7 @@ TEST_F(DiagnosisTest, AnAxisThatNeverStandsStillEndsTheWaitAtTheLimitInBoundedTi
 // Fails the chosen read from `fail` on.
 class FailingReads : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   enum class Read { none, status, scale, pulses };
   int get_axis_status(int status[4]) override {
     return fail == Read::status ? -1 : ForwardingController::get_axis_status(status);
@@ -470,7 +473,7 @@ class FailingReads : public ForwardingController {
 class FailedRead : public DiagnosisTest, public ::testing::WithParamInterface<FailingReads::Read> {};
 
 TEST_P(FailedRead, AtTheFirstLimitStopsEverythingAndWritesNothing) {
-  FailingReads reads;
+  FailingReads reads{library_controller()};
   new_session(&reads);
   start();
   // Up to the tick that finds the positive limit.
@@ -555,7 +558,8 @@ class UHomingByVersion : public UDiagnosisTest, public ::testing::WithParamInter
   std::vector<std::string> homing_frames() {
     const auto all = sent();
     const auto mapped = std::find(all.begin(), all.end(), write_frame(403, float_param(403)));
-    const auto stored = std::find_if(mapped, all.end(), [](const std::string& f) { return f.starts_with("write P25="); });
+    const auto stored =
+        std::find_if(mapped, all.end(), [](const std::string& f) { return f.starts_with("write P25="); });
     if (mapped == all.end()) return {};
     return {mapped + 1, stored};
   }

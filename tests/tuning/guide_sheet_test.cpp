@@ -17,9 +17,9 @@
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/param_page.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
 #include "tunewright/ui/main_window.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "tuning_fixture.h"
 
 namespace tunewright::testing {

@@ -115,12 +115,13 @@ TEST_F(Options, EveryWriteGoesOutAndTheFailedOnesAreNoted) {
   // The third write (P1943) and the fifth (P273) are refused.
   class Refusing : public ForwardingController {
    public:
+    using ForwardingController::ForwardingController;
     int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
       const int result = ForwardingController::super_command(code, in_len, out_len, in, out);
       return ++writes == 3 || writes == 5 ? 4 : result;
     }
     int writes = 0;
-  } refusing;
+  } refusing{library_controller()};
   const WriteOutcome outcome = write_more_options(refusing, options);
   EXPECT_EQ(sent().size(), 19u) << "every write sent";
   EXPECT_EQ(outcome.failures(),
@@ -159,16 +160,14 @@ const char* const kOutOfRange = "参数编号必须在0到1999之间！\r\nThe p
 
 // A text that is no whole number never reads or writes P0 or the number it
 // starts with.
-INSTANTIATE_TEST_SUITE_P(Cases, ReserveNumbers,
-                         ::testing::Values(NumberCase{"", std::nullopt, "请输入参数编号！"}, NumberCase{"106", 106, ""},
-                                           NumberCase{" 12 ", 12, ""}, NumberCase{"+7", 7, ""},
-                                           NumberCase{" 12abc", std::nullopt, kNotWhole},
-                                           NumberCase{"abc", std::nullopt, kNotWhole},
-                                           NumberCase{"12.0", std::nullopt, kNotWhole},
-                                           NumberCase{" ", std::nullopt, kNotWhole},
-                                           NumberCase{"1999", 1999, ""}, NumberCase{"2000", std::nullopt, kOutOfRange},
-                                           NumberCase{"-1", std::nullopt, kOutOfRange},
-                                           NumberCase{"65642", std::nullopt, kOutOfRange}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReserveNumbers,
+    ::testing::Values(NumberCase{"", std::nullopt, "请输入参数编号！"}, NumberCase{"106", 106, ""},
+                      NumberCase{" 12 ", 12, ""}, NumberCase{"+7", 7, ""},
+                      NumberCase{" 12abc", std::nullopt, kNotWhole}, NumberCase{"abc", std::nullopt, kNotWhole},
+                      NumberCase{"12.0", std::nullopt, kNotWhole}, NumberCase{" ", std::nullopt, kNotWhole},
+                      NumberCase{"1999", 1999, ""}, NumberCase{"2000", std::nullopt, kOutOfRange},
+                      NumberCase{"-1", std::nullopt, kOutOfRange}, NumberCase{"65642", std::nullopt, kOutOfRange}));
 
 class ReserveBox : public TuningTest {};
 
@@ -206,9 +205,9 @@ TEST_F(ReserveBox, AValueThatIsNoNumberIsRefusedAndNothingWritten) {
                                    std::pair{ReserveKind::real, "x1"}, std::pair{ReserveKind::real, "1,5"}}) {
     SCOPED_TRACE(text);
     sim().clear_journal();
-    EXPECT_EQ(reserve_set(library_controller(), 1941, kind, text),
-              (Notice{fill_in(lookup_text("More", "Reserve value not a number"), {"1941"}), "参数设置",
-                      NoticeIcon::error}));
+    EXPECT_EQ(
+        reserve_set(library_controller(), 1941, kind, text),
+        (Notice{fill_in(lookup_text("More", "Reserve value not a number"), {"1941"}), "参数设置", NoticeIcon::error}));
     EXPECT_TRUE(sent().empty());
   }
   EXPECT_EQ(int_param(1941), 9);

@@ -17,8 +17,8 @@
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/more_page.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "tuning_fixture.h"
 
 namespace tunewright::testing {

@@ -21,7 +21,7 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/oscope_page.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/display_text.h"
 
 namespace tunewright::testing {
 namespace {
@@ -64,8 +64,8 @@ class OscopePageTest : public InVirtualTime<GuidePageTest<OscopePage, 1>> {
 };
 
 TEST_F(OscopePageTest, ShowsItsTextsValuesAndChart) {
-  set_float(proto::axis_param(0, proto::K_KP), 25.5f);
-  set_float(proto::axis_param(0, proto::K_KVFF), 0.95f);
+  set_float(proto::axis_param(0, proto::axis_offset::kKp), 25.5f);
+  set_float(proto::axis_param(0, proto::axis_offset::kKvff), 0.95f);
   open();
   EXPECT_EQ(sheet->tabs()->tabText(1), step2("Setting guide step2 title"));
   EXPECT_EQ(ctl<QLabel>(page, 1101)->text(), step2("Select current axis"));
@@ -113,9 +113,9 @@ TEST_F(OscopePageTest, ShowsItsTextsValuesAndChart) {
 }
 
 TEST_F(OscopePageTest, ChoosingAnAxisShowsItsValues) {
-  set_float(proto::axis_param(1, proto::K_ACCELERATION), 250.0f);
-  set_float(proto::axis_param(1, proto::K_KP), 12.25f);
-  set_float(proto::axis_param(1, proto::K_KVFF), 1.5f);
+  set_float(proto::axis_param(1, proto::axis_offset::kAcceleration), 250.0f);
+  set_float(proto::axis_param(1, proto::axis_offset::kKp), 12.25f);
+  set_float(proto::axis_param(1, proto::axis_offset::kKvff), 1.5f);
   open();
   choose(1079, 1);
   EXPECT_EQ(field(1505)->text(), "250.00");
@@ -188,7 +188,7 @@ TEST_F(OscopePageTest, SaveRefusesGainsOutsideTheirRanges) {
 
 TEST_F(OscopePageTest, ARampTestPlotsBothCurvesAndReturnsToTheStart) {
   // Too little feed-forward: the loop lags by about 0.05 mm at speed.
-  set_float(proto::axis_param(0, proto::K_KVFF), 0.9f);
+  set_float(proto::axis_param(0, proto::axis_offset::kKvff), 0.9f);
   open();
   choose(1497, 1);  // blue: actual speed
   list(1498)->setCurrentIndex(2);
@@ -237,8 +237,8 @@ TEST_F(OscopePageTest, ARampTestPlotsBothCurvesAndReturnsToTheStart) {
 
 TEST_F(OscopePageTest, AFollowingErrorShowsTheWarningAndStopsTheAxis) {
   // Half the feed-forward the axis needs, and a micrometre of following error allowed.
-  set_float(proto::axis_param(0, proto::K_KVFF), 0.5f);
-  set_float(proto::axis_param(0, proto::K_FOLLOWING_ERROR_LIMIT), 0.001f);
+  set_float(proto::axis_param(0, proto::axis_offset::kKvff), 0.5f);
+  set_float(proto::axis_param(0, proto::axis_offset::kFollowingErrorLimit), 0.001f);
   open();
   sim().clear_journal();
   start_test("10", "30", "5");

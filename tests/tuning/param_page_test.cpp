@@ -20,9 +20,8 @@
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/param_page.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "tuning_fixture.h"
 
 namespace tunewright::testing {
@@ -185,11 +184,12 @@ TEST_F(ParamPage, ThePollShowsTheAxisAndStopsForGoodWhenTheStatusFails) {
 
   class FailingStatus : public ForwardingController {
    public:
+    using ForwardingController::ForwardingController;
     int get_axis_status(int status[4]) override {
       ForwardingController::get_axis_status(status);
       return 31;
     }
-  } failing;
+  } failing{library_controller()};
   theApp.controller = &failing;
   poll();
   theApp.controller = &controller;
@@ -282,7 +282,7 @@ class ParamPageStoreLoss : public ParamPage, public ::testing::WithParamInterfac
   std::uint32_t stored(int number) {
     return sim().with_model([&](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(number)]; });
   }
-  StrikingController striking;
+  StrikingController striking{library_controller()};
 };
 
 TEST_P(ParamPageStoreLoss, IsToldAndNothingShowsAsSaved) {
@@ -371,8 +371,9 @@ TEST_F(ParamPage, AFailedReadKeepsApplyOffUntilALoadSucceeds) {
 TEST_F(ParamPage, WithoutAWorkingLinkThePageStaysAsTheTemplateHasIt) {
   class NoStatus : public ForwardingController {
    public:
+    using ForwardingController::ForwardingController;
     int get_motion_status(int*) override { return 31; }
-  } no_status;
+  } no_status{library_controller()};
   theApp.controller = &no_status;
   open();
   ASSERT_EQ(prompt.messages.size(), 1u);

@@ -14,7 +14,7 @@ double x_position() {
 bool x_at_rest() {
   int status[4] = {};
   return library_controller().get_axis_status(status) == 0 &&
-         (status[0] & movaris::protocol::AXIS_MOTION_COMPLETE) != 0;
+         (status[0] & movaris::protocol::axis_status::kMotionComplete) != 0;
 }
 
 std::string completed_log_head() {

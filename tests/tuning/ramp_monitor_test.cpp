@@ -44,6 +44,7 @@ constexpr int kReadCaptureCode = proto::pass_through_code(proto::CMD_READ_CAPTUR
 // hold the first capture read, and a start reply that can be rewritten.
 class WatchedController : public ForwardingController {
  public:
+  using ForwardingController::ForwardingController;
   int super_command(int code, int in_len, int out_len, const std::uint8_t* in, std::uint8_t* out) override {
     if (code == kReadCaptureCode) hold_read();
     const int result = ForwardingController::super_command(code, in_len, out_len, in, out);
@@ -136,7 +137,7 @@ class RampRun : public RampTest {
     return from == std::string::npos ? log : log.substr(from + 2);
   }
 
-  WatchedController watched;
+  WatchedController watched{library_controller()};
   RecordingView view;
   std::unique_ptr<RampMonitor> monitor;
 };
@@ -309,8 +310,8 @@ TEST_P(RampLimit, OnlyTheLimitAheadEndsTheTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RampLimit,
-                         ::testing::Values(LimitCase{"PositiveAhead", proto::AXIS_POSITIVE_LIMIT, true},
-                                           LimitCase{"NegativeBehind", proto::AXIS_NEGATIVE_LIMIT, false}),
+                         ::testing::Values(LimitCase{"PositiveAhead", proto::axis_status::kPositiveLimit, true},
+                                           LimitCase{"NegativeBehind", proto::axis_status::kNegativeLimit, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RampRun, ACaptureThatStopsCountingEndsWithinTheTestsBound) {

@@ -71,8 +71,8 @@ class Writer {
     std::array<std::uint8_t, 4> request{};
     std::array<std::uint8_t, 4> reply{};
     proto::put_u32_be(bits, request.data());
-    outcome_.library_register(number, controller_.super_command(proto::param_register_code(number), 4, 0,
-                                                                request.data(), reply.data()));
+    outcome_.library_register(
+        number, controller_.super_command(proto::param_register_code(number), 4, 0, request.data(), reply.data()));
   }
 
  private:
@@ -81,7 +81,7 @@ class Writer {
       if (const auto word = input_.loaded->words.find(number); word != input_.loaded->words.end()) bits = word->second;
     }
     sent_[number] = bits;
-    outcome_.param_write(number, write_param_i32(number, static_cast<std::int32_t>(bits), controller_));
+    outcome_.param_write(number, write_param_i32(controller_, number, static_cast<std::int32_t>(bits)));
   }
 
   Controller& controller_;
@@ -94,30 +94,34 @@ class Writer {
 std::uint32_t write_linear_axis(Writer& w, const AxisSetup& v, bool quarter_limit) {
   using S = AxisSetup;
   const auto k = [&v](int offset) { return proto::axis_param(v.axis, offset); };
-  w.f32(k(proto::K_RESOLUTION), v.resolution, w.untouched(&S::resolution));
-  w.f32(k(proto::K_ACCELERATION), v.max_speed / v.acceleration_time, w.untouched(&S::max_speed, &S::acceleration_time));
-  w.f32(k(proto::K_MAX_SPEED), v.max_speed, w.untouched(&S::max_speed));
-  const std::uint32_t speed_bits = w.sent(k(proto::K_MAX_SPEED));
-  w.library_register(k(proto::K_MAX_SPEED), speed_bits);
-  w.f32(k(proto::K_DECEL_DISTANCE), v.decel_distance, w.untouched(&S::decel_distance));
-  w.f32(k(proto::K_MAPPING_FACTOR), v.mapping_factor / v.resolution, w.untouched(&S::mapping_factor, &S::resolution));
-  w.f32(k(proto::K_DIAGNOSIS_SPEED), v.diagnosis_speed, w.untouched(&S::diagnosis_speed));
-  w.i32(k(proto::K_SOFT_LIMIT_POSITIVE), to_counts(v.positive_soft_limit, v.resolution),
+  w.f32(k(proto::axis_offset::kResolution), v.resolution, w.untouched(&S::resolution));
+  w.f32(k(proto::axis_offset::kAcceleration), v.max_speed / v.acceleration_time,
+        w.untouched(&S::max_speed, &S::acceleration_time));
+  w.f32(k(proto::axis_offset::kMaxSpeed), v.max_speed, w.untouched(&S::max_speed));
+  const std::uint32_t speed_bits = w.sent(k(proto::axis_offset::kMaxSpeed));
+  w.library_register(k(proto::axis_offset::kMaxSpeed), speed_bits);
+  w.f32(k(proto::axis_offset::kDecelDistance), v.decel_distance, w.untouched(&S::decel_distance));
+  w.f32(k(proto::axis_offset::kMappingFactor), v.mapping_factor / v.resolution,
+        w.untouched(&S::mapping_factor, &S::resolution));
+  w.f32(k(proto::axis_offset::kDiagnosisSpeed), v.diagnosis_speed, w.untouched(&S::diagnosis_speed));
+  w.i32(k(proto::axis_offset::kSoftLimitPositive), to_counts(v.positive_soft_limit, v.resolution),
         w.untouched(&S::positive_soft_limit, &S::resolution));
-  w.i32(k(proto::K_SOFT_LIMIT_NEGATIVE), to_counts(v.negative_soft_limit, v.resolution),
+  w.i32(k(proto::axis_offset::kSoftLimitNegative), to_counts(v.negative_soft_limit, v.resolution),
         w.untouched(&S::negative_soft_limit, &S::resolution));
-  w.f32(k(proto::K_FOLLOWING_ERROR_LIMIT), static_cast<float>(v.follow_error_limit),
+  w.f32(k(proto::axis_offset::kFollowingErrorLimit), static_cast<float>(v.follow_error_limit),
         w.untouched(&S::follow_error_limit));
-  w.f32(k(proto::K_INPOS_WINDOW), v.inposition_window, w.untouched(&S::inposition_window));
-  w.i32(k(proto::K_HOMING_DIRECTION), v.homing_direction, w.untouched(&S::homing_direction));
-  w.i32(k(proto::K_HOMING_SIGNAL), v.homing_signal, w.untouched(&S::homing_signal));
+  w.f32(k(proto::axis_offset::kInposWindow), v.inposition_window, w.untouched(&S::inposition_window));
+  w.i32(k(proto::axis_offset::kHomingDirection), v.homing_direction, w.untouched(&S::homing_direction));
+  w.i32(k(proto::axis_offset::kHomingSignal), v.homing_signal, w.untouched(&S::homing_signal));
   const float homing = limited_homing_speed(v.homing_speed, v.max_speed, quarter_limit);
-  w.f32(k(proto::K_HOMING_SPEED), homing, same(homing, v.homing_speed) && w.untouched(&S::homing_speed));
-  w.i32(k(proto::K_HOME_OFFSET), to_counts(v.home_offset, v.resolution), w.untouched(&S::home_offset, &S::resolution));
-  w.i32(k(proto::K_HOME_PRESET), to_counts(v.home_preset, v.resolution), w.untouched(&S::home_preset, &S::resolution));
+  w.f32(k(proto::axis_offset::kHomingSpeed), homing, same(homing, v.homing_speed) && w.untouched(&S::homing_speed));
+  w.i32(k(proto::axis_offset::kHomeOffset), to_counts(v.home_offset, v.resolution),
+        w.untouched(&S::home_offset, &S::resolution));
+  w.i32(k(proto::axis_offset::kHomePreset), to_counts(v.home_preset, v.resolution),
+        w.untouched(&S::home_preset, &S::resolution));
   // -1 when neither radio is selected, whatever was loaded.
-  w.choice(k(proto::K_LOOP_MODE), v.loop_mode);
-  w.i32(k(proto::K_COMMAND_FORMAT), v.command_format, w.untouched(&S::command_format));
+  w.choice(k(proto::axis_offset::kLoopMode), v.loop_mode);
+  w.i32(k(proto::axis_offset::kCommandFormat), v.command_format, w.untouched(&S::command_format));
   return speed_bits;
 }
 
@@ -125,45 +129,47 @@ std::uint32_t write_u_axis(Writer& w, const AxisSetup& v) {
   using S = AxisSetup;
   const auto k = [](int offset) { return proto::axis_param(kAxisU, offset); };
   const bool pulses = v.u_unit == kUnitPulses;
-  w.f32(k(proto::K_RESOLUTION), v.resolution, w.untouched(&S::resolution));
-  w.i32(proto::P_U_AXIS_UNITS, v.u_unit, w.untouched(&S::u_unit));
-  w.i32(proto::P_U_STEPS, v.u_steps, w.untouched(&S::u_steps));
+  w.f32(k(proto::axis_offset::kResolution), v.resolution, w.untouched(&S::resolution));
+  w.i32(proto::param::kUAxisUnits, v.u_unit, w.untouched(&S::u_unit));
+  w.i32(proto::param::kUSteps, v.u_steps, w.untouched(&S::u_steps));
   const bool speeds_untouched = w.untouched(&S::u_unit, &S::resolution, &S::max_speed);
-  w.f32(k(proto::K_ACCELERATION),
+  w.f32(k(proto::axis_offset::kAcceleration),
         pulses ? v.resolution * v.max_speed / v.acceleration_time : v.max_speed / v.acceleration_time,
         speeds_untouched && w.untouched(&S::acceleration_time));
   // In mm/s (or steps/s) whatever the unit shown.
   const float speed = pulses ? v.resolution * v.max_speed : v.max_speed;
-  w.f32(k(proto::K_MAX_SPEED), speed, speeds_untouched);
-  const std::uint32_t speed_bits = w.sent(k(proto::K_MAX_SPEED));
-  w.library_register(k(proto::K_MAX_SPEED), speed_bits);
-  w.f32(k(proto::K_MAPPING_FACTOR), v.mapping_factor / v.resolution, w.untouched(&S::mapping_factor, &S::resolution));
-  w.i32(k(proto::K_HOMING_DIRECTION), v.homing_direction, w.untouched(&S::homing_direction));
+  w.f32(k(proto::axis_offset::kMaxSpeed), speed, speeds_untouched);
+  const std::uint32_t speed_bits = w.sent(k(proto::axis_offset::kMaxSpeed));
+  w.library_register(k(proto::axis_offset::kMaxSpeed), speed_bits);
+  w.f32(k(proto::axis_offset::kMappingFactor), v.mapping_factor / v.resolution,
+        w.untouched(&S::mapping_factor, &S::resolution));
+  w.i32(k(proto::axis_offset::kHomingDirection), v.homing_direction, w.untouched(&S::homing_direction));
   // Both in the unit shown; U has no quarter-speed limit.
   const float homing = limited_homing_speed(v.homing_speed, v.max_speed, false);
-  w.f32(k(proto::K_HOMING_SPEED), pulses ? homing * v.resolution : homing,
+  w.f32(k(proto::axis_offset::kHomingSpeed), pulses ? homing * v.resolution : homing,
         same(homing, v.homing_speed) && speeds_untouched && w.untouched(&S::homing_speed));
-  w.choice(k(proto::K_MOTOR_DIRECTION), v.u_motor_direction ? 1 : -1);
+  w.choice(k(proto::axis_offset::kMotorDirection), v.u_motor_direction ? 1 : -1);
   return speed_bits;
 }
 
 void write_globals(Writer& w, const AxisSetup& v) {
   using S = AxisSetup;
-  w.i32(proto::P_LIGHT_SOLUTION, v.light_solution, w.untouched(&S::light_solution));
+  w.i32(proto::param::kLightSolution, v.light_solution, w.untouched(&S::light_solution));
   const auto current = static_cast<std::size_t>(v.driver_current);
-  w.choice(proto::P_DRIVER_CURRENT,
+  w.choice(proto::param::kDriverCurrent,
            kDriverCurrentCodes[current < kDriverCurrentCodes.size() ? current : kDefaultDriverCurrentIndex]);
-  w.f32(proto::P_TOUCH_SEARCH_SPEED, v.touch_search_speed, w.untouched(&S::touch_search_speed));
-  w.f32(proto::P_TOUCH_COMEBACK_SPEED, v.touch_comeback_speed, w.untouched(&S::touch_comeback_speed));
-  w.f32(proto::P_PROBE_PUSH_DEPTH, v.probe_push_depth, w.untouched(&S::probe_push_depth));
-  w.f32(proto::P_JOYSTICK_COMEBACK_SPEED, v.joystick_comeback_speed, w.untouched(&S::joystick_comeback_speed));
-  w.f32(proto::P_JOYSTICK_COMEBACK_DISTANCE, v.joystick_comeback_distance, w.untouched(&S::joystick_comeback_distance));
+  w.f32(proto::param::kTouchSearchSpeed, v.touch_search_speed, w.untouched(&S::touch_search_speed));
+  w.f32(proto::param::kTouchComebackSpeed, v.touch_comeback_speed, w.untouched(&S::touch_comeback_speed));
+  w.f32(proto::param::kProbePushDepth, v.probe_push_depth, w.untouched(&S::probe_push_depth));
+  w.f32(proto::param::kJoystickComebackSpeed, v.joystick_comeback_speed, w.untouched(&S::joystick_comeback_speed));
+  w.f32(proto::param::kJoystickComebackDistance, v.joystick_comeback_distance,
+        w.untouched(&S::joystick_comeback_distance));
   w.f32(kFixedParam, kFixedParamValue, false);
-  w.f32(proto::P_INPOS_TIME, v.inposition_time, w.untouched(&S::inposition_time));
-  w.i32(proto::P_JOG_ACCELERATION, v.jog_acceleration, w.untouched(&S::jog_acceleration));
-  w.i32(proto::P_JOYSTICK_ACCELERATION, v.joystick_acceleration, w.untouched(&S::joystick_acceleration));
-  w.choice(proto::P_REALTIME_CLOSED_LOOP, v.realtime_closed_loop ? 1 : -1);
-  w.choice(proto::P_TRACE_SWITCH, v.trace_log ? 1 : 0);
+  w.f32(proto::param::kInposTime, v.inposition_time, w.untouched(&S::inposition_time));
+  w.i32(proto::param::kJogAcceleration, v.jog_acceleration, w.untouched(&S::jog_acceleration));
+  w.i32(proto::param::kJoystickAcceleration, v.joystick_acceleration, w.untouched(&S::joystick_acceleration));
+  w.choice(proto::param::kRealtimeClosedLoop, v.realtime_closed_loop ? 1 : -1);
+  w.choice(proto::param::kTraceSwitch, v.trace_log ? 1 : 0);
 }
 
 // The library converts and plans with its cached resolution, acceleration,
@@ -171,8 +177,9 @@ void write_globals(Writer& w, const AxisSetup& v) {
 // writes: they take the written values too, so the library and the page's
 // reload agree with the controller.
 void refresh_library_cache(Writer& w, int axis) {
-  for (const int offset : {proto::K_RESOLUTION, proto::K_ACCELERATION, proto::K_INPOS_WINDOW,
-                           proto::K_SOFT_LIMIT_POSITIVE, proto::K_SOFT_LIMIT_NEGATIVE}) {
+  for (const int offset :
+       {proto::axis_offset::kResolution, proto::axis_offset::kAcceleration, proto::axis_offset::kInposWindow,
+        proto::axis_offset::kSoftLimitPositive, proto::axis_offset::kSoftLimitNegative}) {
     const int number = proto::axis_param(axis, offset);
     if (w.was_sent(number)) w.library_register(number, w.sent(number));
   }
@@ -209,7 +216,7 @@ Notice initial_failed_notice(int result, const std::string& program_name) {
   return {join(guide_text("Re-initial error"), " rtn:", format_int(result)), program_name, NoticeIcon::none};
 }
 
-ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, ApplyPorts& ports) {
+ApplyOutcome apply_params(Controller& controller, const ApplyInput& input, ApplyPorts& ports) {
   const AxisSetup& v = input.values;
   ApplyOutcome outcome;
   if (v.max_speed < kMinimumMaxSpeed) {
@@ -223,14 +230,14 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
   }
 
   outcome.initial_result =
-      unlock_guarded_writes(input.login_password, input.access_code, AfterFailedInitial::stop, controller);
+      unlock_guarded_writes(controller, input.login_password, input.access_code, AfterFailedInitial::stop);
   if (outcome.initial_result != 0) {
     ports.show(initial_failed_notice(outcome.initial_result, input.program_name));
     outcome.end = ApplyEnd::initial_failed;
     return outcome;
   }
   std::int32_t free_homing_speed = 0;
-  read_param_i32(proto::P_FREE_HOMING_SPEED, &free_homing_speed, controller);
+  read_param_i32(controller, proto::param::kFreeHomingSpeed, &free_homing_speed);
 
   Writer writer(controller, input, outcome.writes);
   std::uint32_t speed_bits = 0;
@@ -239,7 +246,7 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
   } else {
     speed_bits = write_linear_axis(writer, v, free_homing_speed != 1);
     std::int32_t feedback = 0;
-    read_param_i32(proto::axis_param(kAxisX, proto::K_FEEDBACK), &feedback, controller);
+    read_param_i32(controller, proto::axis_param(kAxisX, proto::axis_offset::kFeedback), &feedback);
     outcome.feedback_display = feedback == -1 ? 1 : 0;
   }
   write_globals(writer, v);
@@ -247,7 +254,7 @@ ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, Apply
 
   // The controller takes the byte that led the library register's payload:
   // the top byte of the maximum speed's bits.
-  outcome.writes.apply_params(apply_written_params(static_cast<std::uint8_t>(speed_bits >> 24), controller));
+  outcome.writes.apply_params(apply_written_params(controller, static_cast<std::uint8_t>(speed_bits >> 24)));
   outcome.writes.flash_save(ports.store_to_flash());
   if (!outcome.writes.ok()) {
     ports.show(write_failures_notice(outcome.writes, input.program_name));

@@ -15,7 +15,7 @@ AxisPollView poll_axis(Controller& controller, int axis, std::int32_t loop_mode)
   } else {
     int flags = 0;
     controller.get_motion_status(&flags);
-    if ((static_cast<std::uint32_t>(flags) & proto::MOTION_ERROR_PENDING) != 0) {
+    if ((static_cast<std::uint32_t>(flags) & proto::motion_flags::kErrorPending) != 0) {
       int code = 0;
       controller.get_last_err(&code);
       view.last_error = code;
@@ -30,7 +30,7 @@ AxisPollView poll_axis(Controller& controller, int axis, std::int32_t loop_mode)
     }
   }
   view.limit_active =
-      a < status.size() && (status[a] & (proto::AXIS_POSITIVE_LIMIT | proto::AXIS_NEGATIVE_LIMIT)) != 0;
+      a < status.size() && (status[a] & (proto::axis_status::kPositiveLimit | proto::axis_status::kNegativeLimit)) != 0;
   return view;
 }
 

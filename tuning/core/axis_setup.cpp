@@ -26,7 +26,7 @@ class Reader {
 
   std::uint32_t word(int number) {
     std::uint32_t value = 0;
-    if (read_param_u32(number, &value, controller_) != 0) {
+    if (read_param_u32(controller_, number, &value) != 0) {
       load_.complete = false;
       load_.words.erase(number);
     } else {
@@ -47,72 +47,72 @@ class Reader {
 
 void load_linear_axis(Reader& read, AxisSetup& v) {
   const auto k = [&v](int offset) { return proto::axis_param(v.axis, offset); };
-  v.resolution = read.f32(k(proto::K_RESOLUTION));
-  v.max_speed = read.f32(k(proto::K_MAX_SPEED));
-  v.acceleration_time = v.max_speed / read.f32(k(proto::K_ACCELERATION));
-  v.decel_distance = read.f32(k(proto::K_DECEL_DISTANCE));
-  v.mapping_factor = v.resolution * read.f32(k(proto::K_MAPPING_FACTOR));
-  v.diagnosis_speed = read.f32(k(proto::K_DIAGNOSIS_SPEED));
-  v.positive_soft_limit = static_cast<float>(read.i32(k(proto::K_SOFT_LIMIT_POSITIVE))) * v.resolution;
-  v.negative_soft_limit = static_cast<float>(read.i32(k(proto::K_SOFT_LIMIT_NEGATIVE))) * v.resolution;
-  v.follow_error_limit = read.f32(k(proto::K_FOLLOWING_ERROR_LIMIT));
-  v.short_move_acceleration = read.i32(k(proto::K_SHORT_MOVE_FLOOR));
-  v.loop_mode = read.i32(k(proto::K_LOOP_MODE));
-  v.homing_direction = read.i32(k(proto::K_HOMING_DIRECTION));
-  v.homing_signal = read.i32(k(proto::K_HOMING_SIGNAL));
-  v.homing_speed = read.f32(k(proto::K_HOMING_SPEED));
-  v.home_offset = static_cast<float>(read.i32(k(proto::K_HOME_OFFSET))) * v.resolution;
-  v.home_preset = static_cast<float>(read.i32(k(proto::K_HOME_PRESET))) * v.resolution;
-  v.command_format = read.i32(k(proto::K_COMMAND_FORMAT));
+  v.resolution = read.f32(k(proto::axis_offset::kResolution));
+  v.max_speed = read.f32(k(proto::axis_offset::kMaxSpeed));
+  v.acceleration_time = v.max_speed / read.f32(k(proto::axis_offset::kAcceleration));
+  v.decel_distance = read.f32(k(proto::axis_offset::kDecelDistance));
+  v.mapping_factor = v.resolution * read.f32(k(proto::axis_offset::kMappingFactor));
+  v.diagnosis_speed = read.f32(k(proto::axis_offset::kDiagnosisSpeed));
+  v.positive_soft_limit = static_cast<float>(read.i32(k(proto::axis_offset::kSoftLimitPositive))) * v.resolution;
+  v.negative_soft_limit = static_cast<float>(read.i32(k(proto::axis_offset::kSoftLimitNegative))) * v.resolution;
+  v.follow_error_limit = read.f32(k(proto::axis_offset::kFollowingErrorLimit));
+  v.short_move_acceleration = read.i32(k(proto::axis_offset::kShortMoveFloor));
+  v.loop_mode = read.i32(k(proto::axis_offset::kLoopMode));
+  v.homing_direction = read.i32(k(proto::axis_offset::kHomingDirection));
+  v.homing_signal = read.i32(k(proto::axis_offset::kHomingSignal));
+  v.homing_speed = read.f32(k(proto::axis_offset::kHomingSpeed));
+  v.home_offset = static_cast<float>(read.i32(k(proto::axis_offset::kHomeOffset))) * v.resolution;
+  v.home_preset = static_cast<float>(read.i32(k(proto::axis_offset::kHomePreset))) * v.resolution;
+  v.command_format = read.i32(k(proto::axis_offset::kCommandFormat));
   // The feedback choice of X stands for all three linear axes.
-  v.feedback_display = read.i32(proto::axis_param(kAxisX, proto::K_FEEDBACK)) == -1 ? 1 : 0;
-  v.scale_direction = read.i32(k(proto::K_SCALE_DIRECTION));
-  v.limit_polarity = read.i32(k(proto::K_LIMIT_POLARITY));
-  v.motor_direction = read.i32(k(proto::K_MOTOR_DIRECTION));
+  v.feedback_display = read.i32(proto::axis_param(kAxisX, proto::axis_offset::kFeedback)) == -1 ? 1 : 0;
+  v.scale_direction = read.i32(k(proto::axis_offset::kScaleDirection));
+  v.limit_polarity = read.i32(k(proto::axis_offset::kLimitPolarity));
+  v.motor_direction = read.i32(k(proto::axis_offset::kMotorDirection));
 }
 
 void load_u_axis(Reader& read, AxisSetup& v) {
   const auto k = [](int offset) { return proto::axis_param(kAxisU, offset); };
-  v.resolution = read.f32(k(proto::K_RESOLUTION));
-  v.u_unit = read.i32(proto::P_U_AXIS_UNITS);
-  v.max_speed = read.f32(k(proto::K_MAX_SPEED));
+  v.resolution = read.f32(k(proto::axis_offset::kResolution));
+  v.u_unit = read.i32(proto::param::kUAxisUnits);
+  v.max_speed = read.f32(k(proto::axis_offset::kMaxSpeed));
   if (v.u_unit == -1) {
     // No unit configured yet: a stepper in steps at a safe speed.
     v.u_unit = kUnitSteps;
     v.resolution = 0.001f;
     v.max_speed = 2.0f;
-    read.replaced(proto::P_U_AXIS_UNITS);
-    read.replaced(k(proto::K_RESOLUTION));
-    read.replaced(k(proto::K_MAX_SPEED));
+    read.replaced(proto::param::kUAxisUnits);
+    read.replaced(k(proto::axis_offset::kResolution));
+    read.replaced(k(proto::axis_offset::kMaxSpeed));
   }
-  v.homing_direction = read.i32(k(proto::K_HOMING_DIRECTION));
-  v.homing_speed = read.f32(k(proto::K_HOMING_SPEED));
-  v.acceleration_time = v.max_speed / read.f32(k(proto::K_ACCELERATION));
+  v.homing_direction = read.i32(k(proto::axis_offset::kHomingDirection));
+  v.homing_speed = read.f32(k(proto::axis_offset::kHomingSpeed));
+  v.acceleration_time = v.max_speed / read.f32(k(proto::axis_offset::kAcceleration));
   // Read in either unit: Apply writes P48 back, so it must hold what the
   // controller holds even while the steps are hidden.
-  v.u_steps = read.i32(proto::P_U_STEPS);
+  v.u_steps = read.i32(proto::param::kUSteps);
   if (v.u_unit == kUnitPulses) {
     v.max_speed /= v.resolution;
     v.homing_speed /= v.resolution;
   } else {
-    v.mapping_factor = v.resolution * read.f32(k(proto::K_MAPPING_FACTOR));
+    v.mapping_factor = v.resolution * read.f32(k(proto::axis_offset::kMappingFactor));
   }
-  v.u_motor_direction = read.i32(k(proto::K_MOTOR_DIRECTION)) == 1;
+  v.u_motor_direction = read.i32(k(proto::axis_offset::kMotorDirection)) == 1;
 }
 
 void load_globals(Reader& read, AxisSetup& v) {
-  v.light_solution = read.i32(proto::P_LIGHT_SOLUTION);
-  v.driver_current = driver_current_index(read.i32(proto::P_DRIVER_CURRENT));
-  v.touch_search_speed = read.f32(proto::P_TOUCH_SEARCH_SPEED);
-  v.touch_comeback_speed = read.f32(proto::P_TOUCH_COMEBACK_SPEED);
-  v.joystick_comeback_speed = read.f32(proto::P_JOYSTICK_COMEBACK_SPEED);
-  v.joystick_comeback_distance = read.f32(proto::P_JOYSTICK_COMEBACK_DISTANCE);
-  v.probe_push_depth = read.f32(proto::P_PROBE_PUSH_DEPTH);
-  v.inposition_time = read.f32(proto::P_INPOS_TIME);
-  v.jog_acceleration = read.i32(proto::P_JOG_ACCELERATION);
-  v.joystick_acceleration = read.i32(proto::P_JOYSTICK_ACCELERATION);
-  v.realtime_closed_loop = read.i32(proto::P_REALTIME_CLOSED_LOOP) == 1;
-  v.trace_log = read.i32(proto::P_TRACE_SWITCH) == 1;
+  v.light_solution = read.i32(proto::param::kLightSolution);
+  v.driver_current = driver_current_index(read.i32(proto::param::kDriverCurrent));
+  v.touch_search_speed = read.f32(proto::param::kTouchSearchSpeed);
+  v.touch_comeback_speed = read.f32(proto::param::kTouchComebackSpeed);
+  v.joystick_comeback_speed = read.f32(proto::param::kJoystickComebackSpeed);
+  v.joystick_comeback_distance = read.f32(proto::param::kJoystickComebackDistance);
+  v.probe_push_depth = read.f32(proto::param::kProbePushDepth);
+  v.inposition_time = read.f32(proto::param::kInposTime);
+  v.jog_acceleration = read.i32(proto::param::kJogAcceleration);
+  v.joystick_acceleration = read.i32(proto::param::kJoystickAcceleration);
+  v.realtime_closed_loop = read.i32(proto::param::kRealtimeClosedLoop) == 1;
+  v.trace_log = read.i32(proto::param::kTraceSwitch) == 1;
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "movaris/protocol/status_bits.h"
+#include "tunewright/tuning/diagnosis.h"
+
 namespace tunewright::diagnosis {
 
 inline constexpr const char* kSection = "Setting guide step1";
 
 // AxisStatus with either limit input active.
-inline constexpr int kEitherLimit = movaris::protocol::AXIS_POSITIVE_LIMIT | movaris::protocol::AXIS_NEGATIVE_LIMIT;
+inline constexpr int kEitherLimit =
+    movaris::protocol::axis_status::kPositiveLimit | movaris::protocol::axis_status::kNegativeLimit;
 
-inline bool complete(int status) { return (status & movaris::protocol::AXIS_MOTION_COMPLETE) != 0; }
+inline bool complete(int status) { return (status & movaris::protocol::axis_status::kMotionComplete) != 0; }
 
 // k9 turned round: a motor that ran as wired (1) runs reversed (-1), any
 // other word becomes 1.
@@ -31,5 +35,34 @@ class BusyStep {
  private:
   bool& busy_;
 };
+
+// A row of a machine's table: the block runs while its state bit is set and
+// returns false when it ended the run.
+template <class Machine>
+struct Block {
+  std::int32_t bit;
+  bool (Machine::*run)();
+  bool show_log_after = false;  // the log is shown before the next block runs
+};
+
+// One tick of a machine: nothing while a step is running; the log when no run
+// goes on; else the blocks whose bit is set, in the table's order (a block
+// that sets the next state lets that block run in the same tick) until one
+// ends the run, then the log.
+template <class Machine>
+void run_blocks(DiagnosisRun& run, Machine& machine, std::span<const Block<Machine>> blocks) {
+  if (run.busy) return;
+  if (run.state == 0) {
+    run.refresh_log();
+    return;
+  }
+  const BusyStep busy(run.busy);
+  for (const Block<Machine>& block : blocks) {
+    if ((run.state & block.bit) == 0) continue;
+    if (!(machine.*block.run)()) return;
+    if (block.show_log_after) run.refresh_log();
+  }
+  run.refresh_log();
+}
 
 }  // namespace tunewright::diagnosis

@@ -58,15 +58,15 @@ PromptAnswer DiagnosisRun::box(const Notice& notice, PromptButtons buttons) {
 }
 
 void DiagnosisRun::write_int(int offset, std::int32_t value) {
-  write_param_i32(proto::axis_param(values.axis, offset), value, ports_.controller);
+  write_param_i32(ports_.controller, proto::axis_param(values.axis, offset), value);
 }
 
 void DiagnosisRun::write_float(int offset, float value) {
-  write_param_f32(proto::axis_param(values.axis, offset), value, ports_.controller);
+  write_param_f32(ports_.controller, proto::axis_param(values.axis, offset), value);
 }
 
 void DiagnosisRun::stop_all_axes() {
-  for (int axis = 0; axis < proto::kAxisCount; ++axis) ports_.controller.stop(axis, proto::STOP_IMMEDIATELY);
+  for (int axis = 0; axis < proto::kAxisCount; ++axis) ports_.controller.stop(axis, proto::stop_mode::kImmediately);
   ports_.controller.jog_stop();
 }
 
@@ -159,7 +159,7 @@ void DiagnosisRun::end_run(DiagnosisEnd end) {
     // Standing still short of its goal: the controller may say why.
     int flags = 0;
     int code = 0;
-    if (ports_.controller.get_motion_status(&flags) == 0 && (flags & proto::MOTION_ERROR_PENDING) != 0 &&
+    if (ports_.controller.get_motion_status(&flags) == 0 && (flags & proto::motion_flags::kErrorPending) != 0 &&
         ports_.controller.get_last_err(&code) == 0)
       end.error_code = code;
   }
@@ -191,7 +191,7 @@ bool DiagnosisRun::set_mapping_scale(std::int64_t pulses, std::int64_t counts) {
   const auto scale = static_cast<float>(static_cast<double>(pulses) / static_cast<double>(counts));
   values.mapping_factor = scale;
   ports_.window.set_edit_text(kMappingEdit, format_fixed(scale, 7));
-  write_float(proto::K_MAPPING_FACTOR, scale / values.resolution);
+  write_float(proto::axis_offset::kMappingFactor, scale / values.resolution);
   return true;
 }
 
@@ -199,14 +199,14 @@ bool DiagnosisRun::apply_result() {
   const std::optional<AxisSetup> taken = ports_.window.take_values();
   if (!taken) return false;
   // No result is looked at: the measured values are in the controller already.
-  unlock_guarded_writes(context_.login_password, context_.access_code, AfterFailedInitial::go_on, ports_.controller);
+  unlock_guarded_writes(ports_.controller, context_.login_password, context_.access_code, AfterFailedInitial::go_on);
   values.resolution = taken->resolution;
-  write_float(proto::K_RESOLUTION, values.resolution);
+  write_float(proto::axis_offset::kResolution, values.resolution);
   // The limits as the "%.2f" texts show them.
   values.positive_soft_limit = static_cast<float>(leading_double(ports_.window.edit_text(kPositiveSoftLimitEdit)));
-  write_int(proto::K_SOFT_LIMIT_POSITIVE, to_counts(values.positive_soft_limit, values.resolution));
+  write_int(proto::axis_offset::kSoftLimitPositive, to_counts(values.positive_soft_limit, values.resolution));
   values.negative_soft_limit = static_cast<float>(leading_double(ports_.window.edit_text(kNegativeSoftLimitEdit)));
-  write_int(proto::K_SOFT_LIMIT_NEGATIVE, to_counts(values.negative_soft_limit, values.resolution));
+  write_int(proto::axis_offset::kSoftLimitNegative, to_counts(values.negative_soft_limit, values.resolution));
   store_to_flash();
   settings_changed = true;
   ports_.window.reload();
@@ -250,23 +250,23 @@ void DiagnosisSession::on_start_diagnosis() {
     run_.box({lookup_text("Start Page", "Communication error"), run_.text("Annotate "), NoticeIcon::error});
     return;
   }
-  read_param_i32(proto::axis_param(run_.values.axis, proto::K_LIMIT_POLARITY), &run_.values.limit_polarity,
-                 run_.ports().controller);
-  read_param_i32(proto::axis_param(run_.values.axis, proto::K_MOTOR_DIRECTION), &run_.values.motor_direction,
-                 run_.ports().controller);
+  read_param_i32(run_.ports().controller, proto::axis_param(run_.values.axis, proto::axis_offset::kLimitPolarity),
+                 &run_.values.limit_polarity);
+  read_param_i32(run_.ports().controller, proto::axis_param(run_.values.axis, proto::axis_offset::kMotorDirection),
+                 &run_.values.motor_direction);
 
   const int status = axis_status[static_cast<std::size_t>(run_.values.axis)];
-  const bool positive = (status & proto::AXIS_POSITIVE_LIMIT) != 0;
-  const bool negative = (status & proto::AXIS_NEGATIVE_LIMIT) != 0;
+  const bool positive = (status & proto::axis_status::kPositiveLimit) != 0;
+  const bool negative = (status & proto::axis_status::kNegativeLimit) != 0;
   if (positive && negative) {
     run_.values.limit_polarity =
-        toggled_limit_polarity(toggled_limit_polarity(run_.values.limit_polarity, proto::LIMIT_POLARITY_POSITIVE),
-                               proto::LIMIT_POLARITY_NEGATIVE);
-    run_.write_int(proto::K_LIMIT_POLARITY, run_.values.limit_polarity);
+        toggled_limit_polarity(toggled_limit_polarity(run_.values.limit_polarity, proto::limit_polarity::kPositive),
+                               proto::limit_polarity::kNegative);
+    run_.write_int(proto::axis_offset::kLimitPolarity, run_.values.limit_polarity);
   } else if (positive) {
-    if (!ask_about_active_limit(proto::LIMIT_POLARITY_POSITIVE, "Positive limiter set note", false)) return;
+    if (!ask_about_active_limit(proto::limit_polarity::kPositive, "Positive limiter set note", false)) return;
   } else if (negative) {
-    if (!ask_about_active_limit(proto::LIMIT_POLARITY_NEGATIVE, "Negative limiter set note", true)) return;
+    if (!ask_about_active_limit(proto::limit_polarity::kNegative, "Negative limiter set note", true)) return;
   }
   run_.start_log("Auto diagnosis running");
   start_diagnosis();
@@ -297,7 +297,7 @@ bool DiagnosisSession::ask_about_active_limit(int bit, std::string_view note_key
     return false;
   }
   const std::int32_t word = toggled_limit_polarity(run_.values.limit_polarity, bit);
-  run_.write_int(proto::K_LIMIT_POLARITY, word);
+  run_.write_int(proto::axis_offset::kLimitPolarity, word);
   if (update_copy) run_.values.limit_polarity = word;
   return true;
 }
@@ -316,11 +316,11 @@ void DiagnosisSession::start_diagnosis() {
   const float resolution = run_.values.resolution;
   run_.values.positive_soft_limit = resolution * kOpenSoftLimitCounts;
   run_.values.negative_soft_limit = resolution * -kOpenSoftLimitCounts;
-  run_.write_int(proto::K_SOFT_LIMIT_POSITIVE, to_counts(run_.values.positive_soft_limit, resolution));
-  run_.write_int(proto::K_SOFT_LIMIT_NEGATIVE, to_counts(run_.values.negative_soft_limit, resolution));
+  run_.write_int(proto::axis_offset::kSoftLimitPositive, to_counts(run_.values.positive_soft_limit, resolution));
+  run_.write_int(proto::axis_offset::kSoftLimitNegative, to_counts(run_.values.negative_soft_limit, resolution));
   // The controller takes the byte the page's send buffer still holds from
   // the Apply: the top byte of the maximum speed's bits.
-  apply_written_params(static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(run_.values.max_speed) >> 24), c);
+  apply_written_params(c, static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(run_.values.max_speed) >> 24));
   run_.store_to_flash();
   run_.ports().window.set_edit_text(kPositiveSoftLimitEdit, format_fixed(run_.values.positive_soft_limit, 2));
   run_.ports().window.set_edit_text(kNegativeSoftLimitEdit, format_fixed(run_.values.negative_soft_limit, 2));

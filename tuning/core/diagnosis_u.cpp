@@ -30,42 +30,20 @@ bool off_both_limits(int status) { return (status & kEitherLimit) == 0; }
 }  // namespace
 
 DiagnosisStep UDiagnosis::step() {
-  run_blocks();
-  return {r_.take_settings_changed()};
-}
-
-void UDiagnosis::run_blocks() {
-  if (r_.busy) return;
-  if (seen_start_ != r_.starts) {
+  if (!r_.busy && seen_start_ != r_.starts) {
     // A new run: nothing of the last one counts.
     seen_start_ = r_.starts;
     motor_inverted_ = false;
   }
-  if (r_.state == 0) {
-    r_.refresh_log();
-    return;
-  }
-  const BusyStep busy(r_.busy);
-  using Block = bool (UDiagnosis::*)();
-  struct Row {
-    std::int32_t bit;
-    Block block;
-    bool show_log_after;  // the log is shown before the next block runs
-  };
-  static constexpr Row kBlocks[] = {
-      {U_TRY_DONE, &UDiagnosis::try_done, false},
-      {U_FIRST_LIMIT, &UDiagnosis::first_limit, false},
+  static constexpr Block<UDiagnosis> kBlocks[] = {
+      {U_TRY_DONE, &UDiagnosis::try_done},
+      {U_FIRST_LIMIT, &UDiagnosis::first_limit},
       {U_SECOND_LIMIT, &UDiagnosis::second_limit, true},
       {U_HOME, &UDiagnosis::home, true},
-      {U_STORE, &UDiagnosis::store, false},
+      {U_STORE, &UDiagnosis::store},
   };
-  // A block that sets the next state lets that block run in the same tick.
-  for (const Row& row : kBlocks) {
-    if ((r_.state & row.bit) == 0) continue;
-    if (!(this->*row.block)()) return;
-    if (row.show_log_after) r_.refresh_log();
-  }
-  r_.refresh_log();
+  run_blocks<UDiagnosis>(r_, *this, kBlocks);
+  return {r_.take_settings_changed()};
 }
 
 std::chrono::milliseconds UDiagnosis::creep_bound() const {
@@ -83,8 +61,8 @@ bool UDiagnosis::try_done() {
   int status = 0;
   if (!r_.read_status(status)) return false;
   if (!complete(status)) return r_.keep_waiting(status);
-  const bool positive = (status & proto::AXIS_POSITIVE_LIMIT) != 0;
-  const bool negative = (status & proto::AXIS_NEGATIVE_LIMIT) != 0;
+  const bool positive = (status & proto::axis_status::kPositiveLimit) != 0;
+  const bool negative = (status & proto::axis_status::kNegativeLimit) != 0;
   if (positive && negative) {
     r_.append("U Positive and Negative limiter triggered");
     r_.stop();
@@ -95,7 +73,7 @@ bool UDiagnosis::try_done() {
   } else if (negative) {
     AxisSetup& v = r_.values;
     v.motor_direction = reversed_motor_direction(v.motor_direction);
-    r_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
+    r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction);
     motor_inverted_ = true;
     r_.state |= U_FIRST_LIMIT;
   } else {
@@ -117,7 +95,7 @@ bool UDiagnosis::creep_off(float speed) {
   if (r_.poll_until(off_both_limits, {speed > 0.0f ? 1 : -1, true, creep_bound()}, kPollPause) !=
       DiagnosisRun::Poll::met)
     return false;
-  c.stop(kAxis, proto::STOP_IMMEDIATELY);
+  c.stop(kAxis, proto::stop_mode::kImmediately);
   c.jog_stop();
   return true;
 }
@@ -135,21 +113,21 @@ bool UDiagnosis::first_limit() {
   if (!r_.read_status(status)) return false;
   Controller& c = r_.ports().controller;
   AxisSetup& v = r_.values;
-  if ((status & proto::AXIS_POSITIVE_LIMIT) != 0) {
+  if ((status & proto::axis_status::kPositiveLimit) != 0) {
     r_.append("Positive limiter finded");
-    c.stop(kAxis, proto::STOP_IMMEDIATELY);
+    c.stop(kAxis, proto::stop_mode::kImmediately);
     c.jog_stop();
     r_.first_limit = 1;
     r_.state = U_SECOND_LIMIT;
-  } else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0) {
+  } else if ((status & proto::axis_status::kNegativeLimit) != 0) {
     r_.append("Negative limiter finded");
-    c.stop(kAxis, proto::STOP_IMMEDIATELY);
+    c.stop(kAxis, proto::stop_mode::kImmediately);
     c.jog_stop();
     r_.first_limit = -1;
     // The trial may have seen this limit already and turned the motor round.
     if (!motor_inverted_) {
       v.motor_direction = reversed_motor_direction(v.motor_direction);
-      r_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
+      r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction);
       motor_inverted_ = true;
     }
     r_.state = U_SECOND_LIMIT;
@@ -192,7 +170,7 @@ bool UDiagnosis::second_limit() {
   search_time_ = r_.ports().clock.tick_count() - search_started_;
   const AxisSetup& v = r_.values;
   const bool negative_expected = r_.first_limit == 1;
-  if ((status & (negative_expected ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) == 0) {
+  if ((status & (negative_expected ? proto::axis_status::kNegativeLimit : proto::axis_status::kPositiveLimit)) == 0) {
     r_.second_limit_missing(negative_expected);
     return false;
   }
@@ -209,7 +187,7 @@ bool UDiagnosis::second_limit() {
     return false;
   }
   const double k3 = std::fabs(static_cast<double>(pulses[kAxis]) / per_travel / v.resolution);
-  r_.write_float(proto::K_MAPPING_FACTOR, static_cast<float>(k3));
+  r_.write_float(proto::axis_offset::kMappingFactor, static_cast<float>(k3));
   r_.append("U Mapping finished_Startting home");
   r_.state = U_HOME;
   return true;
@@ -234,9 +212,9 @@ bool UDiagnosis::home() {
       return false;
     c.jog_start(kAxis, v.max_speed);
     c.change_speed(kAxis, std::fabs(static_cast<double>(v.max_speed) / 20.0));
-    const auto off_negative = [](int status) { return (status & proto::AXIS_NEGATIVE_LIMIT) == 0; };
+    const auto off_negative = [](int status) { return (status & proto::axis_status::kNegativeLimit) == 0; };
     if (r_.poll_until(off_negative, {1, true, creep_bound()}, kPollPause) != DiagnosisRun::Poll::met) return false;
-    c.stop(kAxis, proto::STOP_IMMEDIATELY);
+    c.stop(kAxis, proto::stop_mode::kImmediately);
     if (!zero_counter()) return false;
   }
   r_.state = U_STORE;

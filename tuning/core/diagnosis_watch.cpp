@@ -29,9 +29,10 @@ std::optional<DiagnosisEnd> DiagnosisWatch::check(int status, std::chrono::milli
   std::array<int, 4> axis_status{};
   if (axis_ >= 0 && axis_ < proto::kAxisCount) axis_status[static_cast<std::size_t>(axis_)] = status;
   std::optional<JobEnd> job_end = job_.check(axis_status, std::nullopt, now);
-  if (job_end && job_end->reason == JobEndReason::following_error) return DiagnosisEnd{DiagnosisEndReason::job, *job_end};
+  if (job_end && job_end->reason == JobEndReason::following_error)
+    return DiagnosisEnd{DiagnosisEndReason::job, *job_end};
   if (wait_.direction != kTravelEither) {
-    const int behind = wait_.direction > 0 ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT;
+    const int behind = wait_.direction > 0 ? proto::axis_status::kNegativeLimit : proto::axis_status::kPositiveLimit;
     if ((limits & behind) != 0 && (*limits_at_start_ & behind) == 0)
       return DiagnosisEnd{DiagnosisEndReason::limit_mismatch};
   }

@@ -42,19 +42,7 @@ std::int64_t whole_counts(double value) {
 }  // namespace
 
 DiagnosisStep XyzDiagnosis::step() {
-  run_blocks();
-  return {r_.take_settings_changed()};
-}
-
-void XyzDiagnosis::run_blocks() {
-  if (r_.busy) return;
-  if (r_.state == 0) {
-    r_.refresh_log();
-    return;
-  }
-  const BusyStep busy(r_.busy);
-  using Block = bool (XyzDiagnosis::*)();
-  static constexpr std::pair<std::int32_t, Block> kBlocks[] = {
+  static constexpr Block<XyzDiagnosis> kBlocks[] = {
       {DIAG_TRY_MOVE, &XyzDiagnosis::try_move},
       {DIAG_TRY_DONE, &XyzDiagnosis::try_done},
       {DIAG_FIRST_LIMIT, &XyzDiagnosis::first_limit},
@@ -67,10 +55,8 @@ void XyzDiagnosis::run_blocks() {
       {DIAG_SOFT_POS_RELEASE, &XyzDiagnosis::soft_positive_release},
       {DIAG_FINISH, &XyzDiagnosis::finish},
   };
-  // A block that sets the next state lets that block run in the same tick.
-  for (const auto& [bit, block] : kBlocks)
-    if ((r_.state & bit) != 0 && !(this->*block)()) return;
-  r_.refresh_log();
+  run_blocks<XyzDiagnosis>(r_, *this, kBlocks);
+  return {r_.take_settings_changed()};
 }
 
 std::chrono::milliseconds XyzDiagnosis::brake_bound(double speed) const {
@@ -92,7 +78,7 @@ bool XyzDiagnosis::try_move() {
   if (!r_.read_status(status)) return false;
   // The servo gave up on the trial (closed loop with a motor or a scale the
   // other way): whatever it moved is no success.
-  if ((status & proto::AXIS_FOLLOWING_ERROR) != 0) {
+  if ((status & proto::axis_status::kFollowingError) != 0) {
     r_.end_run({DiagnosisEndReason::trial_following_error});
     return false;
   }
@@ -100,7 +86,7 @@ bool XyzDiagnosis::try_move() {
   Controller& c = r_.ports().controller;
   const int axis = r_.values.axis;
   c.jog_stop();
-  c.stop(axis, proto::STOP_DECELERATE);
+  c.stop(axis, proto::stop_mode::kDecelerate);
   std::array<double, 3> position{};
   if (!r_.read_scale(position)) return false;
   const auto a = static_cast<std::size_t>(axis);
@@ -157,16 +143,16 @@ bool XyzDiagnosis::first_limit() {
   std::array<double, 3> position{};
   const auto invert_scale = [&] {
     v.scale_direction = reversed_scale_direction(v.scale_direction);
-    r_.write_int(proto::K_SCALE_DIRECTION, v.scale_direction);
+    r_.write_int(proto::axis_offset::kScaleDirection, v.scale_direction);
   };
-  if ((status & proto::AXIS_POSITIVE_LIMIT) != 0) {
+  if ((status & proto::axis_status::kPositiveLimit) != 0) {
     r_.append("Positive limiter finded");
     c.jog_stop();
-    c.stop(axis, proto::STOP_DECELERATE);
+    c.stop(axis, proto::stop_mode::kDecelerate);
     r_.first_limit = 1;
     if (!r_.read_scale(position)) return false;
     if (whole_counts((position[a] - r_.start_positions[a]) / kCountStep) < 0) invert_scale();
-  } else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0) {
+  } else if ((status & proto::axis_status::kNegativeLimit) != 0) {
     r_.append("Negative limiter finded");
     if (v.loop_mode == 1) {
       // The servo moved the axis the way it was told, by its own scale: the
@@ -177,10 +163,10 @@ bool XyzDiagnosis::first_limit() {
       return false;
     }
     c.jog_stop();
-    c.stop(axis, proto::STOP_DECELERATE);
+    c.stop(axis, proto::stop_mode::kDecelerate);
     r_.first_limit = -1;
     v.motor_direction = reversed_motor_direction(v.motor_direction);
-    r_.write_int(proto::K_MOTOR_DIRECTION, v.motor_direction);
+    r_.write_int(proto::axis_offset::kMotorDirection, v.motor_direction);
     if (!r_.read_scale(position)) return false;
     if (position[a] - r_.start_positions[a] >= 0.0) invert_scale();
   } else {
@@ -223,7 +209,7 @@ bool XyzDiagnosis::second_limit() {
   const auto a = static_cast<std::size_t>(v.axis);
   c.jog_stop();
   const bool negative_expected = r_.first_limit == 1;
-  if ((status & (negative_expected ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) == 0) {
+  if ((status & (negative_expected ? proto::axis_status::kNegativeLimit : proto::axis_status::kPositiveLimit)) == 0) {
     r_.second_limit_missing(negative_expected);
     return false;
   }
@@ -248,8 +234,8 @@ bool XyzDiagnosis::home_limit() {
   if (!r_.read_status(status)) return false;
   const AxisSetup& v = r_.values;
   const bool positive_first = v.homing_direction == 1;
-  const int wanted =
-      proto::AXIS_MOTION_COMPLETE | (positive_first ? proto::AXIS_POSITIVE_LIMIT : proto::AXIS_NEGATIVE_LIMIT);
+  const int wanted = proto::axis_status::kMotionComplete |
+                     (positive_first ? proto::axis_status::kPositiveLimit : proto::axis_status::kNegativeLimit);
   if ((status & wanted) != wanted) return r_.keep_waiting(status);
   Controller& c = r_.ports().controller;
   r_.append("Arrived pre-set limiter");
@@ -270,7 +256,7 @@ bool XyzDiagnosis::reference() {
   if (!r_.read_status(status)) return false;
   if (!complete(status)) return r_.keep_waiting(status);
   const AxisSetup& v = r_.values;
-  if ((status & proto::AXIS_HOMED) != 0) {
+  if ((status & proto::axis_status::kHomed) != 0) {
     Controller& c = r_.ports().controller;
     r_.append("RI finded");
     c.jog_start(v.axis, v.max_speed);
@@ -282,9 +268,9 @@ bool XyzDiagnosis::reference() {
   }
   // On the limit it was searching towards: the mark was never crossed.
   if (v.homing_direction == 1)
-    r_.append((status & proto::AXIS_NEGATIVE_LIMIT) != 0 ? "Search RI fail" : "Negative search RI error");
+    r_.append((status & proto::axis_status::kNegativeLimit) != 0 ? "Search RI fail" : "Negative search RI error");
   else
-    r_.append((status & proto::AXIS_POSITIVE_LIMIT) != 0 ? "Search RI fail" : "Positive search RI error");
+    r_.append((status & proto::axis_status::kPositiveLimit) != 0 ? "Search RI fail" : "Positive search RI error");
   r_.state = 0;
   r_.stop();
   return false;
@@ -293,7 +279,7 @@ bool XyzDiagnosis::reference() {
 bool XyzDiagnosis::soft_approach(int limit, double creep_speed, std::int32_t next) {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if ((status & (limit | proto::AXIS_MOTION_COMPLETE)) != (limit | proto::AXIS_MOTION_COMPLETE))
+  if ((status & (limit | proto::axis_status::kMotionComplete)) != (limit | proto::axis_status::kMotionComplete))
     return r_.keep_waiting(status);
   Controller& c = r_.ports().controller;
   c.jog_stop();
@@ -308,12 +294,12 @@ bool XyzDiagnosis::soft_approach(int limit, double creep_speed, std::int32_t nex
 bool XyzDiagnosis::soft_release(bool negative) {
   int status = 0;
   if (!r_.read_status(status)) return false;
-  if ((status & (negative ? proto::AXIS_NEGATIVE_LIMIT : proto::AXIS_POSITIVE_LIMIT)) != 0)
+  if ((status & (negative ? proto::axis_status::kNegativeLimit : proto::axis_status::kPositiveLimit)) != 0)
     return r_.keep_waiting(status);
   if (!capture_soft_limit(negative)) return false;
   Controller& c = r_.ports().controller;
   const AxisSetup& v = r_.values;
-  c.stop(v.axis, proto::STOP_DECELERATE);
+  c.stop(v.axis, proto::stop_mode::kDecelerate);
   c.jog_stop();
   r_.ports().clock.sleep_for(kAfterRelease);
   if (negative) {
@@ -334,13 +320,13 @@ bool XyzDiagnosis::soft_release(bool negative) {
 }
 
 bool XyzDiagnosis::soft_negative_approach() {
-  return soft_approach(proto::AXIS_NEGATIVE_LIMIT, kCreepSpeed, DIAG_SOFT_NEG_RELEASE);
+  return soft_approach(proto::axis_status::kNegativeLimit, kCreepSpeed, DIAG_SOFT_NEG_RELEASE);
 }
 
 bool XyzDiagnosis::soft_negative_release() { return soft_release(true); }
 
 bool XyzDiagnosis::soft_positive_approach() {
-  return soft_approach(proto::AXIS_POSITIVE_LIMIT, -kCreepSpeed, DIAG_SOFT_POS_RELEASE);
+  return soft_approach(proto::axis_status::kPositiveLimit, -kCreepSpeed, DIAG_SOFT_POS_RELEASE);
 }
 
 bool XyzDiagnosis::soft_positive_release() { return soft_release(false); }
@@ -356,11 +342,11 @@ bool XyzDiagnosis::capture_soft_limit(bool negative) {
   if (negative) {
     v.negative_soft_limit = limit;
     r_.ports().window.show_values(v);
-    r_.write_int(proto::K_SOFT_LIMIT_NEGATIVE, to_counts(limit, v.resolution));
+    r_.write_int(proto::axis_offset::kSoftLimitNegative, to_counts(limit, v.resolution));
     r_.append("Negative software position seted");
   } else {
     v.positive_soft_limit = limit;
-    r_.write_int(proto::K_SOFT_LIMIT_POSITIVE, to_counts(limit, v.resolution));
+    r_.write_int(proto::axis_offset::kSoftLimitPositive, to_counts(limit, v.resolution));
   }
   return true;
 }

@@ -18,7 +18,7 @@ namespace {
 using Test = SwitchOption::Test;
 const char* const kCaption = "参数设置";
 
-int backlash_param(int axis) { return proto::axis_param(axis, proto::K_BACKLASH); }
+int backlash_param(int axis) { return proto::axis_param(axis, proto::axis_offset::kBacklash); }
 
 std::string more_text(std::string_view key) { return lookup_text("More", key); }
 
@@ -35,19 +35,19 @@ std::string result_pair(const char* first, int result, const char* second) {
 }  // namespace
 
 const std::array<SwitchOption, 3> kRadioOptions{{
-    {proto::P_IO_MODULE, Test::differs, -1, 1, -1},
-    {proto::P_POWER_ON_ORDER, Test::differs, -1, 0, -1},
-    {proto::P_BACKLASH_MODE, Test::differs, -1, 0, -1},
+    {proto::param::kIoModule, Test::differs, -1, 1, -1},
+    {proto::param::kPowerOnOrder, Test::differs, -1, 0, -1},
+    {proto::param::kBacklashMode, Test::differs, -1, 0, -1},
 }};
 
 const std::array<SwitchOption, 7> kCheckOptions{{
-    {proto::P_PROBE_IJK_INVERSE, Test::differs, -1, 0, -1},
-    {proto::P_LIMIT_REBOUND, Test::equals, 1, 1, 0},
-    {proto::P_DOUBLE_Y_SCALE, Test::equals, 1, 1, 0},
-    {proto::P_SPEED_KNOB_JOYSTICK, Test::equals, -1, -1, 1},
-    {proto::P_F1_JOYSTICK_SWITCH, Test::equals, 1, 1, 0},
-    {proto::P_FREE_HOMING_SPEED, Test::differs, -1, 1, -1},
-    {proto::P_SHORT_MOVE_REBOUND, Test::equals, 1, 1, -1},
+    {proto::param::kProbeIjkInverse, Test::differs, -1, 0, -1},
+    {proto::param::kLimitRebound, Test::equals, 1, 1, 0},
+    {proto::param::kDoubleYScale, Test::equals, 1, 1, 0},
+    {proto::param::kSpeedKnobJoystick, Test::equals, -1, -1, 1},
+    {proto::param::kF1JoystickSwitch, Test::equals, 1, 1, 0},
+    {proto::param::kFreeHomingSpeed, Test::differs, -1, 1, -1},
+    {proto::param::kShortMoveRebound, Test::equals, 1, 1, -1},
 }};
 
 OptionsRead read_more_options(Controller& controller) {
@@ -55,42 +55,43 @@ OptionsRead read_more_options(Controller& controller) {
   MoreOptions& o = read.options;
   const auto i32 = [&](int number) {
     std::int32_t value = 0;
-    if (read_param_i32(number, &value, controller) != 0) read.complete = false;
+    if (read_param_i32(controller, number, &value) != 0) read.complete = false;
     return value;
   };
   for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
     o.radios[i] = kRadioOptions[i].read(i32(kRadioOptions[i].number));
   for (std::size_t axis = 0; axis < o.backlash.size(); ++axis) {
     std::uint32_t bits = 0;
-    if (read_param_u32(backlash_param(static_cast<int>(axis)), &bits, controller) != 0) read.complete = false;
+    if (read_param_u32(controller, backlash_param(static_cast<int>(axis)), &bits) != 0) read.complete = false;
     o.backlash[axis] = std::bit_cast<float>(bits);
   }
   for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
     o.checks[i] = kCheckOptions[i].read(i32(kCheckOptions[i].number));
   for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
-    o.handwheel_ratios[i] = i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i));
-  o.sensitivity = i32(proto::P_PRESSURE_SENSITIVITY);
-  o.light_sleep = i32(proto::P_LIGHT_SLEEP_TIME);
-  o.customer_code = i32(proto::P_CUSTOMER_CODE);
+    o.handwheel_ratios[i] = i32(proto::param::kHandwheelRatio1 + static_cast<int>(i));
+  o.sensitivity = i32(proto::param::kPressureSensitivity);
+  o.light_sleep = i32(proto::param::kLightSleepTime);
+  o.customer_code = i32(proto::param::kCustomerCode);
   return read;
 }
 
 WriteOutcome write_more_options(Controller& controller, const MoreOptions& o) {
   WriteOutcome outcome;
   const auto i32 = [&](int number, std::int32_t value) {
-    outcome.param_write(number, write_param_i32(number, value, controller));
+    outcome.param_write(number, write_param_i32(controller, number, value));
   };
   for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
     i32(kRadioOptions[i].number, kRadioOptions[i].write(o.radios[i] != 0));
   for (std::size_t axis = 0; axis < o.backlash.size(); ++axis) {
     const int number = backlash_param(static_cast<int>(axis));
-    outcome.param_write(number, write_param_f32(number, o.backlash[axis], controller));
+    outcome.param_write(number, write_param_f32(controller, number, o.backlash[axis]));
   }
   for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
-    i32(proto::P_HANDWHEEL_RATIO_1 + static_cast<int>(i), o.handwheel_ratios[i]);
-  i32(proto::P_PRESSURE_SENSITIVITY, o.sensitivity);
-  i32(proto::P_LIGHT_SLEEP_TIME, o.light_sleep);
-  for (std::size_t i = 0; i < kCheckOptions.size(); ++i) i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]));
+    i32(proto::param::kHandwheelRatio1 + static_cast<int>(i), o.handwheel_ratios[i]);
+  i32(proto::param::kPressureSensitivity, o.sensitivity);
+  i32(proto::param::kLightSleepTime, o.light_sleep);
+  for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
+    i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]));
   return outcome;
 }
 
@@ -120,13 +121,13 @@ ReserveRead reserve_read(Controller& controller, int number) {
     return Notice{result_pair("参数读取失败，返回值为", result, "参数设置失败，返回值为"), kCaption, NoticeIcon::error};
   };
   std::int32_t value = 0;
-  if (const int result = read_param_i32(number, &value, controller); result != 0) {
+  if (const int result = read_param_i32(controller, number, &value); result != 0) {
     read.failure = failed(result);
     return read;
   }
   read.integer_text = format_int(value);
   std::uint32_t bits = 0;
-  if (const int result = read_param_u32(number, &bits, controller); result != 0) {
+  if (const int result = read_param_u32(controller, number, &bits); result != 0) {
     read.failure = failed(result);
     return read;
   }
@@ -140,8 +141,8 @@ Notice reserve_set(Controller& controller, int number, ReserveKind kind, std::st
   if (!parse_double(trimmed(value_text)))
     return {fill_in(more_text("Reserve value not a number"), {format_int(number)}), kCaption, NoticeIcon::error};
   const int result = kind == ReserveKind::real
-                         ? write_param_f32(number, static_cast<float>(leading_double(value_text)), controller)
-                         : write_param_i32(number, static_cast<std::int32_t>(leading_int(value_text)), controller);
+                         ? write_param_f32(controller, number, static_cast<float>(leading_double(value_text)))
+                         : write_param_i32(controller, number, static_cast<std::int32_t>(leading_int(value_text)));
   if (result != 0)
     return {result_pair("参数设置失败，返回值为", result, "参数设置失败，返回值为"), kCaption, NoticeIcon::error};
   return {

@@ -151,9 +151,9 @@ void RampMonitor::stop() {
 }
 
 void RampMonitor::stop_axis(int axis) {
-  controller_.stop(axis, proto::STOP_DECELERATE);
+  controller_.stop(axis, proto::stop_mode::kDecelerate);
   clock_.sleep_for(kRampStopPause);
-  controller_.stop(axis, proto::STOP_IMMEDIATELY);
+  controller_.stop(axis, proto::stop_mode::kImmediately);
 }
 
 void RampMonitor::append_log(const std::string& text) {
@@ -194,20 +194,20 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
   if (const int result = controller_.get_axis_status(status.data()); result != 0) {
     // Nothing reaches the controller: the test cannot end by itself. A
     // passing fault tells nothing this cycle; the bound ends a lasting one.
-    const JobEnd end = failed_read(result, "movaris_get_axis_status", controller_);
+    const JobEnd end = failed_read(controller_, result, "movaris_get_axis_status");
     if (end.reason == JobEndReason::link_failed) return end_test(stop, test, a, end);
     return end_if_out_of_time(stop, test, a);
   }
-  if ((status[static_cast<std::size_t>(a)] & proto::AXIS_FOLLOWING_ERROR) != 0) {
+  if ((status[static_cast<std::size_t>(a)] & proto::axis_status::kFollowingError) != 0) {
     // The warning stands in the log edit until the next log line.
     view_.show_log(kFollowErrorText);
     {
       const std::lock_guard lock(mutex_);
       if (test_number_ == test) running_ = false;
     }
-    controller_.stop(a, proto::STOP_DECELERATE);
+    controller_.stop(a, proto::stop_mode::kDecelerate);
     sleep_until_stopped(clock_, stop, kRampStopPause);
-    controller_.stop(a, proto::STOP_IMMEDIATELY);
+    controller_.stop(a, proto::stop_mode::kImmediately);
     return sleep_until_stopped(clock_, stop, kAfterCycle);
   }
   if (const auto end = watch_check(status, std::nullopt)) return end_test(stop, test, a, *end);
@@ -220,7 +220,7 @@ bool RampMonitor::run_cycle(std::stop_token stop) {
 
   const RampProgress progress = ramp_progress(controller_);
   if (progress.result != 0) {
-    if (const JobEnd end = failed_read(progress.result, "CMD_TEST_PROGRESS", controller_);
+    if (const JobEnd end = failed_read(controller_, progress.result, "CMD_TEST_PROGRESS");
         end.reason == JobEndReason::link_failed)
       return end_test(stop, test, a, end);
   }
@@ -294,7 +294,7 @@ bool RampMonitor::stalled(std::int32_t captured) {
 std::optional<int> RampMonitor::pending_error() {
   int flags = 0;
   if (controller_.get_motion_status(&flags) != 0 ||
-      (static_cast<std::uint32_t>(flags) & proto::MOTION_ERROR_PENDING) == 0)
+      (static_cast<std::uint32_t>(flags) & proto::motion_flags::kErrorPending) == 0)
     return std::nullopt;
   int code = 0;
   if (controller_.get_last_err(&code) != 0) return std::nullopt;
@@ -314,7 +314,7 @@ bool RampMonitor::end_test(std::stop_token stop, std::uint64_t test, int a, cons
   // The test's own stop after every axis's: decelerate, then at once.
   stop_every_axis(controller_);
   sleep_until_stopped(clock_, stop, kRampStopPause);
-  controller_.stop(a, proto::STOP_IMMEDIATELY);
+  controller_.stop(a, proto::stop_mode::kImmediately);
   append_log(job_end_text(end) + "\r\n");
   {
     const std::lock_guard lock(mutex_);
@@ -336,12 +336,12 @@ int RampMonitor::read_and_plot(int a) {
 
   // The quantities chosen now, the resolution read once per conversion.
   const RampSelection now = selection();
-  const int resolution_param = proto::axis_param(a, proto::K_RESOLUTION);
+  const int resolution_param = proto::axis_param(a, proto::axis_offset::kResolution);
   RampCurves curves;
   float resolution = 0.0f;
-  read_param_f32(resolution_param, &resolution, controller_);
+  read_param_f32(controller_, resolution_param, &resolution);
   curves.blue = convert_capture(now.blue_quantity, blue_raw, resolution);
-  read_param_f32(resolution_param, &resolution, controller_);
+  read_param_f32(controller_, resolution_param, &resolution);
   curves.red = convert_capture(now.red_quantity, red_raw, resolution);
   curves.dt_ms = sample_period_ms(decimation());
   view_.plot(std::move(curves));

@@ -41,13 +41,13 @@ std::optional<std::int32_t> ticks(float ms) {
 std::uint8_t capture_channel(int quantity, int axis) {
   switch (static_cast<RampQuantity>(quantity)) {
     case RampQuantity::planning_speed:
-      return proto::capture_channel_code(proto::CAPTURE_PLANNED_SPEED, axis);
+      return proto::capture_channel_code(proto::capture_channel::kPlannedSpeed, axis);
     case RampQuantity::actual_speed:
-      return proto::capture_channel_code(proto::CAPTURE_ACTUAL_SPEED, axis);
+      return proto::capture_channel_code(proto::capture_channel::kActualSpeed, axis);
     case RampQuantity::follow_error:
-      return proto::capture_channel_code(proto::CAPTURE_FOLLOWING_ERROR, axis);
+      return proto::capture_channel_code(proto::capture_channel::kFollowingError, axis);
   }
-  return proto::capture_channel_code(proto::CAPTURE_SCALE_COUNT, axis);
+  return proto::capture_channel_code(proto::capture_channel::kScaleCount, axis);
 }
 
 RampPlan ramp_time_points(float speed, float acceleration, float target, const std::string& caption) {
@@ -175,20 +175,16 @@ std::vector<double> sample_times(int n, float dt) {
 
 PidValues read_pid_values(Controller& controller, int axis) {
   PidValues values;
-  read_param_f32(proto::axis_param(axis, proto::K_ACCELERATION), &values.acceleration, controller);
-  read_param_f32(proto::axis_param(axis, proto::K_KP), &values.kp, controller);
-  read_param_f32(proto::axis_param(axis, proto::K_KVFF), &values.kvff, controller);
+  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kAcceleration), &values.acceleration);
+  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kKp), &values.kp);
+  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kKvff), &values.kvff);
   return values;
 }
 
 WriteOutcome write_pid_gains(Controller& controller, int axis, float kp, float kvff, std::int32_t password) {
-  WriteOutcome outcome;
-  check_password(password, controller);
-  for (const auto& [offset, value] : {std::pair{proto::K_KP, kp}, std::pair{proto::K_KVFF, kvff}}) {
-    const int number = proto::axis_param(axis, offset);
-    outcome.param_write(number, write_param_f32(number, value, controller));
-  }
-  return outcome;
+  return write_guarded(controller, password,
+                       {float_param_write(proto::axis_param(axis, proto::axis_offset::kKp), kp),
+                        float_param_write(proto::axis_param(axis, proto::axis_offset::kKvff), kvff)});
 }
 
 }  // namespace tunewright

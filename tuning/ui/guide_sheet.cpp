@@ -7,9 +7,8 @@
 #include "tunewright/tuning/more_page.h"
 #include "tunewright/tuning/oscope_page.h"
 #include "tunewright/tuning/param_page.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/window_buttons.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright {
 
@@ -22,11 +21,9 @@ void CGuidePage::start_once() {
 }
 
 CGuideSheet::CGuideSheet(const QString& caption, QWidget* parent, int first_page)
-    : QDialog(parent), tabs_(new QTabWidget(this)), first_page_(first_page) {
+    : ToolWindow(parent, DialogKeys::standard), tabs_(new QTabWidget(this)), first_page_(first_page) {
   // Closed by its close box or Escape, it is deleted with its pages.
-  setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(caption);
-  show_caption_buttons(*this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   // A page starts when it is first shown.
@@ -56,7 +53,7 @@ void CGuideSheet::done(int result) {
   for (int i = 0; i < page_count(); ++i)
     if (!page(i)->ready_to_close()) return;
   for (int i = 0; i < page_count(); ++i) page(i)->sheet_closing();
-  QDialog::done(result);
+  ToolWindow::done(result);
 }
 
 int CGuideSheet::page_count() const { return tabs_->count(); }
@@ -64,19 +61,15 @@ int CGuideSheet::page_count() const { return tabs_->count(); }
 CGuidePage* CGuideSheet::page(int index) const { return qobject_cast<CGuidePage*>(tabs_->widget(index)); }
 
 CGuideSheet* open_tuning_guide(QWidget* parent) {
-  if (auto* open = qobject_cast<CGuideSheet*>(theApp.m_pGuideSheet.data())) {
-    if (open->isMinimized()) open->showNormal();
-    open->raise();
-    open->activateWindow();
-    return open;
-  }
-  auto* sheet = new CGuideSheet(to_display(lookup_text("Start Page", "setting guide")), parent, 0);
-  sheet->add_page(new CParamPage);
-  sheet->add_page(new OscopePage);
-  sheet->add_page(new CMorePage);
-  sheet->show();
-  sheet->OnInitDialog();
-  return sheet;
+  return open_or_raise<CGuideSheet>(theApp.m_pGuideSheet, [parent] {
+    auto* sheet = new CGuideSheet(to_display(lookup_text("Start Page", "setting guide")), parent, 0);
+    sheet->add_page(new CParamPage);
+    sheet->add_page(new OscopePage);
+    sheet->add_page(new CMorePage);
+    sheet->show();
+    sheet->OnInitDialog();
+    return sheet;
+  });
 }
 
 }  // namespace tunewright

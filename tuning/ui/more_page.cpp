@@ -4,12 +4,12 @@
 #include <QRegularExpressionValidator>
 
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/captions.h"
-#include "tunewright/ui/control_id.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
+#include "tunewright/widgets/captions.h"
+#include "tunewright/widgets/control_id.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_more_page.h"
 
 namespace tunewright {

@@ -12,13 +12,12 @@
 #include "tunewright/param_access.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/captions.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/lamp.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/captions.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/lamp.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_oscope_page.h"
 
 namespace tunewright {
@@ -31,7 +30,7 @@ namespace {
 constexpr const char* kSection = "Setting guide step2";
 constexpr std::chrono::milliseconds kTimerPeriod{100};
 // X's homing speed: the speed the page offers first.
-constexpr int kFirstSpeedParam = proto::axis_param(proto::kAxisX, proto::K_HOMING_SPEED);
+constexpr int kFirstSpeedParam = proto::axis_param(proto::kAxisX, proto::axis_offset::kHomingSpeed);
 constexpr const char* kQuantityKeys[] = {"planning speed", "actual speed", "follow error"};
 constexpr int kBlueFirstEntry = 0;
 constexpr int kRedFirstEntry = 2;
@@ -115,7 +114,7 @@ void OscopePage::OnInitDialog() {
   ui_->startEdit->setText(QStringLiteral("0"));
   ui_->targetEdit->setText(QStringLiteral("30"));
   float speed = 0.0f;
-  read_param_f32(kFirstSpeedParam, &speed, *theApp.controller);
+  read_param_f32(*theApp.controller, kFirstSpeedParam, &speed);
   show_fixed(ui_->speedEdit, speed, 6);
   ui_->accelerationEdit->setText(QStringLiteral("5"));
   curves_ = setup_oscope_chart(*ui_->chart);
@@ -235,8 +234,8 @@ void OscopePage::OnTimer() {
   const int word = status[static_cast<std::size_t>(a)];
   const QString shown = QString::fromStdString(format_fixed(position[static_cast<std::size_t>(a)], 6));
   if (ui_->positionEdit->text() != shown) ui_->positionEdit->setText(shown);
-  const bool complete = (word & proto::AXIS_MOTION_COMPLETE) != 0;
-  lamp_.show(ui_->followErrorLamp, (word & proto::AXIS_FOLLOWING_ERROR) != 0);
+  const bool complete = (word & proto::axis_status::kMotionComplete) != 0;
+  lamp_.show(ui_->followErrorLamp, (word & proto::axis_status::kFollowingError) != 0);
   lamp_.show(ui_->motionLamp, complete);
   ui_->axisCombo->setEnabled(complete);
 }

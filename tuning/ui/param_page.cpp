@@ -22,15 +22,14 @@
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
-#include "tunewright/ui/app.h"
-#include "tunewright/ui/captions.h"
-#include "tunewright/ui/control_id.h"
-#include "tunewright/ui/data_exchange.h"
-#include "tunewright/ui/delay_dialog.h"
-#include "tunewright/ui/display_text.h"
-#include "tunewright/ui/key_proof_dialog.h"
-#include "tunewright/ui/link_events.h"
-#include "tunewright/ui/program_state.h"
+#include "tunewright/widgets/captions.h"
+#include "tunewright/widgets/control_id.h"
+#include "tunewright/widgets/data_exchange.h"
+#include "tunewright/widgets/delay_dialog.h"
+#include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/key_proof_dialog.h"
+#include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/program_state.h"
 #include "ui_param_page.h"
 
 namespace tunewright {
@@ -221,7 +220,7 @@ CParamPage::~CParamPage() {
     // The page goes (the sheet closed, or destroyed for a firmware update)
     // while the diagnosis moves an axis: nothing else would stop it.
     Controller& controller = *theApp.controller;
-    for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, proto::STOP_IMMEDIATELY);
+    for (int axis = 0; axis < proto::kAxisCount; ++axis) controller.stop(axis, proto::stop_mode::kImmediately);
     controller.jog_stop();
   }
 }
@@ -494,7 +493,7 @@ void CParamPage::select_u_unit_steps() { select_u_unit(kUnitSteps); }
 void CParamPage::select_u_unit(std::int32_t unit) {
   // Written at once, without authentication or a store.
   values_.u_unit = unit;
-  write_param_i32(proto::P_U_AXIS_UNITS, unit, *theApp.controller);
+  write_param_i32(*theApp.controller, proto::param::kUAxisUnits, unit);
   load_axis_params();
   const bool steps = unit == kUnitSteps;
   ui_->mappingEdit->setEnabled(steps);
@@ -507,23 +506,23 @@ void CParamPage::toggle_limit_mask() {
   set_modified();
   const int status = axis_status_[static_cast<std::size_t>(values_.axis)];
   std::int32_t bit = 0;
-  if ((status & proto::AXIS_POSITIVE_LIMIT) != 0)
-    bit = proto::LIMIT_POLARITY_POSITIVE;
-  else if ((status & proto::AXIS_NEGATIVE_LIMIT) != 0)
-    bit = proto::LIMIT_POLARITY_NEGATIVE;
+  if ((status & proto::axis_status::kPositiveLimit) != 0)
+    bit = proto::limit_polarity::kPositive;
+  else if ((status & proto::axis_status::kNegativeLimit) != 0)
+    bit = proto::limit_polarity::kNegative;
   if (bit == 0) {
     ui_->limitMaskCheck->setChecked(false);
     return;
   }
   std::int32_t& polarity = values_.limit_polarity;
   polarity = toggled_limit_polarity(polarity, bit);
-  write_param_i32(proto::axis_param(values_.axis, proto::K_LIMIT_POLARITY), polarity, *theApp.controller);
+  write_param_i32(*theApp.controller, proto::axis_param(values_.axis, proto::axis_offset::kLimitPolarity), polarity);
 }
 
 void CParamPage::set_u_motor_direction() {
   set_modified();
-  write_param_i32(proto::axis_param(values_.axis, proto::K_MOTOR_DIRECTION),
-                  ui_->motorDirectionCheck->isChecked() ? 1 : -1, *theApp.controller);
+  write_param_i32(*theApp.controller, proto::axis_param(values_.axis, proto::axis_offset::kMotorDirection),
+                  ui_->motorDirectionCheck->isChecked() ? 1 : -1);
 }
 
 void CParamPage::capture_light_solution() { values_.light_solution = ui_->lightSolutionCombo->currentIndex(); }
@@ -550,7 +549,7 @@ void CParamPage::apply_params() {
 
   const ApplyInput input{values_, &loaded_, g_login_password, theApp.settings().access_code, program_name()};
   ApplyWindow window(this);
-  const ApplyOutcome outcome = tunewright::apply_params(input, *theApp.controller, window);
+  const ApplyOutcome outcome = tunewright::apply_params(*theApp.controller, input, window);
   // Not saved (told by the sequence): the edits and the modified flag stay,
   // so that Apply can run again once the controller answers.
   if (outcome.end != ApplyEnd::applied) return;

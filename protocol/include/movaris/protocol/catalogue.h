@@ -104,7 +104,7 @@ struct CommandInfo {
   // Reply payload length as the catalogue declares it; a sender may ask for
   // fewer bytes.
   std::uint8_t back;
-  // The waiting rules (ReplyRule): false only for the restart, which the
+  // The waiting rules (reply_rule): false only for the restart, which the
   // controller never answers, so the sender awaits no reply;
   bool replies = true;
   // the controller may take seconds to answer (storing to flash), so the
@@ -129,22 +129,22 @@ inline constexpr int kReplyWaitMs = 200;
 inline constexpr int kLongReplyWaitMs = 4000;
 
 // The waiting-rule column of the table below.
-enum ReplyRule : unsigned {
-  AWAIT_REPLY = 0,
-  NO_REPLY = 1u << 0,            // replies = false
-  WAIT_LONG = 1u << 1,           // waits_long
-  SILENCE_IS_SUCCESS = 1u << 2,  // silence_is_success
-};
+namespace reply_rule {
+inline constexpr unsigned kAwaitReply = 0;
+inline constexpr unsigned kNoReply = 1u << 0;           // replies = false
+inline constexpr unsigned kWaitLong = 1u << 1;          // waits_long
+inline constexpr unsigned kSilenceIsSuccess = 1u << 2;  // silence_is_success
+}  // namespace reply_rule
 
 namespace detail {
 constexpr CommandInfo with_rules(CommandInfo info, unsigned rules) {
-  info.replies = (rules & NO_REPLY) == 0;
-  info.waits_long = (rules & WAIT_LONG) != 0;
-  info.silence_is_success = (rules & SILENCE_IS_SUCCESS) != 0;
+  info.replies = (rules & reply_rule::kNoReply) == 0;
+  info.waits_long = (rules & reply_rule::kWaitLong) != 0;
+  info.silence_is_success = (rules & reply_rule::kSilenceIsSuccess) != 0;
   return info;
 }
 constexpr CommandInfo row(Command id, std::string_view name, std::uint8_t type, std::uint8_t command, std::uint8_t out,
-                          std::uint8_t back, unsigned rules = AWAIT_REPLY) {
+                          std::uint8_t back, unsigned rules = reply_rule::kAwaitReply) {
   return with_rules(CommandInfo{id, name, type, command, 1, out, out, false, back}, rules);
 }
 // A row whose request length is a range (out_min..out_max) or, with either,
@@ -200,16 +200,16 @@ inline constexpr std::array<CommandInfo, kCommandCount> kCatalogue = {{
   detail::row(CMD_UMS_READ,              "CMD_UMS_READ",              2, 197, 5, 8),
   detail::row(CMD_SET_LIGHT,             "CMD_SET_LIGHT",             2, 210, 43, 0),
 
-  detail::row(CMD_SET_ADMIN_PASSWORD,    "CMD_SET_ADMIN_PASSWORD",    2, 18,  8, 0, WAIT_LONG | SILENCE_IS_SUCCESS),
+  detail::row(CMD_SET_ADMIN_PASSWORD,    "CMD_SET_ADMIN_PASSWORD",    2, 18,  8, 0, reply_rule::kWaitLong | reply_rule::kSilenceIsSuccess),
   detail::row(CMD_CHECK_PASSWORD,        "CMD_CHECK_PASSWORD",        2, 19,  4, 0),
   detail::row(CMD_APPLY_PARAMS,          "CMD_APPLY_PARAMS",          2, 31,  1, 0),
   detail::row(CMD_ACCESS_CODE,           "CMD_ACCESS_CODE",           2, 32,  24, 0),
   detail::row(CMD_WRITE_PARAM,           "CMD_WRITE_PARAM",           2, 77,  6, 0),
   detail::row(CMD_READ_PARAM,            "CMD_READ_PARAM",            2, 78,  2, 4),
   detail::row(CMD_SELECT_PARAM_AREA,     "CMD_SELECT_PARAM_AREA",     2, 79,  1, 0),
-  detail::row(CMD_RESTART,               "CMD_RESTART",               2, 87,  1, 0, NO_REPLY | SILENCE_IS_SUCCESS),
-  detail::row(CMD_STORE_FLASH,           "CMD_STORE_FLASH",           2, 91,  1, 1, WAIT_LONG | SILENCE_IS_SUCCESS),
-  detail::row(CMD_UPDATE_SETTING,        "CMD_UPDATE_SETTING",        2, 97,  1, 1, WAIT_LONG | SILENCE_IS_SUCCESS),
+  detail::row(CMD_RESTART,               "CMD_RESTART",               2, 87,  1, 0, reply_rule::kNoReply | reply_rule::kSilenceIsSuccess),
+  detail::row(CMD_STORE_FLASH,           "CMD_STORE_FLASH",           2, 91,  1, 1, reply_rule::kWaitLong | reply_rule::kSilenceIsSuccess),
+  detail::row(CMD_UPDATE_SETTING,        "CMD_UPDATE_SETTING",        2, 97,  1, 1, reply_rule::kWaitLong | reply_rule::kSilenceIsSuccess),
   detail::row(CMD_SET_LONG_OP_TIME,      "CMD_SET_LONG_OP_TIME",      2, 101, 4, 1),
   detail::ranged_row(CMD_FLASH_WRITE_BLOCK, "CMD_FLASH_WRITE_BLOCK",   3, 25,  1, 1, 56, false, 0),
   detail::row(CMD_FLASH_ERASE,           "CMD_FLASH_ERASE",           3, 26,  4, 4),

@@ -22,54 +22,58 @@ inline constexpr int kAxisZ = 2;
 inline constexpr int kAxisU = 3;  // the fourth axis: a stepper without a scale
 
 // Parameters with a fixed meaning.
-inline constexpr int P_ADMIN_PASSWORD = 16;          // in parameter area 1
-inline constexpr int P_DATE_STAMP = 25;              // YYYYMMDD of the last store
-inline constexpr int P_TIME_STAMP = 26;              // HHMMSS of the last store
-inline constexpr int P_JOYSTICK_SLEEP = 46;          // ms without a stick move before the box sleeps
-inline constexpr int P_JOYSTICK_NON_LINEARITY = 47;  // stick response curve, 1..10
-inline constexpr int P_U_AXIS_UNITS = 49;            // 0: the U axis counts in pulses
-inline constexpr int P_JOYSTICK_POWER = 55;          // box power: 0 manual, 1 automatic, 2 automatic once
-inline constexpr int P_LIGHT_SOLUTION = 63;          // light controller fitted: 0..4
-inline constexpr int P_JOYSTICK_SOLUTION = 64;       // joystick box model 6..9, taken at the controller's restart
-inline constexpr int P_HOMING_TIME_LIMIT = 89;       // ms a homing may search before it gives up
-inline constexpr int P_TRACE_SWITCH = 94;            // 1: the library writes its trace log
-inline constexpr int P_FACTORY_FLAG = 98;            // kFactoryDefaultsRequest: load the factory set at restart
-inline constexpr int P_UPDATE_FLAG = 99;             // kUpdateRequest: enter the firmware update mode at restart
+namespace param {
+inline constexpr int kAdminPassword = 16;         // in parameter area 1
+inline constexpr int kDateStamp = 25;             // YYYYMMDD of the last store
+inline constexpr int kTimeStamp = 26;             // HHMMSS of the last store
+inline constexpr int kJoystickSleep = 46;         // ms without a stick move before the box sleeps
+inline constexpr int kJoystickNonLinearity = 47;  // stick response curve, 1..10
+inline constexpr int kUAxisUnits = 49;            // 0: the U axis counts in pulses
+inline constexpr int kJoystickPower = 55;         // box power: 0 manual, 1 automatic, 2 automatic once
+inline constexpr int kLightSolution = 63;         // light controller fitted: 0..4
+inline constexpr int kJoystickSolution = 64;      // joystick box model 6..9, taken at the controller's restart
+inline constexpr int kHomingTimeLimit = 89;       // ms a homing may search before it gives up
+inline constexpr int kTraceSwitch = 94;           // 1: the library writes its trace log
+inline constexpr int kFactoryFlag = 98;           // kFactoryDefaultsRequest: load the factory set at restart
+inline constexpr int kUpdateFlag = 99;            // kUpdateRequest: enter the firmware update mode at restart
+}  // namespace param
 inline constexpr std::uint32_t kFactoryDefaultsRequest = 0x15A55A5A;
 inline constexpr std::uint32_t kUpdateRequest = 0x1234CDEF;
 
 // Global set-up parameters of the tuning guide.
-inline constexpr int P_INPOS_TIME = 33;      // s (float)
-inline constexpr int P_DRIVER_CURRENT = 35;  // stepper driver current code
-inline constexpr int P_JOG_ACCELERATION = 44;
-inline constexpr int P_U_STEPS = 48;                     // detent steps of the fourth axis
-inline constexpr int P_REALTIME_CLOSED_LOOP = 59;        // 1 on, -1 off
-inline constexpr int P_PROBE_PUSH_DEPTH = 80;            // mm (float)
-inline constexpr int P_TOUCH_SEARCH_SPEED = 81;          // mm/s (float)
-inline constexpr int P_TOUCH_COMEBACK_SPEED = 82;        // mm/s (float)
-inline constexpr int P_JOYSTICK_COMEBACK_SPEED = 86;     // mm/s (float)
-inline constexpr int P_JOYSTICK_COMEBACK_DISTANCE = 87;  // mm (float)
-inline constexpr int P_CUSTOMER_CODE = 1890;             // read-only for the program
-inline constexpr int P_PROBE_IJK_INVERSE = 1921;         // -1 off
-inline constexpr int P_HANDWHEEL_RATIO_1 = 1925;         // and the two after it
-inline constexpr int P_LIMIT_REBOUND = 1930;             // 1 on
-inline constexpr int P_DOUBLE_Y_SCALE = 1932;            // 1 on
-inline constexpr int P_JOYSTICK_ACCELERATION = 1933;
-inline constexpr int P_SPEED_KNOB_JOYSTICK = 1934;   // -1 on
-inline constexpr int P_F1_JOYSTICK_SWITCH = 1935;    // 1 on
-inline constexpr int P_FREE_HOMING_SPEED = 1936;     // 1: no quarter-speed limit before homing
-inline constexpr int P_POWER_ON_ORDER = 1939;        // -1 free order
-inline constexpr int P_PRESSURE_SENSITIVITY = 1940;  // 0..100, 0 off
-inline constexpr int P_LIGHT_SLEEP_TIME = 1941;      // s
-inline constexpr int P_SHORT_MOVE_REBOUND = 1942;    // 1 suppressed
-inline constexpr int P_BACKLASH_MODE = 1943;         // -1 on a change of direction
-inline constexpr int P_IO_MODULE = 1944;             // -1 general-purpose inputs and output
+namespace param {
+inline constexpr int kInposTime = 33;      // s (float)
+inline constexpr int kDriverCurrent = 35;  // stepper driver current code
+inline constexpr int kJogAcceleration = 44;
+inline constexpr int kUSteps = 48;                    // detent steps of the fourth axis
+inline constexpr int kRealtimeClosedLoop = 59;        // 1 on, -1 off
+inline constexpr int kProbePushDepth = 80;            // mm (float)
+inline constexpr int kTouchSearchSpeed = 81;          // mm/s (float)
+inline constexpr int kTouchComebackSpeed = 82;        // mm/s (float)
+inline constexpr int kJoystickComebackSpeed = 86;     // mm/s (float)
+inline constexpr int kJoystickComebackDistance = 87;  // mm (float)
+inline constexpr int kCustomerCode = 1890;            // read-only for the program
+inline constexpr int kProbeIjkInverse = 1921;         // -1 off
+inline constexpr int kHandwheelRatio1 = 1925;         // and the two after it
+inline constexpr int kLimitRebound = 1930;            // 1 on
+inline constexpr int kDoubleYScale = 1932;            // 1 on
+inline constexpr int kJoystickAcceleration = 1933;
+inline constexpr int kSpeedKnobJoystick = 1934;    // -1 on
+inline constexpr int kF1JoystickSwitch = 1935;     // 1 on
+inline constexpr int kFreeHomingSpeed = 1936;      // 1: no quarter-speed limit before homing
+inline constexpr int kPowerOnOrder = 1939;         // -1 free order
+inline constexpr int kPressureSensitivity = 1940;  // 0..100, 0 off
+inline constexpr int kLightSleepTime = 1941;       // s
+inline constexpr int kShortMoveRebound = 1942;     // 1 suppressed
+inline constexpr int kBacklashMode = 1943;         // -1 on a change of direction
+inline constexpr int kIoModule = 1944;             // -1 general-purpose inputs and output
+}  // namespace param
 
 // CMD_STOP's mode byte (any mode but 0 stops at once).
-enum StopMode : int {
-  STOP_DECELERATE = 0,
-  STOP_IMMEDIATELY = 1,
-};
+namespace stop_mode {
+inline constexpr int kDecelerate = 0;
+inline constexpr int kImmediately = 1;
+}  // namespace stop_mode
 
 // The hardware function configuration, P1900..P1919.
 inline constexpr int kFunctionConfigFirst = 1900;

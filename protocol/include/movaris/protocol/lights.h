@@ -11,9 +11,12 @@
 namespace movaris::protocol {
 
 inline constexpr int kSurfaceChannels = 40;
-inline constexpr int LIGHT_BOTTOM = kSurfaceChannels;
-inline constexpr int LIGHT_COAXIAL = kSurfaceChannels + 1;
-inline constexpr int LIGHT_LASER = kSurfaceChannels + 2;
+// Level bytes of the lights after the surface channels.
+namespace light_channel {
+inline constexpr int kBottom = kSurfaceChannels;
+inline constexpr int kCoaxial = kSurfaceChannels + 1;
+inline constexpr int kLaser = kSurfaceChannels + 2;
+}  // namespace light_channel
 inline constexpr int kLightLevelBytes = kSurfaceChannels + 3;
 
 inline constexpr int kTable96Channels = 96;

@@ -21,14 +21,15 @@ inline constexpr int kCaptureReadSamples = 15;
 static_assert(command_info(CMD_TEST_TRAJECTORY).out_min == kRampTableSize);
 static_assert(command_info(CMD_READ_CAPTURE).back == 4 * kCaptureReadSamples);
 
-enum CaptureChannel : int {
-  CAPTURE_SCALE_COUNT = 0,       // counts
-  CAPTURE_FOLLOWING_ERROR = 20,  // um
-  CAPTURE_PLANNED_SPEED = 28,    // um/s
-  CAPTURE_ACTUAL_SPEED = 52,     // scale counts per 10 ms
-};
+namespace capture_channel {
+inline constexpr int kScaleCount = 0;       // counts
+inline constexpr int kFollowingError = 20;  // um
+inline constexpr int kPlannedSpeed = 28;    // um/s
+inline constexpr int kActualSpeed = 52;     // scale counts per 10 ms
+}  // namespace capture_channel
 
-constexpr std::uint8_t capture_channel_code(CaptureChannel quantity, int axis) {
+// quantity: one of capture_channel.
+constexpr std::uint8_t capture_channel_code(int quantity, int axis) {
   return static_cast<std::uint8_t>(quantity + axis);
 }
 

@@ -23,11 +23,7 @@
 
 namespace movaris::sim {
 
-using protocol::AXIS_FOLLOWING_ERROR;
-using protocol::AXIS_HOMED;
-using protocol::AXIS_MOTION_COMPLETE;
-using protocol::AXIS_NEGATIVE_LIMIT;
-using protocol::AXIS_POSITIVE_LIMIT;
+namespace axis_status = protocol::axis_status;
 
 // What the controller takes from the axis's parameters (nonsense values
 // replaced by harmless ones, so no parameter can make the model misbehave).

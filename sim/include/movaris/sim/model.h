@@ -75,17 +75,9 @@ using protocol::kLightLevelBytes;
 using protocol::kMonitorGroups;
 using protocol::kMonitorGroupWords;
 
-using protocol::COUNT_PROBE_CAPTURED;
-using protocol::COUNT_PROBE_CONTACT;
-using protocol::LIFT_PRESENT;
-using protocol::LIFT_STOPPED;
-using protocol::MOTION_BOX_EMERGENCY_STOP;
-using protocol::MOTION_COORDINATED;
-using protocol::MOTION_EMERGENCY_STOP;
-using protocol::MOTION_ERROR_PENDING;
-using protocol::MOTION_HOMED_X;
-using protocol::MOTION_JOYSTICK_ENABLED;
-using protocol::MOTION_PROBE_READY;
+namespace count_status = protocol::count_status;
+namespace lift_status = protocol::lift_status;
+namespace motion_flags = protocol::motion_flags;
 
 struct Request {
   const protocol::CommandInfo* row = nullptr;

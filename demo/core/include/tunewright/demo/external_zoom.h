@@ -12,6 +12,6 @@ namespace tunewright {
 // CMD_ZOOM_HOME with its one byte 0.
 int zoom_go_home(Controller& controller);
 // CMD_ZOOM_MOVE with the target as 32 bits big-endian.
-int zoom_move_to(std::int32_t target, Controller& controller);
+int zoom_move_to(Controller& controller, std::int32_t target);
 
 }  // namespace tunewright

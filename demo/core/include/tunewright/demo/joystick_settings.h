@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tunewright/controller.h"
+#include "tunewright/login.h"
 #include "tunewright/value_range.h"
 #include "tunewright/write_outcome.h"
 
@@ -72,13 +73,7 @@ constexpr bool has_power_scheme(std::int32_t index) { return index == 2 || index
 // not examined (they read 0).
 LoadedJoystick load_joystick(Controller& controller);
 
-struct ParamWrite {
-  int number = 0;
-  std::int32_t value = 0;
-
-  friend bool operator==(const ParamWrite&, const ParamWrite&) = default;
-};
-
+// The window sends these with write_guarded (login.h).
 // Apply: P46 (the sleep time in whole ms, or the word as loaded while the
 // field still shows it), then for X, Y, Z the direction and the dead band,
 // then P47, then P55 for the Pavik boxes only.
@@ -86,11 +81,6 @@ std::vector<ParamWrite> apply_writes(const JoystickSettings& settings,
                                      std::optional<std::int32_t> sleep_ms_as_loaded = std::nullopt);
 // A direction box: that axis's k27.
 ParamWrite direction_write(int axis, std::int32_t direction);
-
-// Authenticates with the login password (CMD_CHECK_PASSWORD), then writes in
-// order; the authentication's result is not examined (the controller's
-// check decides), the failed writes are noted.
-WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes);
 
 // The solution switch up to its store: the joystick off, authenticate, P64.
 WriteOutcome write_solution(Controller& controller, std::int32_t password, std::int32_t index);

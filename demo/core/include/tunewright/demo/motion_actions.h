@@ -51,7 +51,7 @@ struct UUnits {
 };
 
 // A float parameter; 0 when the read failed or it holds no finite number.
-float read_finite_f32(int number, Controller& controller);
+float read_finite_f32(Controller& controller, int number);
 
 // Reads P400, P403, P49 (failed reads count as 0).
 UUnits read_u_units(Controller& controller);

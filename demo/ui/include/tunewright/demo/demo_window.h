@@ -38,9 +38,9 @@
 #include "tunewright/demo/motion_actions.h"
 #include "tunewright/demo/probe_log.h"
 #include "tunewright/demo/status_poll.h"
-#include "tunewright/ui/lamp.h"
-#include "tunewright/ui/tool_window.h"
 #include "tunewright/value_range.h"
+#include "tunewright/widgets/lamp.h"
+#include "tunewright/widgets/tool_window.h"
 
 namespace Ui {
 class Cdemo;

@@ -32,8 +32,8 @@
 #include "tunewright/demo/joystick_calibration.h"
 #include "tunewright/demo/joystick_display.h"
 #include "tunewright/demo/joystick_settings.h"
-#include "tunewright/ui/lamp.h"
-#include "tunewright/ui/tool_window.h"
+#include "tunewright/widgets/lamp.h"
+#include "tunewright/widgets/tool_window.h"
 #include "tunewright/write_outcome.h"
 
 namespace Ui {

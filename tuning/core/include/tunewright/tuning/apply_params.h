@@ -85,6 +85,6 @@ Notice max_speed_notice();
 Notice resolution_question();
 Notice initial_failed_notice(int result, const std::string& program_name);
 
-ApplyOutcome apply_params(const ApplyInput& input, Controller& controller, ApplyPorts& ports);
+ApplyOutcome apply_params(Controller& controller, const ApplyInput& input, ApplyPorts& ports);
 
 }  // namespace tunewright

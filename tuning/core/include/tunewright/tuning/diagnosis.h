@@ -297,8 +297,8 @@ class XyzDiagnosis {
   DiagnosisStep step();
 
  private:
-  void run_blocks();
-  // Each block returns false when it ended the run.
+  // The blocks of the table, by state bit; each returns false when it ended
+  // the run.
   bool try_move();
   bool try_done();
   bool first_limit();
@@ -332,8 +332,8 @@ class UDiagnosis {
   DiagnosisStep step();
 
  private:
-  void run_blocks();
-  // Each block returns false when it ended the run.
+  // The blocks of the table, by state bit; each returns false when it ended
+  // the run.
   bool try_done();
   bool first_limit();
   bool second_limit();

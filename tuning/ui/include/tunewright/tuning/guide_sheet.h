@@ -16,8 +16,9 @@
 // otherwise each page ends its work (sheet_closing) before the sheet goes.
 #pragma once
 
-#include <QDialog>
 #include <QString>
+
+#include "tunewright/widgets/tool_window.h"
 
 class QTabWidget;
 
@@ -49,7 +50,7 @@ class CGuidePage : public QWidget {
   bool started_ = false;
 };
 
-class CGuideSheet : public QDialog {
+class CGuideSheet : public ToolWindow {
   Q_OBJECT
  public:
   CGuideSheet(const QString& caption, QWidget* parent, int first_page);

@@ -17,7 +17,7 @@
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/oscope_chart.h"
 #include "tunewright/tuning/ramp_monitor.h"
-#include "tunewright/ui/lamp.h"
+#include "tunewright/widgets/lamp.h"
 
 namespace Ui {
 class OscopePage;

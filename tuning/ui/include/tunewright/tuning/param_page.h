@@ -22,8 +22,8 @@
 #include "tunewright/tuning/axis_setup.h"
 #include "tunewright/tuning/diagnosis.h"
 #include "tunewright/tuning/guide_sheet.h"
-#include "tunewright/ui/poll_worker.h"
-#include "tunewright/ui/prompt.h"
+#include "tunewright/widgets/poll_worker.h"
+#include "tunewright/widgets/prompt.h"
 
 namespace Ui {
 class CParamPage;

@@ -40,7 +40,7 @@ struct ParamLine {
 
 // The value part of one entry. The resolution of n's axis is read for the
 // mapping factor and the soft limits.
-ParamLine format_param_line(unsigned n, Controller& controller);
+ParamLine format_param_line(Controller& controller, unsigned n);
 
 // A read that failed twice: "P1900", "CPU SN" (the monitor block) or
 // "Controller Firmware", and the last result.

@@ -41,7 +41,7 @@
 #include "tunewright/firmware_update.h"
 #include "tunewright/monitor_block.h"
 #include "tunewright/param_import.h"
-#include "tunewright/ui/poll_worker.h"
+#include "tunewright/widgets/poll_worker.h"
 
 namespace Ui {
 class CTunewrightDlg;

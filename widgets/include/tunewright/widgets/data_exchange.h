@@ -32,8 +32,8 @@
 #include <optional>
 #include <vector>
 
-#include "tunewright/ui/prompt.h"
 #include "tunewright/value_range.h"
+#include "tunewright/widgets/prompt.h"
 
 class QAbstractButton;
 class QLineEdit;

@@ -1,9 +1,10 @@
 // The library calls the program makes, behind one port.
 //
-// Production code talks to libmovaris through library_controller(); tests may
-// hand any sequence or window a scripted stand-in instead. The methods are the
-// library exports the program uses, with the library's names, arguments and
-// result codes (movaris.h). The library serialises its calls itself, so one
+// The program wires libmovaris in through library_controller(); every call
+// into the core takes the Controller first, so a test hands any sequence or
+// window the library or a scripted stand-in. The methods are the library
+// exports the program uses, with the library's names, arguments and result
+// codes (movaris.h). The library serialises its calls itself, so one
 // Controller may be used from several threads at once.
 //
 // Only the calls that every stand-in must script are pure. The others answer
@@ -94,6 +95,6 @@ Controller& library_controller();
 
 // The probe the maintenance buttons run first: movaris_get_count_status
 // succeeding means a working link.
-bool link_is_working(Controller& controller = library_controller());
+bool link_is_working(Controller& controller);
 
 }  // namespace tunewright

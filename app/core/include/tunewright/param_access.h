@@ -15,22 +15,22 @@
 namespace tunewright {
 
 // On a failed read *value is 0.
-int read_param_u32(int number, std::uint32_t* value, Controller& controller = library_controller());
-int read_param_i32(int number, std::int32_t* value, Controller& controller = library_controller());
+int read_param_u32(Controller& controller, int number, std::uint32_t* value);
+int read_param_i32(Controller& controller, int number, std::int32_t* value);
 // A float parameter: the bits read with read_param_u32.
-int read_param_f32(int number, float* value, Controller& controller = library_controller());
-int write_param_f32(int number, float value, Controller& controller = library_controller());
-int write_param_i32(int number, std::int32_t value, Controller& controller = library_controller());
+int read_param_f32(Controller& controller, int number, float* value);
+int write_param_f32(Controller& controller, int number, float value);
+int write_param_i32(Controller& controller, int number, std::int32_t value);
 
 // CMD_APPLY_PARAMS: the controller takes up the parameters written since.
 // Its one request byte is whatever the caller's send buffer held.
-int apply_written_params(std::uint8_t byte, Controller& controller = library_controller());
+int apply_written_params(Controller& controller, std::uint8_t byte);
 
 // P25 := YYYYMMDD and P26 := HHMMSS of the PC's local time; the results of
 // the two writes, in that order.
-std::pair<int, int> stamp_date_time(Clock& clock, Controller& controller);
+std::pair<int, int> stamp_date_time(Controller& controller, Clock& clock);
 // The same with the results ignored; always 0. The caller makes the values
 // permanent with the flash store.
-int write_date_time(Clock& clock = system_clock(), Controller& controller = library_controller());
+int write_date_time(Controller& controller, Clock& clock);
 
 }  // namespace tunewright

@@ -14,7 +14,7 @@
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/flash_save.h"
-#include "tunewright/ui/key_proof_dialog.h"
+#include "tunewright/widgets/key_proof_dialog.h"
 
 namespace Ui {
 class CDelayDialog;

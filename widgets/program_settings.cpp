@@ -1,4 +1,4 @@
-#include "tunewright/ui/settings.h"
+#include "tunewright/widgets/program_state.h"
 
 #include <QDir>
 #include <QFileInfo>

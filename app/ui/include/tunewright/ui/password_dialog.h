@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tunewright/ui/key_proof_dialog.h"
+#include "tunewright/widgets/key_proof_dialog.h"
 
 namespace Ui {
 class CPasswordDialog;

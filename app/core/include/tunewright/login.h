@@ -1,5 +1,6 @@
 // Logging in and resetting the administrator password: the controller
-// commands and the texts the windows show for their results.
+// commands and the texts the windows show for their results; and the guarded
+// writes, which log in with the password before they write.
 //
 // FAE: the controller checks the password number (CMD_CHECK_PASSWORD) and is
 // then unlocked with the access code (CMD_ACCESS_CODE). Administrator: the
@@ -10,14 +11,19 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
+#include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
@@ -30,11 +36,34 @@ inline constexpr AccessCode kLockingCode{};
 
 // CMD_CHECK_PASSWORD with the password number (big-endian). The guarded
 // writers of every window send it first with g_login_password.
-int check_password(std::int32_t password, Controller& controller = library_controller());
+int check_password(Controller& controller, std::int32_t password);
+
+// A guarded writer's order: CMD_CHECK_PASSWORD with the login password, then
+// the write, whose result comes back. The check's result is not examined: the
+// controller's own check decides whether the write takes.
+template <std::invocable Write>
+std::invoke_result_t<Write> write_guarded(Controller& controller, std::int32_t password, Write&& write) {
+  check_password(controller, password);
+  return std::invoke(std::forward<Write>(write));
+}
+
+// One parameter of a guarded write: its word as it goes out, an int32 or the
+// bits of a float32 (float_param_write).
+struct ParamWrite {
+  int number = 0;
+  std::int32_t value = 0;
+
+  friend bool operator==(const ParamWrite&, const ParamWrite&) = default;
+};
+ParamWrite float_param_write(int number, float value);
+
+// The guarded write of parameters: each in order, whatever the ones before
+// returned; the failed writes are noted.
+WriteOutcome write_guarded(Controller& controller, std::int32_t password, const std::vector<ParamWrite>& writes);
 
 // CMD_ACCESS_CODE: first, then the four code words, big-endian; the last four
 // of the 24 payload bytes are zero.
-int send_access_code(std::int32_t first, const AccessCode& code, Controller& controller = library_controller());
+int send_access_code(Controller& controller, std::int32_t first, const AccessCode& code);
 
 // What the unlock of the guarded writes does after a failed movaris_initial.
 enum class AfterFailedInitial { stop, go_on };
@@ -43,12 +72,12 @@ enum class AfterFailedInitial { stop, go_on };
 // fresh movaris_initial, CMD_CHECK_PASSWORD again (the initial cleared it)
 // and CMD_ACCESS_CODE with kAccessCodeWord. Returns movaris_initial's result;
 // after a failed one the sequence ends there or goes on, as the caller says.
-int unlock_guarded_writes(std::int32_t password, const AccessCode& code, AfterFailedInitial after_failure,
-                          Controller& controller = library_controller());
+int unlock_guarded_writes(Controller& controller, std::int32_t password, const AccessCode& code,
+                          AfterFailedInitial after_failure);
 
 // CMD_SELECT_PARAM_AREA: 1 for the area holding the administrator password, 0
 // for the working parameters.
-int select_param_area(int area, Controller& controller = library_controller());
+int select_param_area(Controller& controller, int area);
 
 struct AdminLogin {
   bool accepted = false;
@@ -58,7 +87,7 @@ struct AdminLogin {
 // Selects area 1, reads P16, and selects area 0 again whatever happened.
 // Accepted only when the area switch and the read succeeded, typed is a whole
 // decimal number (blanks around it allowed) and it equals P16.
-AdminLogin admin_login(std::string_view typed, Controller& controller = library_controller());
+AdminLogin admin_login(Controller& controller, std::string_view typed);
 
 // What a refused login shows: result 1 of the FAE check means a wrong
 // password, anything else is shown as "rtn:%d".
@@ -80,7 +109,7 @@ std::optional<std::int32_t> parse_new_password(std::string_view text);
 
 // CMD_SET_LONG_OP_TIME, then CMD_SET_ADMIN_PASSWORD with the reset code's
 // first number and the new password; the result of the second.
-int set_admin_password(std::int64_t reset_code, std::int32_t password, Controller& controller = library_controller());
+int set_admin_password(Controller& controller, std::int64_t reset_code, std::int32_t password);
 
 // The password dialog's messages.
 Notice reset_code_missing_notice(const std::string& caption);

@@ -108,7 +108,7 @@ class JobWatch {
 
 // The end of a job whose read call returned result: link_failed when the
 // link is gone (link_lost), else read_failed. Costs no frame.
-JobEnd failed_read(int result, std::string_view call, Controller& controller);
+JobEnd failed_read(Controller& controller, int result, std::string_view call);
 
 // One sentence in the user's language: what ended the job, that every axis
 // was stopped, and the details (axis, error code and text, failed read).

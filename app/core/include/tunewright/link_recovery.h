@@ -17,12 +17,12 @@
 namespace tunewright {
 
 // movaris_initial's result: 0 when connected.
-int reinitialise(Controller& controller = library_controller());
+int reinitialise(Controller& controller);
 
 // Whether a failed call means that nothing reaches the controller until
 // reinitialise: the library has no transport (31, 131) or has marked the link
 // lost (its cache reads answer "no link"). A controller's own refusal or a
 // call-lock time-out is no loss. Costs no frame.
-bool link_lost(int result, Controller& controller = library_controller());
+bool link_lost(Controller& controller, int result);
 
 }  // namespace tunewright

@@ -35,7 +35,7 @@ struct ReportReadings {
 // configuration, read over earlier ones. Results are not examined: a failed
 // monitor or model read leaves the earlier words or number (the serial of an
 // earlier reply, the model number as it was).
-ReportReadings read_report_readings(Controller& controller = library_controller(), ReportReadings earlier = {});
+ReportReadings read_report_readings(Controller& controller, ReportReadings earlier = {});
 
 struct ControllerReport {
   std::string text;         // appended to the status text

@@ -31,7 +31,6 @@ int send_long_op_time(Controller& controller);
 // P25/P26 := now (results ignored), then CMD_SET_LONG_OP_TIME 2000, then
 // CMD_STORE_FLASH with store_byte (1; the auto-diagnosis stores with 0).
 // Every step runs whatever the one before returned.
-FlashSaveResult flash_save_thread(Controller& controller = library_controller(), Clock& clock = system_clock(),
-                                  std::uint8_t store_byte = 1);
+FlashSaveResult flash_save_thread(Controller& controller, Clock& clock, std::uint8_t store_byte = 1);
 
 }  // namespace tunewright

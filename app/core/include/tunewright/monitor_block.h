@@ -16,7 +16,7 @@ struct MonitorBlock {
 };
 
 // The result of the pass-through call; a failed read leaves the block as it was.
-int read_monitor_block(MonitorBlock* block, Controller& controller = library_controller());
+int read_monitor_block(Controller& controller, MonitorBlock* block);
 
 // "%d,%d,%d,%d" with the absolute values of words 2..5 (2147483648 for the
 // most negative word).

@@ -19,20 +19,20 @@ inline constexpr int kLiftSpeedMax = 64000;
 
 // status keeps the bits 0x401; on failure position is the most negative
 // int32 and status 0.
-int lift_read_state(int* position, int* status, Controller& controller = library_controller());
+int lift_read_state(Controller& controller, int* position, int* status);
 // Speed clamped to 50..64000.
-int lift_go_home(int speed, Controller& controller = library_controller());
+int lift_go_home(Controller& controller, int speed);
 // Signed speed clamped to -64000..64000; 0 ends a jog.
-int lift_jog(int speed, Controller& controller = library_controller());
+int lift_jog(Controller& controller, int speed);
 // Speed clamped to 50..64000.
-int lift_move_to(int speed, int target, Controller& controller = library_controller());
-int lift_set_sleep(bool on, Controller& controller = library_controller());
-int lift_stop(bool flag, Controller& controller = library_controller());
+int lift_move_to(Controller& controller, int speed, int target);
+int lift_set_sleep(Controller& controller, bool on);
+int lift_stop(Controller& controller, bool flag);
 
 // The outputs are meaningful only when the result is 0. An unknown light
 // model reads as "Undefined Lights" with one ring, block and colour.
-int light_read_identity(std::string* name, int* rings, int* blocks, int* colours, int* max_speed,
-                        Controller& controller = library_controller());
+int light_read_identity(Controller& controller, std::string* name, int* rings, int* blocks, int* colours,
+                        int* max_speed);
 
 inline constexpr std::size_t kLightTable96Size =
     movaris::protocol::kTable96Channels + movaris::protocol::kTableTrailerBytes;
@@ -40,13 +40,11 @@ inline constexpr std::size_t kLightTable160Size =
     movaris::protocol::kTable160Channels + movaris::protocol::kTableTrailerBytes;
 // Channel bytes, then three trailer bytes. The transfer stops at the first
 // failing packet; the result is that packet's, else 0.
-int light_send_table_96(std::span<const std::uint8_t, kLightTable96Size> record,
-                        Controller& controller = library_controller());
-int light_send_table_160(std::span<const std::uint8_t, kLightTable160Size> record,
-                         Controller& controller = library_controller());
+int light_send_table_96(Controller& controller, std::span<const std::uint8_t, kLightTable96Size> record);
+int light_send_table_160(Controller& controller, std::span<const std::uint8_t, kLightTable160Size> record);
 
 // The controller's CPU serial number as "%d,%d,%d,%d;" (absolute values of
 // monitor words 2..5); empty when the read failed. Always returns 0.
-int read_info_words(std::string* text, Controller& controller = library_controller());
+int read_info_words(Controller& controller, std::string* text);
 
 }  // namespace tunewright

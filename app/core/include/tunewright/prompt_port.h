@@ -1,6 +1,6 @@
 // How an engine without a window tells the engineer something or asks him:
 // the window it works for answers with its message boxes (WindowPrompt in
-// tunewright/ui/prompt.h), a test by script. Called on the thread the engine
+// tunewright/widgets/prompt.h), a test by script. Called on the thread the engine
 // runs on, the user-interface thread.
 #pragma once
 

@@ -95,8 +95,8 @@ void time_against_raw_round_trips(benchmark::State& state, SimulatorBench& s, Ru
     state.SetIterationTime(elapsed.count());
     run_total += elapsed;
     frames = s.server().frames_received() - before;
-    raw_total += baseline == RawBaseline::same_frames ? s.replay_round_trips(s.server().journal())
-                                                      : s.raw_round_trips(frames);
+    raw_total +=
+        baseline == RawBaseline::same_frames ? s.replay_round_trips(s.server().journal()) : s.raw_round_trips(frames);
   }
   state.counters["ratio"] = run_total / raw_total;
   state.counters["frames"] = static_cast<double>(frames);

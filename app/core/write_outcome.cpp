@@ -41,9 +41,7 @@ int WriteOutcome::note(WriteStep step, int number, int result) {
 
 int WriteOutcome::param_write(int number, int result) { return note(WriteStep::param_write, number, result); }
 
-int WriteOutcome::library_register(int number, int result) {
-  return note(WriteStep::library_register, number, result);
-}
+int WriteOutcome::library_register(int number, int result) { return note(WriteStep::library_register, number, result); }
 
 int WriteOutcome::apply_params(int result) { return note(WriteStep::apply_params, 0, result); }
 

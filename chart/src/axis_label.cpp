@@ -1,6 +1,6 @@
 #include "movaris/chart/axis_label.h"
 
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/drawing.h"
 
 namespace movaris::chart {

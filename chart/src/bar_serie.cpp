@@ -20,7 +20,7 @@ int g_bar_gap = 0;
 
 }  // namespace
 
-CChartBarSerie::CChartBarSerie(CChartWindow* chart) : CChartBarStyled(chart) {
+CChartBarSerie::CChartBarSerie(ChartHost* chart) : CChartBarStyled(chart) {
   set_shadow_depth(3);
   bar_series_list().push_back(this);
 }

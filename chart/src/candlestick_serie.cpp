@@ -20,7 +20,7 @@ bool shows_candle(const CChartSerie& s, const SChartCandlestickPoint& p) {
 
 }  // namespace
 
-CChartCandlestickSerie::CChartCandlestickSerie(CChartWindow* chart) : CChartSerieBase(chart) { set_shadow(true); }
+CChartCandlestickSerie::CChartCandlestickSerie(ChartHost* chart) : CChartSerieBase(chart) { set_shadow(true); }
 
 void CChartCandlestickSerie::set_width(int width) {
   width_ = width;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/chart_serie.h"
-#include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
 #include "movaris/chart/font_spec.h"
 
@@ -244,7 +244,7 @@ int CChartAxis::position() const {
   return secondary_ ? kRightAxis : kLeftAxis;
 }
 
-void CChartAxis::set_parent(CChartWindow* chart) {
+void CChartAxis::set_parent(ChartHost* chart) {
   chart_ = chart;
   grid_->set_chart(chart);
   caption_->set_chart(chart);
@@ -257,9 +257,10 @@ void CChartAxis::set_horizontal(bool horizontal) {
 }
 
 void CChartAxis::create_scroll_bar(const ChartRect& plot) {
-  if (chart_ == nullptr) return;
+  QWidget* parent = chart_ != nullptr ? chart_->widget() : nullptr;
+  if (parent == nullptr) return;
   delete scroll_bar_.data();
-  scroll_bar_ = new CChartScrollBar(this, chart_);
+  scroll_bar_ = new CChartScrollBar(this, parent);
   scroll_bar_->create_bar(plot);
 }
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 
 namespace movaris::chart {
 
@@ -11,7 +11,7 @@ namespace {
 std::atomic<unsigned> next_cursor_id{0};
 }  // namespace
 
-CChartCursor::CChartCursor(CChartWindow* chart) : chart_(chart), id_(next_cursor_id++) {}
+CChartCursor::CChartCursor(ChartHost* chart) : chart_(chart), id_(next_cursor_id++) {}
 
 void CChartCursor::set_colour(COLORREF colour) {
   colour_ = colour;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/drawing.h"
 
 namespace movaris::chart {

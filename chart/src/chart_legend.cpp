@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/chart_serie.h"
-#include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
 #include "movaris/chart/font_spec.h"
 
@@ -12,7 +12,7 @@ namespace movaris::chart {
 
 namespace {
 
-std::vector<CChartSerie*> legend_entries(const CChartWindow& chart) {
+std::vector<CChartSerie*> legend_entries(const ChartHost& chart) {
   std::vector<CChartSerie*> entries;
   for (CChartSerie* s : chart.all_series()) {
     if (!s->name().empty() && s->is_visible()) entries.push_back(s);

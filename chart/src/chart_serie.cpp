@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "movaris/chart/chart_axis.h"
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 
 namespace movaris::chart {
 
@@ -13,7 +13,7 @@ namespace {
 std::atomic<unsigned> next_series_id{0};
 }  // namespace
 
-CChartSerie::CChartSerie(CChartWindow* chart) : chart_(chart), id_(next_series_id++) {}
+CChartSerie::CChartSerie(ChartHost* chart) : chart_(chart), id_(next_series_id++) {}
 
 CChartSerie::~CChartSerie() {
   if (horizontal_axis_ != nullptr) horizontal_axis_->unregister_series(this);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/drawing.h"
 
 namespace movaris::chart {

@@ -15,14 +15,6 @@ namespace {
 constexpr unsigned long long kIterationEnded = std::numeric_limits<unsigned long long>::max();
 }  // namespace
 
-RedrawHold::RedrawHold(CChartWindow* chart) : chart_(chart) {
-  if (chart_ != nullptr) chart_->enable_redraw(false);
-}
-
-RedrawHold::~RedrawHold() {
-  if (chart_ != nullptr) chart_->enable_redraw(true);
-}
-
 CChartWindow::CChartWindow(QWidget* parent)
     : QWidget(parent),
       legend(std::make_unique<CChartLegend>(this)),

@@ -1,12 +1,12 @@
 #include "movaris/chart/cross_hair_cursor.h"
 
 #include "movaris/chart/chart_axis.h"
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/drawing.h"
 
 namespace movaris::chart {
 
-CChartCrossHairCursor::CChartCrossHairCursor(CChartWindow* chart, CChartAxis* horizontal, CChartAxis* vertical)
+CChartCrossHairCursor::CChartCrossHairCursor(ChartHost* chart, CChartAxis* horizontal, CChartAxis* vertical)
     : CChartCursor(chart), horizontal_(horizontal), vertical_(vertical) {}
 
 void CChartCrossHairCursor::on_mouse_move(QPoint point) {

@@ -1,12 +1,12 @@
 #include "movaris/chart/drag_line_cursor.h"
 
 #include "movaris/chart/chart_axis.h"
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/drawing.h"
 
 namespace movaris::chart {
 
-CChartDragLineCursor::CChartDragLineCursor(CChartWindow* chart, CChartAxis* axis) : CChartCursor(chart), axis_(axis) {}
+CChartDragLineCursor::CChartDragLineCursor(ChartHost* chart, CChartAxis* axis) : CChartCursor(chart), axis_(axis) {}
 
 void CChartDragLineCursor::on_button_down(QPoint point) {
   if (axis_ == nullptr) return;

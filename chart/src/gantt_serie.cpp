@@ -6,7 +6,7 @@
 
 namespace movaris::chart {
 
-CChartGanttSerie::CChartGanttSerie(CChartWindow* chart) : CChartBarStyled(chart) {
+CChartGanttSerie::CChartGanttSerie(ChartHost* chart) : CChartBarStyled(chart) {
   set_shadow(true);
   set_point_order(kOrderByVertical);
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "band_pixels.h"
+
 namespace movaris::chart {
 
 namespace {
@@ -305,7 +307,7 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
   std::size_t i = begin;
   while (i < end) {
     const std::size_t most = std::min(kChunk, end - i);
-    const std::size_t m = y_.band_pixels(points + i, &SChartXYPoint::Y, most, y_low_, y_high_, chunk_rows);
+    const std::size_t m = band_pixels(y_, points + i, &SChartXYPoint::Y, most, y_low_, y_high_, chunk_rows);
     std::size_t k = 0;
     if (rows == 0 && m > 0) {
       first[0] = before_last = last = lowest = highest = chunk_rows[0];

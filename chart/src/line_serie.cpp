@@ -1,16 +1,18 @@
 #include "movaris/chart/line_serie.h"
 
-#include <QLine>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
-#include "movaris/chart/chart_window.h"
+#include "dashed_line.h"
+#include "kept_polylines.h"
+#include "line_basis.h"
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/drawing.h"
-#include "movaris/chart/thin_line_drawing.h"
+#include "smooth_line.h"
+#include "solid_line.h"
 #include "vector_state.h"
 
 namespace movaris::chart {
@@ -21,6 +23,14 @@ namespace {
 constexpr int kSegmentTolerance = 3;
 constexpr int kPointTolerance = 5;
 }  // namespace
+
+CChartLineSerie::CChartLineSerie(ChartHost* chart)
+    : CChartXYSerie(chart),
+      kept_polylines_(std::make_unique<KeptPolylines>()),
+      dashed_(std::make_unique<DashedLine>()),
+      smooth_line_(std::make_unique<SmoothLine>()) {}
+
+CChartLineSerie::~CChartLineSerie() = default;
 
 void CChartLineSerie::set_pen_width(int width) {
   pen_width_ = width;
@@ -90,130 +100,9 @@ bool CChartLineSerie::holds_runs_per_column(unsigned first, unsigned last) const
   return (last - first + 1) / columns >= ValueBlocks::kSize;
 }
 
-std::vector<double> CChartLineSerie::dash_pattern() const {
-  const QPen styled = pen(colour());
-  if (styled.style() == Qt::SolidLine || styled.style() == Qt::NoPen) return {};
-  std::vector<double> pattern;
-  for (const qreal length : styled.dashPattern()) pattern.push_back(length * styled.widthF());
-  return pattern;
-}
-
 PolylineBuilder::Reduction CChartLineSerie::reduction(unsigned points, int columns) const {
   if (points <= static_cast<unsigned>(std::max(columns, 1))) return PolylineBuilder::kKeepAll;
   return pen(colour()).style() == Qt::SolidLine ? PolylineBuilder::kPixelColumns : PolylineBuilder::kStraightRuns;
-}
-
-namespace {
-
-// The pixels of the plot's columns that the dashes given out so far paint,
-// as runs of rows per column. A thin flat-capped dash down a column paints
-// the rows whose middle lies below its upper end and at or above its lower
-// one (rows counted downwards); what it may paint is taken a pixel wider,
-// what it surely paints a little narrower, so both answers hold. Columns
-// outside the clip are covered: nothing drawn there shows.
-class ColumnCoverage final : public DashCoverage {
- public:
-  explicit ColumnCoverage(const QRect& area) : area_(area), columns_(std::max(area_.width(), 0)) {}
-
-  bool covers(double x, double low, double high) override {
-    const int column = static_cast<int>(x);
-    if (column != x) return false;
-    if (column < area_.left() || column > area_.right()) return true;
-    const int top = std::max(static_cast<int>(std::floor(low)) - 1, area_.top());
-    const int bottom = std::min(static_cast<int>(std::ceil(high)) + 1, area_.bottom());
-    if (top > bottom) return true;
-    const std::vector<std::pair<int, int>>& runs = runs_of(column);
-    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
-                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
-    return after != runs.begin() && std::prev(after)->second >= bottom;
-  }
-
-  void given(double x, double low, double high) override {
-    const int column = static_cast<int>(x);
-    if (column != x || column < area_.left() || column > area_.right()) return;
-    const int top = std::max(static_cast<int>(std::floor(low + kSlack - 0.5)) + 1, area_.top());
-    const int bottom = std::min(static_cast<int>(std::floor(high - kSlack - 0.5)), area_.bottom());
-    if (top > bottom) return;
-    // Joins every run that overlaps or borders the new one.
-    std::vector<std::pair<int, int>>& runs = runs_of(column);
-    auto first = std::lower_bound(runs.begin(), runs.end(), top,
-                                  [](const std::pair<int, int>& run, int v) { return run.second + 1 < v; });
-    auto last = first;
-    int from = top;
-    int to = bottom;
-    while (last != runs.end() && last->first <= to + 1) {
-      from = std::min(from, last->first);
-      to = std::max(to, last->second);
-      ++last;
-    }
-    first = runs.erase(first, last);
-    runs.insert(first, {from, to});
-  }
-
- private:
-  // More than the raster engine's rounding of a line's ends (to 1/64 pixel).
-  static constexpr double kSlack = 1.0 / 32;
-  // Rows, both ends included; apart, ascending.
-  std::vector<std::pair<int, int>>& runs_of(int x) { return columns_[static_cast<std::size_t>(x - area_.left())]; }
-
-  QRect area_;
-  std::vector<std::vector<std::pair<int, int>>> columns_;
-};
-
-}  // namespace
-
-void CChartLineSerie::draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher,
-                                     QImage* plain_image, const QRect& clip) const {
-  QPen line_pen = pen(colour);
-  if (line_pen.style() == Qt::NoPen) return;
-  if (line_pen.style() == Qt::SolidLine) {
-    painter.setPen(line_pen);
-    if (plain_image != nullptr && draws_thin_line(painter, *plain_image)) {
-      draw_thin_polylines(painter, *plain_image, clip, lines);
-      return;
-    }
-    for (std::size_t k = 0; k < lines.count(); ++k) {
-      if (lines.has_cut(k)) {
-        const std::vector<QPointF> exact = lines.exact(k);
-        painter.drawPolyline(exact.data(), static_cast<int>(exact.size()));
-      } else {
-        painter.drawPolyline(lines.vertices.data() + lines.begin_of(k),
-                             static_cast<int>(lines.end_of(k) - lines.begin_of(k)));
-      }
-    }
-    return;
-  }
-  line_pen.setStyle(Qt::SolidLine);
-  painter.setPen(line_pen);
-  dashes(lines, dasher, dash_coverage_area(painter, plain_image), [&painter](const QLineF* batch, std::size_t n) {
-    painter.drawLines(batch, static_cast<int>(n));
-    clear_upper_vector_state();  // the dashes go on being computed
-  });
-}
-
-std::optional<QRect> CChartLineSerie::dash_coverage_area(const QPainter& painter, const QImage* plain_image) const {
-  // A thin dashed line drawn straight onto an image's pixels leaves out the
-  // dashes down a pixel column that its other dashes paint over.
-  const QPen line_pen = pen(colour());
-  if (plain_image == nullptr || line_pen.widthF() > 1 || line_pen.color().alpha() != 255 ||
-      painter.testRenderHint(QPainter::Antialiasing)) {
-    return std::nullopt;
-  }
-  return clipping_rect().to_qrect() & plain_image->rect();
-}
-
-void CChartLineSerie::dashes(const Polylines& lines, Dasher* dasher, const std::optional<QRect>& coverage_area,
-                             const Dasher::DashBatch& batch) const {
-  std::optional<ColumnCoverage> coverage;
-  if (coverage_area) coverage.emplace(*coverage_area);
-  dasher->dashes(lines, coverage ? &*coverage : nullptr, batch);
-}
-
-void CChartLineSerie::draw_dashes(QPainter& painter, COLORREF colour, const std::vector<QLineF>& dashes) const {
-  QPen line_pen = pen(colour);
-  line_pen.setStyle(Qt::SolidLine);
-  painter.setPen(line_pen);
-  painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
 }
 
 bool CChartLineSerie::drawn_range(unsigned* first, unsigned* last) const {
@@ -250,31 +139,51 @@ std::vector<QPolygon> CChartLineSerie::visible_polylines() const {
   return result;
 }
 
-std::vector<std::vector<QPointF>> CChartLineSerie::bezier_runs() const {
-  std::vector<std::vector<QPointF>> runs;
-  std::vector<QPointF> run;
-  const auto flush = [&] {
-    if (run.size() >= 2) {
-      const BezierControls controls = bezier_controls(run);
-      std::vector<QPointF> sequence{run.front()};
-      for (std::size_t i = 0; i + 1 < run.size(); ++i) {
-        sequence.push_back(controls.first[i]);
-        sequence.push_back(controls.second[i]);
-        sequence.push_back(run[i + 1]);
-      }
-      runs.push_back(std::move(sequence));
-    }
-    run.clear();
+LineBasis CChartLineSerie::basis() const {
+  LineBasis basis;
+  basis.count = store_.count();
+  basis.revision = store_.revision();
+  basis.horizontal = horizontal_axis();
+  basis.vertical = vertical_axis();
+  if (basis.horizontal != nullptr) basis.horizontal_scale = basis.horizontal->scale();
+  if (basis.vertical != nullptr) basis.vertical_scale = basis.vertical->scale();
+  basis.between_ticks = (basis.horizontal != nullptr && basis.horizontal->labels_between_ticks()) ||
+                        (basis.vertical != nullptr && basis.vertical->labels_between_ticks());
+  return basis;
+}
+
+std::vector<PixelRun> CChartLineSerie::pixel_runs(unsigned begin) const {
+  std::vector<PixelRun> runs;
+  PixelRun run{begin, {}};
+  const auto end_run = [&](unsigned next) {
+    if (run.pixels.size() >= 2) runs.push_back(std::move(run));
+    run = PixelRun{next, {}};
   };
-  for (unsigned i = 0; i < store_.count(); ++i) {
+  for (unsigned i = begin; i < store_.count(); ++i) {
     const SChartXYPoint& p = store_[i];
     if (!shows_point(p.X, p.Y)) {
-      flush();
+      end_run(i + 1);
       continue;
     }
-    run.push_back(value_to_screen(p.X, p.Y));
+    run.pixels.push_back(value_to_screen(p.X, p.Y));
   }
-  flush();
+  end_run(store_.count());
+  return runs;
+}
+
+std::vector<std::vector<QPointF>> CChartLineSerie::bezier_runs() const {
+  std::vector<std::vector<QPointF>> runs;
+  for (const PixelRun& run : pixel_runs(0)) {
+    const std::vector<QPointF>& p = run.pixels;
+    const BezierControls controls = bezier_controls(p);
+    std::vector<QPointF> sequence{p.front()};
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+      sequence.push_back(controls.first[i]);
+      sequence.push_back(controls.second[i]);
+      sequence.push_back(p[i + 1]);
+    }
+    runs.push_back(std::move(sequence));
+  }
   return runs;
 }
 
@@ -284,161 +193,67 @@ void CChartLineSerie::draw_all(QPainter& painter) {
   unsigned last = 0;
   if (!drawn_range(&first, &last) || last - first < 1) return;
 
-  const int depth = shadow_depth();
   const QPen previous_pen = painter.pen();
   // Nothing between the painter and the image's pixels but the clip set here.
   QImage* plain_image = plain_image_target(painter);
   painter.setBackgroundMode(Qt::TransparentMode);
   const QRect clip = clipping_rect().to_qrect();
   painter.setClipRect(clip, Qt::IntersectClip);
-  if (!smooth_) {
-    DrawnLines drawn;
-    drawn.state = smooth_state();
-    drawn.first = first;
-    drawn.last = last;
-    drawn.reduction = reduction(last - first + 1, clipping_rect().width());
-    drawn.clip = clipping_rect();
-    if (drawn_lines_ != drawn) {
-      drawn_lines_.reset();  // kept only once built
-      if (store_.order() == kOrderByHorizontal && holds_runs_per_column(first, last)) store_.update_value_blocks();
-      drawn_polylines_ = polylines(first, last, drawn.reduction);
-      drawn_lines_ = drawn;
-    }
-    const Polylines& lines = drawn_polylines_;
-    last_drawn_index_ = last;
-    dasher_ = Dasher(dash_pattern());
-    if (has_shadow()) {
-      Polylines moved = lines;
-      moved.move_by(QPoint(depth, depth));
-      Dasher shadow_dasher = dasher_;
-      draw_polylines(painter, moved, shadow_colour(), &shadow_dasher, nullptr, clip);
-    }
-    QImage* line_image = has_shadow() ? nullptr : plain_image;
-    if (dasher_.pattern().empty() || pen(colour()).style() == Qt::NoPen) {
-      draw_polylines(painter, lines, colour(), &dasher_, line_image, clip);
-    } else {
-      DrawnDashes dashed;
-      dashed.lines = drawn;
-      dashed.pattern = dasher_.pattern();
-      dashed.coverage_area = dash_coverage_area(painter, line_image);
-      if (dashed.coverage_area) {
-        dashed.image_size = line_image->size();
-        dashed.image_format = line_image->format();
-      }
-      if (drawn_dashes_ != dashed) {
-        drawn_dashes_.reset();  // kept only once built
-        drawn_dash_lines_.clear();
-        drawn_dash_pixels_.reset();
-        if (dashed.coverage_area) {
-          QPen dash_pen = pen(colour());
-          dash_pen.setStyle(Qt::SolidLine);
-          drawn_dash_pixels_ = PaintedRuns::of_drawing(*line_image, clip, dash_pen, [&](QPainter& blank) {
-            dashes(lines, &dasher_, dashed.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
-              blank.drawLines(batch, static_cast<int>(n));
-              clear_upper_vector_state();  // the dashes go on being computed
-            });
-          });
-        } else {
-          dashes(lines, &dasher_, std::nullopt, [this](const QLineF* batch, std::size_t n) {
-            drawn_dash_lines_.insert(drawn_dash_lines_.end(), batch, batch + n);
-          });
-        }
-        dasher_after_drawn_ = dasher_;
-        drawn_dashes_ = std::move(dashed);
-      }
-      dasher_ = dasher_after_drawn_;
-      if (drawn_dash_pixels_) {
-        drawn_dash_pixels_->write(*line_image, pen(colour()).color().rgba());
-      } else {
-        draw_dashes(painter, colour(), drawn_dash_lines_);
-      }
-    }
+  if (smooth_) {
+    const std::optional<QPen> shadow_pen = has_shadow() ? std::optional(pen(shadow_colour())) : std::nullopt;
+    smooth_line_->draw(painter, bezier_runs(), pen(colour()), shadow_pen, shadow_depth(), basis());
   } else {
-    smooth_drawn_ = smooth_state();
-    QPainterPath path;
-    for (const std::vector<QPointF>& sequence : bezier_runs()) {
-      path.moveTo(sequence[0]);
-      for (std::size_t i = 1; i + 2 < sequence.size(); i += 3) {
-        path.cubicTo(sequence[i], sequence[i + 1], sequence[i + 2]);
-      }
-    }
-    const QBrush previous_brush = painter.brush();
-    painter.setBrush(Qt::NoBrush);
-    if (has_shadow()) {
-      painter.setPen(pen(shadow_colour()));
-      painter.drawPath(path.translated(depth, depth));
-    }
-    painter.setPen(pen(colour()));
-    painter.drawPath(path);
-    painter.setBrush(previous_brush);
+    draw_straight(painter, first, last, plain_image, clip);
   }
   painter.setClipping(false);
   painter.setPen(previous_pen);
 }
 
-CChartLineSerie::SmoothDrawn CChartLineSerie::smooth_state() const {
-  SmoothDrawn state;
-  state.count = store_.count();
-  state.revision = store_.revision();
-  state.horizontal = horizontal_axis();
-  state.vertical = vertical_axis();
-  if (state.horizontal != nullptr) state.horizontal_scale = state.horizontal->scale();
-  if (state.vertical != nullptr) state.vertical_scale = state.vertical->scale();
-  state.between_ticks = (state.horizontal != nullptr && state.horizontal->labels_between_ticks()) ||
-                        (state.vertical != nullptr && state.vertical->labels_between_ticks());
-  return state;
+void CChartLineSerie::draw_straight(QPainter& painter, unsigned first, unsigned last, QImage* plain_image,
+                                    const QRect& clip) {
+  KeptPolylines::Source source;
+  source.basis = basis();
+  source.first = first;
+  source.last = last;
+  source.reduction = reduction(last - first + 1, clipping_rect().width());
+  source.clip = clipping_rect();
+  const Polylines& lines = kept_polylines_->of(source, [&] {
+    if (store_.order() == kOrderByHorizontal && holds_runs_per_column(first, last)) store_.update_value_blocks();
+    return polylines(first, last, source.reduction);
+  });
+  last_drawn_index_ = last;
+  const QPen line_pen = pen(colour());
+  const std::vector<double> pattern = dash_pattern_of(line_pen);
+  dashed_->restart(pattern);
+  if (line_pen.style() == Qt::NoPen) return;
+  if (has_shadow()) {
+    Polylines moved = lines;
+    moved.move_by(QPoint(shadow_depth(), shadow_depth()));
+    if (pattern.empty()) {
+      draw_solid_polylines(painter, moved, pen(shadow_colour()), nullptr, clip);
+    } else {
+      Dasher shadow_dasher(pattern);
+      draw_dashes(painter, moved, shadow_dasher, pen(shadow_colour()), std::nullopt);
+    }
+  }
+  // Over a shadow the line goes through the painter.
+  QImage* line_image = has_shadow() ? nullptr : plain_image;
+  if (pattern.empty()) {
+    draw_solid_polylines(painter, lines, line_pen, line_image, clip);
+  } else {
+    dashed_->draw_again(painter, lines, kept_polylines_->generation(), line_pen, line_image, clip);
+  }
 }
 
 void CChartLineSerie::draw_smooth_tail(QPainter& painter) {
-  // A point moves the control points of the segments before it by less
-  // than (2 - sqrt 3)^k at k segments' distance: beyond kReach segments by
-  // nothing a double holds. So the segments from kReach before the last
-  // drawn point on change, and a system over kReach more points before
-  // them gives their control points as the whole curve's system does.
-  constexpr unsigned kReach = 40;
-  SmoothDrawn now = smooth_state();
-  const unsigned drawn = smooth_drawn_.count;
-  now.count = drawn;
-  if (drawn < 2 || drawn > store_.count() || !(now == smooth_drawn_)) {
+  const LineBasis now = basis();
+  const std::optional<unsigned> begin = smooth_line_->tail_begin(now);
+  if (!begin) {
     draw_all(painter);
     return;
   }
-  const unsigned n = store_.count();
-  if (drawn == n) return;
-  const unsigned from = drawn - 1 > kReach ? drawn - 1 - kReach : 0;
-  const unsigned begin = from > kReach ? from - kReach : 0;
-  QPainterPath path;
-  std::vector<QPointF> run;
-  // Runs end where a point has no place; each draws its segments from `from` on.
-  unsigned run_begin = begin;
-  const auto flush = [&] {
-    if (run.size() >= 2) {
-      const BezierControls controls = bezier_controls(run);
-      const std::size_t first = from > run_begin ? from - run_begin : 0;
-      if (first + 1 < run.size()) path.moveTo(run[first]);
-      for (std::size_t i = first; i + 1 < run.size(); ++i)
-        path.cubicTo(controls.first[i], controls.second[i], run[i + 1]);
-    }
-    run.clear();
-  };
-  for (unsigned i = begin; i < n; ++i) {
-    const SChartXYPoint& p = store_[i];
-    if (!shows_point(p.X, p.Y)) {
-      flush();
-      run_begin = i + 1;
-      continue;
-    }
-    run.push_back(value_to_screen(p.X, p.Y));
-  }
-  flush();
-  painter.save();
-  painter.setBackgroundMode(Qt::TransparentMode);
-  painter.setClipRect(clipping_rect().to_qrect(), Qt::IntersectClip);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(pen(colour()));
-  painter.drawPath(path);
-  painter.restore();
-  smooth_drawn_.count = n;
+  if (now.count == smooth_line_->drawn_count()) return;
+  smooth_line_->draw_tail(painter, pixel_runs(*begin), pen(colour()), clipping_rect().to_qrect(), now.count);
 }
 
 void CChartLineSerie::draw_new_points(QPainter& painter) {
@@ -460,14 +275,22 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   const ChartRect clip{plot.left, plot.top, plot.right + 1, plot.bottom + 1};
   const Polylines lines = polylines(first, last, reduction(last - first + 1, plot.width()));
   last_drawn_index_ = last;
+  const QPen line_pen = pen(colour());
   // A line drawn from its first point starts its dashes afresh; one that
   // goes on continues the pattern where the last drawing left it.
-  if (first == 0 || dasher_.pattern() != dash_pattern()) dasher_ = Dasher(dash_pattern());
+  const std::vector<double> pattern = dash_pattern_of(line_pen);
+  if (first == 0 || dashed_->pattern() != pattern) dashed_->restart(pattern);
+  if (line_pen.style() == Qt::NoPen) return;
   QImage* plain_image = plain_image_target(painter);
   painter.save();
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
-  draw_polylines(painter, lines, colour(), &dasher_, plain_image, clip.to_qrect());
+  if (pattern.empty()) {
+    draw_solid_polylines(painter, lines, line_pen, plain_image, clip.to_qrect());
+  } else {
+    dashed_->draw_next(painter, lines, line_pen,
+                       dash_coverage_area(painter, plain_image, line_pen, clipping_rect().to_qrect()));
+  }
   painter.restore();
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "movaris/chart/chart_window.h"
 #include "movaris/chart/log_scale.h"
 
 namespace movaris::chart {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "movaris/chart/chart_axis.h"
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 
 namespace movaris::chart {
 

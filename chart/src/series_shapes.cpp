@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "movaris/chart/chart_axis.h"
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
+#include "movaris/chart/chart_serie.h"
 #include "movaris/chart/gradient.h"
 
 namespace movaris::chart {
@@ -55,13 +56,13 @@ void fill_bar(QPainter& painter, const ChartRect& rect, const BarLook& look) {
 
 void show_added_points(CChartSerie& series, bool inserted_before_drawn) {
   series.update_axes(false);
-  CChartWindow* window = series.chart();
-  if (window == nullptr) return;
+  ChartHost* host = series.chart();
+  if (host == nullptr) return;
   if (inserted_before_drawn) {
-    window->redraw();
+    host->redraw();
     return;
   }
-  window->draw_new_points_later(&series);
+  host->draw_new_points_later(&series);
 }
 
 }  // namespace movaris::chart

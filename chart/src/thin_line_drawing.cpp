@@ -130,20 +130,39 @@ class Stroke {
       }
       last_direction_ = direction;
       last_axis_aligned_ = axis_aligned;
-      do {
-        paint<kSteep>(at, static_cast<int>(minor >> 16));
-        minor += increment;
-      } while (++at < stop);
+      paint_run<kSteep>(at, std::max(stop, at + 1), minor, increment);
       last_ = kSteep ? QPoint(final_pixel.minor, final_pixel.major) : QPoint(final_pixel.major, final_pixel.minor);
     }
   }
 
+  // Paints the pixels (major, minor >> 16) for major from `at` up to `end`,
+  // minor going on by `increment`, those inside the clip. Along, the run is
+  // cut to the clip first; across, a pixel outside goes to a spare. The
+  // loop then has no branch but its own, so its speed does not hang on
+  // where the linker happens to place it.
   template <bool kSteep>
-  void paint(int major, int minor) {
-    const int x = kSteep ? minor : major;
-    const int y = kSteep ? major : minor;
-    if (x < clip_.left() || x > clip_.right() || y < clip_.top() || y > clip_.bottom()) return;
-    pixels_[static_cast<qsizetype>(y) * stride_ + x] = colour_;
+  void paint_run(int at, int end, std::int64_t minor, std::int64_t increment) {
+    const int major_low = kSteep ? clip_.top() : clip_.left();
+    const int major_high = kSteep ? clip_.bottom() : clip_.right();
+    const int minor_low = kSteep ? clip_.left() : clip_.top();
+    const int minor_high = kSteep ? clip_.right() : clip_.bottom();
+    if (minor_high < minor_low) return;
+    if (at < major_low) {
+      minor += std::int64_t{major_low - at} * increment;
+      at = major_low;
+    }
+    end = std::min(end, major_high + 1);
+    const auto minor_span = static_cast<unsigned>(minor_high - minor_low);
+    const qsizetype major_step = kSteep ? stride_ : 1;
+    const qsizetype minor_step = kSteep ? 1 : stride_;
+    QRgb* const pixels = pixels_;
+    const QRgb colour = colour_;
+    QRgb spare;
+    for (; at < end; ++at, minor += increment) {
+      const int across = static_cast<int>(minor >> 16);
+      const qsizetype index = at * major_step + across * minor_step;
+      *(static_cast<unsigned>(across - minor_low) <= minor_span ? pixels + index : &spare) = colour;
+    }
   }
 
   QRect clip_;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "movaris/chart/chart_window.h"
+#include "movaris/chart/chart_host.h"
 
 namespace movaris::chart {
 
@@ -54,15 +54,15 @@ void CChartXYSerie::set_point_y(unsigned index, double value) {
 
 void CChartXYSerie::show_added_points(unsigned lowest_insert) {
   update_axes(false);
-  CChartWindow* window = chart();
-  if (window == nullptr) return;
+  ChartHost* host = chart();
+  if (host == nullptr) return;
   // Segments already on the screen moved along with the inserted point:
   // only a full redraw shows them right.
   if (lowest_insert != CChartPointStore<SChartXYPoint>::kNoInsert && lowest_insert <= last_drawn_index_) {
-    window->redraw();
+    host->redraw();
     return;
   }
-  window->draw_new_points_later(this);
+  host->draw_new_points_later(this);
 }
 
 std::vector<double> CChartXYSerie::solve_bezier_system(const std::vector<double>& rhs) {

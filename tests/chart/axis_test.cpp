@@ -61,27 +61,22 @@ TEST_P(AxisLayout, PlotShrinksByEachAxisMargin) {
   EXPECT_EQ(chart.plotting_rect(), c.plot) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AxisLayout,
-                         ::testing::Values(
-                             // Left: margin 12 + 10, top 3 + 6 + 3. Bottom: margin 12 + 6, right 397 - 6 - 3.
-                             LayoutCase{"left and bottom", {0, 1}, "", "", false, 0, "", {25, 12, 388, 279}},
-                             // Captions measure (12 + 4, 30 + 4) upright and (24 + 4, 12 + 4) flat.
-                             LayoutCase{"with captions", {0, 1}, "Speed", "Time", false, 0, "", {41, 12, 388, 263}},
-                             // Without a left or bottom axis, half a label of the top axis stays free on
-                             // the left (3 + 6 + 3) and half one of the right axis below (297 - 6 - 3).
-                             LayoutCase{"right and top", {2, 3}, "", "", false, 0, "", {12, 21, 375, 288}},
-                             LayoutCase{"hidden left axis takes nothing but half a bottom label",
-                                        {0, 1},
-                                        "",
-                                        "",
-                                        true,
-                                        0,
-                                        "",
-                                        {12, 3, 388, 279}},
-                             LayoutCase{"fixed margin", {0, 1}, "", "", false, 50, "", {53, 12, 388, 279}},
-                             // The title line takes 4 + 16 + 2 off the top.
-                             LayoutCase{"below a title", {0, 1}, "", "", false, 0, "Title", {25, 34, 388, 279}}),
-                         [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxisLayout,
+    ::testing::Values(
+        // Left: margin 12 + 10, top 3 + 6 + 3. Bottom: margin 12 + 6, right 397 - 6 - 3.
+        LayoutCase{"left and bottom", {0, 1}, "", "", false, 0, "", {25, 12, 388, 279}},
+        // Captions measure (12 + 4, 30 + 4) upright and (24 + 4, 12 + 4) flat.
+        LayoutCase{"with captions", {0, 1}, "Speed", "Time", false, 0, "", {41, 12, 388, 263}},
+        // Without a left or bottom axis, half a label of the top axis stays free on
+        // the left (3 + 6 + 3) and half one of the right axis below (297 - 6 - 3).
+        LayoutCase{"right and top", {2, 3}, "", "", false, 0, "", {12, 21, 375, 288}},
+        LayoutCase{
+            "hidden left axis takes nothing but half a bottom label", {0, 1}, "", "", true, 0, "", {12, 3, 388, 279}},
+        LayoutCase{"fixed margin", {0, 1}, "", "", false, 50, "", {53, 12, 388, 279}},
+        // The title line takes 4 + 16 + 2 off the top.
+        LayoutCase{"below a title", {0, 1}, "", "", false, 0, "Title", {25, 34, 388, 279}}),
+    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST(AxisLayout, AxisRectanglesReachThePlot) {
   mc::CChartWindow chart;

@@ -197,9 +197,9 @@ TEST(LabelLayout, EveryLabelStaysInsideTheWindowInRandomLayouts) {
         const mc::ChartRect& r = cell.rect;
         if (r.left < window.left || r.top < window.top || r.right > window.right || r.bottom > window.bottom) {
           if (++outside <= 5) {
-            ADD_FAILURE() << "layout " << layout << ", axis " << position << ": label " << cell.text << " at "
-                          << r.left << "," << r.top << " to " << r.right << "," << r.bottom << " in a window "
-                          << window.right << " x " << window.bottom;
+            ADD_FAILURE() << "layout " << layout << ", axis " << position << ": label " << cell.text << " at " << r.left
+                          << "," << r.top << " to " << r.right << "," << r.bottom << " in a window " << window.right
+                          << " x " << window.bottom;
           }
         }
       }
@@ -268,24 +268,21 @@ constexpr double kTop = 1.7e308;
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, ExtremeRanges,
-    ::testing::Values(ExtremeMove{"pan past the largest double", false, 1e300, kTop, ExtremeMove::kPan, -40, false},
-                      ExtremeMove{"pan back from the largest double", false, 1e300, kTop, ExtremeMove::kPan, 40, true},
-                      ExtremeMove{"pan of a range that spans every double", false, -kTop, kTop, ExtremeMove::kPan, 40,
-                                  false},
-                      ExtremeMove{"pan of a range up to infinity", false, 0, kInfinity, ExtremeMove::kPan, 40, false},
-                      ExtremeMove{"zoom into a range up to infinity", false, 0, kInfinity, ExtremeMove::kZoom, 60,
-                                  false},
-                      ExtremeMove{"scroll past the largest double", false, 1e300, kTop, ExtremeMove::kScroll, 30,
-                                  false},
-                      ExtremeMove{"logarithmic pan past the largest double", true, 1e300, kTop, ExtremeMove::kPan,
-                                  -40, false},
-                      ExtremeMove{"logarithmic pan back from the largest double", true, 1e300, kTop,
-                                  ExtremeMove::kPan, 40, true},
-                      ExtremeMove{"logarithmic scroll below the smallest double", true, 1e-300, 1e-200,
-                                  ExtremeMove::kScroll, -30, false}),
+    ::testing::Values(
+        ExtremeMove{"pan past the largest double", false, 1e300, kTop, ExtremeMove::kPan, -40, false},
+        ExtremeMove{"pan back from the largest double", false, 1e300, kTop, ExtremeMove::kPan, 40, true},
+        ExtremeMove{"pan of a range that spans every double", false, -kTop, kTop, ExtremeMove::kPan, 40, false},
+        ExtremeMove{"pan of a range up to infinity", false, 0, kInfinity, ExtremeMove::kPan, 40, false},
+        ExtremeMove{"zoom into a range up to infinity", false, 0, kInfinity, ExtremeMove::kZoom, 60, false},
+        ExtremeMove{"scroll past the largest double", false, 1e300, kTop, ExtremeMove::kScroll, 30, false},
+        ExtremeMove{"logarithmic pan past the largest double", true, 1e300, kTop, ExtremeMove::kPan, -40, false},
+        ExtremeMove{"logarithmic pan back from the largest double", true, 1e300, kTop, ExtremeMove::kPan, 40, true},
+        ExtremeMove{"logarithmic scroll below the smallest double", true, 1e-300, 1e-200, ExtremeMove::kScroll, -30,
+                    false}),
     [](const ::testing::TestParamInfo<ExtremeMove>& move) {
       std::string name;
-      for (const char ch : std::string(move.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      for (const char ch : std::string(move.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
 

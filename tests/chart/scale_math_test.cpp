@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "band_pixels.h"
 #include "movaris/chart/scale_math.h"
 
 namespace mc = movaris::chart;
@@ -138,7 +139,7 @@ TEST(LinearPixelMap, BandPixelsAreTheExactPixels) {
         }
       }
       std::vector<int> pixels(items.size());
-      ASSERT_EQ(map.band_pixels(items.data(), &Item::value, items.size(), low, high, pixels.data()), items.size());
+      ASSERT_EQ(mc::band_pixels(map, items.data(), &Item::value, items.size(), low, high, pixels.data()), items.size());
       int differing = 0;
       for (std::size_t i = 0; i < items.size(); ++i) {
         differing += pixels[i] == static_cast<int>(map.exact_pixel(items[i].value)) ? 0 : 1;
@@ -160,7 +161,7 @@ TEST(LinearPixelMap, BandPixelsStopAtTheFirstValueOutsideTheLimits) {
       std::vector<Item> items;
       for (std::size_t i = 0; i < 9; ++i) items.push_back({i == at ? outside : 0.1 * static_cast<double>(i) - 0.4});
       std::vector<int> pixels(items.size(), -1);
-      EXPECT_EQ(map.band_pixels(items.data(), &Item::value, items.size(), -1.0, 1.0, pixels.data()), at)
+      EXPECT_EQ(mc::band_pixels(map, items.data(), &Item::value, items.size(), -1.0, 1.0, pixels.data()), at)
           << outside << " at " << at;
       for (std::size_t i = 0; i < at; ++i) EXPECT_EQ(pixels[i], map.exact_pixel(items[i].value)) << i;
     }

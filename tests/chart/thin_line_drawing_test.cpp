@@ -98,7 +98,7 @@ TEST_P(ThinLine, PaintsThePixelsOfThePolylines) {
     }
     for (std::size_t i = 1; i < lines.vertices.size(); ++i) {
       long_vertical += lines.vertices[i].x() == lines.vertices[i - 1].x() &&
-             std::abs(lines.vertices[i].y() - lines.vertices[i - 1].y()) >= 8;
+                       std::abs(lines.vertices[i].y() - lines.vertices[i - 1].y()) >= 8;
     }
   }
   EXPECT_EQ(differing, 0);
@@ -116,8 +116,8 @@ std::vector<ThinCase> thin_cases() {
   };
   const Shape zigzag = [](Random& r, int y) { return y < 80 ? 80 + r.below(70) : 10 + r.below(70); };
   std::vector<ThinCase> cases;
-  for (const auto& [reduction, name] :
-       {std::pair{mc::PolylineBuilder::kKeepAll, "every vertex"}, std::pair{mc::PolylineBuilder::kPixelColumns, "columns"}}) {
+  for (const auto& [reduction, name] : {std::pair{mc::PolylineBuilder::kKeepAll, "every vertex"},
+                                        std::pair{mc::PolylineBuilder::kPixelColumns, "columns"}}) {
     const std::string suffix = std::string(", ") + name;
     cases.push_back({"jumps, many per column" + suffix, jumps, 0.08, reduction});
     cases.push_back({"jumps, one per column" + suffix, jumps, 0.6, reduction});
@@ -128,8 +128,8 @@ std::vector<ThinCase> thin_cases() {
     cases.push_back({"near the edges" + suffix, near_edges, 0.2, reduction});
     cases.push_back({"zigzag" + suffix, zigzag, 0.1, reduction});
   }
-  cases.push_back({"jumps, premultiplied", jumps, 0.1, mc::PolylineBuilder::kPixelColumns,
-                   QImage::Format_ARGB32_Premultiplied});
+  cases.push_back(
+      {"jumps, premultiplied", jumps, 0.1, mc::PolylineBuilder::kPixelColumns, QImage::Format_ARGB32_Premultiplied});
   return cases;
 }
 

@@ -177,8 +177,8 @@ TEST_F(JoystickWindow, ALostLinkEndsACalibrationAndTheDisplayRunsAgainWhenTheCon
   EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
   const QString message = text(window, 1008);
   const std::string link_lost = lookup_text("Job end", "Link lost");
-  EXPECT_TRUE(message.startsWith(to_display(lookup_text("Start Page", "Communication error") + "\r\n" +
-                                            link_lost.substr(0, link_lost.find('%')))))
+  EXPECT_TRUE(message.startsWith(
+      to_display(lookup_text("Start Page", "Communication error") + "\r\n" + link_lost.substr(0, link_lost.find('%')))))
       << message.toStdString();
   EXPECT_EQ(box.named("stop").size(), 4u) << "every axis stopped";
   EXPECT_EQ(window->calibration().values()[0], kCalibrationReset) << "nothing measured is kept";

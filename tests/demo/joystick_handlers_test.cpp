@@ -124,7 +124,7 @@ TEST_F(JoystickHandlers, LoadedValuesTheUserCannotSeeNeverBlockApply) {
 // Values as read that the fields' checks would refuse never block a handler
 // and go back exactly as read; typed ones are checked.
 TEST_F(JoystickHandlers, ValuesAsReadNeverBlockAndGoBackAsRead) {
-  set_param_int(128, 0);         // dead band below 1
+  set_param_int(128, 0);        // dead band below 1
   set_param_int(46, 16777217);  // a sleep time no float of seconds gives back
   CJoystickDialog* window = open_connected();
   click(window, 1331);

@@ -52,8 +52,8 @@ TEST(Frame, DecodeRejectsBadChecksumAndImpossibleLengths) {
     std::uint8_t request_length, reply_length;
     bool ok;
   };
-  for (const Case c : {Case{3, 1, false}, Case{4, 0, false}, Case{64, 61, true}, Case{65, 1, false},
-                       Case{4, 62, false}, Case{4, 1, true}}) {
+  for (const Case c : {Case{3, 1, false}, Case{4, 0, false}, Case{64, 61, true}, Case{65, 1, false}, Case{4, 62, false},
+                       Case{4, 1, true}}) {
     mp::Frame f = good;
     f[1] = c.request_length;
     f[2] = c.reply_length;

@@ -115,9 +115,8 @@ class CloseDuringAStep : public DiagnosisPage, public ::testing::WithParamInterf
     param_page->select_axis();
     click(param_page, 1033);
     ASSERT_TRUE(param_page->diagnosis().running());
-    ASSERT_TRUE(run_page_until([&] {
-      return sim().with_model([](movaris::sim::Model& m) { return (m.axis_status(kAxisU) & 0x20) != 0; });
-    }));
+    ASSERT_TRUE(run_page_until(
+        [&] { return sim().with_model([](movaris::sim::Model& m) { return (m.axis_status(kAxisU) & 0x20) != 0; }); }));
     ASSERT_EQ(param_page->diagnosis().state(), U_FIRST_LIMIT) << param_page->diagnosis().log();
   }
   // Queues the request so that the poll's event loop delivers it.

@@ -222,9 +222,8 @@ TEST_F(MorePage, WithoutFocusTheReserveEditChangedLastIsSet) {
 TEST_F(MorePage, AReserveTextThatIsNoNumberWritesNothing) {
   set_int(0, 5);
   open();
-  for (const auto& [number, value, kind_edit] :
-       {std::tuple{"abc", "7", 1016}, std::tuple{"12x", "7", 1016}, std::tuple{"1941", "seven", 1016},
-        std::tuple{"1941", "2,5", 1017}}) {
+  for (const auto& [number, value, kind_edit] : {std::tuple{"abc", "7", 1016}, std::tuple{"12x", "7", 1016},
+                                                 std::tuple{"1941", "seven", 1016}, std::tuple{"1941", "2,5", 1017}}) {
     SCOPED_TRACE(std::string(number) + " " + value);
     enter(1519, number);
     enter(kind_edit, value);

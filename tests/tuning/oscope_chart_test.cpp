@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chart_test_support.h"
-#include "temp_dir.h"
 #include "movaris/chart/chart_window.h"
+#include "temp_dir.h"
 #include "tunewright/tuning/oscope_chart.h"
 
 namespace tunewright {
@@ -38,7 +38,8 @@ RampCurves synthetic_ramp() {
 TEST(OscopeChart, RendersBothCurvesOnTheirAxes) {
   // The title comes from the language file of the working directory.
   testing::TempDir dir;
-  dir.write("Language.ini", testing::read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini"));
+  dir.write("Language.ini",
+            testing::read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.ini"));
   dir.enter();
   mc::CChartWindow chart;
   chart.resize(760, 380);

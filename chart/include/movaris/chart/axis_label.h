@@ -12,7 +12,7 @@
 
 namespace movaris::chart {
 
-class CChartWindow;
+class ChartHost;
 
 class CChartAxisLabel {
  public:
@@ -37,13 +37,13 @@ class CChartAxisLabel {
   CChartFontSpec& font() { return font_; }
 
   // Set by the axis that owns the caption.
-  void set_chart(CChartWindow* chart) { chart_ = chart; }
+  void set_chart(ChartHost* chart) { chart_ = chart; }
   void set_horizontal(bool horizontal);
 
  private:
   void request_redraw();
 
-  CChartWindow* chart_ = nullptr;
+  ChartHost* chart_ = nullptr;
   bool visible_ = true;
   ChartRect rect_;
   COLORREF text_colour_ = 0;

@@ -18,7 +18,7 @@ namespace movaris::chart {
 
 class CChartBarSerie : public CChartBarStyled<CChartXYSerie> {
  public:
-  explicit CChartBarSerie(CChartWindow* chart);
+  explicit CChartBarSerie(ChartHost* chart);
   ~CChartBarSerie() override;
 
   void set_bar_width(int width);

@@ -10,7 +10,7 @@ namespace movaris::chart {
 
 class CChartCandlestickSerie : public CChartSerieBase<SChartCandlestickPoint> {
  public:
-  explicit CChartCandlestickSerie(CChartWindow* chart);
+  explicit CChartCandlestickSerie(ChartHost* chart);
 
   void set_width(int width);
   int width() const { return width_; }

@@ -30,7 +30,7 @@
 
 namespace movaris::chart {
 
-class CChartWindow;
+class ChartHost;
 class CChartSerie;
 
 enum AxisPosition { kLeftAxis = 0, kBottomAxis = 1, kRightAxis = 2, kTopAxis = 3 };
@@ -146,12 +146,12 @@ class CChartAxis {
   int font_size() const { return tick_font_size_; }
   const std::string& font_face() const { return tick_font_face_; }
   const std::vector<CChartSerie*>& series() const { return series_; }
-  CChartWindow* chart() const { return chart_; }
+  ChartHost* chart() const { return chart_; }
   AxisScale scale() const;
   int position() const;
 
   // Used by the chart while it attaches, lays out and draws its axes.
-  void set_parent(CChartWindow* chart);
+  void set_parent(ChartHost* chart);
   void set_secondary(bool secondary) { secondary_ = secondary; }
   void set_horizontal(bool horizontal);
   void create_scroll_bar(const ChartRect& plot);
@@ -194,7 +194,7 @@ class CChartAxis {
   // Where the label of a tick value goes, or nothing when it is off the axis.
   bool label_cell(double value, int caption_width, LabelCell* cell) const;
 
-  CChartWindow* chart_ = nullptr;
+  ChartHost* chart_ = nullptr;
   bool horizontal_ = true;
   bool inverted_ = false;
   int automatic_mode_ = kManualRange;

@@ -12,7 +12,7 @@
 
 namespace movaris::chart {
 
-class CChartWindow;
+class ChartHost;
 class CChartAxis;
 class CChartCursor;
 
@@ -24,7 +24,7 @@ class CChartCursorSink {
 
 class CChartCursor {
  public:
-  explicit CChartCursor(CChartWindow* chart);
+  explicit CChartCursor(ChartHost* chart);
   virtual ~CChartCursor() = default;
   CChartCursor(const CChartCursor&) = delete;
   CChartCursor& operator=(const CChartCursor&) = delete;
@@ -46,14 +46,14 @@ class CChartCursor {
 
   unsigned id() const { return id_; }
   COLORREF colour() const { return colour_; }
-  CChartWindow* chart() const { return chart_; }
+  ChartHost* chart() const { return chart_; }
 
  protected:
   void notify_listeners(double x_value, double y_value);
 
  private:
   COLORREF colour_ = 0;
-  CChartWindow* chart_;
+  ChartHost* chart_;
   unsigned id_;
   std::vector<CChartCursorSink*> listeners_;
 };

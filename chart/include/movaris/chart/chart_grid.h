@@ -9,7 +9,7 @@
 
 namespace movaris::chart {
 
-class CChartWindow;
+class ChartHost;
 
 class CChartGrid {
  public:
@@ -27,12 +27,12 @@ class CChartGrid {
   const std::vector<int>& ticks() const { return ticks_; }
 
   // Set by the axis that owns the grid.
-  void set_chart(CChartWindow* chart) { chart_ = chart; }
+  void set_chart(ChartHost* chart) { chart_ = chart; }
   void set_horizontal(bool horizontal) { horizontal_ = horizontal; }
 
  private:
   COLORREF colour_ = 0x808080;
-  CChartWindow* chart_ = nullptr;
+  ChartHost* chart_ = nullptr;
   bool visible_ = true;
   std::vector<int> ticks_;
   bool horizontal_ = true;

@@ -12,13 +12,13 @@
 
 namespace movaris::chart {
 
-class CChartWindow;
+class ChartHost;
 
 enum LegendSide { kDockRight = 0, kDockLeft = 1, kDockTop = 2, kDockBottom = 3 };
 
 class CChartLegend {
  public:
-  explicit CChartLegend(CChartWindow* chart) : chart_(chart) {}
+  explicit CChartLegend(ChartHost* chart) : chart_(chart) {}
   virtual ~CChartLegend() = default;
 
   void set_visible(bool visible);
@@ -48,7 +48,7 @@ class CChartLegend {
  private:
   void request_redraw();
 
-  CChartWindow* chart_;
+  ChartHost* chart_;
   ChartRect rect_;
   std::string font_face_ = "Times New Roman";
   int font_size_ = 100;

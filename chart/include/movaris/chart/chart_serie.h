@@ -13,7 +13,7 @@
 
 namespace movaris::chart {
 
-class CChartWindow;
+class ChartHost;
 class CChartAxis;
 class CChartSerie;
 
@@ -46,7 +46,7 @@ class CChartPointLabel {
 
 class CChartSerie {
  public:
-  explicit CChartSerie(CChartWindow* chart);
+  explicit CChartSerie(ChartHost* chart);
   // Leaves the series lists of both axes.
   virtual ~CChartSerie();
   CChartSerie(const CChartSerie&) = delete;
@@ -100,7 +100,7 @@ class CChartSerie {
   bool notify_on_click() const { return notify_on_click_; }
   bool notify_on_move() const { return notify_on_move_; }
   const ChartRect& clipping_rect() const { return clipping_rect_; }
-  CChartWindow* chart() const { return chart_; }
+  ChartHost* chart() const { return chart_; }
   CChartAxis* horizontal_axis() const { return horizontal_axis_; }
   CChartAxis* vertical_axis() const { return vertical_axis_; }
 
@@ -116,7 +116,7 @@ class CChartSerie {
   void draw_pending_points() const;
 
  private:
-  CChartWindow* chart_;
+  ChartHost* chart_;
   CChartAxis* vertical_axis_ = nullptr;
   CChartAxis* horizontal_axis_ = nullptr;
   std::string name_;

@@ -15,11 +15,11 @@
 
 namespace movaris::chart {
 
-class CChartWindow;
+class ChartHost;
 
 class CChartTitle {
  public:
-  explicit CChartTitle(CChartWindow* chart) : chart_(chart) {}
+  explicit CChartTitle(ChartHost* chart) : chart_(chart) {}
   virtual ~CChartTitle() = default;
 
   void add_line(const std::string& text);
@@ -51,7 +51,7 @@ class CChartTitle {
   CChartFontSpec* line_font(unsigned index);
   void request_redraw();
 
-  CChartWindow* chart_;
+  ChartHost* chart_;
   std::vector<std::string> lines_;
   std::map<int, CChartFontSpec> line_fonts_;
   bool visible_ = true;

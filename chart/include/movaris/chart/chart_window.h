@@ -3,6 +3,10 @@
 // drawn into a back buffer, used to show captured curves; the chart can be
 // printed and saved as an image.
 //
+// Layers: scale_math.h converts and ticks with pure functions; axes, series,
+// cursors, legend and title use the window only as their host
+// (chart_host.h), which CChartWindow implements; this header gathers them.
+//
 // Ownership: the window owns everything it shows. Up to four axes (0 left,
 // 1 bottom, 2 right, 3 top), the series (keyed by their ids, which are also
 // the drawing order), the cursors, the legend and the title; each axis owns
@@ -41,6 +45,7 @@
 #include "movaris/chart/candlestick_serie.h"
 #include "movaris/chart/chart_axis.h"
 #include "movaris/chart/chart_cursor.h"
+#include "movaris/chart/chart_host.h"
 #include "movaris/chart/chart_legend.h"
 #include "movaris/chart/chart_rect.h"
 #include "movaris/chart/chart_serie.h"
@@ -68,21 +73,7 @@ namespace movaris::chart {
 inline constexpr std::array<COLORREF, 10> kSeriesPalette = {0x0000FF, 0x009600, 0xFF0000, 0x00FFFF, 0xFFFF00,
                                                             0x0080FF, 0x800080, 0x008080, 0xFF00FF, 0x808040};
 
-// Holds a chart's redraws while it lives: enable_redraw(false) when made,
-// the matching enable_redraw(true) on every way out of the scope. A null
-// chart holds nothing.
-class RedrawHold {
- public:
-  explicit RedrawHold(CChartWindow* chart);
-  ~RedrawHold();
-  RedrawHold(const RedrawHold&) = delete;
-  RedrawHold& operator=(const RedrawHold&) = delete;
-
- private:
-  CChartWindow* chart_;
-};
-
-class CChartWindow : public QWidget {
+class CChartWindow : public QWidget, public ChartHost {
  public:
   explicit CChartWindow(QWidget* parent = nullptr);
   ~CChartWindow() override;
@@ -113,7 +104,7 @@ class CChartWindow : public QWidget {
   CChartSerie* series_by_id(unsigned id) const;
   unsigned series_count() const { return static_cast<unsigned>(series_.size()); }
   // All series in ascending id order.
-  std::vector<CChartSerie*> all_series() const;
+  std::vector<CChartSerie*> all_series() const override;
   void first_series();
   CChartSerie* next_series();
   void remove_series(unsigned id);
@@ -125,8 +116,8 @@ class CChartWindow : public QWidget {
   // Appended points are drawn into the back buffer before anyone sees or
   // reads it: by the next paint, by memory_dc(), or here. Many small
   // appends between two paints so cost one drawing of their points.
-  void draw_new_points_later(CChartSerie* series);
-  void draw_pending_points();
+  void draw_new_points_later(CChartSerie* series) override;
+  void draw_pending_points() override;
 
   // Cursors. A cursor goes on existing axes as a series does; without them
   // the result is null.
@@ -138,15 +129,15 @@ class CChartWindow : public QWidget {
   void remove_cursor(unsigned id);
 
   // Drawing.
-  void enable_redraw(bool enable);
-  void redraw();
+  void enable_redraw(bool enable) override;
+  void redraw() override;
   virtual void draw_chart(QPainter& painter, ChartRect area);
   virtual void draw_background(QPainter& painter, ChartRect area);
   void set_background_gradient(COLORREF first, COLORREF second, int type);
   void show_mouse_cursor(bool show);
   void undo_zoom();
-  void refresh_screen_auto_axes();
-  const ChartRect& plotting_rect() const { return plotting_rect_; }
+  void refresh_screen_auto_axes() override;
+  const ChartRect& plotting_rect() const override { return plotting_rect_; }
 
   // Printing: one page that the chart fills. Without a dialog the print
   // dialog is shown first and a cancel ends there; with one, its printer
@@ -176,7 +167,9 @@ class CChartWindow : public QWidget {
   // text: a redraw measures each label several times, and the next redraw
   // the same labels again.
   void set_text_measurer(std::unique_ptr<TextMeasurer> measurer);
-  QSize measure_text(const QFont& font, const std::string& text) const;
+  QSize measure_text(const QFont& font, const std::string& text) const override;
+  // The axes' scroll bars are children of the window.
+  QWidget* widget() override { return this; }
 
   // Written directly by callers; changing them asks for no redraw.
   bool background_gradient = false;

@@ -8,7 +8,7 @@ namespace movaris::chart {
 
 class CChartCrossHairCursor : public CChartCursor {
  public:
-  CChartCrossHairCursor(CChartWindow* chart, CChartAxis* horizontal, CChartAxis* vertical);
+  CChartCrossHairCursor(ChartHost* chart, CChartAxis* horizontal, CChartAxis* vertical);
 
   void on_mouse_move(QPoint point) override;
   void draw(QPainter& painter) override;

@@ -13,7 +13,7 @@ inline constexpr int kDragLineGrabDistance = 3;
 
 class CChartDragLineCursor : public CChartCursor {
  public:
-  CChartDragLineCursor(CChartWindow* chart, CChartAxis* axis);
+  CChartDragLineCursor(ChartHost* chart, CChartAxis* axis);
 
   void on_button_down(QPoint point) override;
   void on_button_up(QPoint point) override;

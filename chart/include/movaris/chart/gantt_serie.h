@@ -10,7 +10,7 @@ namespace movaris::chart {
 
 class CChartGanttSerie : public CChartBarStyled<CChartSerieBase<SChartGanttPoint>> {
  public:
-  explicit CChartGanttSerie(CChartWindow* chart);
+  explicit CChartGanttSerie(ChartHost* chart);
 
   // Half the height of a bar, in pixels.
   void set_bar_width(int half_height);

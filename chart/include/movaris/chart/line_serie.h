@@ -1,27 +1,34 @@
 // A series drawn as a polyline through its points, or as a smooth curve,
-// with an optional shadow.
+// with an optional shadow. Its polylines are drawn solid (solid_line.h) or
+// dashed (dashed_line.h), its curve smooth (smooth_line.h); each way keeps
+// what its next drawing can use again, as do the polylines of the last
+// full redraw (kept_polylines.h).
 #pragma once
 
 #include <QImage>
-#include <QLineF>
 #include <QPen>
+#include <QPoint>
 #include <QPointF>
 #include <QPolygon>
 #include <QRect>
-#include <QSize>
-#include <cstdint>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "movaris/chart/line_geometry.h"
-#include "movaris/chart/painted_runs.h"
 #include "movaris/chart/xy_serie.h"
 
 namespace movaris::chart {
 
+class DashedLine;
+class KeptPolylines;
+class SmoothLine;
+struct LineBasis;
+struct PixelRun;
+
 class CChartLineSerie : public CChartXYSerie {
  public:
-  explicit CChartLineSerie(CChartWindow* chart) : CChartXYSerie(chart) {}
+  explicit CChartLineSerie(ChartHost* chart);
+  ~CChartLineSerie() override;
 
   void set_pen_width(int width);
   // 0 solid; other values are dash styles (see series_pen) and make every
@@ -64,74 +71,29 @@ class CChartLineSerie : public CChartXYSerie {
   Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const;
   // Whether the plot's columns hold a run of values or more of the points.
   bool holds_runs_per_column(unsigned first, unsigned last) const;
-  // Solid pens draw the polylines; dashed ones their dashes, whose pattern
-  // goes on from the last drawing.
-  // With a plain image under the painter (nothing in between but the
-  // series' clip, `clip`), a thin solid line is drawn onto its pixels
-  // (thin_line_drawing.h), and a thin dashed line leaves out the dashes
-  // down a pixel column that its other dashes paint over.
-  void draw_polylines(QPainter& painter, const Polylines& lines, COLORREF colour, Dasher* dasher, QImage* plain_image,
-                      const QRect& clip) const;
-  // Where the dashes of a thin line may leave out what their others paint
-  // over (the plot's part of the image), or nothing where they may not.
-  std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* plain_image) const;
-  void dashes(const Polylines& lines, Dasher* dasher, const std::optional<QRect>& coverage_area,
-              const Dasher::DashBatch& batch) const;
-  void draw_dashes(QPainter& painter, COLORREF colour, const std::vector<QLineF>& dashes) const;
-  std::vector<double> dash_pattern() const;
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).
   PolylineBuilder::Reduction reduction(unsigned points, int columns) const;
+  // The points and the axes a drawing is made from.
+  LineBasis basis() const;
+  // The runs of at least two points from `begin` on that the axes have a place for.
+  std::vector<PixelRun> pixel_runs(unsigned begin) const;
 
+  // The full redraw of points first .. last as polylines, solid or dashed,
+  // with `plain_image` the painter's plain target or null and `clip` its
+  // clip rectangle.
+  void draw_straight(QPainter& painter, unsigned first, unsigned last, QImage* plain_image, const QRect& clip);
   // Appended to a smooth curve: the segments whose control points the new
   // points move by any visible amount, drawn over the curve as it was.
   void draw_smooth_tail(QPainter& painter);
-  // What the smooth curve was last drawn through, on which axes.
-  struct SmoothDrawn {
-    unsigned count = 0;
-    std::uint64_t revision = 0;
-    const CChartAxis* horizontal = nullptr;
-    const CChartAxis* vertical = nullptr;
-    AxisScale horizontal_scale;
-    AxisScale vertical_scale;
-    bool between_ticks = false;
-    bool operator==(const SmoothDrawn&) const = default;
-  };
-  SmoothDrawn smooth_state() const;
 
   int pen_width_ = 1;
   int pen_style_ = 0;
   bool smooth_ = false;
-  SmoothDrawn smooth_drawn_;
-  Dasher dasher_;
-  // The polylines of the last full redraw and what they were built from: a
-  // redraw of the same points on the same axes and clip draws them again.
-  struct DrawnLines {
-    SmoothDrawn state;
-    unsigned first = 0;
-    unsigned last = 0;
-    PolylineBuilder::Reduction reduction = PolylineBuilder::kKeepAll;
-    ChartRect clip;
-    bool operator==(const DrawnLines&) const = default;
-  };
-  std::optional<DrawnLines> drawn_lines_;
-  Polylines drawn_polylines_;
-  // The dashes of the last full redraw's line, and the pattern as they
-  // left it: a redraw of the same polylines with the same pattern and
-  // coverage draws them again. Onto a plain image they are kept as the
-  // pixels they painted (a noisy line has millions of short dashes).
-  struct DrawnDashes {
-    DrawnLines lines;
-    std::vector<double> pattern;
-    std::optional<QRect> coverage_area;
-    QSize image_size;
-    QImage::Format image_format = QImage::Format_Invalid;
-    bool operator==(const DrawnDashes&) const = default;
-  };
-  std::optional<DrawnDashes> drawn_dashes_;
-  std::vector<QLineF> drawn_dash_lines_;
-  std::optional<PaintedRuns> drawn_dash_pixels_;
-  Dasher dasher_after_drawn_;
+  // The ways of drawing and what each keeps, private to the chart's sources.
+  std::unique_ptr<KeptPolylines> kept_polylines_;
+  std::unique_ptr<DashedLine> dashed_;
+  std::unique_ptr<SmoothLine> smooth_line_;
 };
 
 }  // namespace movaris::chart

@@ -10,7 +10,7 @@ enum PointShape { kEllipseShape = 0, kRectangleShape = 1, kTriangleShape = 2 };
 
 class CChartPointsSerie : public CChartXYSerie {
  public:
-  explicit CChartPointsSerie(CChartWindow* chart) : CChartXYSerie(chart) {}
+  explicit CChartPointsSerie(ChartHost* chart) : CChartXYSerie(chart) {}
 
   void set_point_size(int width, int height);
   // PointShape; other values draw nothing.

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace movaris::chart {
 
 // Where an axis lies and which values it shows. Start is the pixel of the
@@ -76,36 +72,6 @@ class LinearPixelMap {
     for (std::size_t i = 0; i < n; ++i) pixels[i] = exact_pixel_of(values[i]);
   }
   double exact_pixel(double value) const { return exact_pixel_of(value); }
-  // exact_pixel() of the member `value` of n items, as ints, up to the
-  // first value outside [low, high], which must lie inside the band
-  // (band_within); how many were converted. Two at a time where the CPU can.
-  template <class Item>
-  std::size_t band_pixels(const Item* items, double Item::*value, std::size_t n, double low, double high,
-                          int* pixels) const {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    if (has_span_ && !halved_) {
-      for (; i + 2 <= n; i += 2) {
-        const double a = items[i].*value;
-        const double b = items[i + 1].*value;
-        const __m128d pair = _mm_set_pd(b, a);
-        const __m128d within = _mm_and_pd(_mm_cmpge_pd(pair, _mm_set1_pd(low)), _mm_cmple_pd(pair, _mm_set1_pd(high)));
-        if (_mm_movemask_pd(within) != 3) break;  // the loop below finds which
-        if (!band_pixel_pair(a, b, pixels + i)) {
-          pixels[i] = static_cast<int>(exact_pixel_of(a));
-          pixels[i + 1] = static_cast<int>(exact_pixel_of(b));
-        }
-      }
-    }
-#endif
-    for (; i < n; ++i) {
-      const double v = items[i].*value;
-      if (!(v >= low && v <= high)) return i;
-      pixels[i] = static_cast<int>(exact_pixel_of(v));
-    }
-    return n;
-  }
-
   // Long lines compare values with the limits of pixels instead of
   // converting every value. For a map with a span, a length and no halving
   // (one that only grows or only shrinks with the value): a band of values
@@ -139,6 +105,11 @@ class LinearPixelMap {
   }
 
  private:
+  // Converts a band's values in bulk with the map's own terms (band_pixels.h).
+  template <class Item>
+  friend std::size_t band_pixels(const LinearPixelMap& map, const Item* items, double Item::*value, std::size_t n,
+                                 double low, double high, int* pixels);
+
   double exact_pixel_of(double value) const {
     if (!has_span_) return middle_;
     if (halved_) return origin_ + direction_ * std::floor(length_ * ((value / 2 - minimum_) / span_));
@@ -155,29 +126,6 @@ class LinearPixelMap {
     }
     return origin_ + direction_ * std::floor(scaled / span_);  // also NaN and the infinities
   }
-
-#if defined(__SSE2__)
-  // exact_pixel_of() of two values with the same steps and margins; false,
-  // writing nothing, where either lies near a step's edge or far off.
-  bool band_pixel_pair(double a, double b, int* pixels) const {
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d d = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(length_), _mm_sub_pd(_mm_set_pd(b, a), _mm_set1_pd(minimum_))),
-                                 _mm_set1_pd(inverse_span_));
-    __m128d steps = _mm_cvtepi32_pd(_mm_cvttpd_epi32(d));
-    steps = _mm_sub_pd(steps, _mm_and_pd(_mm_cmpgt_pd(steps, d), one));
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
-    const __m128d margin = _mm_add_pd(_mm_mul_pd(magnitude, _mm_set1_pd(1e-12)), _mm_set1_pd(1e-300));
-    const __m128d clear = _mm_and_pd(_mm_cmpgt_pd(_mm_sub_pd(d, steps), margin),
-                                     _mm_cmpgt_pd(_mm_sub_pd(_mm_add_pd(steps, one), d), margin));
-    // Out of int range the steps come back as INT_MIN and are not clear.
-    if (_mm_movemask_pd(clear) != 3) return false;
-    const __m128i whole =
-        _mm_cvttpd_epi32(_mm_add_pd(_mm_set1_pd(origin_), _mm_mul_pd(_mm_set1_pd(direction_), steps)));
-    pixels[0] = _mm_cvtsi128_si32(whole);
-    pixels[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-    return true;
-  }
-#endif
 
   int pixel_of(double value) const {
     if (!has_span_) return middle_;

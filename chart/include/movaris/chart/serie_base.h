@@ -19,7 +19,7 @@ class CChartSerieBase : public CChartSerie {
   using Traits = ChartPointTraits<T>;
 
  public:
-  explicit CChartSerieBase(CChartWindow* chart) : CChartSerie(chart) {}
+  explicit CChartSerieBase(ChartHost* chart) : CChartSerie(chart) {}
 
   unsigned point_count() const override { return store_.count(); }
 

@@ -18,7 +18,7 @@ QBrush surface_brush(int fill_style, COLORREF colour);
 
 class CChartSurfaceSerie : public CChartXYSerie {
  public:
-  explicit CChartSurfaceSerie(CChartWindow* chart) : CChartXYSerie(chart) {}
+  explicit CChartSurfaceSerie(ChartHost* chart) : CChartXYSerie(chart) {}
 
   void set_fill_style(int style);
   void set_horizontal(bool horizontal);

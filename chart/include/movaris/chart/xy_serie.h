@@ -13,7 +13,7 @@ namespace movaris::chart {
 
 class CChartXYSerie : public CChartSerieBase<SChartXYPoint> {
  public:
-  explicit CChartXYSerie(CChartWindow* chart) : CChartSerieBase(chart) {}
+  explicit CChartXYSerie(ChartHost* chart) : CChartSerieBase(chart) {}
 
   // Adding stores the points, updates the axes and draws only the new
   // segments into the chart's back buffer; a point that goes in before the

@@ -34,8 +34,8 @@ inline void put_u16_le(std::uint32_t value, std::uint8_t* bytes) {
 }
 
 inline std::uint32_t get_u32_be(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         std::uint32_t{bytes[3]};
 }
 
 inline std::uint16_t get_u16_be(const std::uint8_t* bytes) {
@@ -43,8 +43,8 @@ inline std::uint16_t get_u16_be(const std::uint8_t* bytes) {
 }
 
 inline std::uint32_t get_u32_le(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-         (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+  return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) | (std::uint32_t{bytes[2]} << 16) |
+         (std::uint32_t{bytes[3]} << 24);
 }
 
 inline std::uint16_t get_u16_le(const std::uint8_t* bytes) {
@@ -88,8 +88,6 @@ inline std::uint16_t take_u16_le(const std::uint8_t*& cursor) {
   return value;
 }
 
-inline std::int16_t take_i16_le(const std::uint8_t*& cursor) {
-  return static_cast<std::int16_t>(take_u16_le(cursor));
-}
+inline std::int16_t take_i16_le(const std::uint8_t*& cursor) { return static_cast<std::int16_t>(take_u16_le(cursor)); }
 
 }  // namespace movaris::protocol

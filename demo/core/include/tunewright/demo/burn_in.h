@@ -19,10 +19,10 @@
 
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
-#include "tunewright/job_watch.h"
 #include "tunewright/demo/demo_texts.h"
 #include "tunewright/demo/demo_view.h"
 #include "tunewright/demo/motion_actions.h"
+#include "tunewright/job_watch.h"
 
 namespace tunewright {
 

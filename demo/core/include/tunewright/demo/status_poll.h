@@ -19,24 +19,24 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <utility>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "movaris/protocol/monitor.h"
 #include "tunewright/beeper.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
-#include "tunewright/job_watch.h"
 #include "tunewright/demo/burn_in.h"
 #include "tunewright/demo/demo_texts.h"
 #include "tunewright/demo/demo_view.h"
 #include "tunewright/demo/light_group.h"
 #include "tunewright/demo/motion_actions.h"
 #include "tunewright/demo/probe_log.h"
+#include "tunewright/job_watch.h"
 
 namespace tunewright {
 

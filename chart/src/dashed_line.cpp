@@ -1,0 +1,148 @@
+#include "dashed_line.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include "vector_state.h"
+
+namespace movaris::chart {
+
+namespace {
+
+// The pixels of the plot's columns that the dashes given out so far paint,
+// as runs of rows per column. A thin flat-capped dash down a column paints
+// the rows whose middle lies below its upper end and at or above its lower
+// one (rows counted downwards); what it may paint is taken a pixel wider,
+// what it surely paints a little narrower, so both answers hold. Columns
+// outside the clip are covered: nothing drawn there shows.
+class ColumnCoverage final : public DashCoverage {
+ public:
+  explicit ColumnCoverage(const QRect& area) : area_(area), columns_(std::max(area_.width(), 0)) {}
+
+  bool covers(double x, double low, double high) override {
+    const int column = static_cast<int>(x);
+    if (column != x) return false;
+    if (column < area_.left() || column > area_.right()) return true;
+    const int top = std::max(static_cast<int>(std::floor(low)) - 1, area_.top());
+    const int bottom = std::min(static_cast<int>(std::ceil(high)) + 1, area_.bottom());
+    if (top > bottom) return true;
+    const std::vector<std::pair<int, int>>& runs = runs_of(column);
+    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
+                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
+    return after != runs.begin() && std::prev(after)->second >= bottom;
+  }
+
+  void given(double x, double low, double high) override {
+    const int column = static_cast<int>(x);
+    if (column != x || column < area_.left() || column > area_.right()) return;
+    const int top = std::max(static_cast<int>(std::floor(low + kSlack - 0.5)) + 1, area_.top());
+    const int bottom = std::min(static_cast<int>(std::floor(high - kSlack - 0.5)), area_.bottom());
+    if (top > bottom) return;
+    // Joins every run that overlaps or borders the new one.
+    std::vector<std::pair<int, int>>& runs = runs_of(column);
+    auto first = std::lower_bound(runs.begin(), runs.end(), top,
+                                  [](const std::pair<int, int>& run, int v) { return run.second + 1 < v; });
+    auto last = first;
+    int from = top;
+    int to = bottom;
+    while (last != runs.end() && last->first <= to + 1) {
+      from = std::min(from, last->first);
+      to = std::max(to, last->second);
+      ++last;
+    }
+    first = runs.erase(first, last);
+    runs.insert(first, {from, to});
+  }
+
+ private:
+  // More than the raster engine's rounding of a line's ends (to 1/64 pixel).
+  static constexpr double kSlack = 1.0 / 32;
+  // Rows, both ends included; apart, ascending.
+  std::vector<std::pair<int, int>>& runs_of(int x) { return columns_[static_cast<std::size_t>(x - area_.left())]; }
+
+  QRect area_;
+  std::vector<std::vector<std::pair<int, int>>> columns_;
+};
+
+// Hands out the dashes of the polylines a batch at a time.
+void give_dashes(const Polylines& lines, Dasher& dasher, const std::optional<QRect>& coverage_area,
+                 const Dasher::DashBatch& batch) {
+  std::optional<ColumnCoverage> coverage;
+  if (coverage_area) coverage.emplace(*coverage_area);
+  dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
+}
+
+QPen solid(QPen pen) {
+  pen.setStyle(Qt::SolidLine);
+  return pen;
+}
+
+}  // namespace
+
+std::vector<double> dash_pattern_of(const QPen& pen) {
+  if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen) return {};
+  std::vector<double> pattern;
+  for (const qreal length : pen.dashPattern()) pattern.push_back(length * pen.widthF());
+  return pattern;
+}
+
+std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* plain_image, const QPen& pen,
+                                        const QRect& clip) {
+  if (plain_image == nullptr || pen.widthF() > 1 || pen.color().alpha() != 255 ||
+      painter.testRenderHint(QPainter::Antialiasing)) {
+    return std::nullopt;
+  }
+  return clip & plain_image->rect();
+}
+
+void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, const QPen& pen,
+                 const std::optional<QRect>& coverage_area) {
+  painter.setPen(solid(pen));
+  give_dashes(lines, dasher, coverage_area, [&painter](const QLineF* batch, std::size_t n) {
+    painter.drawLines(batch, static_cast<int>(n));
+    clear_upper_vector_state();  // the dashes go on being computed
+  });
+}
+
+void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint64_t lines_generation, const QPen& pen,
+                            QImage* line_image, const QRect& clip) {
+  Source source;
+  source.lines_generation = lines_generation;
+  source.pattern = dasher_.pattern();
+  source.coverage_area = dash_coverage_area(painter, line_image, pen, clip);
+  if (source.coverage_area) {
+    source.image_size = line_image->size();
+    source.image_format = line_image->format();
+  }
+  if (kept_ != source) {
+    kept_.reset();  // kept only once built
+    kept_dashes_.clear();
+    kept_pixels_.reset();
+    if (source.coverage_area) {
+      kept_pixels_ = PaintedRuns::of_drawing(*line_image, clip, solid(pen), [&](QPainter& blank) {
+        give_dashes(lines, dasher_, source.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
+          blank.drawLines(batch, static_cast<int>(n));
+          clear_upper_vector_state();  // the dashes go on being computed
+        });
+      });
+    } else {
+      give_dashes(lines, dasher_, std::nullopt, [this](const QLineF* batch, std::size_t n) {
+        kept_dashes_.insert(kept_dashes_.end(), batch, batch + n);
+      });
+    }
+    dasher_after_kept_ = dasher_;
+    kept_ = std::move(source);
+  }
+  dasher_ = dasher_after_kept_;
+  if (kept_pixels_) {
+    kept_pixels_->write(*line_image, pen.color().rgba());
+  } else {
+    painter.setPen(solid(pen));
+    painter.drawLines(kept_dashes_.data(), static_cast<int>(kept_dashes_.size()));
+  }
+}
+
+}  // namespace movaris::chart

@@ -3,6 +3,13 @@
 if(MOVARIS_SANITIZE)
   add_compile_options(-fsanitize=${MOVARIS_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${MOVARIS_SANITIZE})
+  # The sanitizer builds link some twenty large test programs; lld links each
+  # in less than half the time of the default linker. The release build keeps
+  # the default.
+  find_program(MOVARIS_LLD ld.lld)
+  if(MOVARIS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 # Warnings as errors on our own code only; third-party headers come in as
@@ -48,6 +55,23 @@ function(movaris_precompile_qt target)
     <algorithm> <array> <chrono> <cmath> <functional> <map> <memory> <optional> <string> <string_view> <vector>
     <QAbstractButton> <QApplication> <QDialog> <QGroupBox> <QImage> <QLabel> <QLineEdit> <QPainter>
     <QPlainTextEdit> <QPointer> <QPushButton> <QString> <QTimer> <QWidget>)
+endfunction()
+
+# Precompiles the test framework and the standard headers the test sources
+# include, with QT the Qt and QtTest headers of the window tests as well.
+function(movaris_precompile_test target)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "movaris_precompile_test: there is no target ${target}")
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <filesystem> <fstream> <functional> <limits>
+    <optional> <string> <thread> <vector>)
+  if(ARG_QT)
+    target_precompile_headers(${target} PRIVATE
+      <QAbstractButton> <QApplication> <QComboBox> <QDir> <QGroupBox> <QImage> <QLabel> <QLineEdit> <QPainter>
+      <QPlainTextEdit> <QPointer> <QTest> <QTimer>)
+  endif()
 endfunction()
 
 # Stops the configuration when target reaches a library whose name matches

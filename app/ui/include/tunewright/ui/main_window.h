@@ -74,6 +74,9 @@ class CTunewrightDlg : public QDialog {
   // The poll found the controller gone and it has not answered since.
   bool link_lost() const { return link_lost_; }
   bool update_running() const { return m_updateRunning; }
+  // The close was asked for and waits until no window runs a box, a wait
+  // dialog or a wait for the controller any more.
+  bool close_waits_for_loops() const { return close_deferred_; }
 
   // One tick of the 100 ms poll: starts its reads on the poll worker (none
   // while the previous tick's are out); their result is applied later.
@@ -146,6 +149,7 @@ class CTunewrightDlg : public QDialog {
   bool job_running_ = false;      // backup, import or defaults
   bool m_updateRunning = false;   // firmware update
   bool close_requested_ = false;  // the close waits for a running sequence
+  bool close_deferred_ = false;   // and then for the loops of the windows
   bool closing_ = false;
   // The next reconnection while the controller is gone.
   std::chrono::steady_clock::time_point next_attempt_;

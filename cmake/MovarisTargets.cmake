@@ -3,6 +3,13 @@
 if(MOVARIS_SANITIZE)
   add_compile_options(-fsanitize=${MOVARIS_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${MOVARIS_SANITIZE})
+  # The sanitizer builds link some twenty large test programs; lld links each
+  # in less than half the time of the default linker. The release build keeps
+  # the default.
+  find_program(MOVARIS_LLD ld.lld)
+  if(MOVARIS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 # Warnings as errors on our own code only; third-party headers come in as
@@ -19,14 +26,52 @@ function(movaris_add_test target label)
   add_executable(${target} ${ARG_SOURCES})
   movaris_strict(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Linked at a fixed address: every test is a process of its own, and a
+  # position-independent test program spends a good part of its start-up
+  # relocating the sanitizers' data about each checked line.
+  target_link_options(${target} PRIVATE -no-pie)
   # Renders that tests keep for people to look at.
   target_compile_definitions(${target} PRIVATE MOVARIS_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
                                                MOVARIS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # One target per label builds a module's test programs, e.g. tests_sdk.
+  if(NOT TARGET tests_${label})
+    add_custom_target(tests_${label})
+  endif()
+  add_dependencies(tests_${label} ${target})
   include(GoogleTest)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Precompiles the Qt and standard headers most sources of a windowed library
+# include: parsing them is most of such a source's compile time.
+function(movaris_precompile_qt target)
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "movaris_precompile_qt: there is no target ${target}")
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    <algorithm> <array> <chrono> <cmath> <functional> <map> <memory> <optional> <string> <string_view> <vector>
+    <QAbstractButton> <QApplication> <QDialog> <QGroupBox> <QImage> <QLabel> <QLineEdit> <QPainter>
+    <QPlainTextEdit> <QPointer> <QPushButton> <QString> <QTimer> <QWidget>)
+endfunction()
+
+# Precompiles the test framework and the standard headers the test sources
+# include, with QT the Qt and QtTest headers of the window tests as well.
+function(movaris_precompile_test target)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "movaris_precompile_test: there is no target ${target}")
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <filesystem> <fstream> <functional> <limits>
+    <optional> <string> <thread> <vector>)
+  if(ARG_QT)
+    target_precompile_headers(${target} PRIVATE
+      <QAbstractButton> <QApplication> <QComboBox> <QDir> <QGroupBox> <QImage> <QLabel> <QLineEdit> <QPainter>
+      <QPlainTextEdit> <QPointer> <QTest> <QTimer>)
+  endif()
 endfunction()
 
 # Stops the configuration when target reaches a library whose name matches

@@ -62,7 +62,14 @@ TEST_F(Outage, ACutLinkCarriesNothingEitherWayUntilItIsMended) {
 
 TEST_F(Outage, AReplyHeldBackWhenTheLinkIsCutNeverArrives) {
   sim().inject(ms::Fault::delayed(mp::CMD_READ_IDENTITY, 40ms));
+  const std::size_t journaled = sim().journal().size();
   raw_client().send(RawClient::request(mp::CMD_READ_IDENTITY));
+  // Cut only once the simulator holds the reply back: a request that arrived
+  // after the cut would leave the delay armed for the next one.
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (sim().journal().size() == journaled && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(sim().journal().size(), journaled + 1) << "the request reached the simulator";
   silence_controller();
   EXPECT_FALSE(raw_client().receive(120ms));
   speak_again();

@@ -12,6 +12,7 @@
 #include "movaris/sim/model.h"
 #include "tunewright/demo/joystick_enable.h"
 #include "tunewright/demo/motion_actions.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {

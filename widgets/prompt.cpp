@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 
 #include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/tool_window.h"
 
 namespace tunewright {
 
@@ -78,6 +79,7 @@ class QtPrompt final : public Prompt {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.default_suffix);
     dialog.selectFile(request.file_name);
+    place_on_owner_screen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return chosen(dialog.selectedFiles().constFirst());
   }
@@ -88,6 +90,7 @@ class QtPrompt final : public Prompt {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.default_suffix);
     if (!request.file_name.isEmpty()) dialog.selectFile(request.file_name);
+    place_on_owner_screen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return chosen(dialog.selectedFiles().constFirst());
   }

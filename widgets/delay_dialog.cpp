@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tunewright/widgets/modal_loops.h"
 #include "tunewright/widgets/program_state.h"
 #include "tunewright/widgets/window_buttons.h"
 #include "ui_delay_dialog.h"
@@ -79,7 +80,10 @@ FlashSaveResult save_to_flash_with_wait_dialog(QWidget* parent) {
   });
   // The dialog cannot end before the worker has posted its end, so it outlives
   // that call.
-  dialog.exec();
+  {
+    const ModalLoop counted;
+    dialog.exec();
+  }
   worker.join();
   return result;
 }

@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 
 #include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/modal_loops.h"
 #include "tunewright/widgets/tool_window.h"
 
 namespace tunewright {
@@ -51,8 +52,8 @@ std::optional<std::filesystem::path> chosen(const QString& file) {
 constexpr int kTitleBarRoom = 160;
 
 class QtPrompt final : public Prompt {
- public:
-  PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
+ protected:
+  PromptAnswer show_message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
     // On the heap: a parent that dies while the box is open takes the box
     // with it, and exec() then returns on its own.
     const QPointer<QMessageBox> box =
@@ -73,7 +74,7 @@ class QtPrompt final : public Prompt {
     }
   }
 
-  std::optional<std::filesystem::path> save_file(QWidget* parent, const FileRequest& request) override {
+  std::optional<std::filesystem::path> choose_save_file(QWidget* parent, const FileRequest& request) override {
     QFileDialog dialog(parent, QString(), request.file_name, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -84,7 +85,7 @@ class QtPrompt final : public Prompt {
     return chosen(dialog.selectedFiles().constFirst());
   }
 
-  std::optional<std::filesystem::path> open_file(QWidget* parent, const FileRequest& request) override {
+  std::optional<std::filesystem::path> choose_open_file(QWidget* parent, const FileRequest& request) override {
     QFileDialog dialog(parent, QString(), QString(), request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -97,6 +98,21 @@ class QtPrompt final : public Prompt {
 };
 
 }  // namespace
+
+PromptAnswer Prompt::message(QWidget* parent, const Notice& notice, PromptButtons buttons) {
+  const ModalLoop counted;
+  return show_message(parent, notice, buttons);
+}
+
+std::optional<std::filesystem::path> Prompt::save_file(QWidget* parent, const FileRequest& request) {
+  const ModalLoop counted;
+  return choose_save_file(parent, request);
+}
+
+std::optional<std::filesystem::path> Prompt::open_file(QWidget* parent, const FileRequest& request) {
+  const ModalLoop counted;
+  return choose_open_file(parent, request);
+}
 
 void fit_to_caption(QMessageBox& box) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());

@@ -1,11 +1,9 @@
 #include "backup_values.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "movaris/protocol/axis_params.h"
-#include "tunewright/number_text.h"
 #include "tunewright/param_dictionary.h"
 
 namespace tunewright {
@@ -23,29 +21,6 @@ BackupValueKind backup_value_kind(unsigned n) {
 
 int resolution_param(unsigned n) {
   return proto::axis_param(static_cast<int>(n / 100) - 1, proto::axis_offset::kResolution);
-}
-
-namespace {
-
-bool same_word(std::string_view text, std::string_view word) {
-  return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
-}
-
-}  // namespace
-
-std::optional<float> parse_backup_float(std::string_view text) {
-  std::string_view word = text;
-  bool negative = false;
-  if (!word.empty() && (word.front() == '-' || word.front() == '+')) {
-    negative = word.front() == '-';
-    word.remove_prefix(1);
-  }
-  if (same_word(word, "nan")) return std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
-  if (same_word(word, "inf") || same_word(word, "infinity"))
-    return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  return parse_float(text);
 }
 
 bool resolution_divides(float resolution) { return resolution != 0.0f && std::isfinite(resolution); }

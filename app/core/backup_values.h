@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace tunewright {
 
@@ -24,12 +23,6 @@ BackupValueKind backup_value_kind(unsigned n);
 // The resolution parameter of n's axis block (P100, P200, P300 or P400), for
 // the kinds converted through it.
 int resolution_param(unsigned n);
-
-// A float of the file: a decimal number, or one of the words the backup
-// prints for a float that is no number ("nan", "-nan", "inf", "-inf", in any
-// case), read as a C float read takes them: a quiet NaN or an infinity, with
-// the sign. Nothing for other texts and for numbers beyond the float range.
-std::optional<float> parse_backup_float(std::string_view text);
 
 // Whether the import divides by this resolution. A resolution of 0 (an
 // unused axis) or one that is no finite number multiplied the backup's

@@ -22,8 +22,8 @@ Notice defaults_question() {
 }
 
 Notice defaults_notice(const DefaultsOutcome& outcome, const std::string& window_title) {
-  // The same caption as the import's request for a power cycle.
-  if (outcome.ok()) return {lookup_text("Start Page", "Please turn the power back"), "提示", NoticeIcon::exclamation};
+  // Unlike the import's request for a power cycle, this one has no caption.
+  if (outcome.ok()) return {lookup_text("Start Page", "Please turn the power back"), "", NoticeIcon::exclamation};
   std::string text = lookup_text("Start Page", "Communication error");
   for (const auto& [number, result] : outcome.failed_writes)
     text += join("\r\n", fill_in(lookup_text("Start Page", "Defaults write item"),

@@ -1,6 +1,7 @@
 #include "tunewright/number_text.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -14,6 +15,11 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+locale_t c_locale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
 
 }  // namespace
 
@@ -67,11 +73,12 @@ std::optional<double> parse_double(std::string_view text) { return parse_real<do
 
 std::optional<float> parse_float(std::string_view text) { return parse_real<float>(text); }
 
-std::int64_t leading_int(std::string_view text) {
+std::optional<std::int64_t> leading_int_if_any(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size() || !is_digit(text[i])) return std::nullopt;
   std::int64_t value = 0;
   constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10 - 1;
   for (; i < text.size() && is_digit(text[i]); ++i) {
@@ -81,6 +88,8 @@ std::int64_t leading_int(std::string_view text) {
   }
   return negative ? -value : value;
 }
+
+std::int64_t leading_int(std::string_view text) { return leading_int_if_any(text).value_or(0); }
 
 double leading_double(std::string_view text) {
   std::size_t start = 0;
@@ -107,9 +116,19 @@ double leading_double(std::string_view text) {
   }
   // strtod under the C locale on the prefix alone: no hexadecimal, inf or
   // nan texts, and overflow as strtod reports it.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   const std::string number(text.substr(0, i));
-  return strtod_l(number.c_str(), nullptr, c_locale);
+  return strtod_l(number.c_str(), nullptr, c_locale());
+}
+
+LeadingFloat leading_float(std::string_view text) {
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  LeadingFloat read;
+  read.value = strtof_l(copy.c_str(), &end, c_locale());
+  read.found = end != copy.c_str();
+  read.overflow = errno == ERANGE && std::isinf(read.value);
+  return read;
 }
 
 }  // namespace tunewright

@@ -50,45 +50,26 @@ std::string quoted(std::string_view text) {
 
 std::string param_name(unsigned n) { return join("P", format_int(n)); }
 
-// ---- Syntax: "P<number>=<value>", then optionally blanks and a ";" comment.
+// ---- A parameter line: "P", the number up to the first "=", the value
+// after it. As a backup is read back, the number is the leading decimal of
+// its text (0 when there is none) and a line without "=" is number 0; the
+// value is read from its start up to the first character that cannot belong
+// to it, so "5.0", "5abc" and "5<tab>description" are all 5 to an integer.
 
 struct ParameterLine {
-  unsigned number = 0;
-  std::string_view value;  // a decimal number, not yet converted
+  std::int64_t number = 0;
+  std::string_view value;  // everything after the "="
 };
-
-struct ParsedLine {
-  std::optional<ParameterLine> line;
-  std::string error;  // when there is no line
-};
-
-ParsedLine refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
 // rest: the line after its "P".
-ParsedLine parse_parameter_line(std::string_view rest) {
-  rest = trim_right(rest);
+ParameterLine split_parameter_line(std::string_view rest) {
   const auto equals = rest.find('=');
-  if (equals == std::string_view::npos)
-    return refused(fill_in(start_page("Import no equals"), {join("P", quoted(rest))}));
-  const std::string_view number_text = trim(rest.substr(0, equals));
-  const auto number = parse_int(number_text);
-  if (!number || *number < 0 || *number >= kParameterCount)
-    return refused(fill_in(start_page("Import number range"), {join("P", quoted(number_text))}));
-  ParameterLine line;
-  line.number = static_cast<unsigned>(*number);
-  const std::string name = param_name(line.number);
-
-  std::string_view value = rest.substr(equals + 1);
-  value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-  const auto value_end = std::min(value.find_first_of(" \t;"), value.size());
-  const std::string_view after = trim(value.substr(value_end));
-  line.value = value.substr(0, value_end);
-  if (!after.empty() && after.front() != ';')
-    return refused(fill_in(start_page("Import text after value"), {name, quoted(after)}));
-  if (!parse_double(line.value) && !parse_backup_float(line.value))
-    return refused(fill_in(start_page("Import not a number"), {name, quoted(line.value)}));
-  return {line, {}};
+  if (equals == std::string_view::npos) return {};
+  return {leading_int(rest.substr(0, equals)), rest.substr(equals + 1)};
 }
+
+// The value as the engineer reads it in the file: up to its description.
+std::string_view shown_value(std::string_view value) { return trim(value.substr(0, value.find_first_of("\t;"))); }
 
 // ---- Conversion: one rule per kind of value (backup_values.h).
 
@@ -99,7 +80,6 @@ class Planner {
   ImportOutcome run(std::string_view bytes) {
     writes_->clear();
     int counted = 0;
-    bool ended = false;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
       auto end = bytes.find('\n', pos);
@@ -109,11 +89,10 @@ class Planner {
       if (counted == 0) {
         if (line != kBackupFirstLine) return not_a_backup();
       } else if (line == kEndLine) {
-        ended = true;
         break;
       } else if (!refused_ && !line.empty() && (line.front() == 'P' || line.front() == 'p')) {
-        // After a refused line the rest is only counted: whether the file
-        // is complete decides how the refusal is told.
+        // After a refused line the rest is only counted: a file too short to
+        // be a backup is told as such, whatever its lines.
         parameter_line(counted + 1, line.substr(1));
       }
       ++counted;
@@ -122,7 +101,6 @@ class Planner {
       return refuse(
           ImportStatus::file_error, 0,
           fill_in(start_page("Import too few lines"), {format_int(counted), format_int(kImportMinimumLines)}));
-    if (!ended) return refuse(ImportStatus::file_error, 0, start_page("Import no end"));
     if (refused_) return refuse(ImportStatus::line_refused, refused_->first, refused_->second);
     return outcome_;
   }
@@ -146,43 +124,56 @@ class Planner {
   void fail(int line, std::string detail) { refused_.emplace(line, std::move(detail)); }
 
   void parameter_line(int line, std::string_view rest) {
-    const ParsedLine parsed = parse_parameter_line(rest);
-    if (!parsed.line) return fail(line, parsed.error);
-    if (import_skips(parsed.line->number)) return;
+    const ParameterLine parsed = split_parameter_line(rest);
+    // Numbers beyond 0..1999 are no parameters: like the skipped ones, the
+    // line writes nothing, whatever its value.
+    if (parsed.number < 0 || parsed.number >= kParameterCount) return;
+    const auto number = static_cast<unsigned>(parsed.number);
+    if (import_skips(number)) return;
     ImportWrite write;
     write.line = line;
-    write.number = parsed.line->number;
-    if (std::string error = convert(*parsed.line, &write); !error.empty()) return fail(line, std::move(error));
+    write.number = number;
+    if (std::string error = convert(number, parsed.value, &write); !error.empty()) return fail(line, std::move(error));
     writes_->push_back(write);
   }
 
-  // The write for one value, or why there is none.
-  std::string convert(const ParameterLine& line, ImportWrite* write) {
-    const std::string name = param_name(line.number);
-    if (backup_value_kind(line.number) == BackupValueKind::integer) {
-      const auto value = parse_int(line.value);
-      if (!value) return fill_in(start_page("Import not whole"), {name, quoted(line.value)});
+  // The write for one value, or why there is none. A value with no number in
+  // front would go in as 0, which nobody wrote; one beyond its type's range
+  // as a number nobody wrote either.
+  std::string convert(unsigned n, std::string_view value_text, ImportWrite* write) {
+    const std::string name = param_name(n);
+    const auto not_a_number = [&] {
+      return fill_in(start_page("Import not a number"), {name, quoted(shown_value(value_text))});
+    };
+    const auto out_of_range = [&] {
+      return fill_in(start_page("Import out of range"), {name, quoted(shown_value(value_text))});
+    };
+    if (backup_value_kind(n) == BackupValueKind::integer) {
+      const auto value = leading_int_if_any(value_text);
+      if (!value) return not_a_number();
       if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
-        return fill_in(start_page("Import out of range"), {name, quoted(line.value)});
+        return out_of_range();
       write->int_value = static_cast<std::int32_t>(*value);
       return {};
     }
 
-    // The file's precision is single: the value is read as a float and
+    // The file's precision is single: the value is read as a float (the
+    // words the backup prints for NaN and the infinities included) and
     // divided by its resolution in single precision.
-    const auto value = parse_backup_float(line.value);
-    if (!value) return fill_in(start_page("Import out of range"), {name, quoted(line.value)});
-    switch (backup_value_kind(line.number)) {
+    const LeadingFloat value = leading_float(value_text);
+    if (!value.found) return not_a_number();
+    if (value.overflow) return out_of_range();
+    switch (backup_value_kind(n)) {
       case BackupValueKind::resolution:
-        resolution_[axis_of(line.number)] = Resolution{*value, std::string(line.value)};
+        resolution_[axis_of(n)] = Resolution{value.value, std::string(shown_value(value_text))};
         [[fallthrough]];
       case BackupValueKind::real:
         write->is_float = true;
-        write->float_value = *value;
+        write->float_value = value.value;
         return {};
       case BackupValueKind::mapping_factor:
       case BackupValueKind::soft_limit:
-        return through_resolution(line.number, *value, write);
+        return through_resolution(n, value.value, write);
       case BackupValueKind::integer:
         break;
     }

@@ -19,6 +19,7 @@
 #include "tunewright/widgets/delay_dialog.h"
 #include "tunewright/widgets/display_text.h"
 #include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/modal_loops.h"
 #include "tunewright/widgets/program_state.h"
 #include "tunewright/widgets/resources.h"
 #include "tunewright/widgets/tool_window.h"
@@ -60,6 +61,9 @@ CTunewrightDlg::CTunewrightDlg(QWidget* parent)
   connect(ui_->demoButton, &QPushButton::clicked, this, &CTunewrightDlg::open_function_demo);
   connect(ui_->joystickButton, &QPushButton::clicked, this, &CTunewrightDlg::open_joystick_dialog);
   connect(ui_->guideButton, &QPushButton::clicked, this, [this] { open_tuning_guide(this); });
+  connect(&modal_loops(), &ModalLoops::all_returned, this, [this] {
+    if (close_deferred_ && !closing_) finish_close();
+  });
 }
 
 CTunewrightDlg::~CTunewrightDlg() {
@@ -373,6 +377,14 @@ void CTunewrightDlg::reject() {
 }
 
 void CTunewrightDlg::finish_close() {
+  // A box, wait dialog or wait of a window is still on the stack: the window
+  // that runs it must outlive it. The close goes on once every one has
+  // returned (the buttons stay off meanwhile).
+  if (modal_loops().running() != 0) {
+    close_deferred_ = true;
+    return;
+  }
+  close_deferred_ = false;
   closing_ = true;
   timer_.stop();
   poll_.drop();

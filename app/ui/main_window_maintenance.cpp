@@ -8,6 +8,7 @@
 #include "tunewright/ui/main_window.h"
 #include "tunewright/widgets/delay_dialog.h"
 #include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/modal_loops.h"
 #include "tunewright/widgets/program_state.h"
 #include "ui_main_window.h"
 
@@ -42,7 +43,10 @@ void CTunewrightDlg::show_wait_dialog() {
   if (closing_) return;
   CDelayDialog dialog(this);
   wait_dialog_ = &dialog;
-  dialog.exec();
+  {
+    const ModalLoop counted;
+    dialog.exec();
+  }
   wait_dialog_ = nullptr;
   if (pending_report_) {
     auto report = std::move(pending_report_);

@@ -119,6 +119,9 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
   }
   outcome.writes.flash_save(flash_save_thread(controller, clock));
   outcome.result = outcome.writes.ok() ? CalibrationOutcome::Result::stored : CalibrationOutcome::Result::not_stored;
+  // Not stored, the calibration goes on with its ranges, so that ending it
+  // again writes and stores once more.
+  running_ = outcome.result == CalibrationOutcome::Result::not_stored;
   return outcome;
 }
 

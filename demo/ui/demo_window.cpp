@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "movaris/protocol/axis_params.h"
 #include "movaris/protocol/controller_params.h"
@@ -28,6 +29,8 @@
 #include "tunewright/widgets/display_text.h"
 #include "tunewright/widgets/lamp.h"
 #include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/modal_loops.h"
+#include "tunewright/widgets/off_thread_controller.h"
 #include "tunewright/widgets/program_state.h"
 #include "ui_demo.h"
 
@@ -184,7 +187,13 @@ Cdemo::Cdemo(QWidget* parent)
   timer_.setInterval(theApp.timings.demo_poll);
   connect(&timer_, &QTimer::timeout, this, &Cdemo::OnTimer);
   // A poll stopped by the outage starts again, as in a window opened anew.
-  connect(&link_events(), &LinkEvents::controller_back, this, [this] { poll_.resume(); });
+  connect(&link_events(), &LinkEvents::controller_back, this, [this] {
+    // Not under a tick that is out: it resumes once the tick is back.
+    if (ticking_)
+      resume_after_tick_ = true;
+    else
+      poll_.resume();
+  });
   connect_handlers();
 
   OnInitDialog();
@@ -415,7 +424,7 @@ void Cdemo::show_status(const std::string& text) { ctl<QLabel>(demo_id::kStatusL
 
 void Cdemo::home_axis(int axis) {
   if (!read_fields()) return;
-  Controller& controller = *theApp.controller;
+  OffThreadController controller(*theApp.controller);
   if (axis == kAxisU) {
     // The U homing speed is the controller's, whatever was typed.
     fields_.homing_speed[kAxisU] = read_finite_f32(controller, kHomingSpeedUParam);
@@ -457,7 +466,8 @@ void Cdemo::linear_move_to(bool to_end) {
 }
 
 void Cdemo::stop_all(int mode) {
-  const StopOutcome outcome = stop_all_axes(*theApp.controller, mode);
+  OffThreadController controller(*theApp.controller);
+  const StopOutcome outcome = stop_all_axes(controller, mode);
   burn_in_.complete();
   poll_.release_motions();
   show_status(texts_.report_as(outcome.ok(), outcome.sum, "movaris_stop"));
@@ -559,7 +569,7 @@ void Cdemo::start_burn_in() {
   }
   if (!read_fields()) return;
   refresh_max_speeds();
-  theApp.controller->disable_joystick();
+  OffThreadController(*theApp.controller).disable_joystick();
   BurnInPlan plan;
   plan.set_count = fields_.set_count;
   plan.dwell_ms = fields_.dwell_ms;
@@ -612,7 +622,14 @@ void Cdemo::OnTimer() {
   inputs.u_units = u_units_;
   inputs.max_speeds = max_speeds_;
   inputs.speed_ratio = ratio_;
-  apply(poll_.tick(inputs));
+  // The reads (and the burn-in's moves) wait off the window's thread; ticks
+  // that come meanwhile are skipped.
+  if (ticking_) return;
+  ticking_ = true;
+  const DemoView view = wait_off_thread([&] { return poll_.tick(inputs); });
+  ticking_ = false;
+  if (std::exchange(resume_after_tick_, false)) poll_.resume();
+  apply(view);
   if (g_demo_refresh_pending != 0) {
     g_demo_refresh_pending = 0;
     refresh_from_controller();

@@ -270,8 +270,8 @@ void CJoystickDialog::calibrate() {
     return;
   }
   const CalibrationOutcome outcome = calibration_.finish(*theApp.controller, *theApp.clock, settings_.dead_band);
-  // Whatever the outcome, the calibration is over.
-  button->setText(shown(joystick_text("Start Calibration")));
+  // After a failed write or store it goes on: the button ends it again.
+  if (!calibration_.running()) button->setText(shown(joystick_text("Start Calibration")));
   switch (outcome.result) {
     case CalibrationOutcome::Result::read_failed:
       show_message(joystick_text("Calib read error"));

@@ -30,8 +30,8 @@ TEST(FactoryDefaults, WritesTheRequestAndThreeParametersThenStores) {
   }
   EXPECT_EQ(controller.calls_with(91).size(), 1u);
   EXPECT_EQ(saving, 1);
-  EXPECT_EQ(defaults_notice(outcome, "Title"), (Notice{"**", "提示", NoticeIcon::exclamation}))
-      << "no Language.ini in the test's directory; captioned like the import's power-cycle request";
+  EXPECT_EQ(defaults_notice(outcome, "Title"), (Notice{"**", "", NoticeIcon::exclamation}))
+      << "no Language.ini in the test's directory; no caption, unlike the import's power-cycle request";
 }
 
 struct FailureCase {

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "movaris.h"
+#include "movaris/protocol/byte_order.h"
 #include "movaris/sim/parameters.h"
 #include "sim_fixture.h"
 #include "skip_lists.h"
@@ -187,8 +191,7 @@ TEST_F(MaintenanceOnSimulator, BadFilesWriteNothing) {
   };
   for (const Case& c :
        {Case{"empty", "", ImportStatus::file_error}, Case{"garbage", garbage, ImportStatus::not_a_backup},
-        Case{"truncated", backup_bytes.substr(0, backup_bytes.size() / 2), ImportStatus::file_error},
-        Case{"cut before ;End", backup_bytes.substr(0, backup_bytes.size() - 4), ImportStatus::file_error},
+        Case{"truncated", backup_bytes.substr(0, backup_bytes.size() / 4), ImportStatus::file_error},
         Case{"huge number", huge, ImportStatus::line_refused},
         Case{"ten megabytes", ten_megabytes, ImportStatus::file_error}}) {
     sim().clear_journal();
@@ -200,6 +203,123 @@ TEST_F(MaintenanceOnSimulator, BadFilesWriteNothing) {
         << c.name << ": only an incomplete file is called one: " << text;
   }
 }
+
+// ---- A backup edited by hand: what the import takes, and what it refuses.
+
+// The parameter numbers of the CMD_WRITE_PARAM frames in the journal, in order.
+std::vector<unsigned> written_numbers(const std::vector<movaris::sim::JournalEntry>& journal) {
+  std::vector<unsigned> numbers;
+  for (const auto& entry : journal)
+    if (entry.name == "CMD_WRITE_PARAM") numbers.push_back(movaris::protocol::get_u16_be(entry.payload.data()));
+  return numbers;
+}
+
+// The backup with the line of parameter n replaced (the line end kept).
+std::string with_line(std::string bytes, unsigned n, std::string_view line) {
+  const std::string start = join("\nP", std::to_string(n), "=");
+  const auto at = bytes.find(start);
+  EXPECT_NE(at, std::string::npos) << start;
+  return bytes.replace(at + 1, bytes.find('\r', at + 1) - at - 1, line);
+}
+
+// The backup with lines put in right after its header.
+std::string with_added(std::string bytes, std::string_view lines) {
+  return bytes.insert(bytes.find(";Parameter config: \r\n") + 21, lines);
+}
+
+std::string without_end(std::string bytes) {
+  EXPECT_TRUE(bytes.ends_with(";End"));
+  bytes.resize(bytes.size() - 4);
+  return bytes;
+}
+
+struct EditCase {
+  const char* name;
+  std::function<std::string(std::string)> edit;
+  // What P8 (an integer) and P33 (a float) hold afterwards; nothing: the file
+  // is refused.
+  std::optional<std::pair<std::int32_t, float>> held;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class EditedBackup : public MaintenanceOnSimulator, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditedBackup, ImportsAndStoresOrWritesNothing) {
+  ASSERT_TRUE(param_is_integer(8u));
+  ASSERT_FALSE(param_is_integer(33u));
+  sim().with_model([](Model& m) {
+    scramble(m.parameters.working(), 4);
+    m.parameters.working()[8] = 77;
+    m.parameters.working()[33] = movaris::sim::float_bits(0.25f);
+  });
+  const auto file = dir / "backup.ini";
+  ASSERT_TRUE(ParameterBackup(controller, clock).run(file).ok());
+  const std::string backup = testing::read_bytes(file);
+
+  // The unedited file, for the writes an import sends.
+  sim().clear_journal();
+  ASSERT_TRUE(ParamImport(controller, clock).run(file).ok());
+  const std::vector<unsigned> unedited_writes = written_numbers(sim().journal());
+  ASSERT_GT(unedited_writes.size(), 1900u);
+
+  sim().with_model([](Model& m) {
+    m.parameters.working()[8] = 1234;
+    m.parameters.working()[33] = movaris::sim::float_bits(-1.0f);
+  });
+  const ParameterWords flash_before = flash();
+  sim().clear_journal();
+  const ImportOutcome outcome = ParamImport(controller, clock).run(dir.write("edited.ini", GetParam().edit(backup)));
+  const auto journal = sim().journal();
+  if (const auto& held = GetParam().held) {
+    ASSERT_TRUE(outcome.ok()) << import_notice(outcome).text;
+    EXPECT_EQ(written_numbers(journal), unedited_writes) << "the edited lines add no write of their own";
+    EXPECT_EQ(static_cast<std::int32_t>(working()[8]), held->first);
+    EXPECT_EQ(working()[33], movaris::sim::float_bits(held->second));
+    EXPECT_EQ(flash(), working()) << "stored to flash";
+  } else {
+    EXPECT_EQ(outcome.status, ImportStatus::line_refused) << import_notice(outcome).text;
+    EXPECT_TRUE(journal.empty()) << "nothing reaches the controller";
+    EXPECT_EQ(working()[8], 1234u);
+    EXPECT_EQ(flash(), flash_before);
+    EXPECT_EQ(import_notice(outcome).caption, "参数导入");
+  }
+}
+
+std::string unedited(std::string b) { return b; }
+std::string p8(std::string b, std::string_view line) { return with_line(std::move(b), 8, line); }
+std::string p33(std::string b, std::string_view line) { return with_line(std::move(b), 33, line); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditedBackup,
+    ::testing::Values(
+        EditCase{"Unedited", unedited, std::pair{77, 0.25f}},
+        EditCase{"IntegerWithDecimals", [](std::string b) { return p8(b, "P8=5.0"); }, std::pair{5, 0.25f}},
+        EditCase{"IntegerWithFraction", [](std::string b) { return p8(b, "P8=-5.9"); }, std::pair{-5, 0.25f}},
+        EditCase{"IntegerWithLetters", [](std::string b) { return p8(b, "P8=5abc"); }, std::pair{5, 0.25f}},
+        EditCase{"IntegerWithTabAndText", [](std::string b) { return p8(b, "P8=5\tdescription"); },
+                 std::pair{5, 0.25f}},
+        EditCase{"BlanksAndSign", [](std::string b) { return p8(b, "P 8 =  +5 ;x"); }, std::pair{5, 0.25f}},
+        EditCase{"FloatWithText", [](std::string b) { return p33(b, "p33=2.5abc"); }, std::pair{77, 2.5f}},
+        EditCase{"FloatAsCReadsIt", [](std::string b) { return p33(b, "P33= 1e1x"); }, std::pair{77, 10.0f}},
+        EditCase{"Number2000AndBeyond", [](std::string b) { return with_added(b, "P2000=5\r\nP65536=5\r\n"); },
+                 std::pair{77, 0.25f}},
+        EditCase{"NegativeNumber", [](std::string b) { return with_added(b, "P-1=5\r\n"); }, std::pair{77, 0.25f}},
+        EditCase{"NoEquals", [](std::string b) { return with_added(b, "P12\r\nP8\r\n"); }, std::pair{77, 0.25f}},
+        EditCase{"NumberNotDigits", [](std::string b) { return with_added(b, "Pabc=5\r\n"); }, std::pair{77, 0.25f}},
+        EditCase{"SkippedNumberWithText", [](std::string b) { return with_added(b, "P6=oops\r\n"); },
+                 std::pair{77, 0.25f}},
+        EditCase{"NoEnd", without_end, std::pair{77, 0.25f}},
+        EditCase{"AllOfThem",
+                 [](std::string b) { return without_end(with_added(p8(b, "P8=5.0"), "P2000=5\r\nP12\r\n")); },
+                 std::pair{5, 0.25f}},
+        EditCase{"IntegerWithNoNumber", [](std::string b) { return p8(b, "P8=abc"); }, std::nullopt},
+        EditCase{"IntegerEmpty", [](std::string b) { return p8(b, "P8="); }, std::nullopt},
+        EditCase{"IntegerOnlyDescription", [](std::string b) { return p8(b, "P8=\t;x"); }, std::nullopt},
+        EditCase{"IntegerOnlySign", [](std::string b) { return p8(b, "P8=-"); }, std::nullopt},
+        EditCase{"FloatWithNoNumber", [](std::string b) { return p33(b, "P33=.e5"); }, std::nullopt},
+        EditCase{"NoEndAndNoNumber", [](std::string b) { return without_end(p8(b, "P8=x5")); }, std::nullopt}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MaintenanceOnSimulator, FactoryDefaultsAreStoredAndLoadedAtRestart) {
   const DefaultsOutcome outcome = FactoryDefaults(controller, clock).run();

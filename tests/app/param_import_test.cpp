@@ -140,33 +140,82 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Lines2004", backup_like({"P7=1"}, 2004), ImportStatus::file_error, 0},
         FileCase{"Lines2005", backup_like({"P7=1"}, 2005), ImportStatus::imported, -1},
         FileCase{"LinesAfterEndIgnored", backup_like({"P7=1"}) + "\r\nP7=junk", ImportStatus::imported, -1},
-        FileCase{"Truncated", backup_like({"P7=1"}, 4006, false), ImportStatus::file_error, 0},
+        FileCase{"NoEnd", backup_like({"P7=1"}, 4006, false), ImportStatus::imported, -1},
+        FileCase{"NoEndLines2004", backup_like({"P7=1"}, 2004, false), ImportStatus::file_error, 0},
+        FileCase{"NoEndLines2005", backup_like({"P7=1"}, 2005, false), ImportStatus::imported, -1},
         FileCase{"LowerCaseP", backup_like({"p100=0.0001"}), ImportStatus::imported, -1},
         FileCase{"BadValue", backup_like({"P7=1", "P8=abc\t;x"}), ImportStatus::line_refused, 4},
-        FileCase{"FractionForInteger", backup_like({"P8=1.5"}), ImportStatus::line_refused, 3},
+        FileCase{"OnlySignForInteger", backup_like({"P8=-\t;x"}), ImportStatus::line_refused, 3},
+        FileCase{"OnlyPointForFloat", backup_like({"P33=."}), ImportStatus::line_refused, 3},
         FileCase{"EmptyValue", backup_like({"P8=\t;x"}), ImportStatus::line_refused, 3},
-        FileCase{"TextAfterValue", backup_like({"P8=12 34"}), ImportStatus::line_refused, 3},
-        FileCase{"NoEquals", backup_like({"P8"}), ImportStatus::line_refused, 3},
-        FileCase{"NumberOutOfRange", backup_like({"P2005=1"}), ImportStatus::line_refused, 3},
-        FileCase{"NegativeNumber", backup_like({"P-1=1"}), ImportStatus::line_refused, 3},
-        FileCase{"NumberNotDigits", backup_like({"Pabc=1"}), ImportStatus::line_refused, 3},
         FileCase{"HugeInteger", backup_like({"P8=99999999999"}), ImportStatus::line_refused, 3},
+        FileCase{"IntegerJustBeyond", backup_like({"P8=2147483648"}), ImportStatus::line_refused, 3},
+        FileCase{"IntegerAtTheEnds", backup_like({"P8=2147483647", "P11=-2147483648"}), ImportStatus::imported, -1},
         FileCase{"HugeFloat", backup_like({"P104=1e60"}), ImportStatus::line_refused, 3},
         FileCase{"InfinityFloat", backup_like({"P104=inf"}), ImportStatus::imported, -1},
-        FileCase{"SkippedNumberStillChecked", backup_like({"P6=oops"}), ImportStatus::line_refused, 3},
+        FileCase{"SkippedNumberNotRead", backup_like({"P6=oops", "P2000=oops"}), ImportStatus::imported, -1},
         FileCase{"MappingBeforeResolution", backup_like({"P203=0.0002", "P200=0.0001"}), ImportStatus::line_refused, 3},
         FileCase{"SoftLimitWithZeroResolution", backup_like({"P100=0", "P136=5.0"}), ImportStatus::imported, -1},
         FileCase{"SoftLimitBeyondInt32", backup_like({"P100=0.0001", "P136=1e9"}), ImportStatus::line_refused, 4},
         FileCase{"NotANumberWords", backup_like({"P33=nan", "P52=-NaN", "P104=INF", "P204=-inf", "P306=+Infinity"}),
                  ImportStatus::imported, -1},
         FileCase{"NotANumberWordForInteger", backup_like({"P7=nan"}), ImportStatus::line_refused, 3},
-        FileCase{"NotANumberWordWithMore", backup_like({"P33=nanx"}), ImportStatus::line_refused, 3},
-        FileCase{"BadLineInTruncatedFile", backup_like({"P8=abc"}, 4006, false), ImportStatus::file_error, 0},
+        FileCase{"BadLineWithoutEnd", backup_like({"P8=abc"}, 4006, false), ImportStatus::line_refused, 3},
+        FileCase{"BadLineInTruncatedFile", backup_like({"P8=abc"}, 2004, false), ImportStatus::file_error, 0},
         FileCase{"BadLineInShortFile", backup_like({"P8=abc"}, 2004), ImportStatus::file_error, 0},
         FileCase{"BinaryGarbage", garbage(100000), ImportStatus::not_a_backup, -1},
         FileCase{"GarbageAfterHeader", join(";MovarisP Backup V1.1\r\n", garbage(100000)), ImportStatus::file_error,
                  -1}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// What one line writes: nothing, or the value read from the start of its
+// text the way a C integer or float read takes it.
+TEST(ImportPlan, ReadsEachLineTheWayABackupIsReadBack) {
+  struct Case {
+    const char* line;
+    std::optional<unsigned> number;  // nothing: no write
+    std::uint32_t word = 0;          // the integer, or the float's bits
+  };
+  const auto f = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+  const auto i = [](std::int32_t value) { return static_cast<std::uint32_t>(value); };
+  for (const Case& c : {
+           Case{"P8=5.0", 8, i(5)},
+           Case{"P8=5abc", 8, i(5)},
+           Case{"P8=5\tdescription", 8, i(5)},
+           Case{"P8=-5.9", 8, i(-5)},
+           Case{"P8=1e3", 8, i(1)},
+           Case{"P8 = \t+7 ;x", 8, i(7)},
+           Case{"P 8=7", 8, i(7)},
+           Case{"P8x=7", 8, i(7)},
+           Case{"P33=2.5abc", 33, f(2.5f)},
+           Case{"P33=1e3", 33, f(1000.0f)},
+           Case{"P33= -0.5\tdescription", 33, f(-0.5f)},
+           Case{"P33=0x1p3", 33, f(8.0f)},
+           Case{"P33=nanx", 33, 0x7FC00000u},
+           Case{"P33=-Infinity;x", 33, f(-std::numeric_limits<float>::infinity())},
+           Case{"P33=1e-50", 33, f(0.0f)},
+           Case{"P33=3.4028235e38", 33, f(std::numeric_limits<float>::max())},
+           Case{"P2000=5", std::nullopt},
+           Case{"P65536=5", std::nullopt},
+           Case{"P-1=5", std::nullopt},
+           Case{"P12", std::nullopt},
+           Case{"P8", std::nullopt},
+           Case{"Pabc=5", std::nullopt},
+           Case{"P=5", std::nullopt},
+           Case{"P6=oops", std::nullopt},
+       }) {
+    std::vector<ImportWrite> writes;
+    const ImportOutcome outcome = plan(backup_like({c.line}), &writes);
+    ASSERT_TRUE(outcome.ok()) << c.line << ": " << outcome.detail;
+    if (!c.number) {
+      EXPECT_TRUE(writes.empty()) << c.line;
+      continue;
+    }
+    ASSERT_EQ(writes.size(), 1u) << c.line;
+    EXPECT_EQ(writes[0].number, *c.number) << c.line;
+    EXPECT_EQ(writes[0].is_float ? f(writes[0].float_value) : i(writes[0].int_value), c.word) << c.line;
+  }
+}
 
 TEST(ImportPlan, ChoosesTheWriteByNumber) {
   std::vector<ImportWrite> writes;
@@ -289,11 +338,11 @@ TEST(ImportNotice, OnlyAnIncompleteFileIsCalledNotAComplete) {
   texts.write("Language.ini",
               "[Start Page]\nFile error=Not a complete backup.\nImport failed=Import failed: %1\n"
               "Import line=Line %1: %2\nImport nothing written=Nothing written.\n"
-              "Import not a number=%1: %2 is not a number.\nImport no end=No end.\n");
-  EXPECT_EQ(import_notice(plan(backup_like({"P7=1", "P33=abc"}))).text,
+              "Import not a number=%1: %2 is not a number.\nImport too few lines=%1 of %2 lines.\n");
+  EXPECT_EQ(import_notice(plan(backup_like({"P7=1", "P33=abc\t;description"}, 4006, false))).text,
             "Import failed: Line 4: P33: \"abc\" is not a number.\r\nNothing written.");
-  EXPECT_EQ(import_notice(plan(backup_like({"P33=abc"}, 4006, false))).text,
-            "Not a complete backup.\r\nNo end.\r\nNothing written.");
+  EXPECT_EQ(import_notice(plan(backup_like({"P33=abc"}, 2004, false))).text,
+            "Not a complete backup.\r\n2004 of 2005 lines.\r\nNothing written.");
 }
 
 TEST(ImportPlan, RoundsSoftLimitsToNearestCount) {
@@ -412,7 +461,7 @@ TEST_F(ImportRun, FailedWritesAreCountedAndNothingIsStored) {
 TEST_F(ImportRun, RefusedFileWritesNothingAndSaysWhy) {
   dir.enter();
   dir.write("Language.ini", "[Start Page]\nImport failed=Import failed: %1\nImport line=Line %1: %2\n");
-  const ImportOutcome outcome = run(backup_like({"P7=1", "P8=2", "P9000=3"}));
+  const ImportOutcome outcome = run(backup_like({"P7=1", "P8=2", "P11=none", "P2000=3"}));
   EXPECT_EQ(outcome.status, ImportStatus::line_refused);
   EXPECT_TRUE(controller.calls.empty());
   const Notice notice = import_notice(outcome);
@@ -486,14 +535,13 @@ TEST_F(ImportRun, WrongFirstLineGivesTheFixedText) {
 }
 
 TEST_F(ImportRun, RunsOnItsWorker) {
-  ParamImport import(controller, clock);
+  ParamImport worker_import(controller, clock);
   std::optional<ImportOutcome> finished;
-  import.start(dir.write("b.ini", backup_like({"P7=12"})), {}, [&](const ImportOutcome& o) { finished = o;
-});
-import.wait();
-ASSERT_TRUE(finished && finished->ok());
-EXPECT_EQ(controller.get_int(7), 12);
-}  // namespace
+  worker_import.start(dir.write("b.ini", backup_like({"P7=12"})), {}, [&](const ImportOutcome& o) { finished = o; });
+  worker_import.wait();
+  ASSERT_TRUE(finished && finished->ok());
+  EXPECT_EQ(controller.get_int(7), 12);
+}
 
-}  // namespace tunewright
+}  // namespace
 }  // namespace tunewright

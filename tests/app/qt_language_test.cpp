@@ -87,9 +87,11 @@ TEST_F(QtLanguage, ALanguageFileThatNamesNoQtLanguageInstallsNothing) {
 class ParentNotingPrompt : public ScriptedPrompt {
  public:
   std::vector<QPointer<QWidget>> parents;
-  PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
+
+ protected:
+  PromptAnswer show_message(QWidget* parent, const Notice& notice, PromptButtons buttons) override {
     parents.emplace_back(parent);
-    return ScriptedPrompt::message(parent, notice, buttons);
+    return ScriptedPrompt::show_message(parent, notice, buttons);
   }
 };
 

@@ -289,9 +289,8 @@ TEST_F(Maintenance, DefaultsWriteTheRequestStoreAndAskForAPowerCycle) {
   click(window.get(), 1002);
   ASSERT_TRUE(message_count_reaches(2));
   EXPECT_TRUE(watch.seen);
-  EXPECT_EQ(prompt.messages[1].notice,
-            (Notice{start_page("Please turn the power back"), "提示", NoticeIcon::exclamation}))
-      << "captioned like the import's request for a power cycle";
+  EXPECT_EQ(prompt.messages[1].notice, (Notice{start_page("Please turn the power back"), "", NoticeIcon::exclamation}))
+      << "no caption, unlike the import's request for a power cycle";
   EXPECT_EQ(stored(98), 0x15A55A5Au);
   for (const int n : {116, 216, 316}) EXPECT_EQ(working(n), 50u) << n;
   EXPECT_TRUE(enabled(window.get(), 1002));

@@ -159,6 +159,15 @@ TEST_F(JoystickSweep, AStoreTheControllerRefusesIsReportedAfterTheWrites) {
   EXPECT_EQ(outcome.writes.failures(), (std::vector<WriteFailure>{{WriteStep::store_flash, 0, 1}}));
   EXPECT_EQ(working(124), 1023);
   EXPECT_EQ(working(328), 12);
+  EXPECT_TRUE(calibration.running()) << "to be ended again";
+  for (const AxisRange& range : calibration.values()) EXPECT_EQ(range, (AxisRange{1023, 0, 512}));
+
+  // Ended again, the same ranges go out and are stored.
+  sim().clear_journal();
+  EXPECT_EQ(calibration.finish(*theApp.controller, *theApp.clock, 12).result, Result::stored);
+  EXPECT_FALSE(calibration.running());
+  EXPECT_EQ(written().size(), 14u) << "twelve writes, then the date stamp";
+  EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
 }
 
 TEST_F(JoystickSweep, ARefusedWriteIsReportedAndTheRestStillGoesOut) {
@@ -170,6 +179,7 @@ TEST_F(JoystickSweep, ARefusedWriteIsReportedAndTheRestStillGoesOut) {
   EXPECT_TRUE(outcome.writes.stored());
   EXPECT_EQ(written().size(), 14u) << "twelve writes, then the date stamp";
   EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
+  EXPECT_TRUE(calibration.running());
 }
 
 }  // namespace

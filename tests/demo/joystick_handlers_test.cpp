@@ -372,39 +372,56 @@ TEST_F(JoystickCalibrationWindow, ANarrowSweepShowsTheValuesAndResetsTheWindows)
       << "the window's values reset";
 }
 
-TEST_F(JoystickCalibrationWindow, EveryWayOutOfACalibrationRestoresTheStartCaption) {
-  struct Case {
-    const char* name;
-    Fault fault;
-    const char* box;      // key of the box's text; empty: none
-    const char* message;  // key of edit 1008's text
-  };
-  const Case cases[] = {
-      {"centre read failed", Fault::status_byte(CMD_READ_JOYSTICK_ADC, 0xE4), "", "Calib read error"},
-      {"store refused", Fault::result_byte(CMD_STORE_FLASH, 1), "Save param error", "Calibration Msg"},
-  };
-  CJoystickDialog* window = open_window();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    prompt.messages.clear();
-    click(window, 1032);
-    sweep_and_tick(window, {{{0, 1023}, {1023, 0}, {0, 1023}}});
-    sim().inject(c.fault);
-    click(window, 1032);
-    EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
-    EXPECT_FALSE(window->calibration().running());
-    EXPECT_EQ(text(window, 1008), joystick(c.message));
-    if (*c.box == '\0') {
-      EXPECT_TRUE(prompt.messages.empty());
-      EXPECT_TRUE(written().empty()) << "nothing written after a failed read";
-    } else {
-      ASSERT_EQ(prompt.messages.size(), 1u);
-      // The store's failure, named with its result.
-      EXPECT_EQ(prompt.messages[0].notice,
-                (Notice{joystick_text(c.box) + "\r\n" + fill_in(lookup_text("Write failures", "Store item"), {"1"}) +
-                            "\r\n" + lookup_text("Write failures", "Not stored"),
-                        "", NoticeIcon::none}));
-    }
+TEST_F(JoystickCalibrationWindow, AFailedCentreReadEndsTheCalibrationWritingNothing) {
+  CJoystickDialog* window = start_calibration();
+  sweep_and_tick(window, {{{0, 1023}, {1023, 0}, {0, 1023}}});
+  sim().inject(Fault::status_byte(CMD_READ_JOYSTICK_ADC, 0xE4));
+  click(window, 1032);
+  EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
+  EXPECT_FALSE(window->calibration().running());
+  EXPECT_EQ(text(window, 1008), joystick("Calib read error"));
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(written().empty());
+  EXPECT_TRUE(frames("CMD_STORE_FLASH").empty());
+}
+
+// A refused store ends nothing: the button still reads "End Calibration",
+// the ranges stay, and the next click writes and stores them again.
+TEST_F(JoystickCalibrationWindow, AfterARefusedStoreTheButtonEndsTheCalibrationAgain) {
+  CJoystickDialog* window = start_calibration();
+  type(window, 1024, "15");
+  sweep_and_tick(window, {{{0, 1023}, {1023, 0}, {0, 1023}}});
+  sim().inject(Fault::result_byte(CMD_STORE_FLASH, 1));
+  click(window, 1032);
+
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].notice, (Notice{joystick_text("Save param error") + "\r\n" +
+                                                   fill_in(lookup_text("Write failures", "Store item"), {"1"}) +
+                                                   "\r\n" + lookup_text("Write failures", "Not stored"),
+                                               "", NoticeIcon::none}));
+  EXPECT_EQ(text(window, 1032), joystick("End Calibration"));
+  EXPECT_TRUE(window->calibration().running());
+  EXPECT_EQ(text(window, 1008), joystick("Calibration Msg")) << "the message field keeps its text";
+  for (const AxisRange& range : window->calibration().values()) EXPECT_EQ(range, (AxisRange{1023, 0, 512}));
+  EXPECT_EQ(written().size(), 14u) << "twelve writes, then the date stamp";
+  EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
+
+  // The display goes on widening the ranges until the engineer ends again.
+  sim().clear_journal();
+  main_poll_tick();
+  window->OnTimer();
+  EXPECT_TRUE(window->calibration().running());
+  click(window, 1032);
+  EXPECT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(text(window, 1032), joystick("Start Calibration"));
+  EXPECT_FALSE(window->calibration().running());
+  EXPECT_EQ(text(window, 1008), joystick("Calib success"));
+  EXPECT_EQ(frames("CMD_STORE_FLASH").size(), 1u);
+  for (const int base : {124, 224, 324}) {
+    EXPECT_EQ(flash(base), 1023) << base;
+    EXPECT_EQ(flash(base + 1), 0) << base;
+    EXPECT_EQ(flash(base + 2), 512) << base;
+    EXPECT_EQ(flash(base + 4), 15) << base;
   }
 }
 

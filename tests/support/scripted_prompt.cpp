@@ -2,7 +2,7 @@
 
 namespace tunewright::testing {
 
-PromptAnswer ScriptedPrompt::message(QWidget*, const Notice& notice, PromptButtons buttons) {
+PromptAnswer ScriptedPrompt::show_message(QWidget*, const Notice& notice, PromptButtons buttons) {
   messages.push_back({notice, buttons});
   if (while_open) while_open(notice);
   if (answers.empty()) return buttons == PromptButtons::yes_no ? PromptAnswer::yes : PromptAnswer::ok;
@@ -11,11 +11,11 @@ PromptAnswer ScriptedPrompt::message(QWidget*, const Notice& notice, PromptButto
   return answer;
 }
 
-std::optional<std::filesystem::path> ScriptedPrompt::save_file(QWidget*, const FileRequest& request) {
-  return open_file(nullptr, request);
+std::optional<std::filesystem::path> ScriptedPrompt::choose_save_file(QWidget*, const FileRequest& request) {
+  return choose_open_file(nullptr, request);
 }
 
-std::optional<std::filesystem::path> ScriptedPrompt::open_file(QWidget*, const FileRequest& request) {
+std::optional<std::filesystem::path> ScriptedPrompt::choose_open_file(QWidget*, const FileRequest& request) {
   requests.push_back(request);
   if (files.empty()) return std::nullopt;
   auto file = files.front();

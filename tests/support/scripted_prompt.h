@@ -29,11 +29,12 @@ class ScriptedPrompt : public Prompt {
   // Runs while a box is open (before it is answered).
   std::function<void(const Notice&)> while_open;
 
-  PromptAnswer message(QWidget*, const Notice& notice, PromptButtons buttons) override;
-  std::optional<std::filesystem::path> save_file(QWidget*, const FileRequest& request) override;
-  std::optional<std::filesystem::path> open_file(QWidget*, const FileRequest& request) override;
-
   std::vector<std::string> texts() const;
+
+ protected:
+  PromptAnswer show_message(QWidget*, const Notice& notice, PromptButtons buttons) override;
+  std::optional<std::filesystem::path> choose_save_file(QWidget*, const FileRequest& request) override;
+  std::optional<std::filesystem::path> choose_open_file(QWidget*, const FileRequest& request) override;
 };
 
 }  // namespace tunewright::testing

@@ -134,7 +134,9 @@ TEST_F(Options, AFailedReadIsReported) {
   EXPECT_TRUE(read_more_options(library_controller()).complete);
 }
 
-const char* const kNotWhole = "not whole";
+// Refusals from the language files, by their key in section "More".
+const char* const kNotWhole = "Reserve number not whole";
+const char* const kOutOfRange = "Reserve number range";
 
 struct NumberCase {
   const char* text;
@@ -150,13 +152,12 @@ TEST_P(ReserveNumbers, AreWholeDecimalNumbersOfAParameter) {
   EXPECT_EQ(n.number, GetParam().number);
   if (!GetParam().number) {
     const std::string refusal = GetParam().refusal;
-    EXPECT_EQ(n.refusal.text, refusal == kNotWhole ? lookup_text("More", "Reserve number not whole") : refusal);
+    const bool from_language_file = refusal == kNotWhole || refusal == kOutOfRange;
+    EXPECT_EQ(n.refusal.text, from_language_file ? lookup_text("More", refusal) : refusal);
     EXPECT_EQ(n.refusal.caption, "参数设置");
     EXPECT_EQ(n.refusal.icon, NoticeIcon::error);
   }
 }
-
-const char* const kOutOfRange = "参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!";
 
 // A text that is no whole number never reads or writes P0 or the number it
 // starts with.
@@ -168,6 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"12.0", std::nullopt, kNotWhole}, NumberCase{" ", std::nullopt, kNotWhole},
                       NumberCase{"1999", 1999, ""}, NumberCase{"2000", std::nullopt, kOutOfRange},
                       NumberCase{"-1", std::nullopt, kOutOfRange}, NumberCase{"65642", std::nullopt, kOutOfRange}));
+
+// Like the box's other refusals, the number's follow the language file.
+TEST_F(Options, ReserveNumberRefusalsAreInTheEnglishFile) {
+  dir.write("Language.ini", read_bytes(std::filesystem::path(MOVARIS_SOURCE_DIR) / "resources" / "Language.en.ini"));
+  EXPECT_EQ(reserve_number("2000").refusal.text, "The parameter number must be between 0 and 1999!");
+  EXPECT_EQ(reserve_number("-1").refusal.text, "The parameter number must be between 0 and 1999!");
+  EXPECT_EQ(reserve_number("12abc").refusal.text, "The parameter number must be a whole number!");
+}
 
 class ReserveBox : public TuningTest {};
 

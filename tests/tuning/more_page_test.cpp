@@ -198,8 +198,7 @@ TEST_F(MorePage, TheReserveBoxReadsAndSetsTheKindLeftLast) {
   enter(1519, "2000");
   sim().clear_journal();
   click(page, 1068);
-  EXPECT_EQ(prompt.messages.back().notice.text,
-            "参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!");
+  EXPECT_EQ(prompt.messages.back().notice.text, lookup_text("More", "Reserve number range"));
   EXPECT_TRUE(sent().empty());
 }
 

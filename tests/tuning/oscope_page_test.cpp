@@ -193,6 +193,9 @@ TEST_F(OscopePageTest, ARampTestPlotsBothCurvesAndReturnsToTheStart) {
   choose(1497, 1);  // blue: actual speed
   list(1498)->setCurrentIndex(2);
   sim().clear_journal();
+  // In real time while the buttons are looked at, so that a busy machine
+  // cannot let the move end before the page has shown it.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   start_test("10", "30", "5");
   EXPECT_TRUE(prompt.messages.empty());
   QCoreApplication::processEvents();
@@ -201,6 +204,7 @@ TEST_F(OscopePageTest, ARampTestPlotsBothCurvesAndReturnsToTheStart) {
     page->OnTimer();
     return !enabled(page, 1501) && enabled(page, 1073) && !enabled(page, 1079);
   })) << "while the axis moves: Stop on, Start and the axis list off";
+  virtual_clock->pace = PacedSimulatorClock::kFastPace;
   ASSERT_TRUE(wait_until([&] { return test_finished() && std::abs(x_position()) < 0.001; }))
       << log_text().toStdString();
 
@@ -282,10 +286,14 @@ TEST_F(OscopePageTest, AFailedCaptureReadLogsItsCodeAndKeepsTheCurves) {
 
 TEST_F(OscopePageTest, TextsThatAreNoNumbersAreRefused) {
   open();
+  // In real time, so that Stop is pressed while the test runs.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   for (const int id : {1071, 1070, 1505}) {
     start_test("10", "30", "5");
+    // The buttons follow the test at the page's next tick.
+    ASSERT_TRUE(wait_until([&] { return enabled(page, 1073); })) << id;
     click(page, 1073);
-    ASSERT_TRUE(wait_until([&] { return !page->ramp().busy(); }));
+    ASSERT_TRUE(wait_until([&] { return !page->ramp().busy() && enabled(page, 1501); })) << id;
     enter(id, "abc");
     sim().clear_journal();
     prompt.messages.clear();
@@ -309,6 +317,9 @@ TEST_F(OscopePageTest, AMoveTooShortIsRefusedNamingTheShortestMove) {
 
 TEST_F(OscopePageTest, ClosingTheSheetDuringATestStopsTheAxisWhereItIs) {
   open();
+  // The 3 s move in real time: the sheet closes while the axis is on its way,
+  // however busy the machine.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   start_test("10", "30", "5");
   ASSERT_TRUE(wait_until([&] { return x_position() > 1.0; }));
   sim().clear_journal();
@@ -316,6 +327,7 @@ TEST_F(OscopePageTest, ClosingTheSheetDuringATestStopsTheAxisWhereItIs) {
   sheet->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(gone);
+  virtual_clock->pace = PacedSimulatorClock::kFastPace;
   const auto stops = frames("CMD_STOP");
   ASSERT_EQ(stops.size(), 2u);
   EXPECT_EQ(hex(stops[1].payload), "0001");
@@ -336,11 +348,15 @@ class OscopeOutage : public OscopePageTest, public ::testing::WithParamInterface
 TEST_P(OscopeOutage, StartIsUsableAgainAndTheSameTestRunsOnceTheControllerIsBack) {
   const bool stop_pressed = GetParam();
   open();
+  // In real time until the controller is gone, so that it goes (and Stop is
+  // pressed) while the axis is on its way, however busy the machine.
+  virtual_clock->pace = PacedSimulatorClock::kRealTime;
   start_test("10", "30", "5");
   ASSERT_TRUE(page->ramp().running());
-  ASSERT_TRUE(wait_until([&] { return !enabled(page, 1501); }));
+  ASSERT_TRUE(wait_until([&] { return !enabled(page, 1501) && enabled(page, 1073); }));
   kill_controller();
   if (stop_pressed) click(page, 1073);
+  virtual_clock->pace = PacedSimulatorClock::kFastPace;
   ASSERT_TRUE(wait_until([&] { return enabled(page, 1501); }, std::chrono::seconds(10)))
       << "Start stays usable while the controller is away";
   EXPECT_FALSE(enabled(page, 1073));

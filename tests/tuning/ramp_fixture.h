@@ -3,6 +3,7 @@
 // records what the monitor shows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -17,14 +18,20 @@
 namespace tunewright::testing {
 
 // Virtual time that also lets a little real time pass with each wait, so a
-// worker polling in a loop leaves the processor to the others.
+// worker polling in a loop leaves the processor to the others. A test that
+// must act while an axis is on its way slows the pace (real microseconds per
+// virtual millisecond; 1000 is real time), so that a busy machine cannot let
+// the move end before the test has acted.
 class PacedSimulatorClock : public SimulatorClock {
  public:
   using SimulatorClock::SimulatorClock;
   void sleep_for(std::chrono::milliseconds duration) override {
     SimulatorClock::sleep_for(duration);
-    std::this_thread::sleep_for(std::chrono::microseconds(duration.count() * 20));
+    std::this_thread::sleep_for(std::chrono::microseconds(duration.count() * pace.load()));
   }
+  static constexpr int kFastPace = 20;
+  static constexpr int kRealTime = 1000;
+  std::atomic<int> pace{kFastPace};
 };
 
 class RecordingView : public RampView {

@@ -109,9 +109,7 @@ ReserveNumber reserve_number(std::string_view text) {
   if (!whole) return {std::nullopt, {more_text("Reserve number not whole"), kCaption, NoticeIcon::error}};
   const std::int64_t number = *whole;
   if (number < 0 || number >= proto::kParameterCount)
-    return {std::nullopt,
-            {"参数编号必须在0到1999之间！\r\nThe parameter number must be between 0 and 1999!", kCaption,
-             NoticeIcon::error}};
+    return {std::nullopt, {more_text("Reserve number range"), kCaption, NoticeIcon::error}};
   return {static_cast<int>(number), {}};
 }
 

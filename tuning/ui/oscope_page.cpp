@@ -17,6 +17,8 @@
 #include "tunewright/widgets/delay_dialog.h"
 #include "tunewright/widgets/display_text.h"
 #include "tunewright/widgets/lamp.h"
+#include "tunewright/widgets/modal_loops.h"
+#include "tunewright/widgets/off_thread_controller.h"
 #include "tunewright/widgets/program_state.h"
 #include "ui_oscope_page.h"
 
@@ -180,7 +182,8 @@ void OscopePage::on_save() {
   DataExchange values(this);
   values.real(ui_->kpEdit, m_kp, RealRange{kKpMin, kKpMax}).real(ui_->kvffEdit, m_kvff, RealRange{kKvffMin, kKvffMax});
   if (!values.commit()) return;
-  WriteOutcome outcome = write_pid_gains(*theApp.controller, axis(), m_kp, m_kvff, g_login_password);
+  OffThreadController controller(*theApp.controller);
+  WriteOutcome outcome = write_pid_gains(controller, axis(), m_kp, m_kvff, g_login_password);
   outcome.flash_save(save_to_flash_with_wait_dialog(this));
   if (!outcome.ok()) theApp.prompt->message(this, write_failures_notice(outcome, to_utf8(title())));
 }
@@ -194,20 +197,25 @@ void OscopePage::on_start() {
       .real(ui_->accelerationEdit, input.acceleration);
   if (!values.commit()) return;
   update_selection();
-  const RampStartOutcome outcome = ramp_->start(input);
+  // The monitor's start and stop are safe from any thread: they wait off the
+  // page's.
+  const RampStartOutcome outcome = wait_off_thread([&] { return ramp_->start(input); });
   if (outcome.notice) theApp.prompt->message(this, *outcome.notice);
 }
 
-void OscopePage::on_stop() { ramp_->stop(); }
+void OscopePage::on_stop() {
+  wait_off_thread([this] { ramp_->stop(); });
+}
 
-void OscopePage::on_clear_error() { theApp.controller->clear_status(axis()); }
+void OscopePage::on_clear_error() { OffThreadController(*theApp.controller).clear_status(axis()); }
 
 void OscopePage::on_back_to_start() {
   float speed = 0.0f;
   DataExchange values(this);
   values.real(ui_->speedEdit, speed);
   if (!values.commit()) return;
-  theApp.controller->single_move_to(axis(), speed, leading_double(to_utf8(ui_->startEdit->text())));
+  OffThreadController(*theApp.controller)
+      .single_move_to(axis(), speed, leading_double(to_utf8(ui_->startEdit->text())));
 }
 
 void OscopePage::OnTimer() {
@@ -215,15 +223,25 @@ void OscopePage::OnTimer() {
   // the controller was away leaves Start usable.
   ui_->startButton->setEnabled(!ramp_->busy());
   ui_->stopButton->setEnabled(ramp_->running());
+  // The reads wait off the page's thread; ticks that come meanwhile are skipped.
+  if (reading_) return;
+  reading_ = true;
   Controller& controller = *theApp.controller;
   std::array<int, 4> status{};
-  if (controller.get_axis_status(status.data()) != 0) {
+  std::array<double, 3> position{};
+  int status_result = 0;
+  int scale_result = 0;
+  wait_off_thread([&] {
+    status_result = controller.get_axis_status(status.data());
+    if (status_result == 0) scale_result = controller.get_scale(&position[0], &position[1], &position[2]);
+  });
+  reading_ = false;
+  if (status_result != 0) {
     show_log(to_display("通讯出错,请检查电源/USB数据线连接."));
     read_failed_ = true;
     return;
   }
-  std::array<double, 3> position{};
-  if (const int result = controller.get_scale(&position[0], &position[1], &position[2]); result != 0) {
+  if (const int result = scale_result; result != 0) {
     show_log(to_display(join("坐标读取失败，返回值为", format_int(result))));
     read_failed_ = true;
     return;

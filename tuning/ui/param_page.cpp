@@ -29,6 +29,7 @@
 #include "tunewright/widgets/display_text.h"
 #include "tunewright/widgets/key_proof_dialog.h"
 #include "tunewright/widgets/link_events.h"
+#include "tunewright/widgets/off_thread_controller.h"
 #include "tunewright/widgets/program_state.h"
 #include "ui_param_page.h"
 
@@ -549,7 +550,13 @@ void CParamPage::apply_params() {
 
   const ApplyInput input{values_, &loaded_, g_login_password, theApp.settings().access_code, program_name()};
   ApplyWindow window(this);
-  const ApplyOutcome outcome = tunewright::apply_params(*theApp.controller, input, window);
+  // The writes wait off the page's thread; the status poll waits for them,
+  // so that only Apply's frames go out meanwhile.
+  const bool polling = poll_timer_.isActive();
+  poll_timer_.stop();
+  OffThreadController controller(*theApp.controller);
+  const ApplyOutcome outcome = tunewright::apply_params(controller, input, window);
+  if (polling && !poll_lost_link_) poll_timer_.start();
   // Not saved (told by the sequence): the edits and the modified flag stay,
   // so that Apply can run again once the controller answers.
   if (outcome.end != ApplyEnd::applied) return;

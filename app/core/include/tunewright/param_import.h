@@ -1,15 +1,20 @@
 // Loading a backup file back into the controller.
 //
-// The whole file is read and checked first (first line, line rules, numbers
-// 0..1999, values, the resolution that mapping factors and soft limits are
-// converted with, ";End", at least 2005 lines); a file that fails writes
-// nothing and says why: an incomplete file as such, a complete one by the
-// line it cannot use. Every value the backup writes reads back (NaN and the
-// infinities included), and an axis whose resolution is 0 or no finite
-// number takes its mapping factor and soft limits as they stand. Then every
-// parameter the file may carry is written, the values are applied and stored
-// to flash. Write failures are counted; any failure means no flash store.
-// Runs on a worker.
+// The whole file is read and checked first, then written: a file that fails
+// writes nothing and says why. It must start with the backup's first line
+// and hold at least 2005 lines before ";End" or, without one, before its
+// end. Every line starting with "P" or "p" names a parameter by the number
+// before its "="; numbers beyond 0..1999, lines without "=" and the numbers
+// the import skips write nothing. The value is read from its start like a C
+// integer or float read, as the parameter's type asks, so text after the
+// number is left; a value with no number in front, one beyond its type's
+// range and a mapping factor or soft limit before its axis's resolution
+// refuse the file, an incomplete file as such, a complete one by the line.
+// Every value the backup writes reads back (NaN and the infinities
+// included), and an axis whose resolution is 0 or no finite number takes
+// its mapping factor and soft limits as they stand. Then the values are
+// applied and stored to flash. Write failures are counted; any failure
+// means no flash store. Runs on a worker.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +32,8 @@
 
 namespace tunewright {
 
-// Fewer lines than this before ";End" (first line included) is no backup.
+// Fewer lines than this before ";End" or the end of the file (first line
+// included) is no backup.
 inline constexpr int kImportMinimumLines = 2005;
 // A backup of 2000 parameters is a few hundred kilobytes.
 inline constexpr std::uintmax_t kImportMaximumFileSize = 4 * 1024 * 1024;
@@ -47,7 +53,7 @@ enum class ImportStatus {
   imported,
   cannot_read,   // the file cannot be opened or read
   not_a_backup,  // wrong first line
-  file_error,    // incomplete: too few lines, no ";End", too large
+  file_error,    // incomplete: too few lines, or too large
   line_refused,  // complete, but a line cannot be used
   write_failed,  // some parameter writes failed: nothing stored
   apply_failed,  // CMD_APPLY_PARAMS failed: nothing stored

@@ -23,15 +23,22 @@ struct FileRequest {
   QString file_name;       // pre-filled name
 };
 
+// Each box and dialog counts as a modal loop (modal_loops.h) while it is
+// open: the window that asked must outlive it.
 class Prompt {
  public:
   virtual ~Prompt() = default;
-  virtual PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons = PromptButtons::ok) = 0;
+  PromptAnswer message(QWidget* parent, const Notice& notice, PromptButtons buttons = PromptButtons::ok);
   // Save dialog that asks before an existing file is overwritten; nothing
   // when cancelled.
-  virtual std::optional<std::filesystem::path> save_file(QWidget* parent, const FileRequest& request) = 0;
+  std::optional<std::filesystem::path> save_file(QWidget* parent, const FileRequest& request);
   // Open dialog for an existing file; nothing when cancelled.
-  virtual std::optional<std::filesystem::path> open_file(QWidget* parent, const FileRequest& request) = 0;
+  std::optional<std::filesystem::path> open_file(QWidget* parent, const FileRequest& request);
+
+ protected:
+  virtual PromptAnswer show_message(QWidget* parent, const Notice& notice, PromptButtons buttons) = 0;
+  virtual std::optional<std::filesystem::path> choose_save_file(QWidget* parent, const FileRequest& request) = 0;
+  virtual std::optional<std::filesystem::path> choose_open_file(QWidget* parent, const FileRequest& request) = 0;
 };
 
 // An engine's prompt port, answered by the message boxes of a window.

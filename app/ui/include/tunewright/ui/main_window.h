@@ -76,6 +76,9 @@ class CTunewrightDlg : public QDialog {
   bool link_lost() const { return link_lost_; }
   // A firmware update is under way: its image is read or its sequence runs.
   bool update_running() const { return m_updateRunning || loading_image_; }
+  // The close was asked for and waits until no window runs a box, a wait
+  // dialog or a wait for the controller any more.
+  bool close_waits_for_loops() const { return close_deferred_; }
 
   // One tick of the 100 ms poll: starts its reads on the poll worker (none
   // while the previous tick's are out); their result is applied later.
@@ -153,6 +156,7 @@ class CTunewrightDlg : public QDialog {
   bool m_updateRunning = false;   // firmware update
   bool loading_image_ = false;    // its image is read
   bool close_requested_ = false;  // the close waits for a running sequence
+  bool close_deferred_ = false;   // and then for the loops of the windows
   bool closing_ = false;
   // The next reconnection while the controller is gone.
   std::chrono::steady_clock::time_point next_attempt_;

@@ -6,9 +6,10 @@
 // go. Finished, it reads the resting converter values five times for the
 // centres and checks that every axis reaches at least 300 counts beyond its
 // centre either way. Only then are the ranges and the dead band written and
-// stored (a failed write or store is noted for the window to tell); a failed
-// read writes nothing. The window owns one and calls it on
-// the user-interface thread; the store runs inline there.
+// stored; a failed write or store is noted for the window to tell and leaves
+// the calibration running with its ranges, so that it can be ended again. A
+// failed read writes nothing. The window owns one and calls it on the
+// user-interface thread; the store runs inline there.
 #pragma once
 
 #include <array>
@@ -69,7 +70,8 @@ class JoystickCalibration {
   bool abort();
   // Ends the calibration: the centre reads, the check, and on success the
   // writes of k24, k25, k26 and k28 (the dead band) per axis and the store.
-  // A failure leaves the window's values at kCalibrationReset.
+  // A failed read or check leaves the window's values at kCalibrationReset;
+  // a failed write or store keeps them and the calibration running.
   CalibrationOutcome finish(Controller& controller, Clock& clock, std::int32_t dead_band);
 
  private:

@@ -179,6 +179,10 @@ class Cdemo : public ToolWindow {
   QTimer timer_;
   bool applying_jog_speeds_ = false;
   bool closed_ = false;
+  // A tick's reads are out, waiting off the window's thread.
+  bool ticking_ = false;
+  // The controller came back while they were out.
+  bool resume_after_tick_ = false;
   // From a press of Save Level until its result is known.
   bool saving_light_levels_ = false;
   // Last: its worker is joined before anything else goes.

@@ -72,6 +72,8 @@ class OscopePage : public CGuidePage {
   float m_kvff = 0.0f;
   // The last tick's read failed: its text stands in the log edit.
   bool read_failed_ = false;
+  // A tick's reads are out, waiting off the page's thread.
+  bool reading_ = false;
 };
 
 }  // namespace tunewright

@@ -9,6 +9,7 @@
 
 #include "tunewright/widgets/display_text.h"
 #include "tunewright/widgets/modal_loops.h"
+#include "tunewright/widgets/tool_window.h"
 
 namespace tunewright {
 
@@ -79,6 +80,7 @@ class QtPrompt final : public Prompt {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.default_suffix);
     dialog.selectFile(request.file_name);
+    place_on_owner_screen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return chosen(dialog.selectedFiles().constFirst());
   }
@@ -89,6 +91,7 @@ class QtPrompt final : public Prompt {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.default_suffix);
     if (!request.file_name.isEmpty()) dialog.selectFile(request.file_name);
+    place_on_owner_screen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return chosen(dialog.selectedFiles().constFirst());
   }

@@ -50,8 +50,8 @@ void hide_window_buttons(QWidget& window) {
   xcb_flush(connection);
 }
 
-void show_caption_buttons(QWidget& window) {
-  window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+void show_caption_buttons(QWidget& window, Qt::WindowType kind) {
+  window.setWindowFlags(kind | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                         Qt::WindowCloseButtonHint);
 }
 

@@ -279,7 +279,19 @@ std::string backup_file_bytes(std::string_view text) {
   return bytes;
 }
 
+BackupOutcome check_backup_target(const std::filesystem::path& path) {
+  BackupOutcome outcome;
+  outcome.path = path;
+  if (const FileKind kind = file_kind(path); not_a_file(kind)) {
+    outcome.status = BackupOutcome::Status::file_failed;
+    outcome.kind = kind;
+  }
+  return outcome;
+}
+
 BackupOutcome write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
+  // The rename would put a file in place of a named pipe or a device.
+  if (BackupOutcome target = check_backup_target(path); !target.ok()) return target;
   BackupOutcome outcome;
   outcome.path = path;
   auto fail = [&](int error) {
@@ -340,7 +352,9 @@ Notice backup_notice(const BackupOutcome& outcome) {
               std::string(kBackupCaption), NoticeIcon::error};
     }
     case BackupOutcome::Status::file_failed:
-      return {fill_in(start_page("Backup file failed"), {outcome.path.string(), file_reason(outcome.error)}),
+      return {fill_in(start_page("Backup file failed"),
+                      {outcome.path.string(), outcome.kind != FileKind::regular ? not_a_file_reason(outcome.kind)
+                                                                                : file_reason(outcome.error)}),
               std::string(kBackupCaption), NoticeIcon::error};
   }
   return {};

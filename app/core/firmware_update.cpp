@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "movaris.h"
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
-#include "tunewright/file_reason.h"
 #include "tunewright/flash_save.h"
 #include "tunewright/link_recovery.h"
 #include "tunewright/number_text.h"
@@ -75,6 +72,11 @@ bool firmware_parity_matches(const std::filesystem::path& path, std::int64_t fir
   return tens_parity(leading_digits(after)) == tens_parity(firmware_version);
 }
 
+Notice firmware_not_a_file_notice(const std::filesystem::path& path, FileKind kind, const std::string& window_title) {
+  return {fill_in(lookup_text("Start page", "Firmware not a file"), {path.string(), not_a_file_reason(kind)}),
+          window_title, NoticeIcon::error};
+}
+
 Notice firmware_parity_notice(const std::string& window_title) {
   return {lookup_text("Start page", "Firmware version error"), window_title, NoticeIcon::error};
 }
@@ -83,24 +85,31 @@ Notice firmware_cancel_notice(const std::string& window_title) {
   return {lookup_text("Start page", "Firmware update cancel"), window_title, NoticeIcon::information};
 }
 
+FileCheck check_firmware_file(const std::filesystem::path& path, const std::string& window_title) {
+  const FileKind kind = file_kind(path);
+  if (!not_a_file(kind)) return {};
+  return {false, firmware_not_a_file_notice(path, kind, window_title)};
+}
+
 ImageLoad load_firmware_image(const std::filesystem::path& path, const std::string& window_title) {
   ImageLoad load;
   auto refuse = [&](std::string text) {
     load.notice = {std::move(text), window_title, NoticeIcon::error};
     return std::move(load);
   };
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
-  std::vector<std::uint8_t> image(kFirmwareImageMax + 1);
-  in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (in.bad())
-    return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string(), ": ", file_reason(errno)));
-  image.resize(static_cast<std::size_t>(in.gcount()));
-  if (image.size() > kFirmwareImageMax) return refuse(lookup_text("Start page", "Firmware file too large"));
-  if (image.empty()) return refuse("固件程序为空，请选择有效的固件程序！");
+  const FileRead read = read_regular_file(path, kFirmwareImageMax);
+  if (read.kind != FileKind::regular) {
+    load.notice = firmware_not_a_file_notice(path, read.kind, window_title);
+    return load;
+  }
+  if (!read.opened)
+    return refuse(join("固件程序无法打开，请选择有效的固件程序！\n", path.string(), ": ", read.reason()));
+  if (read.error != 0)
+    return refuse(join("固件程序无法读取，请选择有效的固件程序！\n", path.string(), ": ", read.reason()));
+  if (read.too_large) return refuse(lookup_text("Start page", "Firmware file too large"));
+  if (read.bytes.empty()) return refuse("固件程序为空，请选择有效的固件程序！");
   load.ok = true;
-  load.image = std::move(image);
+  load.image.assign(read.bytes.begin(), read.bytes.end());
   return load;
 }
 
@@ -324,6 +333,15 @@ UpdateOutcome FirmwareUpdate::run(std::span<const std::uint8_t> image) {
   outcome.log = log();
   running_ = false;
   return outcome;
+}
+
+void FirmwareUpdate::load(std::filesystem::path path, std::string window_title,
+                          std::function<void(const ImageLoad&)> finished) {
+  worker_.join();
+  worker_.start([path = std::move(path), window_title = std::move(window_title), finished = std::move(finished)] {
+    const ImageLoad load = load_firmware_image(path, window_title);
+    if (finished) finished(load);
+  });
 }
 
 void FirmwareUpdate::start(std::vector<std::uint8_t> image, std::function<void(const UpdateOutcome&)> finished) {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
 
@@ -12,7 +10,7 @@
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/backup_file.h"
-#include "tunewright/file_reason.h"
+#include "tunewright/chosen_file.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
 #include "tunewright/param_dictionary.h"
@@ -221,26 +219,27 @@ class Planner {
   std::array<std::optional<Resolution>, proto::kAxisCount> resolution_;
 };
 
+ImportOutcome cannot_read(const std::filesystem::path& path, std::string_view key, const std::string& reason) {
+  ImportOutcome outcome;
+  outcome.status = ImportStatus::cannot_read;
+  outcome.detail = fill_in(start_page(key), {path.string(), reason});
+  return outcome;
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path, ImportOutcome* outcome) {
-  auto cannot = [&](std::string_view key) {
-    const int error = errno;
-    outcome->status = ImportStatus::cannot_read;
-    outcome->detail = fill_in(start_page(key), {path.string(), file_reason(error)});
-    return std::nullopt;
-  };
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return cannot("Import cannot open");
-  std::string bytes(kImportMaximumFileSize + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return cannot("Import cannot read");
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (bytes.size() > kImportMaximumFileSize) {
+  FileRead read = read_regular_file(path, kImportMaximumFileSize);
+  if (read.too_large) {
     outcome->status = ImportStatus::file_error;
     outcome->detail = fill_in(start_page("Import too large"), {format_int(kImportMaximumFileSize)});
     return std::nullopt;
   }
-  return bytes;
+  if (!read.ok()) {
+    *outcome =
+        cannot_read(path, read.opened && read.kind == FileKind::regular ? "Import cannot read" : "Import cannot open",
+                    read.reason());
+    return std::nullopt;
+  }
+  return std::move(read.bytes);
 }
 
 }  // namespace
@@ -250,6 +249,11 @@ bool import_skips(unsigned n) {
          (n >= 47 && n <= 51) || n == 93 || n == 95 || n == 99 || n == 121 || n == 1100 || n == 1104 || n == 1108 ||
          (n >= 1800 && n <= 1804) || proto::is_function_config(static_cast<int>(n)) ||
          n >= static_cast<unsigned>(kParameterCount);
+}
+
+ImportOutcome check_import_file(const std::filesystem::path& path) {
+  const FileKind kind = file_kind(path);
+  return not_a_file(kind) ? cannot_read(path, "Import cannot open", not_a_file_reason(kind)) : ImportOutcome{};
 }
 
 ImportOutcome plan_import(std::string_view bytes, std::vector<ImportWrite>* writes) {

@@ -175,17 +175,18 @@ void CTunewrightDlg::scroll_status_to_end() {
 }
 
 void CTunewrightDlg::update_buttons() {
-  const bool free = !m_updateRunning && !job_running_ && !close_requested_;
+  const bool updating = update_running();
+  const bool free = !updating && !job_running_ && !close_requested_;
   // What needs the controller waits while it is gone; the firmware update
   // sets the link up itself.
   const bool reachable = !link_lost_;
   for (QPushButton* tool : {ui_->demoButton, ui_->guideButton, ui_->joystickButton})
-    tool->setEnabled(logged_in_ && !m_updateRunning && !close_requested_ && reachable);
+    tool->setEnabled(logged_in_ && !updating && !close_requested_ && reachable);
   ui_->backupButton->setEnabled(logged_in_ && free && reachable);
   ui_->importButton->setEnabled(logged_in_ && free && reachable);
   ui_->defaultsButton->setEnabled(logged_in_ && free && reachable);
-  ui_->resetPasswordButton->setEnabled(reset_allowed_ && !m_updateRunning && !close_requested_ && reachable);
-  ui_->loginButton->setEnabled(!m_updateRunning && !close_requested_ && reachable);
+  ui_->resetPasswordButton->setEnabled(reset_allowed_ && !updating && !close_requested_ && reachable);
+  ui_->loginButton->setEnabled(!updating && !close_requested_ && reachable);
   ui_->firmwareUpdateButton->setEnabled(free);
 }
 
@@ -358,7 +359,7 @@ void CTunewrightDlg::open_password_reset() {
 }
 
 bool CTunewrightDlg::confirm_close() {
-  if (!m_updateRunning) return true;
+  if (!update_running()) return true;
   const Notice question{lookup_text("Start page", "Close during update"), title_, NoticeIcon::question};
   return theApp.prompt->message(this, question, PromptButtons::ok_cancel) == PromptAnswer::ok;
 }

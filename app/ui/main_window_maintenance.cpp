@@ -71,6 +71,10 @@ void CTunewrightDlg::on_backup() {
     update_buttons();
     return;
   }
+  if (const BackupOutcome target = check_backup_target(*path); !target.ok()) {
+    end_job([this, target] { theApp.prompt->message(this, backup_notice(target)); });
+    return;
+  }
   backup_.start(*path, [this, path = *path](const BackupOutcome& outcome) {
     QMetaObject::invokeMethod(
         this, [this, path, outcome] { on_backup_finished(path, outcome); }, Qt::QueuedConnection);
@@ -105,6 +109,10 @@ void CTunewrightDlg::on_import() {
   if (!path) {
     job_running_ = false;
     update_buttons();
+    return;
+  }
+  if (const ImportOutcome refused = check_import_file(*path); !refused.ok()) {
+    end_job([this, refused] { theApp.prompt->message(this, import_notice(refused)); });
     return;
   }
   import_.start(
@@ -153,25 +161,43 @@ void CTunewrightDlg::start_firmware_update() {
     prompt.message(this, firmware_cancel_notice(title_));
     return;
   }
-  const FileCheck check = check_firmware_file_name(*path, g_firmware_version, title_);
-  if (!check.ok) {
-    prompt.message(this, check.notice);
-    return;
+  for (const FileCheck& check :
+       {check_firmware_file(*path, title_), check_firmware_file_name(*path, g_firmware_version, title_)}) {
+    if (!check.ok) {
+      prompt.message(this, check.notice);
+      return;
+    }
   }
   set_status(path->string());
   if (!firmware_parity_matches(*path, g_firmware_version, g_fpga_version)) {
     prompt.message(this, firmware_parity_notice(title_));
     return;
   }
-  ImageLoad load = load_firmware_image(*path, title_);
+  // Read on the update's worker, as the import reads its file: the window
+  // keeps answering whatever the file is.
+  job_running_ = true;
+  loading_image_ = true;
+  update_buttons();
+  update_.load(*path, title_, [this](const ImageLoad& load) {
+    QMetaObject::invokeMethod(
+        this, [this, load] { on_image_loaded(load); }, Qt::QueuedConnection);
+  });
+}
+
+void CTunewrightDlg::on_image_loaded(const ImageLoad& load) {
+  loading_image_ = false;
   if (!load.ok) {
-    prompt.message(this, load.notice);
+    end_job([this, notice = load.notice] { theApp.prompt->message(this, notice); });
     return;
   }
+  end_job([this, image = load.image]() mutable { begin_firmware_update(std::move(image)); });
+}
+
+void CTunewrightDlg::begin_firmware_update(std::vector<std::uint8_t> image) {
   m_updateRunning = true;
   update_buttons();
   show_update_log("\r\n准备开始更新...\r\n");
-  update_.start(std::move(load.image), [this](const UpdateOutcome& outcome) {
+  update_.start(std::move(image), [this](const UpdateOutcome& outcome) {
     QMetaObject::invokeMethod(
         this, [this, outcome] { on_update_finished(outcome); }, Qt::QueuedConnection);
   });

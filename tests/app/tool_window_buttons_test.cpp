@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <ostream>
 
@@ -74,6 +75,23 @@ TEST_P(ToolWindowButton, OpensOneWindowAndBringsTheOpenOneForward) {
   click(window.get(), GetParam().id);
   EXPECT_TRUE(registered()) << "a fresh one";
   EXPECT_EQ(open_of_its_kind(), 1);
+}
+
+// Owned by the main window: on X its window is transient for the main
+// window's (WM_TRANSIENT_FOR), which Qt marks only for a dialog, so the
+// window manager keeps it above the main window and opens it where the
+// program places it.
+TEST_P(ToolWindowButton, IsOwnedByTheMainWindow) {
+  window->show();
+  click(window.get(), GetParam().id);
+  ASSERT_TRUE(registered());
+  const QWindow* handle = registered()->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->transientParent(), window->windowHandle());
+  EXPECT_EQ(handle->type(), Qt::Dialog);
+  const Qt::WindowFlags buttons = handle->flags();
+  EXPECT_TRUE(buttons.testFlag(Qt::WindowMinimizeButtonHint) && buttons.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(buttons.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 // Enter and Escape leave the demo and joystick-box windows open; Escape

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "movaris/sim/parameters.h"
+#include "named_pipe.h"
 #include "tunewright/backup_file.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
@@ -353,6 +354,9 @@ TEST_P(RefusedImages, AreReportedAndNothingStarts) {
   if (!GetParam().file.empty()) prompt.files.push_back(image(GetParam().file, GetParam().size));
   sim().clear_journal();
   click(window.get(), 1540);
+  // The image is read on a worker: its size is told when the read has ended.
+  ASSERT_TRUE(message_count_reaches(1));
+  QCoreApplication::processEvents();
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].notice.text, GetParam().text());
   EXPECT_EQ(prompt.messages[0].notice.caption, window->m_titleText());
@@ -375,6 +379,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedImages,
                                                         start_page_text("Firmware version error")},
                                            RefusedImage{"TooLarge", "MovarisP_20230906_main.bin", 1048577,
                                                         start_page_text("Firmware file too large")}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A named pipe or a folder chosen in the file dialog of the backup, the
+// import or the firmware update: refused at once, with the reason, and
+// nothing read from the controller, written to it or to the path.
+struct NotAFileCase {
+  const char* name;
+  int button;
+  bool pipe;            // else a folder
+  const char* caption;  // empty: the window's title
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
+
+class NotAFileChosen : public Maintenance, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFileChosen, IsRefusedAtOnceAndNothingIsSent) {
+  // Named as each job wants its file, so only what it is can refuse it.
+  const auto path = dir / (GetParam().button == 1540 ? "MovarisP_20230906_main.bin" : "backup.ini");
+  NamedPipe pipe(GetParam().pipe ? path : dir / "unused");
+  if (!GetParam().pipe) std::filesystem::create_directory(path);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  prompt.files.push_back(path);
+  sim().clear_journal();
+  const HangBreaker breaker(pipe, std::chrono::seconds(10));
+  const auto clicked = std::chrono::steady_clock::now();
+  click(window.get(), GetParam().button);
+  ASSERT_TRUE(message_count_reaches(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(10)) << "hung on the path";
+
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  const Notice& notice = prompt.messages[0].notice;
+  const std::string reason =
+      lookup_text("Start Page", GetParam().pipe ? "File reason is pipe" : "File reason is folder");
+  EXPECT_NE(notice.text.find(reason), std::string::npos) << notice.text;
+  EXPECT_NE(notice.text.find(path.string()), std::string::npos) << notice.text;
+  EXPECT_EQ(notice.caption, *GetParam().caption != '\0' ? GetParam().caption : window->m_titleText());
+  EXPECT_EQ(notice.icon, NoticeIcon::error);
+  EXPECT_TRUE(wait_until([&] { return enabled(window.get(), GetParam().button); }));
+  EXPECT_FALSE(window->update_running());
+  for (const char* command : {"CMD_READ_MONITOR", "CMD_WRITE_PARAM", "CMD_FLASH_ERASE", "CMD_STORE_FLASH"})
+    EXPECT_TRUE(frames(command).empty()) << command;
+  if (GetParam().pipe) {
+    EXPECT_TRUE(pipe.intact());
+  } else {
+    EXPECT_TRUE(std::filesystem::is_empty(path));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, NotAFileChosen,
+                         ::testing::Values(NotAFileCase{"BackupToAPipe", 1003, true, "参数备份"},
+                                           NotAFileCase{"BackupToAFolder", 1003, false, "参数备份"},
+                                           NotAFileCase{"ImportFromAPipe", 1006, true, "参数导入"},
+                                           NotAFileCase{"ImportFromAFolder", 1006, false, "参数导入"},
+                                           NotAFileCase{"FirmwareFromAPipe", 1540, true, ""},
+                                           NotAFileCase{"FirmwareFromAFolder", 1540, false, ""}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

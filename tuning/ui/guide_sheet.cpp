@@ -66,8 +66,10 @@ CGuideSheet* open_tuning_guide(QWidget* parent) {
     sheet->add_page(new CParamPage);
     sheet->add_page(new OscopePage);
     sheet->add_page(new CMorePage);
-    sheet->show();
+    // The first page starts before the sheet shows, so that the sheet opens
+    // at the size its texts and values give it, placed whole on the screen.
     sheet->OnInitDialog();
+    sheet->show();
     return sheet;
   });
 }

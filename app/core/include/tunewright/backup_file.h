@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tunewright/chosen_file.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
@@ -60,7 +61,8 @@ struct BackupOutcome {
   // those parameters as comment lines, for writing it anyway.
   std::vector<FailedRead> failed_reads;
   std::string text;
-  int error = 0;  // file_failed: errno
+  int error = 0;                      // file_failed: errno
+  FileKind kind = FileKind::regular;  // file_failed: the target is no file
   std::filesystem::path path;
 
   bool ok() const { return status == Status::written; }
@@ -74,7 +76,12 @@ BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::strin
 // UTF-8 with "\n" line feeds -> GBK with every "\n" written as "\r\n".
 std::string backup_file_bytes(std::string_view text);
 
-// Writes bytes to path through a temporary file in the same folder.
+// The target chosen for the backup, before anything is read: file_failed
+// when it names a folder, a named pipe, a device or a socket, else written.
+BackupOutcome check_backup_target(const std::filesystem::path& path);
+
+// Writes bytes to path through a temporary file in the same folder; a path
+// that names something other than a regular file is left as it is.
 BackupOutcome write_file_replacing(const std::filesystem::path& path, std::string_view bytes);
 
 // What the window shows: when the probe (movaris_get_count_status) found no link ...

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "movaris/protocol/controller_params.h"
+#include "tunewright/chosen_file.h"
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
@@ -57,6 +58,11 @@ FileCheck check_firmware_file_name(const std::filesystem::path& path, std::int64
 bool firmware_parity_matches(const std::filesystem::path& path, std::int64_t firmware_version,
                              std::int64_t fpga_version);
 Notice firmware_parity_notice(const std::string& window_title);
+// A chosen path that names a folder, a named pipe, a device or a socket.
+Notice firmware_not_a_file_notice(const std::filesystem::path& path, FileKind kind, const std::string& window_title);
+// The path chosen for the update, before anything is read: refused when it
+// names something other than a regular file.
+FileCheck check_firmware_file(const std::filesystem::path& path, const std::string& window_title);
 Notice firmware_cancel_notice(const std::string& window_title);
 
 struct ImageLoad {
@@ -65,7 +71,7 @@ struct ImageLoad {
   Notice notice;  // when not ok
 };
 
-// At most 1 MiB and not empty.
+// A regular file of at most 1 MiB, not empty; opened without blocking.
 ImageLoad load_firmware_image(const std::filesystem::path& path, const std::string& window_title);
 
 std::size_t firmware_block_count(std::size_t image_length);
@@ -96,6 +102,10 @@ class FirmwareUpdate {
 
   // Called with each new log text, on the thread that runs the sequence.
   void on_log(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+
+  // Reads the image file on the worker (load_firmware_image); finished is
+  // called there with the result.
+  void load(std::filesystem::path path, std::string window_title, std::function<void(const ImageLoad&)> finished);
 
   UpdateOutcome run(std::span<const std::uint8_t> image);
   // The image is copied; finished is called on the worker at the end.

@@ -80,6 +80,10 @@ struct ImportOutcome {
   bool ok() const { return status == ImportStatus::imported; }
 };
 
+// The path chosen for the import, before anything is read: cannot_read when
+// it names a folder, a named pipe, a device or a socket, else imported.
+ImportOutcome check_import_file(const std::filesystem::path& path);
+
 // Checks the file's bytes and lists the writes; status imported when valid.
 ImportOutcome plan_import(std::string_view bytes, std::vector<ImportWrite>* writes);
 

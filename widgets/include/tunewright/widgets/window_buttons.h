@@ -2,6 +2,8 @@
 // the window is first shown.
 #pragma once
 
+#include <Qt>
+
 class QWidget;
 
 namespace tunewright {
@@ -13,8 +15,11 @@ namespace tunewright {
 // allow moving only. On other platforms the window flags alone decide.
 void hide_window_buttons(QWidget& window);
 
-// A window of its own whose caption has the system menu, minimise and close
-// buttons and no maximise button: the main window and the tool windows.
-void show_caption_buttons(QWidget& window);
+// A window whose caption has the system menu, minimise and close buttons and
+// no maximise button: the main window (kind Qt::Window) and the tool windows.
+// A tool window is of kind Qt::Dialog with the main window as its parent: only
+// such a window is owned by its parent on X (WM_TRANSIENT_FOR), so the window
+// manager keeps it above the main window and places it as the program asks.
+void show_caption_buttons(QWidget& window, Qt::WindowType kind = Qt::Window);
 
 }  // namespace tunewright

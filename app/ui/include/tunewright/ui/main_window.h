@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tunewright/backup_file.h"
 #include "tunewright/controller_session.h"
@@ -73,7 +74,8 @@ class CTunewrightDlg : public QDialog {
   bool poll_busy() const { return poll_.busy(); }
   // The poll found the controller gone and it has not answered since.
   bool link_lost() const { return link_lost_; }
-  bool update_running() const { return m_updateRunning; }
+  // A firmware update is under way: its image is read or its sequence runs.
+  bool update_running() const { return m_updateRunning || loading_image_; }
   // The close was asked for and waits until no window runs a box, a wait
   // dialog or a wait for the controller any more.
   bool close_waits_for_loops() const { return close_deferred_; }
@@ -127,6 +129,10 @@ class CTunewrightDlg : public QDialog {
   void end_job(std::function<void()> report);
   // The job is about to store to flash: the wait dialog runs until it ends.
   void show_wait_dialog();
+  // The image file has been read (or refused): the update starts, or the
+  // reason is shown.
+  void on_image_loaded(const ImageLoad& load);
+  void begin_firmware_update(std::vector<std::uint8_t> image);
   void on_update_finished(const UpdateOutcome& outcome);
   // The backup's reads (or its writing) have ended: asks about reads that
   // failed twice, then reports.
@@ -148,6 +154,7 @@ class CTunewrightDlg : public QDialog {
   bool connected_once_ = false;   // false until the first connection
   bool job_running_ = false;      // backup, import or defaults
   bool m_updateRunning = false;   // firmware update
+  bool loading_image_ = false;    // its image is read
   bool close_requested_ = false;  // the close waits for a running sequence
   bool close_deferred_ = false;   // and then for the loops of the windows
   bool closing_ = false;

@@ -6,6 +6,9 @@
 // the points were set again (two points show what the frame, axes and
 // labels cost alone); a dashed line is drawn in full against the solid one,
 // warm and right after the points were set;
+// dashed lines that reach far off the plot, are dense in a narrow plot, or
+// long, and zoomed out step by step, against the same lines solid; new
+// points set and first drawn against QCustomPlot's setData and replot;
 // the PID page's chart is redrawn in full; one point is appended to a small
 // and to a large series with a manual range, and to a smooth line of a
 // million points; a million points are added at once, in batches of 100
@@ -21,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <qcustomplot.h>
+#include <sys/resource.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -188,6 +192,163 @@ BENCHMARK(BM_DashedLineFullDraw)->Apply(dashed_sizes)->UseManualTime();
 BENCHMARK(BM_LineSeriesDrawAfterChange)->Apply(dashed_sizes)->UseManualTime();
 BENCHMARK(BM_DashedLineDrawAfterChange)->Apply(dashed_sizes)->UseManualTime();
 
+// Dashed lines where a dash walk once had no bound: each case drawn
+// dashed and solid, warm (drawn before with nothing changed) or right
+// after a change (the points set again, or the range zoomed out one step
+// from ten times deeper), straight into an image of the case's pixel
+// ratio. The peak resident size of the process goes beside each.
+enum DashCase {
+  kZigZag,        // 200 points up and down, the vertical range zoomed 1e4 times
+  kZigZagWide,    // the same with a pen 3 wide
+  kZigZagRatio2,  // the same at a device-pixel ratio of 2
+  kNarrowNoise,   // 2e5 noisy points in a plot 56 pixels wide
+  kLongWalk,      // a random walk of 1e6 points
+  kZoomOut1000,   // the zig-zag zoomed out from 1e4 to 1e3 times
+  kZoomOut100,
+  kZoomOut10,
+  kLogZoomOut1000,  // the same on a logarithmic axis
+  kLogZoomOut100,
+  kLogZoomOut10,
+  kDashCases
+};
+const char* const kDashCaseNames[] = {"zig-zag zoomed 1e4, pen 1",
+                                      "zig-zag zoomed 1e4, pen 3",
+                                      "zig-zag zoomed 1e4, ratio 2",
+                                      "2e5 noise, 56 px wide",
+                                      "1e6 walk",
+                                      "zoom out 1e4 -> 1e3",
+                                      "zoom out 1e3 -> 1e2",
+                                      "zoom out 1e2 -> 10",
+                                      "log axis, zoom out 1e4 -> 1e3",
+                                      "log axis, zoom out 1e3 -> 1e2",
+                                      "log axis, zoom out 1e2 -> 10"};
+
+struct DashedCaseChart {
+  DashedCaseChart(DashCase dash_case, int pen_style) : which(dash_case) {
+    logarithmic = which >= kLogZoomOut1000;
+    const double ratio = which == kZigZagRatio2 ? 2 : 1;
+    chart.resize(kWidth, kHeight);
+    chart.show();
+    chart.enable_redraw(false);
+    chart.add_standard_axis(mc::kBottomAxis);
+    if (logarithmic) {
+      chart.add_logarithmic_axis(mc::kLeftAxis);
+    } else {
+      chart.add_standard_axis(mc::kLeftAxis);
+    }
+    series = chart.add_line_series(false, false);
+    series->set_pen_style(pen_style);
+    series->set_pen_width(which == kZigZagWide ? 3 : 1);
+    if (which == kNarrowNoise || which == kLongWalk) {
+      n = which == kNarrowNoise ? 200'000 : 1'000'000;
+      x = keys(n);
+      y = curve(n, which == kNarrowNoise ? kNoise : kWalk);
+      chart.left_axis()->set_range(-1.1, 1.1);
+    } else {
+      n = 200;
+      x = keys(n);
+      y.resize(n);
+      for (int i = 0; i < n; ++i) y[i] = logarithmic ? (i % 2 == 0 ? 1 : 10) : (i % 2 == 0 ? -1 : 1);
+      zoom(deepest());
+    }
+    chart.bottom_axis()->set_range(0, n);
+    series->set_points(x.data(), y.data(), n);
+    chart.enable_redraw(true);
+    if (which == kNarrowNoise) {
+      // Widened or narrowed until the plot is 56 pixels wide.
+      for (int tries = 0; tries < 4 && chart.plotting_rect().width() != 56; ++tries) {
+        chart.resize(chart.width() + 56 - chart.plotting_rect().width(), kHeight);
+      }
+    }
+    image =
+        QImage(static_cast<int>(chart.width() * ratio), static_cast<int>(chart.height() * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+  }
+  // How many times the vertical range is zoomed in, for the zig-zag.
+  double deepest() const {
+    switch (which) {
+      case kZoomOut1000:
+      case kLogZoomOut1000:
+        return 1e4;
+      case kZoomOut100:
+      case kLogZoomOut100:
+        return 1e3;
+      case kZoomOut10:
+      case kLogZoomOut10:
+        return 1e2;
+      default:
+        return 1e4;
+    }
+  }
+  bool zooms_out() const { return which >= kZoomOut1000; }
+  void zoom(double factor) {
+    if (logarithmic) {
+      chart.left_axis()->set_range(std::pow(10, 0.5 - 0.55 / factor), std::pow(10, 0.5 + 0.55 / factor));
+    } else {
+      chart.left_axis()->set_range(-1.1 / factor, 1.1 / factor);
+    }
+  }
+  void draw(QPainter& painter) {
+    painter.fillRect(QRect(0, 0, chart.width(), chart.height()), Qt::black);
+    series->draw_all(painter);
+  }
+  // The change drawn after: the points set again, or one step out.
+  void change(QPainter& painter) {
+    if (zooms_out()) {
+      zoom(deepest());
+      draw(painter);
+      zoom(deepest() / 10);
+    } else {
+      series->set_points(x.data(), y.data(), n);
+    }
+  }
+
+  DashCase which;
+  bool logarithmic = false;
+  mc::CChartWindow chart;
+  mc::CChartLineSerie* series = nullptr;
+  int n = 0;
+  std::vector<double> x;
+  std::vector<double> y;
+  QImage image;
+};
+
+double peak_resident_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+// Arguments: the case, dashed (1) or solid (0), after a change (1) or warm (0).
+void BM_DashCase(benchmark::State& state) {
+  const auto which = static_cast<DashCase>(state.range(0));
+  DashedCaseChart line(which, state.range(1) != 0 ? 1 : 0);
+  line.chart.enable_redraw(false);
+  if (line.zooms_out()) line.zoom(line.deepest() / 10);
+  QPainter painter(&line.image);
+  line.draw(painter);
+  const bool after_change = state.range(2) != 0;
+  time_each(
+      state,
+      [&] {
+        if (after_change) line.change(painter);
+      },
+      [&] { line.draw(painter); });
+  state.counters["peak_MB"] = peak_resident_mb();
+  state.SetLabel(kDashCaseNames[which]);
+}
+
+void dash_cases(benchmark::internal::Benchmark* b) {
+  for (int which = 0; which < kDashCases; ++which) {
+    for (const int dashed : {0, 1}) {
+      for (const int after_change : {0, 1}) b->Args({which, dashed, after_change});
+    }
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_DashCase)->Apply(dash_cases)->UseManualTime();
+
 // The whole chart: background, axes with labels and grids, the series.
 void BM_ChartRedraw(benchmark::State& state) {
   LineChart line(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)));
@@ -270,6 +431,42 @@ BENCHMARK(BM_ChartRedraw)->Apply(aliased_sizes);
 BENCHMARK(BM_QCustomPlotReplotAliased)->Apply(aliased_sizes);
 BENCHMARK(BM_ChartRedrawAfterChange)->Apply(aliased_sizes)->UseManualTime();
 BENCHMARK(BM_QCustomPlotReplotAliasedAfterChange)->Apply(aliased_sizes)->UseManualTime();
+
+// New data: the points set and the first redraw that shows them, against
+// QCustomPlot's setData (already sorted) and replot, both without
+// antialiasing; both timed together.
+void BM_ChartNewData(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LineChart line(n, static_cast<Shape>(state.range(1)));
+  const std::vector<double> x = keys(n);
+  const std::vector<double> y = curve(n, static_cast<Shape>(state.range(1)));
+  time_each(
+      state, [] {},
+      [&] {
+        line.chart->enable_redraw(false);
+        line.series->set_points(x.data(), y.data(), n);
+        line.chart->enable_redraw(true);
+      });
+}
+
+void BM_QCustomPlotNewData(benchmark::State& state) {
+  PeerPlot peer(static_cast<int>(state.range(0)), static_cast<Shape>(state.range(1)), false);
+  time_each(
+      state, [] {},
+      [&] {
+        peer.plot.graph(0)->setData(peer.x, peer.y, true);
+        peer.plot.replot();
+      });
+}
+
+void new_data_sizes(benchmark::internal::Benchmark* b) {
+  for (const int shape : {kSmooth, kNoise, kWalk}) {
+    for (const int n : {10'000, 100'000, 1'000'000}) b->Args({n, shape});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_ChartNewData)->Apply(new_data_sizes)->UseManualTime();
+BENCHMARK(BM_QCustomPlotNewData)->Apply(new_data_sizes)->UseManualTime();
 
 // A million points (a captured curve, or noise) added to an empty series
 // at once: copied, the extents widened, the new line drawn into the back
@@ -526,6 +723,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         "Whole chart redraw right after the points were set / QCustomPlot replot after setData, without "
         "antialiasing (target <= 1.0)",
         "BM_ChartRedrawAfterChange", "BM_QCustomPlotReplotAliasedAfterChange", {"2", "10000", "100000", "1000000"});
+    print_pairs(
+        "New data: set_points + the first redraw / QCustomPlot setData + replot, without antialiasing "
+        "(target <= 1.0)",
+        "BM_ChartNewData", "BM_QCustomPlotNewData", {"10000", "100000", "1000000"});
+    print_dash_cases();
     print_pairs("Dashed line full draw, warm / the same line solid (target <= 10 for noise at 1e6)",
                 "BM_DashedLineFullDraw", "BM_LineSeriesFullDraw", {"100000", "1000000"});
     print_pairs("Dashed line full draw right after the points were set / the same line solid",
@@ -577,6 +779,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // Each dashed case against the same line solid, warm and after a change.
+  void print_dash_cases() const {
+    std::printf("\nDashed / solid, the same line and change (target <= 10):\n");
+    for (int which = 0; which < kDashCases; ++which) {
+      for (const int after_change : {0, 1}) {
+        const auto name = [&](int dashed) {
+          return "BM_DashCase/" + std::to_string(which) + "/" + std::to_string(dashed) + "/" +
+                 std::to_string(after_change);
+        };
+        const auto dashed = times_.find(name(1));
+        const auto solid = times_.find(name(0));
+        if (dashed == times_.end() || solid == times_.end()) continue;
+        std::printf("  %-32s %-12s %9.3f ms vs %9.3f ms  ratio %.2f\n", kDashCaseNames[which],
+                    after_change ? "after change" : "warm", dashed->second, solid->second,
+                    dashed->second / solid->second);
+      }
+    }
+  }
+
   // The ratio of two benchmarks run with the same point counts and shapes.
   void print_pairs(const char* title, const std::string& ours, const std::string& theirs,
                    std::initializer_list<const char*> counts) const {

@@ -67,9 +67,13 @@ class ColumnCoverage final : public DashCoverage {
   std::vector<std::vector<std::pair<int, int>>> columns_;
 };
 
-// Hands out the dashes of the polylines a batch at a time.
-void give_dashes(const Polylines& lines, Dasher& dasher, const std::optional<QRect>& coverage_area,
-                 const Dasher::DashBatch& batch) {
+// Hands out the dashes of the polylines that reach into the clip a batch
+// at a time.
+void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const QRect& clip,
+                 const std::optional<QRect>& coverage_area, const Dasher::DashBatch& batch) {
+  // A dash's caps and width reach this far beyond its line.
+  const double reach = std::ceil(std::max(pen.widthF(), 1.0) / 2) + 2;
+  dasher.show_only(QRectF(clip).adjusted(-reach, -reach, reach, reach));
   std::optional<ColumnCoverage> coverage;
   if (coverage_area) coverage.emplace(*coverage_area);
   dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
@@ -98,13 +102,18 @@ std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* p
   return clip & plain_image->rect();
 }
 
-void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, const QPen& pen,
+void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, const QPen& pen, const QRect& clip,
                  const std::optional<QRect>& coverage_area) {
   painter.setPen(solid(pen));
-  give_dashes(lines, dasher, coverage_area, [&painter](const QLineF* batch, std::size_t n) {
+  give_dashes(lines, dasher, pen, clip, coverage_area, [&painter](const QLineF* batch, std::size_t n) {
     painter.drawLines(batch, static_cast<int>(n));
     clear_upper_vector_state();  // the dashes go on being computed
   });
+}
+
+std::size_t DashedLine::most_kept(const QRect& clip) {
+  return std::max<std::size_t>(Dasher::kMostHeld,
+                               static_cast<std::size_t>(std::max(clip.width(), 0)) * std::max(clip.height(), 0));
 }
 
 void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint64_t lines_generation, const QPen& pen,
@@ -112,6 +121,7 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
   Source source;
   source.lines_generation = lines_generation;
   source.pattern = dasher_.pattern();
+  source.clip = clip;
   source.coverage_area = dash_coverage_area(painter, line_image, pen, clip);
   if (source.coverage_area) {
     source.image_size = line_image->size();
@@ -123,15 +133,30 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
     kept_pixels_.reset();
     if (source.coverage_area) {
       kept_pixels_ = PaintedRuns::of_drawing(*line_image, clip, solid(pen), [&](QPainter& blank) {
-        give_dashes(lines, dasher_, source.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
+        give_dashes(lines, dasher_, pen, clip, source.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
           blank.drawLines(batch, static_cast<int>(n));
           clear_upper_vector_state();  // the dashes go on being computed
         });
       });
     } else {
-      give_dashes(lines, dasher_, std::nullopt, [this](const QLineF* batch, std::size_t n) {
-        kept_dashes_.insert(kept_dashes_.end(), batch, batch + n);
+      // Kept while they are few enough; beyond that drawn as they come.
+      const std::size_t most = most_kept(clip);
+      bool keeping = true;
+      painter.setPen(solid(pen));
+      give_dashes(lines, dasher_, pen, clip, std::nullopt, [&](const QLineF* batch, std::size_t n) {
+        if (keeping && kept_dashes_.size() + n <= most) {
+          kept_dashes_.insert(kept_dashes_.end(), batch, batch + n);
+          return;
+        }
+        if (keeping) {
+          keeping = false;
+          painter.drawLines(kept_dashes_.data(), static_cast<int>(kept_dashes_.size()));
+          std::vector<QLineF>().swap(kept_dashes_);
+        }
+        painter.drawLines(batch, static_cast<int>(n));
+        clear_upper_vector_state();  // the dashes go on being computed
       });
+      if (!keeping) return;
     }
     dasher_after_kept_ = dasher_;
     kept_ = std::move(source);

@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QRect>
 #include <QSize>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -33,9 +34,10 @@ std::vector<double> dash_pattern_of(const QPen& pen);
 std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* plain_image, const QPen& pen,
                                         const QRect& clip);
 
-// Draws the dashes of the polylines, the pattern going on from where the
-// dasher stands; with a coverage area, less those that change no pixel.
-void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, const QPen& pen,
+// Draws the dashes of the polylines that reach into `clip`, the painter's
+// clip rectangle, the pattern going on from where the dasher stands; with a
+// coverage area, less those that change no pixel.
+void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, const QPen& pen, const QRect& clip,
                  const std::optional<QRect>& coverage_area);
 
 class DashedLine {
@@ -45,9 +47,9 @@ class DashedLine {
   const std::vector<double>& pattern() const { return dasher_.pattern(); }
 
   // Appended segments: their dashes go on where the last drawing left the pattern.
-  void draw_next(QPainter& painter, const Polylines& lines, const QPen& pen,
+  void draw_next(QPainter& painter, const Polylines& lines, const QPen& pen, const QRect& clip,
                  const std::optional<QRect>& coverage_area) {
-    draw_dashes(painter, lines, dasher_, pen, coverage_area);
+    draw_dashes(painter, lines, dasher_, pen, clip, coverage_area);
   }
   // A full redraw from where restart() left the pattern. `lines_generation`
   // names the polylines (KeptPolylines::generation); `line_image` is the
@@ -60,11 +62,16 @@ class DashedLine {
   struct Source {
     std::uint64_t lines_generation = 0;
     std::vector<double> pattern;
+    QRect clip;
     std::optional<QRect> coverage_area;
     QSize image_size;
     QImage::Format image_format = QImage::Format_Invalid;
     bool operator==(const Source&) const = default;
   };
+
+  // Dashes kept for the next redraw, at most one per pixel of the clip (or
+  // Dasher::kMostHeld): more are drawn and let go.
+  static std::size_t most_kept(const QRect& clip);
 
   Dasher dasher_;
   std::optional<Source> kept_;

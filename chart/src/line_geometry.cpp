@@ -165,14 +165,19 @@ void PolylineBuilder::flush_column(bool reduce) {
     for (const int y : column_) push({column_x_, y}, reduce);
     return;
   }
-  // The last visit of each extreme; the first two and the last two rows.
+  // The first and the last visit of each extreme; the first two and the
+  // last two rows.
   std::size_t top = 0;
   std::size_t bottom = 0;
+  std::size_t first_top = 0;
+  std::size_t first_bottom = 0;
   for (std::size_t i = 1; i < n; ++i) {
+    if (column_[i] < column_[first_top]) first_top = i;
+    if (column_[i] > column_[first_bottom]) first_bottom = i;
     if (column_[i] <= column_[top]) top = i;
     if (column_[i] >= column_[bottom]) bottom = i;
   }
-  std::size_t kept[] = {0, 1, top, bottom, n - 2, n - 1};
+  std::size_t kept[] = {0, 1, first_top, top, first_bottom, bottom, n - 2, n - 1};
   std::sort(std::begin(kept), std::end(kept));
   for (const std::size_t i : kept) push({column_x_, column_[i]}, true);
 }
@@ -303,6 +308,8 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
   int highest = 0;
   std::size_t lowest_at = 0;
   std::size_t highest_at = 0;
+  std::size_t lowest_first_at = 0;
+  std::size_t highest_first_at = 0;
   std::size_t rows = 0;
   std::size_t i = begin;
   while (i < end) {
@@ -322,8 +329,10 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
       first[std::min<std::size_t>(at, 4)] = row;
       before_last = fresh ? last : before_last;
       last = row;
+      lowest_first_at = row < lowest ? at : lowest_first_at;
       lowest_at = row <= lowest ? at : lowest_at;
       lowest = std::min(lowest, row);
+      highest_first_at = row > highest ? at : highest_first_at;
       highest_at = row >= highest ? at : highest_at;
       highest = std::max(highest, row);
     }
@@ -337,25 +346,25 @@ std::size_t ColumnFeeder::add_short_column(PolylineBuilder& builder, double x, c
   } else if (rows <= 4) {
     builder.add_reduced_column(static_cast<int>(x), first, rows);
   } else {
-    // The visits of the extremes merged in among the ends, which are in
-    // order already; an index kept twice gives one row.
-    const bool lowest_first = lowest_at <= highest_at;
-    const std::pair<std::size_t, int> extremes[] = {
-        {lowest_first ? lowest_at : highest_at, lowest_first ? lowest : highest},
-        {lowest_first ? highest_at : lowest_at, lowest_first ? highest : lowest}};
-    const std::pair<std::size_t, int> ends[] = {
-        {0, first[0]}, {1, first[1]}, {rows - 2, before_last}, {rows - 1, last}};
-    int kept_rows[std::size(extremes) + std::size(ends)];
+    // The first and last visits of the extremes and the ends in their
+    // order; an index kept twice gives one row.
+    std::pair<std::size_t, int> kept[] = {{0, first[0]},
+                                          {1, first[1]},
+                                          {lowest_first_at, lowest},
+                                          {lowest_at, lowest},
+                                          {highest_first_at, highest},
+                                          {highest_at, highest},
+                                          {rows - 2, before_last},
+                                          {rows - 1, last}};
+    std::sort(std::begin(kept), std::end(kept));
+    int kept_rows[std::size(kept)];
     std::size_t m = 0;
-    const auto keep = [&](int row) {
-      if (m == 0 || kept_rows[m - 1] != row) kept_rows[m++] = row;
-    };
-    std::size_t e = 0;
-    for (const auto& [index, row] : extremes) {
-      while (e < std::size(ends) && ends[e].first <= index) keep(ends[e++].second);
-      keep(row);
+    std::size_t previous = static_cast<std::size_t>(-1);
+    for (const auto& [index, row] : kept) {
+      if (index == previous) continue;
+      previous = index;
+      kept_rows[m++] = row;
     }
-    while (e < std::size(ends)) keep(ends[e++].second);
     builder.add_reduced_column(static_cast<int>(x), kept_rows, m);
   }
   return end - begin;
@@ -521,12 +530,15 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
     return i;
   };
   // The first point off the first pixel, the last point off the last
-  // pixel, and the last points on the lowest and on the highest pixel.
+  // pixel, and the first and the last points on the lowest and on the
+  // highest pixel.
   // Where the values only rise (or only fall), each pixel is visited in one
   // stretch: the lowest first and the highest last (or the other way
   // round), and the stretches' ends are found by bisection.
   std::size_t second = 0;
   std::size_t before_last = 0;
+  std::size_t first_lowest = 0;
+  std::size_t first_highest = 0;
   std::size_t last_lowest = 0;
   std::size_t last_highest = 0;
   if (values.shape == kUnknown) {
@@ -549,6 +561,10 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
                                [&](const ValueBlocks::Block& block) { return on_lowest(block.low); });
     last_highest = last_holding(points, begin, end, on_highest,
                                 [&](const ValueBlocks::Block& block) { return on_highest(block.high); });
+    first_lowest = first_holding(points, begin, end, on_lowest,
+                                 [&](const ValueBlocks::Block& block) { return on_lowest(block.low); });
+    first_highest = first_holding(points, begin, end, on_highest,
+                                  [&](const ValueBlocks::Block& block) { return on_highest(block.high); });
   } else if (values.shape == kTurning) {
     second = begin + 1;
     while (on_first(points[second].Y)) ++second;
@@ -562,6 +578,13 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
       if (last_lowest == kNotYet && on_lowest(y)) last_lowest = i;
       if (last_highest == kNotYet && on_highest(y)) last_highest = i;
     }
+    first_lowest = kNotYet;
+    first_highest = kNotYet;
+    for (std::size_t i = begin; first_lowest == kNotYet || first_highest == kNotYet; ++i) {
+      const double y = points[i].Y;
+      if (first_lowest == kNotYet && on_lowest(y)) first_lowest = i;
+      if (first_highest == kNotYet && on_highest(y)) first_highest = i;
+    }
   } else {
     const auto first_where = [&](auto holds) {
       return static_cast<std::size_t>(
@@ -572,12 +595,15 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
     before_last = first_where(on_last) - 1;
     last_lowest = values.shape == kRising ? begin : end - 1;
     last_highest = values.shape == kRising ? end - 1 : begin;
+    first_lowest = last_lowest;
+    first_highest = last_highest;
   }
   // Their pixels, where not known yet, are converted once they are in order.
   constexpr double kNotConverted = std::numeric_limits<double>::quiet_NaN();
-  std::pair<std::size_t, double> kept[] = {{begin, first_pixel},         {second, kNotConverted},
-                                           {last_lowest, lowest_pixel},  {last_highest, highest_pixel},
-                                           {before_last, kNotConverted}, {end - 1, last_pixel}};
+  std::pair<std::size_t, double> kept[] = {{begin, first_pixel},           {second, kNotConverted},
+                                           {first_lowest, lowest_pixel},   {last_lowest, lowest_pixel},
+                                           {first_highest, highest_pixel}, {last_highest, highest_pixel},
+                                           {before_last, kNotConverted},   {end - 1, last_pixel}};
   std::sort(std::begin(kept), std::end(kept), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::size_t previous = static_cast<std::size_t>(-1);
   for (const auto& [index, pixel] : kept) {
@@ -600,6 +626,46 @@ void Dasher::restart() {
   left_ = pattern_.empty() ? 0 : pattern_[0];
 }
 
+class Dasher::Batcher {
+ public:
+  explicit Batcher(const DashBatch& batch) : batch_(batch) { held_.reserve(kBatch + 64); }
+
+  void give(QPointF from, QPointF to) {
+    if (!held_.empty() && apart(held_.back(), from)) apart_at_ = held_.size();
+    held_.emplace_back(from, to);
+    if (held_.size() >= kBatch) pass_on();
+  }
+  void finish() {
+    if (!held_.empty()) pass(held_.size());
+  }
+
+ private:
+  // Hands out what may go: up to the last dash that starts apart, or all
+  // but the last dash once too many are held.
+  void pass_on() {
+    if (apart_at_ > 0) {
+      pass(apart_at_);
+    } else if (held_.size() >= kMostHeld) {
+      batch_(held_.data(), held_.size());
+      held_.erase(held_.begin(), held_.end() - 1);
+    }
+  }
+  static bool apart(const QLineF& before, QPointF start) {
+    return std::abs(start.x() - before.x2()) >= 3 || std::abs(start.y() - before.y2()) >= 3;
+  }
+  void pass(std::size_t end) {
+    batch_(held_.data(), end);
+    held_.erase(held_.begin(), held_.begin() + static_cast<long>(end));
+    apart_at_ = 0;  // it was the last place apart
+  }
+
+  const DashBatch& batch_;
+  std::vector<QLineF> held_;
+  // The first dash of the held ones that starts apart from the dash before
+  // it, the last such; 0 for none.
+  std::size_t apart_at_ = 0;
+};
+
 std::vector<QLineF> Dasher::dashes(const Polylines& lines) { return dashes(lines, nullptr); }
 
 std::vector<QLineF> Dasher::dashes(const Polylines& lines, DashCoverage* coverage) {
@@ -610,60 +676,71 @@ std::vector<QLineF> Dasher::dashes(const Polylines& lines, DashCoverage* coverag
 
 void Dasher::dashes(const Polylines& lines, DashCoverage* coverage, const DashBatch& batch) {
   if (pattern_.empty()) return;
-  std::vector<QLineF> out;
-  out.reserve(kBatch + 64);
+  Batcher out(batch);
   for (std::size_t k = 0; k < lines.count(); ++k) {
     if (lines.has_cut(k)) {
       const std::vector<QPointF> exact = lines.exact(k);
-      walk_polyline(exact.data(), exact.size(), &out, coverage, batch);
+      walk_polyline(exact.data(), exact.size(), out, coverage);
     } else {
-      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), &out, coverage,
-                    batch);
+      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), out, coverage);
     }
   }
-  if (!out.empty()) batch(out.data(), out.size());
+  out.finish();
 }
 
-void Dasher::pass_batch(std::vector<QLineF>* out, const DashBatch& batch) {
-  // The raster engine draws the lines of one call as one stroke, which
-  // does not paint a pixel twice where a line starts on the pixel the line
-  // before ended: a batch ends only between dashes well apart.
-  const auto apart = [](const QLineF& before, const QLineF& after) {
-    return std::abs(after.x1() - before.x2()) >= 3 || std::abs(after.y1() - before.y2()) >= 3;
-  };
-  std::size_t end = out->size() - 1;
-  while (end > 0 && !apart((*out)[end - 1], (*out)[end])) --end;
-  if (end == 0) return;
-  batch(out->data(), end);
-  out->erase(out->begin(), out->begin() + static_cast<long>(end));
+bool Dasher::part_in_box(QPointF a, QPointF b, double* from, double* to) const {
+  *from = 0;
+  *to = 1;
+  if (!box_) return true;
+  const double dx = b.x() - a.x();
+  const double dy = b.y() - a.y();
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.x() - box_->left(), box_->right() - a.x(), a.y() - box_->top(), box_->bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) {
+      if (r > *to) return false;
+      *from = std::max(*from, r);
+    } else {
+      if (r < *from) return false;
+      *to = std::min(*to, r);
+    }
+  }
+  return true;
 }
 
 template <class Vertex>
-void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage,
-                           const DashBatch& batch) {
+void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, DashCoverage* coverage) {
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const QPointF a = vertices[i];
     const QPointF b = vertices[i + 1];
-    if (coverage != nullptr && a.x() == b.x()) {
-      walk_down_column(a, b, out, *coverage);
-    } else {
-      walk(a, b, [out](const QPointF& from, const QPointF& to, bool) { out->emplace_back(from, to); });
+    double from = 0;
+    double to = 1;
+    if (!part_in_box(a, b, &from, &to)) {
+      advance(std::hypot(b.x() - a.x(), b.y() - a.y()));
+      continue;
     }
-    if (out->size() >= kBatch) pass_batch(out, batch);
+    if (coverage != nullptr && a.x() == b.x()) {
+      walk_down_column(a, b, from, to, out, *coverage);
+    } else {
+      walk(a, b, from, to, [&out](const QPointF& p, const QPointF& q, bool) { out.give(p, q); });
+    }
   }
 }
 
-void Dasher::walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, DashCoverage& coverage) {
-  const auto give = [&](const QPointF& from, const QPointF& to) {
-    out->emplace_back(from, to);
-    coverage.given(from.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y()));
+void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, DashCoverage& coverage) {
+  const auto give = [&](const QPointF& p, const QPointF& q) {
+    out.give(p, q);
+    coverage.given(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()));
   };
   const double length = std::abs(b.y() - a.y());
   if (!coverage.covers(a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y()))) {
-    walk(a, b, [&](const QPointF& from, const QPointF& to, bool at_an_end) {
-      if (at_an_end || !coverage.covers(from.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y()))) {
-        give(from, to);
-      }
+    walk(a, b, from, to, [&](const QPointF& p, const QPointF& q, bool at_an_end) {
+      if (at_an_end || !coverage.covers(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()))) give(p, q);
     });
     return;
   }
@@ -683,21 +760,32 @@ void Dasher::walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, Da
 }
 
 template <class Piece>
-void Dasher::walk(QPointF a, QPointF b, Piece&& piece) {
+void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
   const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+  const double shown_from = from * length;
+  const double shown_to = to * length;
   double done = 0;
-  while (done < length) {
+  // Far before the box: to the pattern's start, then over whole periods,
+  // stopping a period short so that the piece reaching into the box is
+  // walked as walking from the segment's start places it.
+  if (shown_from - left_ > 3 * period_) {
+    do {
+      done += left_;
+      next_entry();
+    } while (index_ != 0);
+    const double periods = std::floor((shown_from - done) / period_) - 1;
+    if (periods > 0) done += periods * period_;
+  }
+  while (done < shown_to) {
     const double step = std::min(left_, length - done);
-    if (index_ % 2 == 0 && step > 0) {
+    if (index_ % 2 == 0 && step > 0 && done + step >= shown_from) {
       piece(a + (b - a) * (done / length), a + (b - a) * ((done + step) / length), done == 0 || done + step == length);
     }
     done += step;
     left_ -= step;
-    if (left_ <= 0) {
-      index_ = (index_ + 1) % pattern_.size();
-      left_ = pattern_[index_];
-    }
+    if (left_ <= 0) next_entry();
   }
+  if (done < length) advance(length - done);
 }
 
 void Dasher::advance(double length) {
@@ -706,13 +794,11 @@ void Dasher::advance(double length) {
     return;
   }
   double rest = length - left_;
-  index_ = (index_ + 1) % pattern_.size();
-  left_ = pattern_[index_];
+  next_entry();
   rest = std::fmod(rest, period_);
   while (rest >= left_) {
     rest -= left_;
-    index_ = (index_ + 1) % pattern_.size();
-    left_ = pattern_[index_];
+    next_entry();
   }
   left_ -= rest;
 }

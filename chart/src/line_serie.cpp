@@ -233,7 +233,7 @@ void CChartLineSerie::draw_straight(QPainter& painter, unsigned first, unsigned 
       draw_solid_polylines(painter, moved, pen(shadow_colour()), nullptr, clip);
     } else {
       Dasher shadow_dasher(pattern);
-      draw_dashes(painter, moved, shadow_dasher, pen(shadow_colour()), std::nullopt);
+      draw_dashes(painter, moved, shadow_dasher, pen(shadow_colour()), clip, std::nullopt);
     }
   }
   // Over a shadow the line goes through the painter.
@@ -288,7 +288,7 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   if (pattern.empty()) {
     draw_solid_polylines(painter, lines, line_pen, plain_image, clip.to_qrect());
   } else {
-    dashed_->draw_next(painter, lines, line_pen,
+    dashed_->draw_next(painter, lines, line_pen, clip.to_qrect(),
                        dash_coverage_area(painter, plain_image, line_pen, clipping_rect().to_qrect()));
   }
   painter.restore();

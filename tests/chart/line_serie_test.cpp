@@ -1114,6 +1114,121 @@ TEST(Dasher, CarriesThePatternFromOneCallToTheNext) {
   EXPECT_EQ(joined, expected);
 }
 
+// Shown only within a box, the dashes that reach into it are those of the
+// whole walk, each whole, and the pattern leaves every segment where the
+// whole walk leaves it: drawn within the box, the same pixels.
+TEST(Dasher, WithinABoxGivesTheDashesThatReachIntoItAsTheWholeWalk) {
+  const QRectF box(-3, -3, 66, 46);
+  const struct {
+    const char* name;
+    std::vector<QPoint> vertices;
+  } cases[] = {
+      {"zig-zag zoomed far in", {{0, -20000}, {7, 20000}, {14, -20000}, {21, 20000}, {28, -20000}, {35, 20000}}},
+      {"long diagonals through the box", {{-9000, -7000}, {9000, 7000}, {-8000, 6000}, {30, 20}}},
+      {"segments wholly outside between", {{-500, 10}, {-100, 10}, {-100, 500}, {20, 500}, {20, 10}, {400, 30}}},
+      {"down one column, far beyond both ends", {{30, -30000}, {30, 30000}, {30, -29999}, {31, 30000}}},
+  };
+  const std::vector<double> patterns[] = {{4, 2}, {1, 2}, {4, 2, 1, 2}, {24, 12}};
+  for (const auto& c : cases) {
+    for (const std::vector<double>& pattern : patterns) {
+      mc::Polylines lines;
+      lines.starts = {0};
+      lines.vertices = c.vertices;
+      mc::Dasher whole(pattern);
+      const std::vector<QLineF> all = whole.dashes(lines);
+      mc::Dasher boxed(pattern);
+      boxed.show_only(box);
+      const std::vector<QLineF> shown = boxed.dashes(lines);
+      // The shown dashes are dashes of the whole walk, in its order, and
+      // every dash of it that reaches into the box is among them.
+      const auto same = [](const QLineF& a, const QLineF& b) {
+        return std::abs(a.x1() - b.x1()) < 1e-6 && std::abs(a.y1() - b.y1()) < 1e-6 &&
+               std::abs(a.x2() - b.x2()) < 1e-6 && std::abs(a.y2() - b.y2()) < 1e-6;
+      };
+      const QRectF inside = box.adjusted(1e-3, 1e-3, -1e-3, -1e-3);
+      std::vector<QLineF> expected;
+      std::size_t next = 0;
+      for (const QLineF& dash : all) {
+        const bool found = next < shown.size() && same(shown[next], dash);
+        if (found) {
+          expected.push_back(dash);
+          ++next;
+        } else {
+          QRectF reach = QRectF(dash.p1(), dash.p2()).normalized();
+          EXPECT_FALSE(reach.intersects(inside) && (dash.x1() == dash.x2() || dash.y1() == dash.y2()))
+              << c.name << ": a dash into the box left out";
+        }
+      }
+      EXPECT_EQ(next, shown.size()) << c.name << ": dashes not of the whole walk";
+      // The pattern goes on from the same place: a short segment after.
+      const mc::Polylines after{{{0, 0}, {40, 0}}, {0}, {}};
+      const std::vector<QLineF> next_whole = whole.dashes(after);
+      const std::vector<QLineF> next_boxed = boxed.dashes(after);
+      ASSERT_EQ(next_whole.size(), next_boxed.size()) << c.name;
+      for (std::size_t i = 0; i < next_whole.size(); ++i) {
+        EXPECT_NEAR(next_whole[i].x1(), next_boxed[i].x1(), 1e-6) << c.name;
+        EXPECT_NEAR(next_whole[i].x2(), next_boxed[i].x2(), 1e-6) << c.name;
+      }
+      // Drawn within the box, the same pixels.
+      QImage a(60, 40, QImage::Format_RGB32);
+      a.fill(Qt::black);
+      QImage b = a;
+      for (auto [image, dashes] : {std::pair{&a, &std::as_const(expected)}, std::pair{&b, &shown}}) {
+        QPainter painter(image);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawLines(dashes->data(), static_cast<int>(dashes->size()));
+      }
+      EXPECT_EQ(a, b) << c.name;
+    }
+  }
+}
+
+// However long a dashed line runs without a gap between its dashes, the
+// dasher holds a bounded number of them; where it can, it ends a batch only
+// where the next dash starts apart from the last.
+TEST(Dasher, HoldsABoundedNumberOfDashes) {
+  mc::Polylines lines;
+  lines.starts = {0};
+  // 6000 columns up and down a 300-pixel plot.
+  for (int x = 0; x < 6000; ++x) {
+    lines.vertices.emplace_back(x, 0);
+    lines.vertices.emplace_back(x, 300);
+  }
+  for (const std::vector<double>& pattern : {std::vector<double>{4, 2}, std::vector<double>{1, 5}}) {
+    const bool apart = pattern[1] >= 3;
+    std::size_t total = 0;
+    std::size_t largest = 0;
+    std::size_t repeated = 0;
+    int ends_close = 0;
+    QLineF last;
+    mc::Dasher(pattern).dashes(lines, nullptr, [&](const QLineF* batch, std::size_t n) {
+      if (total > 0 && batch[0] == last) {
+        ++repeated;
+      } else if (total > 0 && std::abs(batch[0].x1() - last.x2()) < 3 && std::abs(batch[0].y1() - last.y2()) < 3) {
+        ++ends_close;
+      }
+      largest = std::max(largest, n);
+      total += n;
+      last = batch[n - 1];
+    });
+    const std::size_t dashes = mc::Dasher(pattern).dashes(lines).size();
+    EXPECT_GT(dashes, 4 * mc::Dasher::kMostHeld);
+    EXPECT_LE(largest, mc::Dasher::kMostHeld) << pattern[1];
+    EXPECT_EQ(ends_close, 0) << pattern[1];
+    // Each dash once, but for the last of a batch that had to end where
+    // the dashes lie close: it starts the next batch again (also in the
+    // dashes collected at once).
+    EXPECT_EQ(total, dashes) << pattern[1];
+    if (apart) {
+      EXPECT_LE(largest, mc::Dasher::kBatch);
+      EXPECT_EQ(repeated, 0u);
+    } else {
+      EXPECT_GT(repeated, 0u);
+      EXPECT_LE(repeated, dashes / (mc::Dasher::kMostHeld - 1));
+    }
+  }
+}
+
 TEST_F(DrawnChart, DashesGoOnAcrossAppendedPoints) {
   series->set_pen_style(1);
   std::vector<double> xs;

@@ -16,9 +16,11 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,11 +55,13 @@ class PolylineBuilder {
     // Every vertex that differs from the one before it.
     kKeepAll,
     // The vertices that fall into one pixel column one after another are
-    // reduced to the first two, the last of the topmost, the last of the
-    // bottommost and the last two, in their order (and straight runs among
-    // these to their ends); the last column of each polyline stays whole.
-    // Without antialiasing a one-pixel pen draws the same pixels as through
-    // every vertex: the raster engine's joins and ends depend on just these.
+    // reduced to the first two, the first and the last of the topmost, the
+    // first and the last of the bottommost and the last two, in their order
+    // (and straight runs among these to their ends); the last column of
+    // each polyline stays whole. Without antialiasing a one-pixel pen draws
+    // the same pixels as through every vertex, whichever way the line runs
+    // across the columns: the raster engine's joins and ends depend on just
+    // these.
     kPixelColumns,
     // A vertex that goes on straight up or down a pixel column replaces
     // the one before it: the path and its length stay, so dashes fall where
@@ -225,6 +229,11 @@ class Dasher {
   explicit Dasher(std::vector<double> pattern = {});
   void restart();
   const std::vector<double>& pattern() const { return pattern_; }
+  // Gives out only the dashes that reach into the box (the painter's clip
+  // widened by the pen's reach), each whole as it lies along its segment;
+  // elsewhere the pattern just moves on. A segment far longer than the
+  // plot then costs what its part on the plot costs.
+  void show_only(const QRectF& box) { box_ = box; }
   // The "on" pieces of every segment of the polylines.
   std::vector<QLineF> dashes(const Polylines& lines);
   // The same less the pieces down one pixel column that would change no
@@ -235,28 +244,44 @@ class Dasher {
   // length.
   std::vector<QLineF> dashes(const Polylines& lines, DashCoverage* coverage);
   // The same handed out a batch at a time (a noisy line has millions).
+  // The raster engine draws the lines of one call as one stroke, which
+  // places a line's first pixel by where the line before it ended: a batch
+  // ends where the next dash starts well apart from the last. Where no such
+  // place comes for kMostHeld dashes, the batch ends anyway and the next
+  // one starts with its last dash again, so that the stroke goes on from
+  // that dash's end (a pixel at that dash may then differ).
   using DashBatch = std::function<void(const QLineF* dashes, std::size_t n)>;
   void dashes(const Polylines& lines, DashCoverage* coverage, const DashBatch& batch);
 
- private:
   static constexpr std::size_t kBatch = 4096;
-  // Hands out the dashes `out` holds up to the last place a batch may end.
-  static void pass_batch(std::vector<QLineF>* out, const DashBatch& batch);
-  // Passes on what `out` holds once it holds a batch.
+  static constexpr std::size_t kMostHeld = 16 * kBatch;
+
+ private:
+  // Collects the dashes of one call and hands them out in batches.
+  class Batcher;
   template <class Vertex>
-  void walk_polyline(const Vertex* vertices, std::size_t n, std::vector<QLineF>* out, DashCoverage* coverage,
-                     const DashBatch& batch);
-  void walk_down_column(QPointF a, QPointF b, std::vector<QLineF>* out, DashCoverage& coverage);
-  // Calls piece(from, to, at_an_end) for each "on" piece of the segment.
+  void walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, DashCoverage* coverage);
+  void walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, DashCoverage& coverage);
+  // Calls piece(from, to, at_an_end) for each "on" piece of the segment
+  // that reaches into its part from `from` to `to` (fractions of its
+  // length); the pattern moves on over the whole segment.
   template <class Piece>
-  void walk(QPointF a, QPointF b, Piece&& piece);
+  void walk(QPointF a, QPointF b, double from, double to, Piece&& piece);
+  // The part of the segment within the box, as fractions of its length;
+  // false where it misses the box.
+  bool part_in_box(QPointF a, QPointF b, double* from, double* to) const;
   // The pattern moved on as walking a segment of this length moves it.
   void advance(double length);
+  void next_entry() {
+    index_ = (index_ + 1) % pattern_.size();
+    left_ = pattern_[index_];
+  }
 
   std::vector<double> pattern_;
   double period_ = 0;
   std::size_t index_ = 0;
   double left_ = 0;
+  std::optional<QRectF> box_;
 };
 
 }  // namespace movaris::chart

@@ -1,0 +1,175 @@
+// Random lines drawn by the line series against QPainter drawing the
+// series' own unreduced polylines: whatever the series leaves out of a
+// pixel column, and however it draws, the pixels must be those of the full
+// polyline, on inverted and logarithmic axes, at a device-pixel ratio of 2
+// and with wide pens.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chart_test_support.h"
+#include "movaris/chart/chart_window.h"
+#include "movaris/chart/drawing.h"
+
+namespace mc = movaris::chart;
+
+namespace {
+
+struct LineSetup {
+  const char* name;
+  bool inverted_x = false;
+  bool inverted_y = false;
+  bool logarithmic = false;
+  double pixel_ratio = 1;
+  int pen_width = 1;
+};
+
+// 200 points on x in [0, 10]: noise over the whole range, a walk over a
+// few rows, or a sine; a few reach past the range on either axis.
+struct RandomLine {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  std::string shape;
+};
+
+RandomLine random_line(chart_test::Random& random, bool logarithmic, int n = 200) {
+  RandomLine line;
+  const int shape = random.below(3);
+  line.shape = shape == 0 ? "noise" : shape == 1 ? "walk" : "sine";
+  double x = -0.3 * random.uniform();
+  double walked = 0.5;
+  const double step = 10.6 / n;
+  for (int i = 0; i < n; ++i) {
+    x += step * 2 * random.uniform();
+    double y = 0;
+    if (shape == 0) {
+      y = 1.2 * random.uniform() - 0.1;
+    } else if (shape == 1) {
+      walked += (random.uniform() - 0.5) * 0.08;
+      y = walked;
+    } else {
+      y = 0.5 + 0.55 * std::sin(x * (1 + 3 * random.uniform()));
+    }
+    line.xs.push_back(x);
+    // 1 .. 100 on a logarithmic axis.
+    line.ys.push_back(logarithmic ? std::pow(10, 2 * y) : y);
+  }
+  return line;
+}
+
+std::string describe(const LineSetup& setup, int trial, const RandomLine& line) {
+  std::ostringstream text;
+  text << setup.name << ", trial " << trial << " (" << line.shape << ")";
+  return text.str();
+}
+
+// Where two drawings differ: how many pixels, and the first.
+std::string difference(const QImage& a, const QImage& b) {
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      if (++differing == 1) first = " first at " + std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  return std::to_string(differing) + " pixels differ," + first;
+}
+
+// A 60 x 60 chart whose axes lie along a fixed plot, drawn straight into
+// an image of the setup's pixel ratio.
+class ReducedLine : public ::testing::TestWithParam<LineSetup> {
+ protected:
+  void SetUp() override {
+    const LineSetup& setup = GetParam();
+    chart.enable_redraw(false);
+    mc::CChartAxis* bottom = chart.add_standard_axis(mc::kBottomAxis);
+    mc::CChartAxis* left = setup.logarithmic ? static_cast<mc::CChartAxis*>(chart.add_logarithmic_axis(mc::kLeftAxis))
+                                             : chart.add_standard_axis(mc::kLeftAxis);
+    bottom->set_range(0, 10);
+    left->set_range(setup.logarithmic ? 1 : 0, setup.logarithmic ? 100 : 1);
+    bottom->set_inverted(setup.inverted_x);
+    left->set_inverted(setup.inverted_y);
+    const mc::ChartRect area{0, 0, 60, 60};
+    bottom->set_axis_rect(area, plot);
+    left->set_axis_rect(area, plot);
+    series = chart.add_line_series(false, false);
+    series->set_pen_width(setup.pen_width);
+    series->set_clipping_rect({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
+  }
+  QImage blank() const {
+    const double ratio = GetParam().pixel_ratio;
+    QImage image(static_cast<int>(60 * ratio), static_cast<int>(60 * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    return image;
+  }
+  QImage drawn() const {
+    QImage image = blank();
+    QPainter painter(&image);
+    series->draw_all(painter);
+    return image;
+  }
+  QImage reference() const {
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setClipRect(series->clipping_rect().to_qrect());
+    painter.setPen(mc::series_pen(series->colour(), series->pen_width(), 0, false));
+    for (const QPolygon& run : series->visible_polylines()) painter.drawPolyline(run);
+    return image;
+  }
+
+  const mc::ChartRect plot{5, 5, 55, 55};
+  mc::CChartWindow chart;
+  mc::CChartLineSerie* series = nullptr;
+};
+
+TEST_P(ReducedLine, DrawsThePixelsOfTheUnreducedPolylines) {
+  const LineSetup& setup = GetParam();
+  chart_test::Random random{static_cast<std::uint32_t>(std::hash<std::string>()(setup.name))};
+  constexpr int kTrials = 300;
+  int failed = 0;
+  std::string first;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    const RandomLine line = random_line(random, setup.logarithmic);
+    series->set_points(line.xs.data(), line.ys.data(), static_cast<unsigned>(line.xs.size()));
+    const QImage ours = drawn();
+    const QImage expected = reference();
+    if (ours == expected) continue;
+    if (++failed == 1) first = describe(setup, trial, line) + ": " + difference(ours, expected);
+  }
+  EXPECT_EQ(failed, 0) << "of " << kTrials << " lines; " << first;
+}
+
+const LineSetup kReducedSetups[] = {
+    {"plain"},
+    {"inverted x", true},
+    {"inverted y", false, true},
+    {"inverted x and y", true, true},
+    {"logarithmic", false, false, true},
+    {"logarithmic, inverted x", true, false, true},
+    {"pixel ratio 2", false, false, false, 2},
+    {"pixel ratio 2, inverted x, logarithmic", true, false, true, 2},
+    {"pen 2 wide", false, false, false, 1, 2},
+    {"pen 3 wide, inverted x", true, false, false, 1, 3},
+    {"pen 4 wide, logarithmic", false, false, true, 1, 4},
+    {"pen 5 wide, pixel ratio 2", false, true, false, 2, 5},
+};
+
+std::string setup_name(const ::testing::TestParamInfo<LineSetup>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, ReducedLine, ::testing::ValuesIn(kReducedSetups), setup_name);
+
+}  // namespace

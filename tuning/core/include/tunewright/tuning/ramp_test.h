@@ -18,7 +18,6 @@
 #include "movaris/protocol/ramp_test.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
-#include "tunewright/param_access.h"
 #include "tunewright/write_outcome.h"
 
 namespace tunewright {
@@ -104,12 +103,10 @@ float sample_period_ms(int decimation);
 std::vector<double> sample_times(int n, float dt);
 
 // The PID page's values of an axis: k4 acceleration, k10 Kp, k13 Kvff.
-// Nothing for a value whose read failed (listed in failed).
 struct PidValues {
-  std::optional<float> acceleration;
-  std::optional<float> kp;
-  std::optional<float> kvff;
-  UnreadParams failed;
+  float acceleration = 0.0f;
+  float kp = 0.0f;
+  float kvff = 0.0f;
 };
 PidValues read_pid_values(Controller& controller, int axis);
 // Authentication with the login password, then k10 := kp and k13 := kvff,

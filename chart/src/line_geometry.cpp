@@ -17,9 +17,10 @@ bool inside_limit(double x, double y) {
 }
 
 // Liang-Barsky: the part t0..t1 of the segment that lies in the box.
-bool clip_to_limit(double x0, double y0, double dx, double dy, double* t0, double* t1) {
+bool clip_to_box(double x0, double y0, double dx, double dy, double left, double top, double right, double bottom,
+                 double* t0, double* t1) {
   const double p[] = {-dx, dx, -dy, dy};
-  const double q[] = {x0 + kPixelLimit, kPixelLimit - x0, y0 + kPixelLimit, kPixelLimit - y0};
+  const double q[] = {x0 - left, right - x0, y0 - top, bottom - y0};
   *t0 = 0;
   *t1 = 1;
   for (int i = 0; i < 4; ++i) {
@@ -37,6 +38,10 @@ bool clip_to_limit(double x0, double y0, double dx, double dy, double* t0, doubl
     }
   }
   return true;
+}
+
+bool clip_to_limit(double x0, double y0, double dx, double dy, double* t0, double* t1) {
+  return clip_to_box(x0, y0, dx, dy, -kPixelLimit, -kPixelLimit, kPixelLimit, kPixelLimit, t0, t1);
 }
 
 QPoint to_pixel(double x, double y) { return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))}; }
@@ -692,25 +697,8 @@ bool Dasher::part_in_box(QPointF a, QPointF b, double* from, double* to) const {
   *from = 0;
   *to = 1;
   if (!box_) return true;
-  const double dx = b.x() - a.x();
-  const double dy = b.y() - a.y();
-  const double p[] = {-dx, dx, -dy, dy};
-  const double q[] = {a.x() - box_->left(), box_->right() - a.x(), a.y() - box_->top(), box_->bottom() - a.y()};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double r = q[i] / p[i];
-    if (p[i] < 0) {
-      if (r > *to) return false;
-      *from = std::max(*from, r);
-    } else {
-      if (r < *from) return false;
-      *to = std::min(*to, r);
-    }
-  }
-  return true;
+  return clip_to_box(a.x(), a.y(), b.x() - a.x(), b.y() - a.y(), box_->left(), box_->top(), box_->right(),
+                     box_->bottom(), from, to);
 }
 
 template <class Vertex>

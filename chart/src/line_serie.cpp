@@ -28,6 +28,7 @@ CChartLineSerie::CChartLineSerie(ChartHost* chart)
     : CChartXYSerie(chart),
       kept_polylines_(std::make_unique<KeptPolylines>()),
       dashed_(std::make_unique<DashedLine>()),
+      solid_(std::make_unique<SolidLine>()),
       smooth_line_(std::make_unique<SmoothLine>()) {}
 
 CChartLineSerie::~CChartLineSerie() = default;
@@ -188,6 +189,7 @@ std::vector<std::vector<QPointF>> CChartLineSerie::bezier_runs() const {
 }
 
 void CChartLineSerie::draw_all(QPainter& painter) {
+  solid_->forget();
   if (!is_visible() || !painter.isActive()) return;
   unsigned first = 0;
   unsigned last = 0;
@@ -239,7 +241,7 @@ void CChartLineSerie::draw_straight(QPainter& painter, unsigned first, unsigned 
   // Over a shadow the line goes through the painter.
   QImage* line_image = has_shadow() ? nullptr : plain_image;
   if (pattern.empty()) {
-    draw_solid_polylines(painter, lines, line_pen, line_image, clip);
+    solid_->draw(painter, lines, line_pen, line_image, clip);
   } else {
     dashed_->draw_again(painter, lines, kept_polylines_->generation(), line_pen, line_image, clip);
   }
@@ -286,7 +288,7 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
   if (pattern.empty()) {
-    draw_solid_polylines(painter, lines, line_pen, plain_image, clip.to_qrect());
+    solid_->draw_next(painter, lines, line_pen, plain_image, clip.to_qrect());
   } else {
     dashed_->draw_next(painter, lines, line_pen, clip.to_qrect(),
                        dash_coverage_area(painter, plain_image, line_pen, clipping_rect().to_qrect()));

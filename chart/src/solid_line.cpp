@@ -7,12 +7,13 @@
 namespace movaris::chart {
 
 void draw_solid_polylines(QPainter& painter, const Polylines& lines, const QPen& pen, QImage* plain_image,
-                          const QRect& clip) {
+                          const QRect& clip, std::optional<ThinLineEnd>* end) {
   painter.setPen(pen);
   if (plain_image != nullptr && draws_thin_line(painter, *plain_image)) {
-    draw_thin_polylines(painter, *plain_image, clip, lines);
+    draw_thin_polylines(painter, *plain_image, clip, lines, end);
     return;
   }
+  if (end != nullptr) end->reset();
   for (std::size_t k = 0; k < lines.count(); ++k) {
     if (lines.has_cut(k)) {
       const std::vector<QPointF> exact = lines.exact(k);

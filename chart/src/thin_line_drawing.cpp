@@ -30,16 +30,42 @@ class Stroke {
         stride_(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))),
         colour_(colour) {}
 
-  void polyline(const QPoint* v, std::size_t n, bool caps) {
+  // With `end`, the last segment notes what continuing needs; after
+  // `goes_on`, the first segment is a middle one that follows the end.
+  void polyline(const QPoint* v, std::size_t n, bool caps, ThinLineEnd* end = nullptr,
+                const ThinLineEnd* goes_on = nullptr) {
     last_ = {INT_MIN, INT_MIN};
     last_direction_ = kNoDirection;
     last_axis_aligned_ = false;
+    if (goes_on != nullptr) {
+      last_ = goes_on->last_pixel;
+      last_direction_ = goes_on->last_direction;
+      last_axis_aligned_ = goes_on->last_axis_aligned;
+    }
     for (std::size_t i = 1; i < n; ++i) {
       int ends = 0;
-      if (caps && i == 1) ends |= kCapBegin;
+      const bool capped_start = caps && i == 1 && (goes_on == nullptr || goes_on->capped_start);
+      if (capped_start) ends |= kCapBegin;
       if (caps && i + 1 == n) ends |= kCapEnd;
+      if (end != nullptr && i + 1 == n) {
+        end->start = goes_on != nullptr ? goes_on->start : v[0];
+        end->from = v[i - 1];
+        end->to = v[i];
+        end->capped_start = capped_start;
+        end->last_pixel = last_;
+        end->last_direction = last_direction_;
+        end->last_axis_aligned = last_axis_aligned_;
+        end->painted_over.clear();
+        painted_over_ = &end->painted_over;
+      }
       segment(v[i - 1], v[i], ends);
+      painted_over_ = nullptr;
     }
+  }
+
+  // Gives back the pixels an end's segment painted over.
+  void take_back(const ThinLineEnd& end) {
+    for (auto it = end.painted_over.rbegin(); it != end.painted_over.rend(); ++it) pixels_[it->first] = it->second;
   }
 
  private:
@@ -158,6 +184,16 @@ class Stroke {
     QRgb* const pixels = pixels_;
     const QRgb colour = colour_;
     QRgb spare;
+    if (painted_over_ != nullptr) {
+      for (; at < end; ++at, minor += increment) {
+        const int across = static_cast<int>(minor >> 16);
+        if (static_cast<unsigned>(across - minor_low) > minor_span) continue;
+        const qsizetype index = at * major_step + across * minor_step;
+        painted_over_->emplace_back(index, pixels[index]);
+        pixels[index] = colour;
+      }
+      return;
+    }
     for (; at < end; ++at, minor += increment) {
       const int across = static_cast<int>(minor >> 16);
       const qsizetype index = at * major_step + across * minor_step;
@@ -172,6 +208,7 @@ class Stroke {
   QPoint last_{INT_MIN, INT_MIN};
   int last_direction_ = kNoDirection;
   bool last_axis_aligned_ = false;
+  std::vector<std::pair<qsizetype, QRgb>>* painted_over_ = nullptr;
 };
 
 }  // namespace
@@ -185,9 +222,21 @@ bool draws_thin_line(const QPainter& painter, const QImage& image) {
          (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied);
 }
 
-void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines) {
+void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines,
+                         std::optional<ThinLineEnd>* end) {
   clear_upper_vector_state();
-  Stroke stroke(image, clip, painter.pen().color().rgba());
+  const QRgb colour = painter.pen().color().rgba();
+  Stroke stroke(image, clip, colour);
+  // Goes on from the end only on what it was drawn on, from its last vertex.
+  std::optional<ThinLineEnd> before;
+  if (end != nullptr) before.swap(*end);
+  if (before && (before->bits != image.constBits() || before->size != image.size() || before->clip != clip ||
+                 before->colour != colour || lines.count() == 0 || lines.has_cut(0) ||
+                 lines.vertices[lines.begin_of(0)] != before->to)) {
+    before.reset();
+  }
+  ThinLineEnd last;
+  bool noted = false;
   const bool caps = painter.pen().capStyle() != Qt::FlatCap;
   const int width = image.width();
   const int height = image.height();
@@ -195,6 +244,17 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
   for (std::size_t k = 0; k < lines.count(); ++k) {
     const QPoint* v = lines.vertices.data() + lines.begin_of(k);
     const std::size_t n = lines.end_of(k) - lines.begin_of(k);
+    ThinLineEnd* note = end != nullptr && k + 1 == lines.count() ? &last : nullptr;
+    // The end's segment taken back and drawn again, then on, as one
+    // polyline with the one drawn before; unless the whole is closed.
+    if (k == 0 && before && before->start != v[n - 1] && std::all_of(v, v + n, on_device)) {
+      std::vector<QPoint> on{before->from};
+      on.insert(on.end(), v, v + n);
+      stroke.take_back(*before);
+      stroke.polyline(on.data(), on.size(), caps, note, &*before);
+      noted = note != nullptr;
+      continue;
+    }
     // The stroke cuts segments at the device's edges, and strokes a closed
     // polyline from its last segment without caps: those it draws itself.
     if (lines.has_cut(k)) {
@@ -203,9 +263,16 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
     } else if (n < 2 || v[0] == v[n - 1] || !std::all_of(v, v + n, on_device)) {
       painter.drawPolyline(v, static_cast<int>(n));
     } else {
-      stroke.polyline(v, n, caps);
+      stroke.polyline(v, n, caps, note);
+      noted = note != nullptr;
     }
   }
+  if (!noted) return;
+  last.bits = image.constBits();
+  last.size = image.size();
+  last.clip = clip;
+  last.colour = colour;
+  *end = std::move(last);
 }
 
 }  // namespace movaris::chart

@@ -22,6 +22,7 @@ namespace movaris::chart {
 class DashedLine;
 class KeptPolylines;
 class SmoothLine;
+class SolidLine;
 struct LineBasis;
 struct PixelRun;
 
@@ -93,6 +94,7 @@ class CChartLineSerie : public CChartXYSerie {
   // The ways of drawing and what each keeps, private to the chart's sources.
   std::unique_ptr<KeptPolylines> kept_polylines_;
   std::unique_ptr<DashedLine> dashed_;
+  std::unique_ptr<SolidLine> solid_;
   std::unique_ptr<SmoothLine> smooth_line_;
 };
 

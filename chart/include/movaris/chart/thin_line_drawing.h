@@ -13,6 +13,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QSize>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "movaris/chart/line_geometry.h"
 
@@ -23,8 +27,35 @@ namespace movaris::chart {
 // the painter's plain target (plain_image_target) and the clip a rectangle.
 bool draws_thin_line(const QPainter& painter, const QImage& image);
 
+// The last segment of a thin drawing, for a later drawing that goes on from
+// its last vertex: the stroke's state before the segment and the pixels it
+// painted over. The later drawing takes the segment back and draws it again
+// as a middle one, without the cap that ended the line, so that the two
+// drawings leave what one drawing of the whole line leaves.
+struct ThinLineEnd {
+  QPoint start;  // of its polyline
+  QPoint from;
+  QPoint to;
+  bool capped_start = false;
+  QPoint last_pixel;
+  int last_direction = 0;
+  bool last_axis_aligned = false;
+  // What it was drawn on.
+  const uchar* bits = nullptr;
+  QSize size;
+  QRect clip;
+  QRgb colour = 0;
+  // Pixel offsets with their colours before the segment.
+  std::vector<std::pair<qsizetype, QRgb>> painted_over;
+};
+
 // The polylines as painter.drawPolyline draws each of them with the
-// painter's pen, within `clip`, the painter's clip rectangle.
-void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines);
+// painter's pen, within `clip`, the painter's clip rectangle. With `end`,
+// a first polyline that starts where the end left off goes on from it when
+// the image, clip and colour are those it was drawn with; `end` then holds
+// the end of this drawing's last polyline, or nothing where that did not
+// go through the thin drawing.
+void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines,
+                         std::optional<ThinLineEnd>* end = nullptr);
 
 }  // namespace movaris::chart

@@ -359,6 +359,44 @@ TEST(PointStoreExtents, WidenWithEveryFinitePointAndSkipNonFiniteOnes) {
   EXPECT_EQ(high, 40);
 }
 
+// The positive extent a logarithmic axis takes its range from: only values
+// above zero count (not -0, +0 or negatives), set at once or added one by
+// one, whichever way the signs alternate.
+TEST(PointStoreExtents, PositiveExtentTakesOnlyValuesAboveZero) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  const struct {
+    const char* name;
+    std::vector<double> ys;
+    bool found;
+    double low;
+    double high;
+  } cases[] = {
+      {"none", {}, false, 0, 0},
+      {"zeros and negatives", {0.0, -0.0, -5, -1e-300}, false, 0, 0},
+      {"one positive among negatives", {-3, 2.5, -1}, true, 2.5, 2.5},
+      {"alternating about zero", {-1, 0.5, -0.25, 8, -16, 0.0, 0.125, -1e9}, true, 0.125, 8},
+      {"the smallest positive", {kTiny, 1, -kTiny}, true, kTiny, 1},
+      {"non-finite points skipped", {kNaN, kInf, 3, -kInf, 0.5}, true, 0.5, 3},
+  };
+  for (const auto& c : cases) {
+    std::vector<mc::SChartXYPoint> points;
+    for (std::size_t i = 0; i < c.ys.size(); ++i) points.push_back({static_cast<double>(i), c.ys[i], 0});
+    XYStore set;
+    set.set_points(points.data(), static_cast<unsigned>(points.size()));
+    XYStore added;
+    for (const mc::SChartXYPoint& p : points) added.add_point(p);
+    for (const XYStore* store : {&set, &added}) {
+      double low = 0;
+      double high = 0;
+      ASSERT_EQ(store->positive_vertical_extent(&low, &high), c.found) << c.name;
+      if (!c.found) continue;
+      EXPECT_EQ(low, c.low) << c.name;
+      EXPECT_EQ(high, c.high) << c.name;
+    }
+  }
+}
+
 TEST(PointStoreKinds, CandlestickAndGanttKeysAndExtents) {
   mc::CChartPointStore<mc::SChartCandlestickPoint> candles;
   candles.add_point({1, 10, 20, 12, 15});

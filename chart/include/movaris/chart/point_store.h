@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -150,6 +151,13 @@ class PointBuffer {
     for (; first != last; ++first) data_[size_++] = *first;
   }
   void clear() { size_ = 0; }
+  // Room for n more at the end, counted in and left for the caller to write.
+  T* grow_unwritten(std::size_t n) {
+    reserve(size_ + n);
+    T* at = data_ + size_;
+    size_ += n;
+    return at;
+  }
   // Empty, the block given back.
   void release() {
     std::free(data_);
@@ -271,10 +279,12 @@ class CChartPointStore {
   void set_made_points(unsigned n, Make make) {
     ++revision_;
     points_.clear();
-    points_.reserve(n);
+    T* const out = points_.grow_unwritten(n);
     capacity_ = std::max(capacity_, n);
-    extents_ = Extents();
     restart_value_runs(n);
+    // Taken in locals that stay in registers: the points written through
+    // a pointer might otherwise alias the members.
+    Extents extents;
     bool in_order = true;
     double previous = -HUGE_VAL;
     // The runs of each stretch are taken while it is still in the nearer
@@ -283,16 +293,18 @@ class CChartPointStore {
     for (unsigned begin = 0; begin < n; begin += kStretch) {
       const unsigned end = std::min(n - begin, kStretch) + begin;
       for (unsigned i = begin; i < end; ++i) {
-        const T& p = points_.emplace_back(make(i));
+        const T p = make(i);
+        out[i] = p;
         if (in_order) {
           const double k = key(p);
           in_order = !key_less(k, previous);
           previous = k;
         }
-        extents_.widen(p);
+        extents.widen(p);
       }
       if (in_order) extend_value_runs(end);
     }
+    extents_ = extents;
     if (!in_order) sort();
   }
 
@@ -413,18 +425,24 @@ class CChartPointStore {
  private:
   // The lowest and the highest of the values above zero.
   struct PositiveRange {
-    bool found = false;
-    double minimum = 0.0;
-    double maximum = 0.0;
+    // Empty while the maximum is not positive.
+    double minimum = HUGE_VAL;
+    double maximum = -HUGE_VAL;
 
+    // Of a finite value, without a branch: a noisy line about zero would
+    // mispredict one at every other point. The maximum of all values is
+    // that of the positive ones where there is one; the minimum takes a
+    // value that is not positive (as whole-number bits, not above zero) as
+    // infinity.
     void widen(double v) {
-      if (!(v > 0)) return;
-      minimum = found ? std::min(minimum, v) : v;
-      maximum = found ? std::max(maximum, v) : v;
-      found = true;
+      const auto bits = std::bit_cast<std::int64_t>(v);
+      const std::int64_t keep = -static_cast<std::int64_t>(bits > 0);
+      minimum =
+          std::min(minimum, std::bit_cast<double>((bits & keep) | (std::bit_cast<std::int64_t>(HUGE_VAL) & ~keep)));
+      maximum = std::max(maximum, v);
     }
     bool get(double* low, double* high) const {
-      if (!found) return false;
+      if (!(maximum > 0)) return false;
       *low = minimum;
       *high = maximum;
       return true;

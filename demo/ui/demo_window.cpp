@@ -320,6 +320,8 @@ void Cdemo::refresh_from_controller() {
     const UnreadParams unread = read_params_into_fields();
     if (unread.empty()) break;
     show_fields();
+    // Without a controller the lock-out tells it; there is nothing to read again.
+    if (g_connected == 0) break;
     if (theApp.prompt->message(this, unread_question(unread, to_utf8(windowTitle())), PromptButtons::yes_no) !=
         PromptAnswer::yes)
       break;

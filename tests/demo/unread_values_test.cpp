@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <algorithm>
-#include <bit>
 #include <set>
 
 #include "joystick_fixture.h"
@@ -57,6 +56,7 @@ TEST_F(JoystickUnread, RefusedReadsAreShownAsNoneNamedAndNeverWritten) {
   EXPECT_TRUE(ticked(window, 1039)) << "P64 was read";
 
   // Apply without typing: nothing authenticated, written or stored.
+  const std::vector<std::int32_t> flash_before = {flash(46), flash(47), flash(127), flash(128), flash(228)};
   prompt.messages.clear();
   prompt.answers = {PromptAnswer::no};
   sim().clear_journal();
@@ -65,8 +65,10 @@ TEST_F(JoystickUnread, RefusedReadsAreShownAsNoneNamedAndNeverWritten) {
   EXPECT_NE(prompt.messages[0].notice.text.find(lookup_text("Read failures", "Not written")), std::string::npos);
   EXPECT_TRUE(names(prompt.messages[0].notice, {46, 127, 128}));
   EXPECT_TRUE(frame_names().empty());
-  for (const int n : {46, 47, 127, 128, 228}) EXPECT_EQ(flash(n), working(n)) << "P" << n;
+  EXPECT_EQ((std::vector<std::int32_t>{flash(46), flash(47), flash(127), flash(128), flash(228)}), flash_before);
   EXPECT_EQ(working(46), 45000);
+  EXPECT_EQ(working(47), 4);
+  EXPECT_EQ(working(127), -1);
   EXPECT_EQ(working(128), 12);
 
   // The calibration's dead bands come from the same field: not written.
@@ -152,6 +154,11 @@ TEST_F(DemoSwitchUnread, RefusedSpeedsAreNeverWrittenAndTheEngineerIsTold) {
   EXPECT_EQ(ctl<QLineEdit>(window, 1188)->text(), "");
   EXPECT_EQ(ctl<QLineEdit>(window, 1186)->text(), "100.00");
 
+  const auto flash_word = [this](int n) {
+    return sim().with_model([n](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(n)]; });
+  };
+  std::vector<std::uint32_t> flash_before;
+  for (const int n : {229, 230, 329, 330}) flash_before.push_back(flash_word(n));
   prompt.messages.clear();
   prompt.answers = {PromptAnswer::no};
   sim().clear_journal();
@@ -162,11 +169,11 @@ TEST_F(DemoSwitchUnread, RefusedSpeedsAreNeverWrittenAndTheEngineerIsTold) {
   EXPECT_FALSE(toggle->isChecked());
   for (const char* name : {"CMD_CHECK_PASSWORD", "CMD_WRITE_PARAM", "CMD_STORE_FLASH", "CMD_JOYSTICK_ON"})
     EXPECT_TRUE(frames(name).empty()) << name;
-  for (const int n : {229, 230, 329, 330})
-    EXPECT_EQ(sim().with_model([n](Model& m) { return m.parameters.flash()[static_cast<std::size_t>(n)]; }),
-              std::bit_cast<std::uint32_t>(working_float(n)))
-        << "P" << n;
+  std::vector<std::uint32_t> flash_after;
+  for (const int n : {229, 230, 329, 330}) flash_after.push_back(flash_word(n));
+  EXPECT_EQ(flash_after, flash_before);
   EXPECT_EQ(working_float(229), 80.0f);
+  EXPECT_EQ(working_float(330), 6.0f);
 
   // Typed high speeds take the ratio read from X; then everything goes.
   type(1187, "30");

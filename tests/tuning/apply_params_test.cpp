@@ -117,10 +117,10 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
 // A refused read leaves its value, and every value made from it, missing:
 // the starting value stays, never a 0 or a NaN from the failed word.
 TEST_F(ApplySequence, ARefusedReadLeavesItsValuesMissing) {
-  sim().with_model([](movaris::sim::Model& m) { m.parameters.unreadable = {106, 100, 159}; });
+  sim().with_model([](movaris::sim::Model& m) { m.parameters.unreadable = {106, 100, 59}; });
   const AxisSetupLoad loaded = load(kAxisX);
   EXPECT_FALSE(loaded.complete);
-  EXPECT_EQ(loaded.failed.numbers(), (std::vector<int>{100, 106, 159}));
+  EXPECT_EQ(loaded.failed.numbers(), (std::vector<int>{100, 106, 59}));
   const AxisSetup start;
   for (const AxisMember member : {AxisMember{&AxisSetup::resolution}, AxisMember{&AxisSetup::max_speed},
                                   AxisMember{&AxisSetup::acceleration_time}, AxisMember{&AxisSetup::mapping_factor},

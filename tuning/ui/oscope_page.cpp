@@ -184,6 +184,9 @@ void OscopePage::on_axis_selected() {
       else
         show_missing(edit);
     }
+    gains_unread_ = UnreadParams{};
+    for (const UnreadParam& read : values.failed.list())
+      if (read.number != proto::axis_param(axis(), proto::axis_offset::kAcceleration)) gains_unread_.add(read);
     if (values.failed.empty() || theApp.prompt->message(this, unread_question(values.failed, to_utf8(title())),
                                                         PromptButtons::yes_no) != PromptAnswer::yes)
       return;
@@ -193,8 +196,7 @@ void OscopePage::on_axis_selected() {
 void OscopePage::on_save() {
   // A gain nobody read or typed is never written.
   if (shows_missing(ui_->kpEdit) || shows_missing(ui_->kvffEdit)) {
-    const PidValues unread = read_pid_values(*theApp.controller, axis());
-    if (theApp.prompt->message(this, unwritten_question(unread.failed, to_utf8(title())), PromptButtons::yes_no) ==
+    if (theApp.prompt->message(this, unwritten_question(gains_unread_, to_utf8(title())), PromptButtons::yes_no) ==
         PromptAnswer::yes)
       on_axis_selected();
     return;

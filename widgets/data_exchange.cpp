@@ -28,6 +28,7 @@ constexpr int kDoubleDigits = 15;
 // Dynamic properties of an edit: what show_value put there.
 const char* const kShownText = "shownText";
 const char* const kShownValue = "shownValue";
+const char* const kShownMissing = "shownMissing";
 
 bool is_tab_page(const QWidget* widget) {
   return qobject_cast<const QStackedWidget*>(widget->parentWidget()) != nullptr;
@@ -41,6 +42,9 @@ DataExchange::DataExchange(QWidget* window, Prompt* prompt, ShownValues shown)
 std::optional<double> DataExchange::take(QLineEdit* edit, Kind kind, const std::optional<RealRange>& range,
                                          int digits) {
   if (failed_edit_ != nullptr || edit == nullptr) return std::nullopt;
+  // Nothing to take: the member keeps its value, and the window, which knows
+  // the value is missing, writes none.
+  if (shows_missing(edit)) return std::nullopt;
   if (shown_ == ShownValues::pass)
     if (const auto shown = untouched_value(edit)) return shown;
   const std::string text = to_utf8(edit->text().trimmed());
@@ -164,6 +168,17 @@ void show_value(QLineEdit* edit, const QString& text, double value) {
   edit->setText(text);
   edit->setProperty(kShownText, text);
   edit->setProperty(kShownValue, value);
+  edit->setProperty(kShownMissing, false);
+}
+
+void show_missing(QLineEdit* edit) {
+  edit->clear();
+  edit->setProperty(kShownText, QVariant());
+  edit->setProperty(kShownMissing, true);
+}
+
+bool shows_missing(const QLineEdit* edit) {
+  return edit->property(kShownMissing).toBool() && edit->text().trimmed().isEmpty();
 }
 
 void show_general(QLineEdit* edit, double value, int digits) {

@@ -76,10 +76,9 @@ class BackupReads {
 
   std::uint32_t param(int n, int* result) {
     if (!replay_) {
-      Word word;
-      word.result = read_param_u32(controller_, n, &word.bits);
-      params_[n] = word;
-      note(n, word.result);
+      const Read<std::uint32_t> read = read_param_u32(controller_, n);
+      params_[n] = Word{read.value_or(0), read.result};
+      note(n, read.result);
     }
     const Word& word = params_[n];
     *result = word.result;
@@ -209,6 +208,15 @@ ParamLine param_line(unsigned n, BackupReads& reads) {
   return line;
 }
 
+// A value that could not be read goes into the file as a comment, never as a
+// number: the line count stays and an import skips it.
+ParamLine checked_param_line(unsigned n, BackupReads& reads) {
+  ParamLine line = param_line(n, reads);
+  if (line.result != 0)
+    line.text = join(";P", format_int(n), " could not be read (rtn=", format_int(line.result), ")\t;");
+  return line;
+}
+
 std::string backup_text(BackupReads& reads, const std::tm& now) {
   std::string out;
   out.reserve(160 * 1024);
@@ -230,7 +238,7 @@ std::string backup_text(BackupReads& reads, const std::tm& now) {
 
   out += ";Parameter config: \n";
   for (unsigned n = 0; n < static_cast<unsigned>(kParameterCount); ++n) {
-    out += param_line(n, reads).text;
+    out += checked_param_line(n, reads).text;
     out += parameter_description(n);
   }
   out += ";End";
@@ -241,7 +249,7 @@ std::string backup_text(BackupReads& reads, const std::tm& now) {
 
 ParamLine format_param_line(Controller& controller, unsigned n) {
   BackupReads reads(controller);
-  return param_line(n, reads);
+  return checked_param_line(n, reads);
 }
 
 BackupOutcome build_backup_text(Controller& controller, Clock& clock, std::string* text) {

@@ -86,7 +86,8 @@ StartUpOutcome ControllerSession::report(StartUpOutcome outcome, const ReportRea
       break;
   }
   outcome.status += start_page("Initial success ") + "\r\n";
-  read_param_i32(controller_, kControllerKindParam, &outcome.controller_kind);
+  // An unread kind counts as the ordinary controller; it only picks texts.
+  outcome.controller_kind = read_param_i32(controller_, kControllerKindParam).value_or(0);
   outcome.readings = read_report_readings(controller_, earlier);
   outcome.report = outcome.controller_kind == kOlderControllerKind ? controller_report_older(outcome.readings)
                                                                    : controller_report(outcome.readings);

@@ -183,14 +183,15 @@ void FirmwareUpdate::keep_network_link() {
 // Nothing to do when the controller already waits for an image (flag_found);
 // else request_update_mode.
 std::optional<UpdateResult> FirmwareUpdate::enter_update_mode(bool* flag_found) {
-  std::int32_t request = 0;
+  Read<std::int32_t> request = read_param_i32(controller_, proto::param::kUpdateFlag);
   // An update that failed midway may have left the library without a link:
   // set it up again, or the retry would fail at its first write.
-  if (link_lost(controller_, read_param_i32(controller_, proto::param::kUpdateFlag, &request))) {
+  if (link_lost(controller_, request.result)) {
     reinitialise(controller_);
-    read_param_i32(controller_, proto::param::kUpdateFlag, &request);
+    request = read_param_i32(controller_, proto::param::kUpdateFlag);
   }
-  *flag_found = static_cast<std::uint32_t>(request) == kUpdateRequest;
+  // A flag not read is no flag: the update mode is requested.
+  *flag_found = request && static_cast<std::uint32_t>(*request) == kUpdateRequest;
   if (*flag_found) {
     append("检测到更新标志已置起...");
     return std::nullopt;

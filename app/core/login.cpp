@@ -79,13 +79,13 @@ int select_param_area(Controller& controller, int area) {
 
 AdminLogin admin_login(Controller& controller, std::string_view typed) {
   AdminLogin login;
-  std::int32_t stored = 0;
   const int area_result = select_param_area(controller, 1);
-  const int read_result = area_result == 0 ? read_param_i32(controller, proto::param::kAdminPassword, &stored) : 0;
+  Read<std::int32_t> stored;
+  if (area_result == 0) stored = read_param_i32(controller, proto::param::kAdminPassword);
   const int back_result = select_param_area(controller, 0);
-  login.result = area_result != 0 ? area_result : read_result != 0 ? read_result : back_result;
+  login.result = area_result != 0 ? area_result : stored.result != 0 ? stored.result : back_result;
   const auto number = parse_int(trim_blanks(typed));
-  login.accepted = login.result == 0 && number && *number == stored;
+  login.accepted = login.result == 0 && stored && number && *number == *stored;
   return login;
 }
 

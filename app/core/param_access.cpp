@@ -1,5 +1,6 @@
 #include "tunewright/param_access.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -11,27 +12,35 @@ namespace tunewright {
 
 namespace proto = movaris::protocol;
 
-int read_param_u32(Controller& controller, int number, std::uint32_t* value) {
+Read<std::uint32_t> read_param_u32(Controller& controller, int number) {
   const auto request = proto::read_param_request(number);
   std::array<std::uint8_t, proto::kParamValueSize> reply{};
   const int result = controller.super_command(proto::pass_through_code(proto::CMD_READ_PARAM), request.size(),
                                               reply.size(), request.data(), reply.data());
-  *value = result == 0 ? proto::param_value(reply.data()) : 0;
-  return result;
+  if (result != 0) return {std::nullopt, result};
+  return {proto::param_value(reply.data()), 0};
 }
 
-int read_param_i32(Controller& controller, int number, std::int32_t* value) {
-  std::uint32_t bits = 0;
-  const int result = read_param_u32(controller, number, &bits);
-  *value = static_cast<std::int32_t>(bits);
-  return result;
+Read<std::int32_t> read_param_i32(Controller& controller, int number) {
+  const Read<std::uint32_t> bits = read_param_u32(controller, number);
+  if (!bits) return {std::nullopt, bits.result};
+  return {static_cast<std::int32_t>(*bits), 0};
 }
 
-int read_param_f32(Controller& controller, int number, float* value) {
-  std::uint32_t bits = 0;
-  const int result = read_param_u32(controller, number, &bits);
-  *value = std::bit_cast<float>(bits);
-  return result;
+Read<float> read_param_f32(Controller& controller, int number) {
+  const Read<std::uint32_t> bits = read_param_u32(controller, number);
+  if (!bits) return {std::nullopt, bits.result};
+  return {std::bit_cast<float>(*bits), 0};
+}
+
+bool UnreadParams::contains(int number) const {
+  return std::any_of(list_.begin(), list_.end(), [number](const UnreadParam& read) { return read.number == number; });
+}
+
+std::vector<int> UnreadParams::numbers() const {
+  std::vector<int> numbers;
+  for (const UnreadParam& read : list_) numbers.push_back(read.number);
+  return numbers;
 }
 
 namespace {

@@ -37,12 +37,11 @@ struct Setup : movaris::bench::SimulatorBench {
     if (tunewright::read_capture(controller, 0, tunewright::kRampMaxSamples, blue) != 0) return false;
     if (tunewright::read_capture(controller, 1, tunewright::kRampMaxSamples, red) != 0) return false;
     const int resolution_param = movaris::protocol::axis_param(0, movaris::protocol::axis_offset::kResolution);
-    float resolution = 0.0f;
     tunewright::RampCurves curves;
-    tunewright::read_param_f32(controller, resolution_param, &resolution);
-    curves.blue = tunewright::convert_capture(0, blue, resolution);
-    tunewright::read_param_f32(controller, resolution_param, &resolution);
-    curves.red = tunewright::convert_capture(1, red, resolution);
+    curves.blue =
+        tunewright::convert_capture(0, blue, tunewright::read_param_f32(controller, resolution_param).value_or(0));
+    curves.red =
+        tunewright::convert_capture(1, red, tunewright::read_param_f32(controller, resolution_param).value_or(0));
     curves.dt_ms = tunewright::sample_period_ms(4);
     tunewright::plot_capture(chart, series, curves);
     return series.blue->point_count() == static_cast<unsigned>(tunewright::kRampMaxSamples);

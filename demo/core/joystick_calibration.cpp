@@ -90,7 +90,8 @@ bool JoystickCalibration::abort() {
   return true;
 }
 
-CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& clock, std::int32_t dead_band) {
+CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& clock,
+                                               std::optional<std::int32_t> dead_band) {
   running_ = false;
   CalibrationOutcome outcome;
   // A failed read would make a centre of whatever the reply buffer held.
@@ -117,12 +118,13 @@ CalibrationOutcome JoystickCalibration::finish(Controller& controller, Clock& cl
 
   for (int axis = 0; axis < kStickAxes; ++axis) {
     const AxisRange& range = values_[static_cast<std::size_t>(axis)];
-    for (const auto& [offset, value] : {std::pair{proto::axis_offset::kJoystickMax, range.maximum},
-                                        std::pair{proto::axis_offset::kJoystickMin, range.minimum},
-                                        std::pair{proto::axis_offset::kJoystickCentre, range.centre},
+    for (const auto& [offset, value] : {std::pair{proto::axis_offset::kJoystickMax, std::optional{range.maximum}},
+                                        std::pair{proto::axis_offset::kJoystickMin, std::optional{range.minimum}},
+                                        std::pair{proto::axis_offset::kJoystickCentre, std::optional{range.centre}},
                                         std::pair{proto::axis_offset::kJoystickDeadBand, dead_band}}) {
+      if (!value) continue;
       const int number = proto::axis_param(axis, offset);
-      outcome.writes.param_write(number, write_param_i32(controller, number, value));
+      outcome.writes.param_write(number, write_param_i32(controller, number, *value));
     }
   }
   outcome.writes.flash_save(flash_save_thread(controller, clock));

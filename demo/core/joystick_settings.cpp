@@ -15,10 +15,9 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-std::int32_t read_i32(Controller& controller, int number) {
-  std::int32_t value = 0;
-  read_param_i32(controller, number, &value);
-  return value;
+// Assigns what was read; a failed read leaves the member and is noted.
+void read_into(Controller& controller, UnreadParams& failed, int number, std::int32_t& member) {
+  if (const auto read = failed.note(number, read_param_i32(controller, number))) member = *read;
 }
 
 // Seconds to ms in single precision, truncated, as the field holds a float;
@@ -41,23 +40,36 @@ std::int32_t solution_index_of(std::int32_t p64) {
 
 LoadedJoystick load_joystick(Controller& controller) {
   LoadedJoystick loaded;
+  UnreadParams& failed = loaded.failed;
+  const auto read = [&](int number, std::int32_t& member) { read_into(controller, failed, number, member); };
   for (int axis = 0; axis < kStickAxes; ++axis) {
     AxisRange& range = loaded.calibration[static_cast<std::size_t>(axis)];
-    range.maximum = read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickMax));
-    range.minimum = read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickMin));
-    range.centre = read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickCentre));
+    read(proto::axis_param(axis, proto::axis_offset::kJoystickMax), range.maximum);
+    read(proto::axis_param(axis, proto::axis_offset::kJoystickMin), range.minimum);
+    read(proto::axis_param(axis, proto::axis_offset::kJoystickCentre), range.centre);
   }
   JoystickSettings& settings = loaded.settings;
   for (int axis = 0; axis < kStickAxes; ++axis)
-    settings.direction[static_cast<std::size_t>(axis)] =
-        read_i32(controller, proto::axis_param(axis, proto::axis_offset::kJoystickDirection));
-  settings.solution_index = solution_index_of(read_i32(controller, proto::param::kJoystickSolution));
-  settings.power_scheme = read_i32(controller, proto::param::kJoystickPower);
-  settings.dead_band = read_i32(controller, proto::axis_param(0, proto::axis_offset::kJoystickDeadBand));
-  settings.non_linearity = read_i32(controller, proto::param::kJoystickNonLinearity);
-  loaded.sleep_ms = read_i32(controller, proto::param::kJoystickSleep);
-  settings.sleep_seconds = static_cast<float>(loaded.sleep_ms / 1000.0);
+    read(proto::axis_param(axis, proto::axis_offset::kJoystickDirection),
+         settings.direction[static_cast<std::size_t>(axis)]);
+  if (const auto p64 =
+          failed.note(proto::param::kJoystickSolution, read_param_i32(controller, proto::param::kJoystickSolution)))
+    settings.solution_index = solution_index_of(*p64);
+  read(proto::param::kJoystickPower, settings.power_scheme);
+  read(proto::axis_param(0, proto::axis_offset::kJoystickDeadBand), settings.dead_band);
+  read(proto::param::kJoystickNonLinearity, settings.non_linearity);
+  loaded.sleep_ms =
+      failed.note(proto::param::kJoystickSleep, read_param_i32(controller, proto::param::kJoystickSleep)).value;
+  if (loaded.sleep_ms) settings.sleep_seconds = static_cast<float>(*loaded.sleep_ms / 1000.0);
   return loaded;
+}
+
+std::vector<int> apply_sources() {
+  std::vector<int> numbers{proto::param::kJoystickSleep, proto::axis_param(0, proto::axis_offset::kJoystickDeadBand),
+                           proto::param::kJoystickPower};
+  for (int axis = 0; axis < kStickAxes; ++axis)
+    numbers.push_back(proto::axis_param(axis, proto::axis_offset::kJoystickDirection));
+  return numbers;
 }
 
 std::vector<ParamWrite> apply_writes(const JoystickSettings& settings, std::optional<std::int32_t> sleep_ms_as_loaded) {

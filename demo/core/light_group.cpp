@@ -170,8 +170,10 @@ std::optional<std::string> LightGroup::set_channel(int channel, int brightness) 
 }
 
 void LightGroup::step_test(int brightness) {
-  std::int32_t solution = 0;
-  read_param_i32(controller_, proto::param::kLightSolution, &solution);
+  // Without the solution the channel count is unknown: no light is lit.
+  const Read<std::int32_t> read = read_param_i32(controller_, proto::param::kLightSolution);
+  if (!read) return;
+  const std::int32_t solution = *read;
   const int channel = test_channel_;
   if (solution == kTable96Solution) {
     Table table{};

@@ -55,17 +55,22 @@ std::optional<double> UUnits::shown_speed(double counts_per_second) const {
   return finite(counts_per_second / mapping);
 }
 
-float read_finite_f32(Controller& controller, int number) {
-  float value = 0.0f;
-  read_param_f32(controller, number, &value);
-  return std::isfinite(value) ? value : 0.0f;
+Read<float> read_finite_f32(Controller& controller, int number) {
+  Read<float> read = read_param_f32(controller, number);
+  if (read && !std::isfinite(*read)) read.value = 0.0f;
+  return read;
 }
 
-UUnits read_u_units(Controller& controller) {
+UUnits read_u_units(Controller& controller, UnreadParams* failed) {
+  UnreadParams unread;
+  const int resolution = proto::axis_param(proto::kAxisU, proto::axis_offset::kResolution);
+  const int mapping = proto::axis_param(proto::kAxisU, proto::axis_offset::kMappingFactor);
   UUnits units;
-  units.resolution = read_finite_f32(controller, proto::axis_param(proto::kAxisU, proto::axis_offset::kResolution));
-  units.mapping = read_finite_f32(controller, proto::axis_param(proto::kAxisU, proto::axis_offset::kMappingFactor));
-  read_param_i32(controller, proto::param::kUAxisUnits, &units.mode);
+  units.resolution = unread.note(resolution, read_finite_f32(controller, resolution)).value_or(0.0f);
+  units.mapping = unread.note(mapping, read_finite_f32(controller, mapping)).value_or(0.0f);
+  units.mode =
+      unread.note(proto::param::kUAxisUnits, read_param_i32(controller, proto::param::kUAxisUnits)).value_or(0);
+  if (failed != nullptr) failed->add(unread);
   return units;
 }
 

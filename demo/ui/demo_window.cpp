@@ -20,6 +20,7 @@
 #include "movaris/protocol/monitor.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
+#include "tunewright/read_failures.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/widgets/captions.h"
@@ -315,10 +316,39 @@ void Cdemo::refresh_from_controller() {
   refresh_lights();
 
   refresh_max_speeds();
+  while (true) {
+    const UnreadParams unread = read_params_into_fields();
+    if (unread.empty()) break;
+    show_fields();
+    // Without a controller the lock-out tells it; there is nothing to read again.
+    if (g_connected == 0) break;
+    if (theApp.prompt->message(this, unread_question(unread, to_utf8(windowTitle())), PromptButtons::yes_no) !=
+        PromptAnswer::yes)
+      break;
+  }
+
+  u_axis_fitted_ = g_function_describe[kFourthAxisConfig] != 0;
+  if (!u_axis_fitted_)
+    for (const int id : kFourthAxisControls) control_widget(id)->setEnabled(false);
+
+  show_fields();
+  apply_jog_speeds();
+}
+
+UnreadParams Cdemo::read_params_into_fields() {
+  Controller& controller = *theApp.controller;
+  UnreadParams unread;
+  unread_fields_.clear();
+  const auto homing_speed = [&](int axis, int number) {
+    if (const Read<float> speed = unread.note(number, read_finite_f32(controller, number)))
+      fields_.homing_speed[axis] = *speed;
+    else
+      unread_fields_.insert(kHomingSpeedFields[axis]);
+  };
   for (int axis = 0; axis < 4; ++axis) fields_.jog_speed[axis] = jog_speed_from_max(max_speeds_[axis]);
 
-  fields_.homing_speed[kAxisU] = read_finite_f32(controller, kHomingSpeedUParam);
-  u_units_ = read_u_units(controller);
+  homing_speed(kAxisU, kHomingSpeedUParam);
+  u_units_ = read_u_units(controller, &unread);
   const QString unit = shown(lookup_text(
       "Setting guide step1", u_units_.in_pulses() ? "Unit_Pulse_Per_second" : "Unit_ShiftHolds_Per_second"));
   if (u_units_.in_pulses()) {
@@ -332,26 +362,32 @@ void Cdemo::refresh_from_controller() {
   // Shown as read; switching the joystick on writes back what was not typed
   // over exactly as read.
   joystick_speeds_ = read_joystick_speeds(controller);
+  unread.add(joystick_speeds_.failed);
+  show_joystick_speeds();
+
+  for (int axis = 0; axis < 3; ++axis) homing_speed(axis, proto::axis_param(axis, proto::axis_offset::kHomingSpeed));
+  return unread;
+}
+
+void Cdemo::show_joystick_speeds() {
   for (int axis = 0; axis < 3; ++axis) {
-    const float high = std::bit_cast<float>(joystick_speeds_.high[axis]);
-    show_fixed(ctl<QLineEdit>(kJoystickHighFields[axis]), std::isfinite(high) ? high : 0.0f, 2);
+    auto* field = ctl<QLineEdit>(kJoystickHighFields[axis]);
+    if (!joystick_speeds_.high[axis]) {
+      show_missing(field);
+      continue;
+    }
+    const float high = std::bit_cast<float>(*joystick_speeds_.high[axis]);
+    show_fixed(field, std::isfinite(high) ? high : 0.0f, 2);
   }
   // Without a high speed on X there is no ratio to show.
-  const double ratio = stored_joystick_ratio(joystick_speeds_);
-  if (std::bit_cast<float>(joystick_speeds_.high[0]) != 0.0f)
-    show_fixed(ctl<QLineEdit>(kJoystickRatioField), ratio, 2);
+  auto* ratio_field = ctl<QLineEdit>(kJoystickRatioField);
+  const std::optional<double> ratio = stored_joystick_ratio(joystick_speeds_);
+  if (!ratio)
+    show_missing(ratio_field);
+  else if (std::bit_cast<float>(*joystick_speeds_.high[0]) != 0.0f)
+    show_fixed(ratio_field, *ratio, 2);
   else
-    show_value(ctl<QLineEdit>(kJoystickRatioField), QString(), ratio);
-
-  for (int axis = 0; axis < 3; ++axis)
-    fields_.homing_speed[axis] = read_finite_f32(controller, proto::axis_param(axis, proto::axis_offset::kHomingSpeed));
-
-  u_axis_fitted_ = g_function_describe[kFourthAxisConfig] != 0;
-  if (!u_axis_fitted_)
-    for (const int id : kFourthAxisControls) control_widget(id)->setEnabled(false);
-
-  show_fields();
-  apply_jog_speeds();
+    show_value(ratio_field, QString(), *ratio);
 }
 
 template <class Visit>
@@ -407,7 +443,9 @@ std::optional<std::int32_t> Cdemo::monitor_group_field(std::optional<IntRange> r
 void Cdemo::show_fields() {
   for_each_field([&](int id, auto& member, const auto&) {
     using Member = std::decay_t<decltype(member)>;
-    if constexpr (std::is_same_v<Member, std::int32_t>)
+    if (unread_fields_.contains(id))
+      show_missing(ctl<QLineEdit>(id));
+    else if constexpr (std::is_same_v<Member, std::int32_t>)
       show_int(ctl<QLineEdit>(id), member);
     else
       show_general(ctl<QLineEdit>(id), member, std::is_same_v<Member, float> ? 6 : 15);
@@ -429,13 +467,27 @@ void Cdemo::show_status(const std::string& text) { ctl<QLabel>(demo_id::kStatusL
 void Cdemo::home_axis(int axis) {
   if (!read_fields()) return;
   OffThreadController controller(*theApp.controller);
-  if (axis == kAxisU) {
-    // The U homing speed is the controller's, whatever was typed.
-    fields_.homing_speed[kAxisU] = read_finite_f32(controller, kHomingSpeedUParam);
-    show_general(ctl<QLineEdit>(kHomingSpeedFields[kAxisU]), fields_.homing_speed[kAxisU]);
-  } else {
-    refresh_max_speeds();
+  auto* field = ctl<QLineEdit>(kHomingSpeedFields[axis]);
+  // The U homing speed is the controller's, whatever was typed; an axis whose
+  // speed the refresh could not read and nobody typed reads it now.
+  if (axis == kAxisU || shows_missing(field)) {
+    const int number = axis == kAxisU ? kHomingSpeedUParam : proto::axis_param(axis, proto::axis_offset::kHomingSpeed);
+    UnreadParams unread;
+    const Read<float> speed = unread.note(number, read_finite_f32(controller, number));
+    if (!speed) {
+      // No homing at a speed nobody gave.
+      unread_fields_.insert(kHomingSpeedFields[axis]);
+      show_missing(field);
+      theApp.prompt->message(this,
+                             Notice{join(lookup_text("Read failures", "Not read"), "\r\n", failed_read_lines(unread)),
+                                    to_utf8(windowTitle()), NoticeIcon::error});
+      return;
+    }
+    unread_fields_.erase(kHomingSpeedFields[axis]);
+    fields_.homing_speed[axis] = *speed;
+    show_general(field, fields_.homing_speed[axis]);
   }
+  if (axis != kAxisU) refresh_max_speeds();
   poll_.release_motions(axis_bit(axis));
   MotionStart homing = start_homing(controller, axis, fields_.homing_speed[axis]);
   if (homing.refused) return tell_refusal(*homing.refused);
@@ -546,24 +598,34 @@ void Cdemo::toggle_joystick(bool ticked) {
     return;
   }
   // What was typed is checked before anything is written or stored; what
-  // still shows the controller's value goes back as read (read again when
-  // the refresh could not read it all, so nothing unread is written).
-  if (!joystick_speeds_.complete) joystick_speeds_ = read_joystick_speeds(controller);
+  // still shows the controller's value goes back as read. A text that is no
+  // number is refused (it would write 0); the fields have no range.
   auto* ratio_field = ctl<QLineEdit>(kJoystickRatioField);
   float ratio = 0.0f;
   std::array<double, 3> high{};
   DataExchange values(this, nullptr, ShownValues::pass);
-  values.real(ratio_field, ratio, RealRange{0.0, kJoystickRatioMax});
-  for (int axis = 0; axis < 3; ++axis)
-    values.real(ctl<QLineEdit>(kJoystickHighFields[axis]), high[axis], RealRange{0.0, kJoystickSpeedMax});
+  values.real(ratio_field, ratio);
+  for (int axis = 0; axis < 3; ++axis) values.real(ctl<QLineEdit>(kJoystickHighFields[axis]), high[axis]);
   if (!values.commit()) {
     button->setChecked(false);
     return;
   }
+  const auto typed_value = [](const QLineEdit* field) { return !untouched_value(field) && !shows_missing(field); };
   TypedJoystickSpeeds typed;
-  if (!untouched_value(ratio_field)) typed.ratio = ratio;
+  if (typed_value(ratio_field)) typed.ratio = ratio;
   for (int axis = 0; axis < 3; ++axis)
-    if (!untouched_value(ctl<QLineEdit>(kJoystickHighFields[axis]))) typed.high[axis] = high[axis];
+    if (typed_value(ctl<QLineEdit>(kJoystickHighFields[axis]))) typed.high[axis] = high[axis];
+  // A speed nobody read or typed is never written: the switch writes
+  // nothing until it is read again or typed.
+  if (const UnreadParams unread = unread_joystick_speeds(joystick_speeds_, typed); !unread.empty()) {
+    button->setChecked(false);
+    if (theApp.prompt->message(this, unwritten_question(unread, to_utf8(windowTitle())), PromptButtons::yes_no) ==
+        PromptAnswer::yes) {
+      joystick_speeds_ = read_joystick_speeds(controller);
+      show_joystick_speeds();
+    }
+    return;
+  }
   const JoystickSwitch outcome =
       switch_joystick_on(controller, g_login_password, joystick_speeds(joystick_speeds_, typed),
                          [this] { return save_to_flash_with_wait_dialog(this); });

@@ -1,17 +1,22 @@
 #include "tunewright/demo/joystick_dialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string_view>
 
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
 #include "tunewright/job_watch.h"
+#include "tunewright/read_failures.h"
 #include "tunewright/text_join.h"
 #include "tunewright/widgets/captions.h"
 #include "tunewright/widgets/control_id.h"
@@ -25,6 +30,7 @@
 namespace tunewright {
 
 namespace id = joystick_id;
+namespace proto = movaris::protocol;
 
 namespace {
 
@@ -133,6 +139,8 @@ void CJoystickDialog::connect_handlers() {
   on_click(id::kApply, [this] { apply_settings(); });
   for (int axis = 0; axis < kStickAxes; ++axis) on_click(id::kReversed[axis], [this, axis] { toggle_direction(axis); });
   for (const int radio : id::kSolutions) on_click(radio, [this] { switch_solution(); });
+  // A power scheme ticked by the engineer is given, read or not.
+  for (const int radio : id::kPowerSchemes) on_click(radio, [this] { given(proto::param::kJoystickPower); });
 }
 
 void CJoystickDialog::OnInitDialog() {
@@ -145,14 +153,79 @@ void CJoystickDialog::OnInitDialog() {
   ctl<QLabel>(id::kZMarker)->setPixmap(z_marker_image());
   for (const int marker : {id::kXyMarker, id::kZMarker}) control_widget(marker)->raise();
 
-  const LoadedJoystick loaded = load_joystick(*theApp.controller);
+  load_settings();
+  timer_.start();
+}
+
+void CJoystickDialog::load_settings() {
+  while (true) {
+    take_loaded(load_joystick(*theApp.controller));
+    if (unread_.empty()) return;
+    if (theApp.prompt->message(this, unread_question(unread_, texts_.title), PromptButtons::yes_no) !=
+        PromptAnswer::yes)
+      return;
+  }
+}
+
+void CJoystickDialog::take_loaded(const LoadedJoystick& loaded) {
   settings_ = loaded.settings;
   loaded_sleep_ms_ = loaded.sleep_ms;
+  unread_ = loaded.failed;
   calibration_ = JoystickCalibration(loaded.calibration);
-  for (int axis = 0; axis < kStickAxes; ++axis)
-    ctl<QAbstractButton>(id::kReversed[axis])->setChecked(settings_.direction[axis] == -1);
+  for (int axis = 0; axis < kStickAxes; ++axis) {
+    auto* box = qobject_cast<QCheckBox*>(ctl<QAbstractButton>(id::kReversed[axis]));
+    // Half-ticked: neither direction is known.
+    const bool known = !unread_.contains(direction_write(axis, 1).number);
+    box->setTristate(!known);
+    if (known)
+      box->setChecked(settings_.direction[axis] == -1);
+    else
+      box->setCheckState(Qt::PartiallyChecked);
+  }
   show_fields();
-  timer_.start();
+}
+
+UnreadParams CJoystickDialog::unwritten_values() const {
+  const auto edit_given = [this](int number) {
+    if (number == proto::param::kJoystickSleep) return !shows_missing(ctl<QLineEdit>(id::kSleepEdit));
+    if (number == proto::axis_param(0, proto::axis_offset::kJoystickDeadBand))
+      return !shows_missing(ctl<QLineEdit>(id::kDeadBandEdit));
+    return false;
+  };
+  const std::vector<int> sources = apply_sources();
+  UnreadParams missing;
+  for (const UnreadParam& read : unread_.list()) {
+    if (std::find(sources.begin(), sources.end(), read.number) == sources.end()) continue;
+    if (read.number == proto::param::kJoystickPower && !power_written()) continue;
+    if (edit_given(read.number)) continue;
+    missing.add(read);
+  }
+  return missing;
+}
+
+bool CJoystickDialog::power_written() const {
+  return !unread_.contains(proto::param::kJoystickSolution) && has_power_scheme(settings_.solution_index);
+}
+
+std::vector<ParamWrite> CJoystickDialog::writes_of_apply() const {
+  std::optional<std::int32_t> sleep_as_loaded;
+  if (untouched_value(ctl<QLineEdit>(id::kSleepEdit))) sleep_as_loaded = loaded_sleep_ms_;
+  std::vector<ParamWrite> writes = apply_writes(settings_, sleep_as_loaded);
+  // What the engineer cannot give and no read gave stays out: the hidden
+  // non-linearity, and the power scheme while the solution is unknown.
+  const bool skip_non_linearity = shows_missing(ctl<QLineEdit>(id::kNonLinearityEdit));
+  std::erase_if(writes, [&](const ParamWrite& write) {
+    return (write.number == proto::param::kJoystickNonLinearity && skip_non_linearity) ||
+           (write.number == proto::param::kJoystickPower && !power_written());
+  });
+  return writes;
+}
+
+void CJoystickDialog::given(int number) {
+  UnreadParams rest;
+  for (const UnreadParam& read : unread_.list())
+    if (read.number != number) rest.add(read);
+  unread_ = rest;
 }
 
 void CJoystickDialog::load_texts() {
@@ -207,22 +280,38 @@ bool CJoystickDialog::take_fields() {
 }
 
 void CJoystickDialog::show_fields() {
-  show_int(ctl<QLineEdit>(id::kDeadBandEdit), settings_.dead_band);
-  show_int(ctl<QLineEdit>(id::kNonLinearityEdit), settings_.non_linearity);
-  show_general(ctl<QLineEdit>(id::kSleepEdit), settings_.sleep_seconds);
-  tick_radio(radios(id::kSolutions), settings_.solution_index);
-  tick_radio(radios(id::kPowerSchemes), settings_.power_scheme);
+  const auto show = [this](int edit_id, int number, auto value, auto&& show_value) {
+    auto* edit = ctl<QLineEdit>(edit_id);
+    if (unread_.contains(number))
+      show_missing(edit);
+    else
+      show_value(edit, value);
+  };
+  show(id::kDeadBandEdit, proto::axis_param(0, proto::axis_offset::kJoystickDeadBand), settings_.dead_band,
+       [](QLineEdit* edit, std::int32_t value) { show_int(edit, value); });
+  show(id::kNonLinearityEdit, proto::param::kJoystickNonLinearity, settings_.non_linearity,
+       [](QLineEdit* edit, std::int32_t value) { show_int(edit, value); });
+  show(id::kSleepEdit, proto::param::kJoystickSleep, settings_.sleep_seconds,
+       [](QLineEdit* edit, float value) { show_general(edit, value); });
+  tick_radio(radios(id::kSolutions), unread_.contains(proto::param::kJoystickSolution) ? -1 : settings_.solution_index);
+  tick_radio(radios(id::kPowerSchemes), unread_.contains(proto::param::kJoystickPower) ? -1 : settings_.power_scheme);
 }
 
 // ---- Handlers.
 
 void CJoystickDialog::apply_settings() {
   if (!take_fields()) return;
+  // A value nobody read or typed is never written: nothing is, until it is
+  // read again or given.
+  if (const UnreadParams missing = unwritten_values(); !missing.empty()) {
+    if (theApp.prompt->message(this, unwritten_question(missing, texts_.title), PromptButtons::yes_no) ==
+        PromptAnswer::yes)
+      load_settings();
+    return;
+  }
   for (int axis = 0; axis < kStickAxes; ++axis)
     settings_.direction[axis] = ctl<QAbstractButton>(id::kReversed[axis])->isChecked() ? -1 : 1;
-  std::optional<std::int32_t> sleep_as_loaded;
-  if (untouched_value(ctl<QLineEdit>(id::kSleepEdit))) sleep_as_loaded = loaded_sleep_ms_;
-  WriteOutcome outcome = write_guarded(*theApp.controller, g_login_password, apply_writes(settings_, sleep_as_loaded));
+  WriteOutcome outcome = write_guarded(*theApp.controller, g_login_password, writes_of_apply());
   outcome.flash_save(save_to_flash_with_wait_dialog(this));
   tell_failures(outcome);
 }
@@ -230,7 +319,12 @@ void CJoystickDialog::apply_settings() {
 void CJoystickDialog::toggle_direction(int axis) {
   // The click counts even when another field does not pass.
   take_fields();
-  auto* box = ctl<QAbstractButton>(id::kReversed[axis]);
+  auto* box = qobject_cast<QCheckBox*>(ctl<QAbstractButton>(id::kReversed[axis]));
+  // A click on a half-ticked box (direction not read) gives the direction.
+  const Qt::CheckState before = box->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+  const bool was_known = !box->isTristate();
+  box->setTristate(false);
+  box->setChecked(box->checkState() == Qt::Checked);
   settings_.direction[axis] = box->isChecked() ? -1 : 1;
   const ParamWrite write = direction_write(axis, settings_.direction[axis]);
   WriteOutcome outcome = write_guarded(*theApp.controller, g_login_password, {write});
@@ -238,8 +332,15 @@ void CJoystickDialog::toggle_direction(int axis) {
   // The box shows what the controller holds: a direction it did not take
   // is no direction of its.
   if (outcome.write_failed(write.number)) {
-    box->setChecked(!box->isChecked());
-    settings_.direction[axis] = -settings_.direction[axis];
+    if (was_known) {
+      box->setCheckState(before);
+      settings_.direction[axis] = -settings_.direction[axis];
+    } else {
+      box->setTristate(true);
+      box->setCheckState(Qt::PartiallyChecked);
+    }
+  } else {
+    given(write.number);
   }
   tell_failures(outcome);
 }
@@ -249,6 +350,7 @@ void CJoystickDialog::switch_solution() {
   Controller& controller = *theApp.controller;
   const std::int32_t index = settings_.solution_index;
   WriteOutcome outcome = write_solution(controller, g_login_password, index);
+  if (!outcome.write_failed(proto::param::kJoystickSolution)) given(proto::param::kJoystickSolution);
   outcome.flash_save(save_to_flash_with_wait_dialog(this));
   // Told before the question: after it the program may end.
   tell_failures(outcome);
@@ -272,7 +374,11 @@ void CJoystickDialog::calibrate() {
     show_message(joystick_text("Calibration Msg"));
     return;
   }
-  const CalibrationOutcome outcome = calibration_.finish(*theApp.controller, *theApp.clock, settings_.dead_band);
+  // The three dead bands come from the field: not while it shows a value
+  // nobody read or typed.
+  std::optional<std::int32_t> dead_band = settings_.dead_band;
+  if (shows_missing(ctl<QLineEdit>(id::kDeadBandEdit))) dead_band.reset();
+  const CalibrationOutcome outcome = calibration_.finish(*theApp.controller, *theApp.clock, dead_band);
   // After a failed write or store it goes on: the button ends it again.
   if (!calibration_.running()) button->setText(shown(joystick_text("Start Calibration")));
   switch (outcome.result) {

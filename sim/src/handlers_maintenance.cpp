@@ -67,7 +67,7 @@ Reply Model::write_param(const Request& r) {
 
 Reply Model::read_param(const Request& r) {
   const int number = u16_be(r.payload, 0);
-  if (!parameters.known(number)) return Reply::with_status(STATUS_BAD_ARGUMENT);
+  if (!parameters.readable(number)) return Reply::with_status(STATUS_BAD_ARGUMENT);
   Reply reply;
   reply.put_u32_be(0, parameters.read(number));
   return reply;

@@ -91,6 +91,7 @@ TEST(ParamLineFormat, AFailedReadNamesTheParameter) {
   const ParamLine line = format_param_line(controller, 336);
   EXPECT_EQ(line.result, 31);
   EXPECT_EQ(line.failed, 300) << "the resolution read failed";
+  EXPECT_EQ(line.text, ";P336 could not be read (rtn=31)\t;");
 }
 
 class BackupFile : public ::testing::Test {
@@ -175,14 +176,27 @@ TEST_F(BackupFile, ReadsThatFailTwiceAreAskedAboutAndNoLeavesAnExistingFileAlone
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
 }
 
-TEST_F(BackupFile, YesWritesTheFailedEntriesAsTheReadsReturnedThem) {
+// Yes: a value that could not be read is no number in the file but a
+// comment on its line, so the line count stays and an import skips it.
+TEST_F(BackupFile, YesWritesAFailedReadAsACommentLine) {
   controller.set_int(1234, 77);
-  controller.fail = [](const testing::Call& call) { return call.code == 78 && call.param() == 1234 ? 100 : 0; };
+  controller.set_float(300, 0.5f);
+  controller.fail = [](const testing::Call& call) {
+    return call.code == 78 && (call.param() == 1234 || call.param() == 300) ? 100 : 0;
+  };
   const auto path = dir / "backup.ini";
   const BackupOutcome outcome = ParameterBackup(controller, clock).run(path, [](const BackupOutcome&) { return true; });
   ASSERT_TRUE(outcome.ok());
   const std::string bytes = testing::read_bytes(path);
-  EXPECT_NE(bytes.find("\r\nP1234=0\t;"), std::string::npos);
+  // Through the resolution, the entries that need it cannot be made either.
+  for (const char* line : {"\r\n;P1234 could not be read (rtn=100)\t;", "\r\n;P300 could not be read (rtn=100)\t;",
+                           "\r\n;P303 could not be read (rtn=100)\t;", "\r\n;P336 could not be read (rtn=100)\t;"})
+    EXPECT_NE(bytes.find(line), std::string::npos) << line;
+  for (const char* value : {"\nP1234=", "\nP300=", "\nP336="}) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+  EXPECT_NE(bytes.find("\r\nP1233="), std::string::npos);
+  std::size_t lines = 1;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 4007);
   EXPECT_TRUE(bytes.ends_with("\r\n;End"));
 }
 

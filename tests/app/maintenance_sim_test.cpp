@@ -619,8 +619,45 @@ TEST_F(MaintenanceOnSimulator, ARefusedReadIsReadOnceMoreThenTheEngineerDecides)
   ASSERT_TRUE(outcome.ok());
   const std::string bytes = testing::read_bytes(file);
   EXPECT_NE(bytes.find(";Hardware function config:.0.1.0.1"), std::string::npos)
-      << "P1900 as the read returned it, the others as the controller holds them";
+      << "the header's P1900 not read, the others as the controller holds them";
+  EXPECT_NE(bytes.find("\r\n;P1900 could not be read (rtn=228)\t;"), std::string::npos);
   EXPECT_TRUE(bytes.ends_with("\r\n;End"));
+}
+
+// A backup answered Yes after refused reads imports again: every parameter
+// it holds goes back, the ones that could not be read are not written.
+TEST_F(MaintenanceOnSimulator, ABackupWithUnreadParametersImportsWithoutThem) {
+  sim().with_model([](Model& m) {
+    scramble(m.parameters.working(), 1);
+    m.parameters.working()[500] = 1234;
+    m.parameters.unreadable = {500, 1905};
+  });
+  const ParameterWords original = working();
+  const auto file = dir / "backup.ini";
+  ASSERT_TRUE(ParameterBackup(controller, clock).run(file, [](const BackupOutcome&) { return true; }).ok());
+
+  sim().with_model([](Model& m) {
+    scramble(m.parameters.working(), 2);
+    m.parameters.working()[500] = 77;
+    m.parameters.working()[1905] = 78;
+    m.parameters.unreadable.clear();
+  });
+  sim().clear_journal();
+  const ImportOutcome outcome = ParamImport(controller, clock).run(file);
+  ASSERT_TRUE(outcome.ok()) << import_notice(outcome).text;
+  for (const auto& entry : sim().journal()) {
+    if (entry.name != "CMD_WRITE_PARAM") continue;
+    const int n = entry.payload[0] * 256 + entry.payload[1];
+    EXPECT_NE(n, 500);
+    EXPECT_NE(n, 1905);
+  }
+  const ParameterWords restored = working();
+  EXPECT_EQ(restored[500], 77u) << "left as the controller holds it";
+  EXPECT_EQ(restored[1905], 78u);
+  for (unsigned n = 0; n < kParameterCount; ++n) {
+    if (testing::kImportSkips.contains(n) || n == 500 || n == 1905) continue;
+    EXPECT_EQ(restored[n], original[n]) << "P" << n;
+  }
 }
 
 TEST_F(MaintenanceOnSimulator, AReadThatSucceedsTheSecondTimeAsksNothing) {

@@ -34,36 +34,48 @@ TEST_P(ParameterPayload, SendsTheNumberAndValueBigEndian) {
   EXPECT_EQ(call.in, GetParam().payload);
 }
 
-std::uint32_t u32_sink;
-std::int32_t i32_sink;
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterPayload,
-    ::testing::Values(PayloadCase{"ReadP1900", [](Controller& c) { return read_param_u32(c, 1900, &u32_sink); }, 78, 2,
-                                  4, bytes({0x07, 0x6C})},
-                      PayloadCase{"ReadP1919", [](Controller& c) { return read_param_i32(c, 1919, &i32_sink); }, 78, 2,
-                                  4, bytes({0x07, 0x7F})},
+    ::testing::Values(PayloadCase{"ReadP1900", [](Controller& c) { return read_param_u32(c, 1900).result; }, 78, 2, 4,
+                                  bytes({0x07, 0x6C})},
+                      PayloadCase{"ReadP1919", [](Controller& c) { return read_param_i32(c, 1919).result; }, 78, 2, 4,
+                                  bytes({0x07, 0x7F})},
                       PayloadCase{"WriteFloat", [](Controller& c) { return write_param_f32(c, 106, 50.0f); }, 77, 6, 0,
                                   bytes({0x00, 0x6A, 0x42, 0x48, 0x00, 0x00})},
                       PayloadCase{"WriteNegative", [](Controller& c) { return write_param_i32(c, 1999, -2); }, 77, 6, 0,
                                   bytes({0x07, 0xCF, 0xFF, 0xFF, 0xFF, 0xFE})}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(ParameterAccess, ReadsTheReplyBigEndianAndReportsFailures) {
+TEST(ParameterAccess, ReadsTheReplyBigEndianAndAFailureIsNoValue) {
   FakeController controller;
   controller.params[7] = 0xFFFFFF85;  // -123
   controller.set_float(100, 0.0005f);
-  std::int32_t value = 0;
-  EXPECT_EQ(read_param_i32(controller, 7, &value), 0);
-  EXPECT_EQ(value, -123);
-  float resolution = 0;
-  EXPECT_EQ(read_param_f32(controller, 100, &resolution), 0);
-  EXPECT_EQ(resolution, 0.0005f);
+  const Read<std::int32_t> value = read_param_i32(controller, 7);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, -123);
+  EXPECT_EQ(value.result, 0);
+  EXPECT_EQ(read_param_f32(controller, 100).value, 0.0005f);
+  EXPECT_EQ(read_param_u32(controller, 7).value, 0xFFFFFF85u);
 
   controller.fail = [](const testing::Call&) { return 31; };
-  value = 55;
-  EXPECT_EQ(read_param_i32(controller, 7, &value), 31);
-  EXPECT_EQ(value, 0) << "a failed read leaves a defined value";
+  for (const Read<std::int32_t>& failed : {read_param_i32(controller, 7), read_param_i32(controller, 8)}) {
+    EXPECT_FALSE(failed.value) << "a failed read is missing, never 0";
+    EXPECT_EQ(failed.result, 31);
+  }
+  EXPECT_FALSE(read_param_f32(controller, 100));
+  EXPECT_FALSE(read_param_u32(controller, 100));
+}
+
+TEST(ParameterAccess, UnreadParamsKeepTheFailedReadsInOrder) {
+  FakeController controller;
+  controller.set_int(5, 9);
+  controller.fail = [](const testing::Call& call) { return call.param() == 7 ? 228 : call.param() == 3 ? 31 : 0; };
+  UnreadParams unread;
+  for (const int n : {7, 5, 3}) unread.note(n, read_param_i32(controller, n));
+  EXPECT_EQ(unread.list(), (std::vector<UnreadParam>{{7, 228}, {3, 31}}));
+  EXPECT_TRUE(unread.contains(3));
+  EXPECT_FALSE(unread.contains(5));
+  EXPECT_EQ(unread.note(5, read_param_i32(controller, 5)).value, 9) << "a good read passes through";
 }
 
 TEST(ParameterAccess, DateStampUsesTheInjectedLocalTime) {

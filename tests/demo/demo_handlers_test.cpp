@@ -223,9 +223,11 @@ TEST_F(DemoHandlers, AppliedJogSpeedsReachEveryButton) {
   EXPECT_EQ(lift_button->speeds().x, 40.0);
 }
 
+// A text that is no number would be written as 0: refused. The fields have
+// no range.
 TEST_F(DemoHandlers, JoystickSpeedsAreCheckedBeforeTheyAreWrittenAndStored) {
   auto* toggle = ctl(window, 1339);
-  const std::pair<int, QString> bad[] = {{1524, "1.5"}, {1524, "x"}, {1186, "abc"}, {1188, "-1"}, {1187, "1e9"}};
+  const std::pair<int, QString> bad[] = {{1524, "x"}, {1186, "abc"}, {1188, "1,5"}, {1187, ""}, {1187, "-"}};
   for (const auto& [id, typed] : bad) {
     SCOPED_TRACE(typed.toStdString());
     const QString kept = ctl<QLineEdit>(window, id)->text();
@@ -233,7 +235,7 @@ TEST_F(DemoHandlers, JoystickSpeedsAreCheckedBeforeTheyAreWrittenAndStored) {
     prompt.messages.clear();
     sim().clear_journal();
     toggle->click();
-    EXPECT_EQ(prompt.messages.size(), 1u) << "the range message";
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"请输入一个数字。"});
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_TRUE(frames("CMD_CHECK_PASSWORD").empty());
     EXPECT_TRUE(frames("CMD_WRITE_PARAM").empty());
@@ -334,20 +336,25 @@ TEST_F(DemoHandlers, ATypedJoystickSpeedTakesTheStoredRatio) {
   EXPECT_EQ(param_float(130), 1200.0f);
 }
 
-TEST_F(DemoHandlers, ATypedJoystickSpeedOutOfRangeIsRefusedAndNothingWritten) {
+// Any number goes: a stored 12000 typed back, a ratio above 1, a negative
+// speed.
+TEST_F(DemoHandlers, TypedJoystickSpeedsHaveNoRange) {
   theApp.close_tool_windows();
   set_param(129, 12000.0f);
   set_param(130, 1200.0f);
   window = open_demo();
-  type(1186, "20000");
-  sim().clear_journal();
+  type(1186, "12000");
+  type(1187, "-5");
+  type(1524, "1.5");
   auto* toggle = ctl(window, 1339);
   toggle->click();
-  EXPECT_EQ(prompt.texts(), std::vector<std::string>{"请输入一个 0 至 10000 之间的数字。"});
-  EXPECT_FALSE(toggle->isChecked());
-  for (const char* name : {"CMD_CHECK_PASSWORD", "CMD_WRITE_PARAM", "CMD_STORE_FLASH", "CMD_JOYSTICK_ON"})
-    EXPECT_TRUE(frames(name).empty()) << name;
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(toggle->isChecked());
   EXPECT_EQ(param_float(129), 12000.0f);
+  EXPECT_EQ(param_float(130), 1.5f * 12000.0f);
+  EXPECT_EQ(param_float(229), -5.0f);
+  EXPECT_EQ(param_float(230), 1.5f * -5.0f);
+  EXPECT_EQ(frames("CMD_JOYSTICK_ON").size(), 1u);
 }
 
 TEST_F(DemoHandlers, AJoystickSaveThatFailedIsToldAndTheJoystickStillSwitches) {

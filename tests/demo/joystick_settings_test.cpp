@@ -5,6 +5,7 @@
 
 #include "joystick_fixture.h"
 #include "movaris/protocol/byte_order.h"
+#include "movaris/sim/model.h"
 #include "tunewright/demo/joystick_settings.h"
 
 namespace tunewright::testing {
@@ -88,6 +89,26 @@ TEST_F(JoystickLoad, ReadsEveryParameterInTheWindowsOrder) {
   for (const auto& entry : frames("CMD_READ_PARAM"))
     read.push_back(movaris::protocol::get_u16_be(entry.payload.data()));
   EXPECT_EQ(read, (std::vector<int>{124, 125, 126, 224, 225, 226, 324, 325, 326, 127, 227, 327, 64, 55, 128, 47, 46}));
+}
+
+// A refused read leaves its value missing: listed with its result, the
+// member at the window's starting value, never 0.
+TEST_F(JoystickLoad, ARefusedReadLeavesItsValueMissing) {
+  connect();
+  for (const auto& [number, value] : {std::pair{46, 45000}, {47, 4}, {128, 12}, {127, -1}, {124, 1000}, {64, 8}})
+    set_param_int(number, value);
+  sim().with_model([](movaris::sim::Model& m) { m.parameters.unreadable = {46, 47, 127, 128, 124, 64}; });
+  const LoadedJoystick loaded = load_joystick(*theApp.controller);
+  EXPECT_EQ(loaded.failed.numbers(), (std::vector<int>{124, 127, 64, 128, 47, 46})) << "in the order read";
+  EXPECT_EQ(loaded.failed.list().front().result, movaris::sim::STATUS_BAD_ARGUMENT);
+  const JoystickSettings start;
+  EXPECT_FALSE(loaded.sleep_ms);
+  EXPECT_EQ(loaded.settings.sleep_seconds, start.sleep_seconds);
+  EXPECT_EQ(loaded.settings.dead_band, start.dead_band);
+  EXPECT_EQ(loaded.settings.non_linearity, start.non_linearity);
+  EXPECT_EQ(loaded.settings.direction[0], start.direction[0]);
+  EXPECT_EQ(loaded.settings.solution_index, start.solution_index);
+  EXPECT_EQ(loaded.calibration[0].minimum, working(125)) << "the others are read";
 }
 
 TEST_F(JoystickLoad, GuardedWritesAuthenticateFirst) {

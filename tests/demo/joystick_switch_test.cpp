@@ -11,6 +11,8 @@
 #include "movaris/sim/fault.h"
 #include "movaris/sim/model.h"
 #include "tunewright/demo/joystick_enable.h"
+#include "tunewright/demo/motion_actions.h"
+#include "tunewright/widgets/program_state.h"
 
 namespace tunewright::testing {
 namespace {
@@ -82,19 +84,24 @@ float as_float(std::uint32_t word) { return std::bit_cast<float>(word); }
 std::uint32_t word_of(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // High 12000, -3, 40; low 1200, 7, 400 (ratio 0.1 on X).
+const std::array<std::uint32_t, 3> kHigh{word_of(12000.0f), word_of(-3.0f), word_of(40.0f)};
+const std::array<std::uint32_t, 3> kLow{word_of(1200.0f), word_of(7.0f), word_of(400.0f)};
 StoredJoystickSpeeds stored_speeds() {
   StoredJoystickSpeeds stored;
-  stored.high = {word_of(12000.0f), word_of(-3.0f), word_of(40.0f)};
-  stored.low = {word_of(1200.0f), word_of(7.0f), word_of(400.0f)};
+  for (std::size_t a = 0; a < 3; ++a) {
+    stored.high[a] = kHigh[a];
+    stored.low[a] = kLow[a];
+  }
   return stored;
 }
 
 TEST(JoystickSpeedChoice, WhatWasNotTypedGoesBackAsStored) {
   const StoredJoystickSpeeds stored = stored_speeds();
-  EXPECT_DOUBLE_EQ(stored_joystick_ratio(stored), 0.1);
+  EXPECT_DOUBLE_EQ(stored_joystick_ratio(stored).value(), 0.1);
+  EXPECT_TRUE(unread_joystick_speeds(stored, {}).empty());
   const JoystickSpeeds untouched = joystick_speeds(stored, {});
-  EXPECT_EQ(untouched.high_word, stored.high);
-  EXPECT_EQ(untouched.low_word, stored.low);
+  EXPECT_EQ(untouched.high_word, kHigh);
+  EXPECT_EQ(untouched.low_word, kLow);
   EXPECT_EQ(untouched.high[1], -3.0);
   EXPECT_EQ(untouched.low[2], 400.0);
 
@@ -102,12 +109,12 @@ TEST(JoystickSpeedChoice, WhatWasNotTypedGoesBackAsStored) {
   const JoystickSpeeds high_typed = joystick_speeds(stored, {std::nullopt, {std::nullopt, 100.0, std::nullopt}});
   EXPECT_EQ(high_typed.high_word[1], word_of(100.0f));
   EXPECT_EQ(as_float(high_typed.low_word[1]), 0.1f * 100.0f);
-  EXPECT_EQ(high_typed.low_word[0], stored.low[0]);
-  EXPECT_EQ(high_typed.low_word[2], stored.low[2]);
+  EXPECT_EQ(high_typed.low_word[0], kLow[0]);
+  EXPECT_EQ(high_typed.low_word[2], kLow[2]);
 
   // The ratio typed: every low speed follows it.
   const JoystickSpeeds ratio_typed = joystick_speeds(stored, {0.5, {}});
-  EXPECT_EQ(ratio_typed.high_word, stored.high);
+  EXPECT_EQ(ratio_typed.high_word, kHigh);
   EXPECT_EQ(as_float(ratio_typed.low_word[0]), 6000.0f);
   EXPECT_EQ(as_float(ratio_typed.low_word[1]), -1.5f);
   EXPECT_DOUBLE_EQ(ratio_typed.low[2], 20.0);
@@ -116,7 +123,60 @@ TEST(JoystickSpeedChoice, WhatWasNotTypedGoesBackAsStored) {
   StoredJoystickSpeeds no_x = stored;
   no_x.high[0] = word_of(0.0f);
   EXPECT_EQ(stored_joystick_ratio(no_x), 0.0);
+  no_x.high[0].reset();
+  EXPECT_FALSE(stored_joystick_ratio(no_x)) << "not read: no ratio at all";
   EXPECT_EQ(as_float(joystick_speeds(no_x, {std::nullopt, {std::nullopt, 100.0, std::nullopt}}).low_word[1]), 0.0f);
+}
+
+// Which unread speeds a switch would need, by what was typed.
+TEST(JoystickSpeedChoice, OnlySpeedsThatWouldGoBackAsReadMustHaveBeenRead) {
+  StoredJoystickSpeeds stored = stored_speeds();
+  stored.high[1].reset();
+  stored.low[2].reset();
+  stored.failed.add(UnreadParam{229, 228});
+  stored.failed.add(UnreadParam{330, 228});
+  struct Case {
+    const char* name;
+    TypedJoystickSpeeds typed;
+    std::vector<int> needed;
+  };
+  const Case cases[] = {
+      {"NothingTyped", {}, {229, 330}},
+      {"YHighTyped", {std::nullopt, {std::nullopt, 5.0, std::nullopt}}, {330}},
+      {"RatioTyped", {0.5, {}}, {229}},
+      {"AllHighsTyped", {std::nullopt, {1.0, 2.0, 3.0}}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unread_joystick_speeds(stored, c.typed).numbers(), c.needed) << c.name;
+
+  // The ratio read comes from X: without its low speed a typed high speed
+  // cannot be written.
+  StoredJoystickSpeeds no_ratio = stored_speeds();
+  no_ratio.low[0].reset();
+  no_ratio.failed.add(UnreadParam{130, 228});
+  EXPECT_EQ(unread_joystick_speeds(no_ratio, {std::nullopt, {std::nullopt, 5.0, std::nullopt}}).numbers(),
+            std::vector<int>{130});
+}
+
+class JoystickSpeedsRead : public DemoTest {};
+
+TEST_F(JoystickSpeedsRead, ARefusedReadLeavesItsSpeedMissing) {
+  connect();
+  sim().with_model([](Model& m) {
+    m.parameters.working()[229] = word_of(80.0f);
+    m.parameters.unreadable = {130, 329};
+  });
+  const StoredJoystickSpeeds stored = read_joystick_speeds(*theApp.controller);
+  EXPECT_EQ(stored.failed.numbers(), (std::vector<int>{130, 329}));
+  EXPECT_FALSE(stored.low[0]);
+  EXPECT_FALSE(stored.high[2]);
+  EXPECT_EQ(stored.high[1], word_of(80.0f));
+  EXPECT_FALSE(stored.complete());
+
+  UnreadParams failed;
+  sim().with_model([](Model& m) { m.parameters.unreadable = {49}; });
+  const UUnits units = read_u_units(*theApp.controller, &failed);
+  EXPECT_EQ(failed.numbers(), std::vector<int>{49});
+  EXPECT_TRUE(units.in_pulses()) << "shown in pulses, named as not read";
 }
 
 }  // namespace

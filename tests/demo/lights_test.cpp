@@ -285,6 +285,16 @@ TEST_F(LightTest, EachSolutionStepsThroughItsChannels) {
   EXPECT_EQ(get_u16_be(reads[0].payload.data()), param::kLightSolution);
 }
 
+TEST_F(LightTest, WithoutTheSolutionNoLightIsLit) {
+  set_solution(3);
+  sim().with_model([](Model& m) { m.parameters.unreadable = {param::kLightSolution}; });
+  sim().clear_journal();
+  group->step_test(33);
+  EXPECT_TRUE(frames("CMD_SET_LIGHT").empty());
+  EXPECT_TRUE(frames("CMD_LIGHT_TABLE").empty());
+  EXPECT_EQ(channel, 0) << "the channel stays";
+}
+
 TEST_F(LightTest, TheChannelIsSharedBySolutions) {
   set_solution(0);
   for (int n = 0; n < 6; ++n) step();

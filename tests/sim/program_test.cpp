@@ -118,6 +118,9 @@ TEST(Program, BadOptionsEndWithUsage) {
                                                {"--time-scale", "0"},
                                                {"--time-scale", "1,5"},
                                                {"--frobnicate", "1"},
+                                               {"--refuse-reads", "2000"},
+                                               {"--refuse-reads", "5,,6"},
+                                               {"--refuse-reads", "x"},
                                                {"--port"}}) {
     SCOPED_TRACE(args.front());
     Program program(args);
@@ -125,6 +128,30 @@ TEST(Program, BadOptionsEndWithUsage) {
   }
   Program missing_config({"--port", "0", "--config", "/nonexistent.conf"});
   EXPECT_EQ(missing_config.finish(), 1);
+}
+
+// Chosen parameter reads are refused with status 0xE4; their writes and the
+// other reads go through.
+TEST(Program, RefusesTheReadsItIsToldTo) {
+  Program program({"--port", "0", "--refuse-reads", "46,1890"});
+  const std::uint16_t port = port_from(program.first_line());
+  ASSERT_NE(port, 0);
+  RawClient client(port);
+  const auto read = [&](std::uint8_t high, std::uint8_t low) {
+    return client.call(mp::CMD_READ_PARAM, std::vector<std::uint8_t>{high, low});
+  };
+  for (const auto& [high, low] : {std::pair<std::uint8_t, std::uint8_t>{0, 46}, {0x07, 0x62}}) {
+    const auto refused = read(high, low);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)[mp::kStatusByte], 0xE4);
+  }
+  const auto other = read(0, 47);
+  ASSERT_TRUE(other);
+  EXPECT_EQ((*other)[mp::kStatusByte], 0);
+  const auto written = client.call(mp::CMD_WRITE_PARAM, std::vector<std::uint8_t>{0, 46, 0, 0, 0x75, 0x30});
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)[mp::kStatusByte], 0);
+  EXPECT_EQ(program.finish(SIGTERM), 0);
 }
 
 TEST(Program, SimulatesTheMachineOfItsMachineFile) {

@@ -114,6 +114,35 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
   return all;
 }
 
+// A refused read leaves its value, and every value made from it, missing:
+// the starting value stays, never a 0 or a NaN from the failed word.
+TEST_F(ApplySequence, ARefusedReadLeavesItsValuesMissing) {
+  sim().with_model([](movaris::sim::Model& m) { m.parameters.unreadable = {106, 100, 59}; });
+  const AxisSetupLoad loaded = load(kAxisX);
+  EXPECT_FALSE(loaded.complete);
+  EXPECT_EQ(loaded.failed.numbers(), (std::vector<int>{100, 106, 59}));
+  const AxisSetup start;
+  for (const AxisMember member : {AxisMember{&AxisSetup::resolution}, AxisMember{&AxisSetup::max_speed},
+                                  AxisMember{&AxisSetup::acceleration_time}, AxisMember{&AxisSetup::mapping_factor},
+                                  AxisMember{&AxisSetup::positive_soft_limit}, AxisMember{&AxisSetup::home_offset},
+                                  AxisMember{&AxisSetup::realtime_closed_loop}})
+    EXPECT_TRUE(loaded.is_missing(member)) << member.index();
+  EXPECT_FALSE(loaded.is_missing(&AxisSetup::decel_distance));
+  EXPECT_EQ(loaded.values.max_speed, start.max_speed);
+  EXPECT_EQ(loaded.values.acceleration_time, start.acceleration_time);
+  EXPECT_EQ(loaded.values.positive_soft_limit, start.positive_soft_limit);
+  EXPECT_FALSE(loaded.words.contains(106));
+  EXPECT_TRUE(loaded.words.contains(104)) << "its own word was read";
+
+  // U: without its unit nothing is known of its speeds.
+  sim().with_model([](movaris::sim::Model& m) { m.parameters.unreadable = {49}; });
+  const AxisSetupLoad u = load(kAxisU);
+  EXPECT_TRUE(u.is_missing(&AxisSetup::u_unit));
+  EXPECT_TRUE(u.is_missing(&AxisSetup::max_speed));
+  EXPECT_TRUE(u.is_missing(&AxisSetup::homing_speed));
+  EXPECT_FALSE(u.is_missing(&AxisSetup::u_steps));
+}
+
 TEST_F(ApplySequence, XAxisSendsEveryFrameInOrder) {
   set_int(1936, 0);
   AxisSetup v = load(0).values;

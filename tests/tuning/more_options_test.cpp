@@ -1,11 +1,12 @@
 // The options page's parameters without a window: each switch's encoding
-// both ways, the read and write order, the customer code that is never
-// written, a failed read, and the reserve box.
+// both ways, the read and write order, the customer code written back as
+// read, a failed read, and the reserve box.
 #include <gtest/gtest.h>
 
 #include <bit>
 
 #include "movaris/sim/fault.h"
+#include "movaris/sim/model.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/more_options.h"
@@ -46,7 +47,7 @@ TEST_P(Encodings, ReadAndWrittenAsThePageShowsThem) {
   for (const auto& [word, on] : c.reads) {
     set_int(c.param, word);
     const OptionsRead read = read_more_options(library_controller());
-    EXPECT_TRUE(read.complete);
+    EXPECT_TRUE(read.failed.empty());
     EXPECT_EQ(state(read.options, c), on) << "P" << c.param << " = " << word;
   }
   for (const bool on : {true, false}) {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Options : public TuningTest {};
 
-TEST_F(Options, ReadAndWriteInThePagesOrderAndLeaveTheCustomerCode) {
+TEST_F(Options, ReadAndWriteInThePagesOrderWithTheCustomerCodeAsRead) {
   set_float(173, 0.012f);
   set_float(473, -0.5f);
   set_int(1925, 2);
@@ -95,18 +96,27 @@ TEST_F(Options, ReadAndWriteInThePagesOrderAndLeaveTheCustomerCode) {
   EXPECT_EQ(read.options.customer_code, 4711);
 
   MoreOptions options = read.options;
-  options.customer_code = 1;  // even a changed member never reaches the controller
   options.backlash[1] = 0.25f;
   sim().clear_journal();
   write_more_options(library_controller(), options);
   const auto written = sent();
-  ASSERT_EQ(written.size(), 19u);
+  ASSERT_EQ(written.size(), 20u);
   const std::vector<int> order{1944, 1939, 1943, 173,  273,  373,  473,  1925, 1926, 1927,
-                               1940, 1941, 1921, 1930, 1932, 1934, 1935, 1936, 1942};
+                               1940, 1941, 1890, 1921, 1930, 1932, 1934, 1935, 1936, 1942};
   for (std::size_t i = 0; i < order.size(); ++i)
     EXPECT_EQ(written[i].substr(0, written[i].find('=')), "write P" + std::to_string(order[i])) << i;
   EXPECT_EQ(written[4], write_frame(273, 0.25f));
-  EXPECT_EQ(int_param(1890), 4711);
+  EXPECT_EQ(written[12], write_frame(1890, 4711)) << "written back unchanged";
+
+  // Left out: not written at all.
+  sim().clear_journal();
+  write_more_options(library_controller(), options, {1890, 273});
+  const auto rest = sent();
+  ASSERT_EQ(rest.size(), 18u);
+  for (const auto& frame : rest) {
+    EXPECT_NE(frame.rfind("write P1890=", 0), 0u);
+    EXPECT_NE(frame.rfind("write P273=", 0), 0u);
+  }
 }
 
 TEST_F(Options, EveryWriteGoesOutAndTheFailedOnesAreNoted) {
@@ -123,15 +133,35 @@ TEST_F(Options, EveryWriteGoesOutAndTheFailedOnesAreNoted) {
     int writes = 0;
   } refusing{library_controller()};
   const WriteOutcome outcome = write_more_options(refusing, options);
-  EXPECT_EQ(sent().size(), 19u) << "every write sent";
+  EXPECT_EQ(sent().size(), 20u) << "every write sent";
   EXPECT_EQ(outcome.failures(),
             (std::vector<WriteFailure>{{WriteStep::param_write, 1943, 4}, {WriteStep::param_write, 273, 4}}));
 }
 
-TEST_F(Options, AFailedReadIsReported) {
-  sim().inject(Fault::status_byte(movaris::protocol::CMD_READ_PARAM, 0xE5).times(1));
-  EXPECT_FALSE(read_more_options(library_controller()).complete);
-  EXPECT_TRUE(read_more_options(library_controller()).complete);
+// A failed read leaves its value as it was (never 0) and names the
+// parameter with its result.
+TEST_F(Options, AFailedReadLeavesItsValueMissing) {
+  set_int(1921, 0);
+  set_float(273, 0.5f);
+  set_int(1941, 600);
+  sim().with_model([](movaris::sim::Model& m) { m.parameters.unreadable = {273, 1921, 1941}; });
+  MoreOptions before;
+  before.backlash[1] = 7.0f;
+  before.checks[0] = false;
+  before.light_sleep = 33;
+  const OptionsRead read = read_more_options(library_controller(), before);
+  EXPECT_EQ(read.failed.list(), (std::vector<UnreadParam>{{273, movaris::sim::STATUS_BAD_ARGUMENT},
+                                                          {1921, movaris::sim::STATUS_BAD_ARGUMENT},
+                                                          {1941, movaris::sim::STATUS_BAD_ARGUMENT}}));
+  EXPECT_EQ(read.options.backlash[1], 7.0f);
+  EXPECT_FALSE(read.options.checks[0]) << "P1921 = 0 would tick it";
+  EXPECT_EQ(read.options.light_sleep, 33);
+
+  sim().with_model([](movaris::sim::Model& m) { m.parameters.unreadable.clear(); });
+  const OptionsRead again = read_more_options(library_controller(), read.options);
+  EXPECT_TRUE(again.failed.empty());
+  EXPECT_EQ(again.options.backlash[1], 0.5f);
+  EXPECT_EQ(again.options.light_sleep, 600);
 }
 
 // Refusals from the language files, by their key in section "More".

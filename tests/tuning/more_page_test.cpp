@@ -2,6 +2,7 @@
 // customer code never written, untouched values exact), Save after a failed
 // read, validation, Refresh, and the reserve box following the focus.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFocusEvent>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "movaris/sim/model.h"
@@ -69,7 +71,7 @@ TEST_F(MorePage, ShowsItsTextsAndTheOptionsRead) {
   EXPECT_TRUE(checked(1550)) << "P1921 = 0";
 }
 
-TEST_F(MorePage, SaveWritesEveryOptionStoresAndKeepsTheCustomerCode) {
+TEST_F(MorePage, SaveWritesEveryOptionStoresAndTheCustomerCodeAsRead) {
   set_float(173, 0.0123456789f);
   set_int(1890, 4711);
   open();
@@ -84,23 +86,69 @@ TEST_F(MorePage, SaveWritesEveryOptionStoresAndKeepsTheCustomerCode) {
   EXPECT_EQ(flash(1942), 1u);
   EXPECT_EQ(flash(1925), 5u);
   EXPECT_EQ(flash(173), std::bit_cast<std::uint32_t>(0.0123456789f)) << "shown rounded, kept exact";
-  EXPECT_EQ(int_param(1890), 4711);
-  for (const auto& frame : sent()) EXPECT_NE(frame.rfind("write P1890", 0), 0u);
+  EXPECT_EQ(flash(1890), 4711u);
+  const auto frames = sent();
+  EXPECT_NE(std::find(frames.begin(), frames.end(), write_frame(1890, 4711)), frames.end()) << "written back unchanged";
 }
 
-TEST_F(MorePage, SaveAfterAFailedReadIsRefusedUntilARefreshReads) {
-  open([this] { sim().inject(Fault::status_byte(movaris::protocol::CMD_READ_PARAM, 0xE5).times(1)); });
+// Values the controller would not give show as none, are named with the
+// offer to read again, and are never written: Save writes nothing while one
+// the engineer can give is neither read nor given; the customer code, which
+// he cannot give, is left out.
+TEST_F(MorePage, ValuesNotReadAreNamedShownEmptyAndNeverWritten) {
+  set_int(1944, 1);
+  set_int(1930, 1);
+  set_int(1941, 600);
+  set_int(1890, 4711);
+  const std::set<int> refused{1944, 1930, 1941, 1890};
+  sim().with_model([&](Model& m) { m.parameters.unreadable = refused; });
+  prompt.answers = {PromptAnswer::no};
+  open();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  const Notice& opened = prompt.messages[0].notice;
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::yes_no);
+  for (const char* name : {"P1944", "P1930", "P1941", "P1890"})
+    EXPECT_NE(opened.text.find(name), std::string::npos) << name << " in " << opened.text;
+  EXPECT_FALSE(checked(1014));
+  EXPECT_FALSE(checked(1015));
+  EXPECT_EQ(ctl<QCheckBox>(page, 1518)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(field(1009)->text(), "");
+  EXPECT_EQ(field(1554)->text(), "");
+
+  // Save: nothing written or stored, the three he can give named.
+  prompt.messages.clear();
+  prompt.answers = {PromptAnswer::no};
   sim().clear_journal();
   click(page, 1544);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].notice, options_unread_notice());
+  const std::string& refused_text = prompt.messages[0].notice.text;
+  EXPECT_NE(refused_text.find(lookup_text("Read failures", "Not written")), std::string::npos);
+  EXPECT_EQ(refused_text.find("P1890"), std::string::npos) << "the customer code is only left out";
   EXPECT_TRUE(sent().empty());
 
-  click(page, 1540);
+  // Given by the engineer: written; the customer code is not.
+  ctl(page, 1015)->click();
+  ctl(page, 1518)->click();
+  enter(1009, "300");
+  prompt.messages.clear();
   sim().clear_journal();
   click(page, 1544);
-  EXPECT_EQ(prompt.messages.size(), 1u);
+  EXPECT_TRUE(prompt.messages.empty()) << prompt.texts().front();
   EXPECT_EQ(stores(), 1);
+  EXPECT_EQ(flash(1944), 1u);
+  EXPECT_EQ(flash(1930), 1u) << "ticked by the click";
+  EXPECT_EQ(flash(1941), 300u);
+  for (const auto& frame : sent()) EXPECT_NE(frame.rfind("write P1890", 0), 0u);
+
+  // Read again (Yes in the refresh's box): the customer code goes back too.
+  sim().with_model([](Model& m) { m.parameters.unreadable.clear(); });
+  click(page, 1540);
+  EXPECT_EQ(field(1554)->text(), "4711");
+  sim().clear_journal();
+  click(page, 1544);
+  EXPECT_EQ(stores(), 1);
+  const auto frames = sent();
+  EXPECT_NE(std::find(frames.begin(), frames.end(), write_frame(1890, 4711)), frames.end());
 }
 
 TEST_F(MorePage, TheSensitivityRangeStopsSave) {

@@ -124,6 +124,40 @@ TEST_F(OscopePageTest, ChoosingAnAxisShowsItsValues) {
   EXPECT_EQ(page->ramp().selection().axis, 1);
 }
 
+// A gain the controller would not give shows as none, is named with the
+// offer to read again, and Save writes neither gain until it is given.
+TEST_F(OscopePageTest, AGainNotReadIsShownAsNoneAndNeverWritten) {
+  const int kp = proto::axis_param(0, proto::axis_offset::kKp);
+  set_float(kp, 12.25f);
+  sim().with_model([&](movaris::sim::Model& m) { m.parameters.unreadable = {kp, 132}; });
+  prompt.answers = {PromptAnswer::no};
+  open();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_NE(prompt.messages[0].notice.text.find(fill_in(lookup_text("Read failures", "Read item"), {"110", "228"})),
+            std::string::npos);
+  EXPECT_EQ(field(1499)->text(), "");
+  EXPECT_EQ(field(1071)->text(), "") << "the test speed P132";
+  EXPECT_NE(field(1500)->text(), "");
+
+  prompt.messages.clear();
+  prompt.answers = {PromptAnswer::no};
+  sim().clear_journal();
+  click(page, 1068);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_TRUE(sent().empty());
+
+  prompt.messages.clear();
+  click(page, 1501);
+  EXPECT_EQ(prompt.messages.size(), 1u) << "no test at a speed nobody gave";
+  EXPECT_TRUE(sent().empty());
+
+  enter(1499, "30");
+  prompt.messages.clear();
+  click(page, 1068);
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_EQ(sent()[1], write_frame(kp, 30.0f));
+}
+
 TEST_F(OscopePageTest, SaveWritesTheGainsInRangeAndStores) {
   open();
   enter(1499, "30");

@@ -21,6 +21,7 @@
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/param_page.h"
 #include "tunewright/widgets/display_text.h"
+#include "tunewright/widgets/link_events.h"
 #include "tunewright/widgets/program_state.h"
 #include "tuning_fixture.h"
 
@@ -366,6 +367,42 @@ TEST_F(ParamPage, AFailedReadKeepsApplyOffUntilALoadSucceeds) {
   choose_axis_by_keyboard(Qt::Key_Down);
   choose_axis_by_keyboard(Qt::Key_Up);
   EXPECT_TRUE(enabled(page, 1345));
+}
+
+// Values the controller did not give show as none (never 0 or "nan"), the
+// disabled Apply says which, and the page reads again by itself once the
+// controller is back.
+TEST_F(ParamPage, ValuesNotReadShowAsNoneAndThePageReadsAgainWhenTheControllerIsBack) {
+  set_float(106, 80.0f);
+  set_float(104, 400.0f);
+  set_int(117, 1);
+  open();
+  ASSERT_TRUE(enabled(page, 1345));
+  EXPECT_TRUE(ctl<QWidget>(page, 1345)->toolTip().isEmpty());
+
+  sim().with_model([](Model& m) { m.parameters.unreadable = {106, 117, 63}; });
+  choose_axis_by_keyboard(Qt::Key_Down);
+  choose_axis_by_keyboard(Qt::Key_Up);
+  EXPECT_EQ(text(2022), "") << "maximum speed";
+  EXPECT_EQ(text(2023), "") << "acceleration time, made from it";
+  EXPECT_FALSE(checked(1036));
+  EXPECT_FALSE(checked(1037));
+  EXPECT_EQ(ctl<QComboBox>(page, 1341)->currentIndex(), -1) << "light solution";
+  EXPECT_FALSE(enabled(page, 1345));
+  const QString why = ctl<QWidget>(page, 1345)->toolTip();
+  for (const char* n : {"106", "117", "63"}) {
+    const std::string item = fill_in(lookup_text("Read failures", "Read item"), {n, "228"});
+    EXPECT_TRUE(why.contains(to_display(item))) << item << " in " << why.toStdString();
+  }
+  EXPECT_TRUE(prompt.messages.empty()) << "told by the button, no box";
+
+  sim().with_model([](Model& m) { m.parameters.unreadable.clear(); });
+  emit link_events().controller_back();
+  EXPECT_EQ(text(2022), "80");
+  EXPECT_EQ(text(2023), "0.20");
+  EXPECT_TRUE(checked(1037));
+  EXPECT_TRUE(enabled(page, 1345));
+  EXPECT_TRUE(ctl<QWidget>(page, 1345)->toolTip().isEmpty());
 }
 
 TEST_F(ParamPage, WithoutAWorkingLinkThePageStaysAsTheTemplateHasIt) {

@@ -236,8 +236,9 @@ ApplyOutcome apply_params(Controller& controller, const ApplyInput& input, Apply
     outcome.end = ApplyEnd::initial_failed;
     return outcome;
   }
-  std::int32_t free_homing_speed = 0;
-  read_param_i32(controller, proto::param::kFreeHomingSpeed, &free_homing_speed);
+  // Not read: the homing speed is held to a quarter of the maximum, as the
+  // controller does unless P1936 frees it.
+  const std::int32_t free_homing_speed = read_param_i32(controller, proto::param::kFreeHomingSpeed).value_or(0);
 
   Writer writer(controller, input, outcome.writes);
   std::uint32_t speed_bits = 0;
@@ -245,9 +246,10 @@ ApplyOutcome apply_params(Controller& controller, const ApplyInput& input, Apply
     speed_bits = write_u_axis(writer, v);
   } else {
     speed_bits = write_linear_axis(writer, v, free_homing_speed != 1);
-    std::int32_t feedback = 0;
-    read_param_i32(controller, proto::axis_param(kAxisX, proto::axis_offset::kFeedback), &feedback);
-    outcome.feedback_display = feedback == -1 ? 1 : 0;
+    // Shown only; a failed read leaves the page's choice.
+    if (const Read<std::int32_t> feedback =
+            read_param_i32(controller, proto::axis_param(kAxisX, proto::axis_offset::kFeedback)))
+      outcome.feedback_display = *feedback == -1 ? 1 : 0;
   }
   write_globals(writer, v);
   refresh_library_cache(writer, v.axis);

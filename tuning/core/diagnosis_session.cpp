@@ -321,10 +321,19 @@ void DiagnosisSession::on_start_diagnosis() {
     run_.box({lookup_text("Start Page", "Communication error"), run_.text("Annotate "), NoticeIcon::error});
     return;
   }
-  read_param_i32(run_.ports().controller, proto::axis_param(run_.values.axis, proto::axis_offset::kLimitPolarity),
-                 &run_.values.limit_polarity);
-  read_param_i32(run_.ports().controller, proto::axis_param(run_.values.axis, proto::axis_offset::kMotorDirection),
-                 &run_.values.motor_direction);
+  // The limit word is written back below: a copy not read from the
+  // controller must not be, so the diagnosis does not start.
+  Controller& controller = run_.ports().controller;
+  const Read<std::int32_t> polarity =
+      read_param_i32(controller, proto::axis_param(run_.values.axis, proto::axis_offset::kLimitPolarity));
+  const Read<std::int32_t> direction =
+      read_param_i32(controller, proto::axis_param(run_.values.axis, proto::axis_offset::kMotorDirection));
+  if (!polarity || !direction) {
+    run_.box({lookup_text("Start Page", "Communication error"), run_.text("Annotate "), NoticeIcon::error});
+    return;
+  }
+  run_.values.limit_polarity = *polarity;
+  run_.values.motor_direction = *direction;
 
   const int status = axis_status[static_cast<std::size_t>(run_.values.axis)];
   const bool positive = (status & proto::axis_status::kPositiveLimit) != 0;

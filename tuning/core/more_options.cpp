@@ -1,5 +1,6 @@
 #include "tunewright/tuning/more_options.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "movaris/protocol/axis_params.h"
@@ -50,56 +51,52 @@ const std::array<SwitchOption, 7> kCheckOptions{{
     {proto::param::kShortMoveRebound, Test::equals, 1, 1, -1},
 }};
 
-OptionsRead read_more_options(Controller& controller) {
+OptionsRead read_more_options(Controller& controller, const MoreOptions& before) {
   OptionsRead read;
+  read.options = before;
   MoreOptions& o = read.options;
-  const auto i32 = [&](int number) {
-    std::int32_t value = 0;
-    if (read_param_i32(controller, number, &value) != 0) read.complete = false;
-    return value;
+  // Assigns what was read; a failed read leaves the member as it was.
+  const auto i32 = [&](int number, auto&& assign) {
+    if (const Read<std::int32_t> value = read.failed.note(number, read_param_i32(controller, number))) assign(*value);
   };
   for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
-    o.radios[i] = kRadioOptions[i].read(i32(kRadioOptions[i].number));
+    i32(kRadioOptions[i].number, [&](std::int32_t v) { o.radios[i] = kRadioOptions[i].read(v); });
   for (std::size_t axis = 0; axis < o.backlash.size(); ++axis) {
-    std::uint32_t bits = 0;
-    if (read_param_u32(controller, backlash_param(static_cast<int>(axis)), &bits) != 0) read.complete = false;
-    o.backlash[axis] = std::bit_cast<float>(bits);
+    const int number = backlash_param(static_cast<int>(axis));
+    if (const Read<float> value = read.failed.note(number, read_param_f32(controller, number)))
+      o.backlash[axis] = *value;
   }
   for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
-    o.checks[i] = kCheckOptions[i].read(i32(kCheckOptions[i].number));
+    i32(kCheckOptions[i].number, [&](std::int32_t v) { o.checks[i] = kCheckOptions[i].read(v); });
   for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
-    o.handwheel_ratios[i] = i32(proto::param::kHandwheelRatio1 + static_cast<int>(i));
-  o.sensitivity = i32(proto::param::kPressureSensitivity);
-  o.light_sleep = i32(proto::param::kLightSleepTime);
-  o.customer_code = i32(proto::param::kCustomerCode);
+    i32(proto::param::kHandwheelRatio1 + static_cast<int>(i), [&](std::int32_t v) { o.handwheel_ratios[i] = v; });
+  i32(proto::param::kPressureSensitivity, [&](std::int32_t v) { o.sensitivity = v; });
+  i32(proto::param::kLightSleepTime, [&](std::int32_t v) { o.light_sleep = v; });
+  i32(proto::param::kCustomerCode, [&](std::int32_t v) { o.customer_code = v; });
   return read;
 }
 
-WriteOutcome write_more_options(Controller& controller, const MoreOptions& o) {
+WriteOutcome write_more_options(Controller& controller, const MoreOptions& o, const std::vector<int>& skip) {
   WriteOutcome outcome;
+  const auto skipped = [&](int number) { return std::find(skip.begin(), skip.end(), number) != skip.end(); };
   const auto i32 = [&](int number, std::int32_t value) {
-    outcome.param_write(number, write_param_i32(controller, number, value));
+    if (!skipped(number)) outcome.param_write(number, write_param_i32(controller, number, value));
   };
   for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
     i32(kRadioOptions[i].number, kRadioOptions[i].write(o.radios[i] != 0));
   for (std::size_t axis = 0; axis < o.backlash.size(); ++axis) {
     const int number = backlash_param(static_cast<int>(axis));
-    outcome.param_write(number, write_param_f32(controller, number, o.backlash[axis]));
+    if (!skipped(number)) outcome.param_write(number, write_param_f32(controller, number, o.backlash[axis]));
   }
   for (std::size_t i = 0; i < o.handwheel_ratios.size(); ++i)
     i32(proto::param::kHandwheelRatio1 + static_cast<int>(i), o.handwheel_ratios[i]);
   i32(proto::param::kPressureSensitivity, o.sensitivity);
   i32(proto::param::kLightSleepTime, o.light_sleep);
+  // Shown only, and written back as read.
+  i32(proto::param::kCustomerCode, o.customer_code);
   for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
     i32(kCheckOptions[i].number, kCheckOptions[i].write(o.checks[i]));
   return outcome;
-}
-
-Notice options_unread_notice() {
-  return {
-      "参数读取失败，不能保存。请点击【刷新】重新读取。\r\n"
-      "The parameters could not be read, so nothing was saved. Click [Refresh] to read them again.",
-      kCaption, NoticeIcon::error};
 }
 
 ReserveNumber reserve_number(std::string_view text) {
@@ -118,18 +115,18 @@ ReserveRead reserve_read(Controller& controller, int number) {
   const auto failed = [](int result) {
     return Notice{result_pair("参数读取失败，返回值为", result, "参数设置失败，返回值为"), kCaption, NoticeIcon::error};
   };
-  std::int32_t value = 0;
-  if (const int result = read_param_i32(controller, number, &value); result != 0) {
-    read.failure = failed(result);
+  const Read<std::int32_t> value = read_param_i32(controller, number);
+  if (!value) {
+    read.failure = failed(value.result);
     return read;
   }
-  read.integer_text = format_int(value);
-  std::uint32_t bits = 0;
-  if (const int result = read_param_u32(controller, number, &bits); result != 0) {
-    read.failure = failed(result);
+  read.integer_text = format_int(*value);
+  const Read<float> real = read_param_f32(controller, number);
+  if (!real) {
+    read.failure = failed(real.result);
     return read;
   }
-  read.real_text = format_fixed(std::bit_cast<float>(bits), 6);
+  read.real_text = format_fixed(*real, 6);
   return read;
 }
 

@@ -353,11 +353,13 @@ int RampMonitor::read_and_plot(int a) {
   const RampSelection now = selection();
   const int resolution_param = proto::axis_param(a, proto::axis_offset::kResolution);
   RampCurves curves;
-  float resolution = 0.0f;
-  read_param_f32(controller_, resolution_param, &resolution);
-  curves.blue = convert_capture(now.blue_quantity, blue_raw, resolution);
-  read_param_f32(controller_, resolution_param, &resolution);
-  curves.red = convert_capture(now.red_quantity, red_raw, resolution);
+  // A resolution not read would draw the actual speed as a flat zero.
+  const Read<float> blue_resolution = read_param_f32(controller_, resolution_param);
+  if (!blue_resolution) return blue_resolution.result;
+  curves.blue = convert_capture(now.blue_quantity, blue_raw, *blue_resolution);
+  const Read<float> red_resolution = read_param_f32(controller_, resolution_param);
+  if (!red_resolution) return red_resolution.result;
+  curves.red = convert_capture(now.red_quantity, red_raw, *red_resolution);
   curves.dt_ms = sample_period_ms(decimation());
   view_.plot(std::move(curves));
   return 0;

@@ -175,9 +175,13 @@ std::vector<double> sample_times(int n, float dt) {
 
 PidValues read_pid_values(Controller& controller, int axis) {
   PidValues values;
-  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kAcceleration), &values.acceleration);
-  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kKp), &values.kp);
-  read_param_f32(controller, proto::axis_param(axis, proto::axis_offset::kKvff), &values.kvff);
+  const auto read = [&](int offset) {
+    const int number = proto::axis_param(axis, offset);
+    return values.failed.note(number, read_param_f32(controller, number)).value;
+  };
+  values.acceleration = read(proto::axis_offset::kAcceleration);
+  values.kp = read(proto::axis_offset::kKp);
+  values.kvff = read(proto::axis_offset::kKvff);
   return values;
 }
 

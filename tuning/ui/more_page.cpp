@@ -1,8 +1,12 @@
 #include "tunewright/tuning/more_page.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QRegularExpressionValidator>
 
+#include "movaris/protocol/axis_params.h"
+#include "movaris/protocol/controller_params.h"
+#include "tunewright/read_failures.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/widgets/captions.h"
 #include "tunewright/widgets/control_id.h"
@@ -13,6 +17,8 @@
 #include "ui_more_page.h"
 
 namespace tunewright {
+
+namespace proto = movaris::protocol;
 
 namespace {
 
@@ -25,6 +31,9 @@ constexpr std::array<int, 4> kBacklashIds{1556, 1557, 1025, 1026};
 constexpr std::array<int, 7> kCheckIds{1550, 1518, 1552, 1028, 1029, 1010, 1547};
 constexpr std::array<int, 3> kHandwheelIds{1545, 1004, 1006};
 constexpr IntRange kSensitivityRange{-1, 100};
+constexpr std::array<int, 4> kBacklashParams{
+    proto::axis_param(0, proto::axis_offset::kBacklash), proto::axis_param(1, proto::axis_offset::kBacklash),
+    proto::axis_param(2, proto::axis_offset::kBacklash), proto::axis_param(3, proto::axis_offset::kBacklash)};
 
 }  // namespace
 
@@ -37,6 +46,13 @@ CMorePage::CMorePage(QWidget* parent)
   connect(ui_->refreshButton, &QPushButton::clicked, this, &CMorePage::read_options);
   connect(ui_->reserveReadButton, &QPushButton::clicked, this, &CMorePage::on_reserve_read);
   connect(ui_->reserveSetButton, &QPushButton::clicked, this, &CMorePage::on_reserve_set);
+  // A half-ticked box (not read) becomes an ordinary one once clicked.
+  for (const int id : kCheckIds) {
+    auto* box = control<QCheckBox>(this, id);
+    connect(box, &QCheckBox::clicked, this, [box] {
+      if (box->checkState() != Qt::PartiallyChecked) box->setTristate(false);
+    });
+  }
   ui_->reserveIntegerEdit->installEventFilter(this);
   ui_->reserveFloatEdit->installEventFilter(this);
   // A value put into an edit that never had the focus counts as well: the
@@ -88,25 +104,78 @@ void CMorePage::set_texts() {
 }
 
 void CMorePage::read_options() {
-  const OptionsRead read = read_more_options(*theApp.controller);
-  options_ = read.options;
-  read_complete_ = read.complete;
-  show_options();
+  while (true) {
+    const OptionsRead read = read_more_options(*theApp.controller, options_);
+    options_ = read.options;
+    unread_ = read.failed;
+    show_options();
+    if (unread_.empty() || theApp.prompt->message(this, unread_question(unread_, to_utf8(title())),
+                                                  PromptButtons::yes_no) != PromptAnswer::yes)
+      return;
+  }
 }
 
 void CMorePage::show_options() {
+  const auto unread = [this](int number) { return unread_.contains(number); };
+  const auto show_edit = [&](QLineEdit* edit, int number, auto&& show) {
+    if (unread(number))
+      show_missing(edit);
+    else
+      show(edit);
+  };
   for (std::size_t i = 0; i < kRadioIds.size(); ++i)
     show_radio({control<QAbstractButton>(this, kRadioIds[i][0]), control<QAbstractButton>(this, kRadioIds[i][1])},
-               options_.radios[i]);
+               unread(kRadioOptions[i].number) ? -1 : options_.radios[i]);
   for (std::size_t i = 0; i < kBacklashIds.size(); ++i)
-    show_general(control<QLineEdit>(this, kBacklashIds[i]), options_.backlash[i], 6);
-  for (std::size_t i = 0; i < kCheckIds.size(); ++i)
-    control<QAbstractButton>(this, kCheckIds[i])->setChecked(options_.checks[i]);
+    show_edit(control<QLineEdit>(this, kBacklashIds[i]), kBacklashParams[i],
+              [&](QLineEdit* edit) { show_general(edit, options_.backlash[i], 6); });
+  for (std::size_t i = 0; i < kCheckIds.size(); ++i) {
+    // Half-ticked: not read; a click gives the value.
+    auto* box = control<QCheckBox>(this, kCheckIds[i]);
+    box->setTristate(unread(kCheckOptions[i].number));
+    if (unread(kCheckOptions[i].number))
+      box->setCheckState(Qt::PartiallyChecked);
+    else
+      box->setChecked(options_.checks[i]);
+  }
   for (std::size_t i = 0; i < kHandwheelIds.size(); ++i)
-    show_int(control<QLineEdit>(this, kHandwheelIds[i]), options_.handwheel_ratios[i]);
-  show_int(ui_->sensitivityEdit, options_.sensitivity);
-  show_int(ui_->lightSleepEdit, options_.light_sleep);
-  show_int(ui_->customerCodeEdit, options_.customer_code);
+    show_edit(control<QLineEdit>(this, kHandwheelIds[i]), proto::param::kHandwheelRatio1 + static_cast<int>(i),
+              [&](QLineEdit* edit) { show_int(edit, options_.handwheel_ratios[i]); });
+  show_edit(ui_->sensitivityEdit, proto::param::kPressureSensitivity,
+            [&](QLineEdit* edit) { show_int(edit, options_.sensitivity); });
+  show_edit(ui_->lightSleepEdit, proto::param::kLightSleepTime,
+            [&](QLineEdit* edit) { show_int(edit, options_.light_sleep); });
+  show_edit(ui_->customerCodeEdit, proto::param::kCustomerCode,
+            [&](QLineEdit* edit) { show_int(edit, options_.customer_code); });
+}
+
+UnreadParams CMorePage::ungiven() const {
+  const auto given = [this](int number) {
+    for (std::size_t i = 0; i < kRadioOptions.size(); ++i)
+      if (kRadioOptions[i].number == number)
+        return control<QAbstractButton>(this, kRadioIds[i][0])->isChecked() ||
+               control<QAbstractButton>(this, kRadioIds[i][1])->isChecked();
+    for (std::size_t i = 0; i < kCheckOptions.size(); ++i)
+      if (kCheckOptions[i].number == number)
+        return control<QCheckBox>(this, kCheckIds[i])->checkState() != Qt::PartiallyChecked;
+    for (std::size_t i = 0; i < kBacklashParams.size(); ++i)
+      if (kBacklashParams[i] == number) return !shows_missing(control<QLineEdit>(this, kBacklashIds[i]));
+    for (std::size_t i = 0; i < kHandwheelIds.size(); ++i)
+      if (proto::param::kHandwheelRatio1 + static_cast<int>(i) == number)
+        return !shows_missing(control<QLineEdit>(this, kHandwheelIds[i]));
+    if (number == proto::param::kPressureSensitivity) return !shows_missing(ui_->sensitivityEdit);
+    if (number == proto::param::kLightSleepTime) return !shows_missing(ui_->lightSleepEdit);
+    return false;
+  };
+  UnreadParams missing;
+  for (const UnreadParam& read : unread_.list())
+    if (read.number != proto::param::kCustomerCode && !given(read.number)) missing.add(read);
+  return missing;
+}
+
+std::vector<int> CMorePage::left_out() const {
+  if (unread_.contains(proto::param::kCustomerCode)) return {proto::param::kCustomerCode};
+  return {};
 }
 
 bool CMorePage::take_options() {
@@ -122,18 +191,24 @@ bool CMorePage::take_options() {
   exchange.integer(ui_->sensitivityEdit, options_.sensitivity, kSensitivityRange)
       .integer(ui_->lightSleepEdit, options_.light_sleep);
   if (!exchange.commit()) return false;
-  for (std::size_t i = 0; i < kCheckIds.size(); ++i)
-    options_.checks[i] = control<QAbstractButton>(this, kCheckIds[i])->isChecked();
+  for (std::size_t i = 0; i < kCheckIds.size(); ++i) {
+    auto* box = control<QCheckBox>(this, kCheckIds[i]);
+    options_.checks[i] = box->checkState() == Qt::Checked;
+  }
   return true;
 }
 
 void CMorePage::on_save() {
-  if (!read_complete_) {
-    theApp.prompt->message(this, options_unread_notice());
+  // A value nobody read or typed is never written: nothing is, until it is
+  // read again or given.
+  if (const UnreadParams missing = ungiven(); !missing.empty()) {
+    if (theApp.prompt->message(this, unwritten_question(missing, to_utf8(title())), PromptButtons::yes_no) ==
+        PromptAnswer::yes)
+      read_options();
     return;
   }
   if (!take_options()) return;
-  WriteOutcome outcome = write_more_options(*theApp.controller, options_);
+  WriteOutcome outcome = write_more_options(*theApp.controller, options_, left_out());
   outcome.flash_save(save_to_flash_with_wait_dialog(this));
   if (!outcome.ok()) theApp.prompt->message(this, write_failures_notice(outcome, to_utf8(title())));
 }

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QSignalBlocker>
 #include <array>
+#include <tuple>
 #include <utility>
 
 #include "movaris/protocol/axis_params.h"
@@ -10,6 +11,7 @@
 #include "movaris/protocol/status_bits.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
+#include "tunewright/read_failures.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/widgets/captions.h"
@@ -115,9 +117,10 @@ void OscopePage::OnInitDialog() {
   }
   ui_->startEdit->setText(QStringLiteral("0"));
   ui_->targetEdit->setText(QStringLiteral("30"));
-  float speed = 0.0f;
-  read_param_f32(*theApp.controller, kFirstSpeedParam, &speed);
-  show_fixed(ui_->speedEdit, speed, 6);
+  if (const Read<float> speed = read_param_f32(*theApp.controller, kFirstSpeedParam))
+    show_fixed(ui_->speedEdit, *speed, 6);
+  else
+    show_missing(ui_->speedEdit);
   ui_->accelerationEdit->setText(QStringLiteral("5"));
   curves_ = setup_oscope_chart(*ui_->chart);
   ui_->logEdit->clear();
@@ -171,13 +174,33 @@ void OscopePage::show_log(const QString& text) { ui_->logEdit->setPlainText(text
 
 void OscopePage::on_axis_selected() {
   update_selection();
-  const PidValues values = read_pid_values(*theApp.controller, axis());
-  show_fixed(ui_->accelerationEdit, values.acceleration, 2);
-  show_fixed(ui_->kpEdit, values.kp, 4);
-  show_fixed(ui_->kvffEdit, values.kvff, 4);
+  while (true) {
+    const PidValues values = read_pid_values(*theApp.controller, axis());
+    for (const auto& [edit, value, decimals] :
+         {std::tuple{ui_->accelerationEdit, values.acceleration, 2}, std::tuple{ui_->kpEdit, values.kp, 4},
+          std::tuple{ui_->kvffEdit, values.kvff, 4}}) {
+      if (value)
+        show_fixed(edit, *value, decimals);
+      else
+        show_missing(edit);
+    }
+    gains_unread_ = UnreadParams{};
+    for (const UnreadParam& read : values.failed.list())
+      if (read.number != proto::axis_param(axis(), proto::axis_offset::kAcceleration)) gains_unread_.add(read);
+    if (values.failed.empty() || theApp.prompt->message(this, unread_question(values.failed, to_utf8(title())),
+                                                        PromptButtons::yes_no) != PromptAnswer::yes)
+      return;
+  }
 }
 
 void OscopePage::on_save() {
+  // A gain nobody read or typed is never written.
+  if (shows_missing(ui_->kpEdit) || shows_missing(ui_->kvffEdit)) {
+    if (theApp.prompt->message(this, unwritten_question(gains_unread_, to_utf8(title())), PromptButtons::yes_no) ==
+        PromptAnswer::yes)
+      on_axis_selected();
+    return;
+  }
   // Gains outside their ranges (or no number at all) never reach the controller.
   DataExchange values(this);
   values.real(ui_->kpEdit, m_kp, RealRange{kKpMin, kKpMax}).real(ui_->kvffEdit, m_kvff, RealRange{kKvffMin, kKvffMax});
@@ -190,6 +213,12 @@ void OscopePage::on_save() {
 
 void OscopePage::on_start() {
   if (ramp_->busy()) return;
+  // No test at a speed or acceleration nobody read or typed.
+  if (shows_missing(ui_->speedEdit) || shows_missing(ui_->accelerationEdit)) {
+    theApp.prompt->message(this,
+                           Notice{lookup_text("Read failures", "Not written"), to_utf8(title()), NoticeIcon::error});
+    return;
+  }
   RampInput input;
   DataExchange values(this);
   values.real(ui_->speedEdit, input.speed)

@@ -1,5 +1,6 @@
 #include "tunewright/tuning/param_page.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include "movaris/protocol/status_bits.h"
 #include "tunewright/number_text.h"
 #include "tunewright/param_access.h"
+#include "tunewright/read_failures.h"
 #include "tunewright/text_join.h"
 #include "tunewright/text_lookup.h"
 #include "tunewright/tuning/apply_params.h"
@@ -173,8 +175,13 @@ CParamPage::CParamPage(QWidget* parent)
   connect(&poll_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_POLL); });
   connect(&diagnosis_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_DIAGNOSIS); });
   // A poll stopped by the outage starts again, as in a page opened anew.
+  // A load the outage left incomplete is read again: Apply needs it whole.
   connect(&link_events(), &LinkEvents::controller_back, this, [this] {
     if (std::exchange(poll_lost_link_, false)) poll_timer_.start();
+    if (loaded_once_ && !loaded_complete_ && !diagnosis_.running()) {
+      load_axis_params();
+      layout_for_axis(values_.loop_mode);
+    }
   });
 
   connect(ui_->applyButton, &QPushButton::clicked, this, &CParamPage::apply_params);
@@ -344,12 +351,18 @@ void CParamPage::fill_page_lists() {
 
 void CParamPage::show_values() {
   for (const Binding& b : kBindings) {
+    // A value no read gave shows as none: an empty edit, no radio ticked.
+    const bool missing = std::visit([this](auto m) { return loaded_.is_missing(m); }, b.member);
     if (b.second_radio != 0) {
       show_radio({control<QAbstractButton>(this, b.id), control<QAbstractButton>(this, b.second_radio)},
-                 values_.*std::get<std::int32_t AxisSetup::*>(b.member));
+                 missing ? -1 : values_.*std::get<std::int32_t AxisSetup::*>(b.member));
       continue;
     }
     QLineEdit* field = edit(b.id);
+    if (missing) {
+      show_missing(field);
+      continue;
+    }
     std::visit(Overloaded{[&](float AxisSetup::*m) { show_general(field, values_.*m, 6); },
                           [&](double AxisSetup::*m) { show_general(field, values_.*m, 15); },
                           [&](std::int32_t AxisSetup::*m) { show_int(field, values_.*m); }},
@@ -395,50 +408,71 @@ void CParamPage::load_axis_params() {
   const bool linear = values_.axis != kAxisU;
   if (linear) ui_->maxSpeedUnit->setText(QStringLiteral("mm/s"));
   loaded_ = load_axis_setup(*theApp.controller, values_);
+  loaded_once_ = true;
   values_ = loaded_.values;
   loaded_complete_ = loaded_.complete;
+  const auto missing = [this](AxisMember member) { return loaded_.is_missing(member); };
+  const auto show_fixed_value = [&](QLineEdit* field, float AxisSetup::*member, int decimals) {
+    if (missing(member))
+      show_missing(field);
+    else
+      show_fixed(field, values_.*member, decimals);
+  };
+  const auto show_check = [&](QCheckBox* box, bool AxisSetup::*member) {
+    // Half-ticked: not read.
+    box->setTristate(missing(member));
+    if (missing(member))
+      box->setCheckState(Qt::PartiallyChecked);
+    else
+      box->setChecked(values_.*member);
+  };
 
-  ui_->lightSolutionCombo->setCurrentIndex(values_.light_solution);
-  ui_->driverCurrentCombo->setCurrentIndex(values_.driver_current);
-  ui_->realtimeClosedLoopCheck->setChecked(values_.realtime_closed_loop);
-  ui_->traceLogCheck->setChecked(values_.trace_log);
-  if (!linear) ui_->motorDirectionCheck->setChecked(values_.u_motor_direction);
+  ui_->lightSolutionCombo->setCurrentIndex(missing(&AxisSetup::light_solution) ? -1 : values_.light_solution);
+  ui_->driverCurrentCombo->setCurrentIndex(missing(&AxisSetup::driver_current) ? -1 : values_.driver_current);
+  show_check(ui_->realtimeClosedLoopCheck, &AxisSetup::realtime_closed_loop);
+  show_check(ui_->traceLogCheck, &AxisSetup::trace_log);
+  if (!linear) show_check(ui_->motorDirectionCheck, &AxisSetup::u_motor_direction);
   show_values();
 
   if (linear) {
-    show_fixed(ui_->resolutionEdit, values_.resolution, 9);
-    show_fixed(ui_->accelerationTimeEdit, values_.acceleration_time, 2);
-    show_fixed(ui_->decelDistanceEdit, values_.decel_distance, 2);
-    show_fixed(ui_->mappingEdit, values_.mapping_factor, 6);
-    show_fixed(ui_->positiveSoftLimitEdit, values_.positive_soft_limit, 2);
-    show_fixed(ui_->negativeSoftLimitEdit, values_.negative_soft_limit, 2);
-    show_fixed(ui_->inpositionWindowEdit, values_.inposition_window, 4);
-    show_fixed(ui_->homingSpeedEdit, values_.homing_speed, 2);
-    show_fixed(ui_->homeOffsetEdit, values_.home_offset, 6);
-    show_fixed(ui_->homePresetEdit, values_.home_preset, 6);
+    show_fixed_value(ui_->resolutionEdit, &AxisSetup::resolution, 9);
+    show_fixed_value(ui_->accelerationTimeEdit, &AxisSetup::acceleration_time, 2);
+    show_fixed_value(ui_->decelDistanceEdit, &AxisSetup::decel_distance, 2);
+    show_fixed_value(ui_->mappingEdit, &AxisSetup::mapping_factor, 6);
+    show_fixed_value(ui_->positiveSoftLimitEdit, &AxisSetup::positive_soft_limit, 2);
+    show_fixed_value(ui_->negativeSoftLimitEdit, &AxisSetup::negative_soft_limit, 2);
+    show_fixed_value(ui_->inpositionWindowEdit, &AxisSetup::inposition_window, 4);
+    show_fixed_value(ui_->homingSpeedEdit, &AxisSetup::homing_speed, 2);
+    show_fixed_value(ui_->homeOffsetEdit, &AxisSetup::home_offset, 6);
+    show_fixed_value(ui_->homePresetEdit, &AxisSetup::home_preset, 6);
     {
       const QSignalBlocker quiet(ui_->shortMoveSlider);
       ui_->shortMoveSlider->setValue(values_.short_move_acceleration);
     }
     show_short_move_caption(values_.short_move_acceleration);
     const std::int32_t loop_mode = loaded_.refused_loop_mode.value_or(values_.loop_mode);
-    ui_->loopModeBox->setTitle(guide_display("Inposition mode") + QStringLiteral(":%1").arg(loop_mode));
+    ui_->loopModeBox->setTitle(guide_display("Inposition mode") + (missing(&AxisSetup::loop_mode)
+                                                                       ? QStringLiteral(":")
+                                                                       : QStringLiteral(":%1").arg(loop_mode)));
     if (loaded_.refused_loop_mode)
       theApp.prompt->message(this, {guide_text("Diagnosis inposition mode err"), guide_text("Annotate")});
   } else if (values_.u_unit == kUnitPulses) {
     ui_->maxSpeedUnit->setText(guide_display("Unit_Pulse_Per_second"));
     // Whole pulses, rounded; the value behind them stays as read.
-    show_value(ui_->maxSpeedEdit, QString::number(static_cast<std::int64_t>(values_.max_speed + 0.5f)),
-               values_.max_speed);
-    show_value(ui_->homingSpeedEdit, QString::number(static_cast<std::int64_t>(values_.homing_speed + 0.5f)),
-               values_.homing_speed);
+    for (const auto& [field, member] : {std::pair{ui_->maxSpeedEdit, &AxisSetup::max_speed},
+                                        std::pair{ui_->homingSpeedEdit, &AxisSetup::homing_speed}}) {
+      if (missing(member))
+        show_missing(field);
+      else
+        show_value(field, QString::number(static_cast<std::int64_t>(values_.*member + 0.5f)), values_.*member);
+    }
     show_general(ui_->mappingEdit, 1.0);
   } else {
     ui_->maxSpeedUnit->setText(guide_display("Unit_ShiftHolds_Per_second"));
-    show_fixed(ui_->homingSpeedEdit, values_.homing_speed, 4);
-    show_fixed(ui_->mappingEdit, values_.mapping_factor, 3);
+    show_fixed_value(ui_->homingSpeedEdit, &AxisSetup::homing_speed, 4);
+    show_fixed_value(ui_->mappingEdit, &AxisSetup::mapping_factor, 3);
   }
-  show_fixed(ui_->probePushDepthEdit, values_.probe_push_depth, 3);
+  show_fixed_value(ui_->probePushDepthEdit, &AxisSetup::probe_push_depth, 3);
   modified_ = false;
   update_apply_button();
 }
@@ -539,7 +573,19 @@ void CParamPage::loop_mode_clicked(int index) {
   set_controls_visible(this, {1131, 2029, 1371, 1132, 2030, 1373}, index == 1);
 }
 
-void CParamPage::update_apply_button() { ui_->applyButton->setEnabled(loaded_complete_); }
+void CParamPage::update_apply_button() {
+  ui_->applyButton->setEnabled(loaded_complete_);
+  // A disabled Apply says why: the values it would write were not all read.
+  QString why;
+  if (!loaded_complete_) {
+    std::string lines = failed_read_lines(loaded_.failed);
+    if (loaded_.precision_result != 0)
+      lines = join(lines, lines.empty() ? "" : "\r\n",
+                   "movaris_get_inposition_precision (rtn=", format_int(loaded_.precision_result), ")");
+    why = to_display(fill_in(guide_text("Apply not loaded"), {lines}));
+  }
+  ui_->applyButton->setToolTip(why);
+}
 
 void CParamPage::apply_params() {
   if (!modified_ || !loaded_complete_) return;
@@ -560,7 +606,7 @@ void CParamPage::apply_params() {
   // Not saved (told by the sequence): the edits and the modified flag stay,
   // so that Apply can run again once the controller answers.
   if (outcome.end != ApplyEnd::applied) return;
-  values_.feedback_display = outcome.feedback_display;
+  if (outcome.feedback_display) values_.feedback_display = *outcome.feedback_display;
   modified_ = false;
   g_demo_refresh_pending = 1;
   load_axis_params();

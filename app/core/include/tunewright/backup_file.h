@@ -34,9 +34,11 @@ std::string default_backup_file_name(std::int32_t controller_kind, std::int32_t 
 bool backup_skips(unsigned n);
 
 struct ParamLine {
-  int result = 0;    // of the first failing read, else 0
-  int failed = -1;   // the parameter whose read failed, else -1
-  std::string text;  // "P%u=...\t;", with what a failed read returned
+  int result = 0;   // of the first failing read, else 0
+  int failed = -1;  // the parameter whose read failed, else -1
+  // "P%u=...\t;"; for a failed read the comment ";P%u could not be read
+  // (rtn=%d)\t;", which an import skips.
+  std::string text;
 };
 
 // The value part of one entry. The resolution of n's axis is read for the
@@ -56,7 +58,7 @@ struct BackupOutcome {
   enum class Status { written, reads_failed, file_failed };
   Status status = Status::written;
   // reads_failed: what still failed, and the file's text (UTF-8, "\n") with
-  // those entries as the reads returned them, for writing it anyway.
+  // those parameters as comment lines, for writing it anyway.
   std::vector<FailedRead> failed_reads;
   std::string text;
   int error = 0;                      // file_failed: errno

@@ -7,18 +7,63 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tunewright/clock.h"
 #include "tunewright/controller.h"
 
 namespace tunewright {
 
-// On a failed read *value is 0.
-int read_param_u32(Controller& controller, int number, std::uint32_t* value);
-int read_param_i32(Controller& controller, int number, std::int32_t* value);
+// A value read from the controller: there only when the read succeeded, so
+// that a failed read can never pass for a value. result keeps the read's
+// result for the messages that name it.
+template <class T>
+struct Read {
+  std::optional<T> value;
+  int result = 0;
+
+  bool ok() const { return value.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const T& operator*() const { return *value; }
+  // For the places that show or compute with whatever they have; a window
+  // that writes back checks ok() first.
+  T value_or(T fallback) const { return value.value_or(fallback); }
+};
+
+Read<std::uint32_t> read_param_u32(Controller& controller, int number);
+Read<std::int32_t> read_param_i32(Controller& controller, int number);
 // A float parameter: the bits read with read_param_u32.
-int read_param_f32(Controller& controller, int number, float* value);
+Read<float> read_param_f32(Controller& controller, int number);
+
+// The parameters a load could not read, in the order it read them.
+struct UnreadParam {
+  int number = 0;
+  int result = 0;
+
+  friend bool operator==(const UnreadParam&, const UnreadParam&) = default;
+};
+class UnreadParams {
+ public:
+  // Notes a failed read and passes the read on.
+  template <class T>
+  Read<T> note(int number, Read<T> read) {
+    if (!read) list_.push_back({number, read.result});
+    return read;
+  }
+  void add(const UnreadParam& read) { list_.push_back(read); }
+  void add(const UnreadParams& other) { list_.insert(list_.end(), other.list_.begin(), other.list_.end()); }
+  bool empty() const { return list_.empty(); }
+  bool contains(int number) const;
+  const std::vector<UnreadParam>& list() const { return list_; }
+  // The parameter numbers.
+  std::vector<int> numbers() const;
+
+ private:
+  std::vector<UnreadParam> list_;
+};
 int write_param_f32(Controller& controller, int number, float value);
 int write_param_i32(Controller& controller, int number, std::int32_t value);
 

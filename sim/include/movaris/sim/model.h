@@ -25,6 +25,7 @@
 //   set_scale_count(a, n), set_command_count(a, n)   what the set commands do
 //   parameters.working()[n]          any parameter (settings are read on every advance)
 //   parameters.unknown               numbers the firmware refuses to read or write
+//   parameters.unreadable            numbers whose reads it refuses (writes still take)
 //   firmware.erase_time_ms           an erase of that length, blocks refused meanwhile
 // Reading: axis_status(a), scale_count(a), command_count(a), following_error(a),
 // planned(a), settings(a), motion_flags(), count_status(), capture (the last

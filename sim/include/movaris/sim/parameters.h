@@ -57,6 +57,10 @@ class ParameterStore {
   // numbers beyond the table.
   std::set<int> unknown;
   bool known(int number) const { return valid(number) && !unknown.contains(number); }
+  // Numbers whose reads a half-working controller refuses with
+  // STATUS_BAD_ARGUMENT while their writes still take.
+  std::set<int> unreadable;
+  bool readable(int number) const { return known(number) && !unreadable.contains(number); }
 
   void store_to_flash() { flash_ = working_; }
   // What a restart does with the parameters: area 0 selected, working copy

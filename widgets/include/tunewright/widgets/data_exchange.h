@@ -20,7 +20,8 @@
 // rounded text, so a value the user did not touch goes back as it came. The
 // checks still read that text, unless the window lets shown values pass
 // (ShownValues::pass): a value loaded from the controller then never blocks
-// a handler, and only what the user typed is checked. Radio groups bind to
+// a handler, and only what the user typed is checked. An edit left empty by
+// show_missing is skipped. Radio groups bind to
 // the index of the checked button, -1 when none is. User-interface thread
 // only.
 #pragma once
@@ -94,6 +95,11 @@ void show_fixed(QLineEdit* edit, double value, int decimals);
 void show_int(QLineEdit* edit, std::int64_t value);
 // The value a show_* call put into the edit, while it still holds that text.
 std::optional<double> untouched_value(const QLineEdit* edit);
+// An empty edit for a value the controller did not give. While it stays
+// empty the exchange skips it (its member keeps its value, nothing fails).
+void show_missing(QLineEdit* edit);
+// The edit still shows a missing value: nothing was typed into it.
+bool shows_missing(const QLineEdit* edit);
 
 // Checks button index of the group (none for -1 or an index outside it).
 void show_radio(std::initializer_list<QAbstractButton*> group, int index);

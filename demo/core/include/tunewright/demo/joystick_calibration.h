@@ -74,10 +74,11 @@ class JoystickCalibration {
   // failure. False when none was running.
   bool abort();
   // Ends the calibration: the centre reads, the check, and on success the
-  // writes of k24, k25, k26 and k28 (the dead band) per axis and the store.
+  // writes of k24, k25, k26 and k28 (the dead band) per axis and the store;
+  // the three dead bands only when there is one (read or typed).
   // A failed read or check leaves the window's values at kCalibrationReset;
   // a failed write or store keeps them and the calibration running.
-  CalibrationOutcome finish(Controller& controller, Clock& clock, std::int32_t dead_band);
+  CalibrationOutcome finish(Controller& controller, Clock& clock, std::optional<std::int32_t> dead_band);
 
  private:
   CalibrationValues values_;

@@ -15,22 +15,25 @@
 
 #include "tunewright/controller.h"
 #include "tunewright/flash_save.h"
+#include "tunewright/param_access.h"
 #include "tunewright/write_outcome.h"
 
 namespace tunewright {
 
 // The six speed parameters as read: P129, P229, P329 (high) and P130, P230,
-// P330 (low), as their words.
+// P330 (low), as their words; nothing for a read that failed.
 struct StoredJoystickSpeeds {
-  std::array<std::uint32_t, 3> high{};
-  std::array<std::uint32_t, 3> low{};
-  bool complete = true;  // every read succeeded
+  std::array<std::optional<std::uint32_t>, 3> high{};
+  std::array<std::optional<std::uint32_t>, 3> low{};
+  UnreadParams failed;
+
+  bool complete() const { return failed.empty(); }
 };
 StoredJoystickSpeeds read_joystick_speeds(Controller& controller);
 
 // The ratio the window shows for the speeds read: low X / high X, 0 when high
-// X is 0 or either is no number.
-double stored_joystick_ratio(const StoredJoystickSpeeds& stored);
+// X is 0 or either is no number; nothing when either was not read.
+std::optional<double> stored_joystick_ratio(const StoredJoystickSpeeds& stored);
 
 // What the engineer typed into the four fields; nothing for a field that
 // still shows what was read.
@@ -47,9 +50,14 @@ struct JoystickSpeeds {
   std::array<double, 3> low{};
 };
 
+// The speeds that would have to come from reads that failed: the switch
+// writes nothing while there are any.
+UnreadParams unread_joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJoystickSpeeds& typed);
+
 // A high speed not typed goes back as read; a low speed as read while its
 // high speed and the ratio are; any other low speed is the ratio (typed, or
-// the one read) times the high speed, in single precision.
+// the one read) times the high speed, in single precision. Only for speeds
+// with nothing unread (unread_joystick_speeds).
 JoystickSpeeds joystick_speeds(const StoredJoystickSpeeds& stored, const TypedJoystickSpeeds& typed);
 
 struct JoystickSwitch {

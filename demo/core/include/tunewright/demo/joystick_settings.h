@@ -8,7 +8,8 @@
 // stick axis X, Y, Z the converter range (k24..k26), the direction (k27) and
 // the dead band (k28, read from X only, written to all three). Every write
 // goes out whatever the ones before returned; the failures are noted for the
-// window to tell after its store. Plain functions over the Controller port;
+// window to tell after its store. A value the window could not read is
+// written only once the engineer has given it. Plain functions over the Controller port;
 // the caller's thread (the window's).
 #pragma once
 
@@ -19,6 +20,7 @@
 
 #include "tunewright/controller.h"
 #include "tunewright/login.h"
+#include "tunewright/param_access.h"
 #include "tunewright/value_range.h"
 #include "tunewright/write_outcome.h"
 
@@ -53,10 +55,13 @@ struct JoystickSettings {
   std::int32_t power_scheme = 0;  // 0 manual, 1 automatic, 2 automatic once
 };
 
+// A value whose read failed keeps its initial one above and is listed in
+// failed: the window shows it empty and never writes it back untyped.
 struct LoadedJoystick {
   JoystickSettings settings;
   CalibrationValues calibration{};
-  std::int32_t sleep_ms = 0;  // P46 as read
+  std::optional<std::int32_t> sleep_ms;  // P46 as read
+  UnreadParams failed;
 };
 
 // The solution radio P64 selects: P64 - 6 while that is at most 3 (a P64
@@ -69,9 +74,13 @@ constexpr std::uint8_t restart_mode_of(std::int32_t index) { return solution_p64
 // Only the two Pavik boxes have a power scheme.
 constexpr bool has_power_scheme(std::int32_t index) { return index == 2 || index == 3; }
 
-// The reads of the window's start, in the window's order; failed reads are
-// not examined (they read 0).
+// The reads of the window's start, in the window's order.
 LoadedJoystick load_joystick(Controller& controller);
+// The parameters whose shown values Apply writes and the engineer can give:
+// the sleep time, the dead band's source (X), the three directions and the
+// power scheme. (The non-linearity's field is hidden: not read, it is left
+// out of the writes, as P55 is while the solution is unknown.)
+std::vector<int> apply_sources();
 
 // The window sends these with write_guarded (login.h).
 // Apply: P46 (the sleep time in whole ms, or the word as loaded while the

@@ -12,6 +12,7 @@
 
 #include "tunewright/axis_claims.h"
 #include "tunewright/controller.h"
+#include "tunewright/param_access.h"
 
 namespace tunewright {
 
@@ -51,11 +52,13 @@ struct UUnits {
   std::optional<double> shown_speed(double counts_per_second) const;
 };
 
-// A float parameter; 0 when the read failed or it holds no finite number.
-float read_finite_f32(Controller& controller, int number);
+// A float parameter; 0 when it holds no finite number, nothing when the read
+// failed.
+Read<float> read_finite_f32(Controller& controller, int number);
 
-// Reads P400, P403, P49 (failed reads count as 0).
-UUnits read_u_units(Controller& controller);
+// Reads P400, P403, P49; only the units are shown from them, so a failed read
+// counts as 0 (pulses, values left unconverted) and is listed in *failed.
+UUnits read_u_units(Controller& controller, UnreadParams* failed = nullptr);
 
 // One motion call and its result, for the status line, with what it set
 // moving: the axes (bit a) and the speed asked for.

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,6 @@ struct DemoFields {
   std::int32_t zoom_target = 0;
 };
 
-// What the joystick speed fields accept when typed.
-inline constexpr double kJoystickSpeedMax = 10000.0;
-inline constexpr double kJoystickRatioMax = 1.0;
-
 class Cdemo : public ToolWindow {
   Q_OBJECT
  public:
@@ -105,6 +102,9 @@ class Cdemo : public ToolWindow {
   void lock_out();
   void connect_handlers();
   void refresh_from_controller();
+  // The refresh's parameter reads; the ones that failed come back.
+  UnreadParams read_params_into_fields();
+  void show_joystick_speeds();
 
   // The data exchange: false (message shown, focus on the edit) when a
   // visible field does not pass. Values as read from the controller pass
@@ -172,6 +172,8 @@ class Cdemo : public ToolWindow {
   UUnits u_units_;
   // The joystick speeds as read by the last refresh.
   StoredJoystickSpeeds joystick_speeds_;
+  // Fields whose value the last refresh could not read: shown empty.
+  std::set<int> unread_fields_;
   bool u_axis_fitted_ = true;
   LightGroup lights_;
 

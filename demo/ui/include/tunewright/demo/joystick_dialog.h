@@ -14,8 +14,11 @@
 // it runs again once the main window has the controller back.
 //
 // Values as read from the controller go back as read and never block a
-// handler; only typed values are checked. A write or store that failed is
-// told once at the end of the handler.
+// handler; only typed values are checked. A value the controller did not give
+// is shown empty (a direction box half-ticked, no radio ticked), the window
+// names it and offers to read again, and Apply writes nothing while such a
+// value is neither read nor given. A write or store that failed is told once
+// at the end of the handler.
 //
 // Threads: everything runs on the user-interface thread; the flash saves of
 // Apply, a direction box and the solution switch run on the save worker
@@ -28,6 +31,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "tunewright/demo/joystick_calibration.h"
 #include "tunewright/demo/joystick_display.h"
@@ -98,6 +102,17 @@ class CJoystickDialog : public ToolWindow {
   // visible field does not pass; nothing is taken then.
   bool take_fields();
   void show_fields();
+  // Reads the settings (again), shows them, and while some could not be read
+  // names them and offers to read again.
+  void load_settings();
+  void take_loaded(const LoadedJoystick& loaded);
+  // The loaded values Apply would need that were neither read nor given.
+  UnreadParams unwritten_values() const;
+  // The engineer gave this parameter's value (a click that wrote it).
+  void given(int number);
+  // Apply writes P55: the solution is known and has a power scheme.
+  bool power_written() const;
+  std::vector<ParamWrite> writes_of_apply() const;
 
   // Handlers.
   void apply_settings();
@@ -123,7 +138,8 @@ class CJoystickDialog : public ToolWindow {
 
   JoystickTexts texts_;
   JoystickSettings settings_;
-  std::int32_t loaded_sleep_ms_ = 0;  // P46 as read at the start
+  std::optional<std::int32_t> loaded_sleep_ms_;  // P46 as read at the start
+  UnreadParams unread_;                          // of the last load, less what was given since
   JoystickCalibration calibration_;
   std::array<int, 3> deflection_{};
   QTimer timer_;

@@ -61,8 +61,9 @@ enum class ApplyEnd {
 struct ApplyOutcome {
   ApplyEnd end = ApplyEnd::applied;
   int initial_result = 0;
-  // P145 read after the writes of a linear axis: 1 when it is -1.
-  std::int32_t feedback_display = 0;
+  // P145 read after the writes of a linear axis: 1 when it is -1; nothing
+  // when it was not read.
+  std::optional<std::int32_t> feedback_display;
   WriteOutcome writes;
 };
 

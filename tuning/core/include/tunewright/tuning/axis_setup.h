@@ -4,7 +4,8 @@
 // (X, Y and Z as linear axes with a scale, U as a stepper configured by its
 // unit) and the controller's global options. load_axis_setup reads them for
 // the selected axis and keeps every word it read, so the apply sequence can
-// write back exactly what the engineer did not change. Window-less; called on
+// write back exactly what the engineer did not change, and which values no
+// read gave. Window-less; called on
 // the user-interface thread through the page's Controller.
 #pragma once
 
@@ -12,9 +13,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include "movaris/protocol/controller_params.h"
 #include "tunewright/controller.h"
+#include "tunewright/param_access.h"
 
 namespace tunewright {
 
@@ -88,13 +92,24 @@ struct AxisSetup {
   bool trace_log = false;                   // P94 = 1
 };
 
+// A value of the page, for telling which ones a load could not give.
+using AxisMember = std::variant<float AxisSetup::*, double AxisSetup::*, std::int32_t AxisSetup::*, bool AxisSetup::*>;
+
 struct AxisSetupLoad {
   AxisSetup values;  // as the page shows them after the load
   // Every parameter whose word the values above were taken from, as read.
   std::map<int, std::uint32_t> words;
   bool complete = true;  // every read succeeded
+  // The reads that failed, and the values that came from them (each keeps
+  // what it held before the load; the page shows it as missing).
+  UnreadParams failed;
+  std::vector<AxisMember> missing;
+  // movaris_get_inposition_precision's result when it failed.
+  int precision_result = 0;
   // k17 as read when it was above kLastLoopMode (values.loop_mode is then -1).
   std::optional<std::int32_t> refused_loop_mode;
+
+  bool is_missing(const AxisMember& member) const;
 };
 
 // Reads the parameters of axis before.axis and the global ones into a copy of

@@ -13,9 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
+#include "tunewright/param_access.h"
 #include "tunewright/write_outcome.h"
 
 namespace tunewright {
@@ -49,20 +51,20 @@ struct MoreOptions {
   std::int32_t customer_code = 0;
 };
 
+// A value whose read failed keeps what options held before and is listed in
+// failed.
 struct OptionsRead {
   MoreOptions options;
-  bool complete = true;  // every read succeeded
+  UnreadParams failed;
 };
 
 // Every option parameter, in the page's order.
-OptionsRead read_more_options(Controller& controller);
-// Every option parameter but the customer code, which the program only
-// shows; each goes out whatever the ones before returned, and the failures
-// are noted for the page to tell after its store.
-WriteOutcome write_more_options(Controller& controller, const MoreOptions& options);
-
-// Save after a read that failed.
-Notice options_unread_notice();
+OptionsRead read_more_options(Controller& controller, const MoreOptions& before = {});
+// Every option parameter, the customer code back as read, each going out
+// whatever the ones before returned; the failures are noted for the page to
+// tell after its store. The parameters in skip (values nobody read or
+// typed) are not written.
+WriteOutcome write_more_options(Controller& controller, const MoreOptions& options, const std::vector<int>& skip = {});
 
 // The reserve box. The number typed: a whole decimal number (blanks around
 // it and a sign allowed) in 0..1999.

@@ -18,6 +18,7 @@
 #include "movaris/protocol/ramp_test.h"
 #include "tunewright/controller.h"
 #include "tunewright/notice.h"
+#include "tunewright/param_access.h"
 #include "tunewright/write_outcome.h"
 
 namespace tunewright {
@@ -103,10 +104,12 @@ float sample_period_ms(int decimation);
 std::vector<double> sample_times(int n, float dt);
 
 // The PID page's values of an axis: k4 acceleration, k10 Kp, k13 Kvff.
+// Nothing for a value whose read failed (listed in failed).
 struct PidValues {
-  float acceleration = 0.0f;
-  float kp = 0.0f;
-  float kvff = 0.0f;
+  std::optional<float> acceleration;
+  std::optional<float> kp;
+  std::optional<float> kvff;
+  UnreadParams failed;
 };
 PidValues read_pid_values(Controller& controller, int axis);
 // Authentication with the login password, then k10 := kp and k13 := kvff,

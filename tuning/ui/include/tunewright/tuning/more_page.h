@@ -47,10 +47,15 @@ class CMorePage : public CGuidePage {
  private:
   void show_options();
   bool take_options();
+  // Of the parameters the last read missed: those the engineer has not given
+  // since (none of them is written), and the customer code, which is only
+  // shown (left out of the writes).
+  UnreadParams ungiven() const;
+  std::vector<int> left_out() const;
 
   std::unique_ptr<Ui::CMorePage> ui_;
   MoreOptions options_;
-  bool read_complete_ = false;
+  UnreadParams unread_;
   ReserveKind reserve_kind_ = ReserveKind::integer;
 };
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "tunewright/param_access.h"
 #include "tunewright/tuning/guide_sheet.h"
 #include "tunewright/tuning/oscope_chart.h"
 #include "tunewright/tuning/ramp_monitor.h"
@@ -74,6 +75,8 @@ class OscopePage : public CGuidePage {
   bool read_failed_ = false;
   // A tick's reads are out, waiting off the page's thread.
   bool reading_ = false;
+  // The gains the last load of the axis could not read.
+  UnreadParams gains_unread_;
 };
 
 }  // namespace tunewright

@@ -119,6 +119,7 @@ class CParamPage : public CGuidePage {
   AxisSetup values_;
   AxisSetupLoad loaded_;
   bool loaded_complete_ = false;
+  bool loaded_once_ = false;
   bool modified_ = false;
 
   // The status words of the last poll, for the limit mask.

@@ -15,8 +15,14 @@ endif()
 # Warnings as errors on our own code only; third-party headers come in as
 # system includes and stay quiet. -Wshadow: a local that hides a member or an
 # outer name reads as the one it hides.
+# A unity build includes each source into a batch file, so GCC takes a type in
+# a source's anonymous namespace for one in a header: -Wsubobject-linkage
+# would flag every class that holds one.
 function(movaris_strict target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
+  if(CMAKE_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # Registers a GoogleTest executable; each test runs in a process of its own

@@ -11,8 +11,7 @@ namespace tunewright {
 
 namespace {
 
-constexpr std::string_view kSection = "Job end";
-constexpr std::string_view kAxisLetters = "XYZU";
+constexpr std::string_view kJobEndSection = "Job end";
 constexpr unsigned kEveryAxis = (1u << movaris::protocol::kAxisCount) - 1;
 
 }  // namespace
@@ -76,28 +75,28 @@ AxisClaims& axis_claims() {
 std::string motion_job_name(MotionJob job) {
   switch (job) {
     case MotionJob::burn_in:
-      return lookup_text(kSection, "Job burn-in");
+      return lookup_text(kJobEndSection, "Job burn-in");
     case MotionJob::diagnosis:
-      return lookup_text(kSection, "Job diagnosis");
+      return lookup_text(kJobEndSection, "Job diagnosis");
     case MotionJob::ramp_test:
-      return lookup_text(kSection, "Job ramp test");
+      return lookup_text(kJobEndSection, "Job ramp test");
     case MotionJob::demo_homing:
-      return lookup_text(kSection, "Job homing");
+      return lookup_text(kJobEndSection, "Job homing");
     case MotionJob::demo_move:
-      return lookup_text(kSection, "Job move");
+      return lookup_text(kJobEndSection, "Job move");
     case MotionJob::jogging:
-      return lookup_text(kSection, "Job jogging");
+      return lookup_text(kJobEndSection, "Job jogging");
     case MotionJob::joystick_calibration:
-      return lookup_text(kSection, "Job calibration");
+      return lookup_text(kJobEndSection, "Job calibration");
   }
   return {};
 }
 
 std::string claim_refusal_text(const ClaimRefusal& refusal) {
   const std::string axis = refusal.axis >= 0 && refusal.axis < movaris::protocol::kAxisCount
-                               ? std::string(1, kAxisLetters[static_cast<std::size_t>(refusal.axis)])
+                               ? std::string(1, movaris::protocol::kAxisLetters[static_cast<std::size_t>(refusal.axis)])
                                : std::string("?");
-  return fill_in(lookup_text(kSection, "Axis claimed"), {axis, motion_job_name(refusal.holder)});
+  return fill_in(lookup_text(kJobEndSection, "Axis claimed"), {axis, motion_job_name(refusal.holder)});
 }
 
 }  // namespace tunewright

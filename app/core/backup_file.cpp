@@ -35,8 +35,6 @@ constexpr std::string_view kBackupCaption = "参数备份";
 // Failed reads the question lists one by one; the rest are counted.
 constexpr std::size_t kListedReads = 20;
 
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
 std::string value_line(unsigned n, std::string_view value) { return join("P", format_int(n), "=", value, "\t;"); }
 
 // Only printable ASCII of what the controller sends goes into the file.

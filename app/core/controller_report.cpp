@@ -17,8 +17,6 @@ namespace {
 // The program keeps at most this much of the firmware text.
 constexpr std::size_t kFirmwareField = 50;
 
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
 char flag(std::int32_t value, char set, char clear) { return value != 0 ? set : clear; }
 char three_way(std::int32_t value, char zero, char one, char other) {
   return value == 0 ? zero : value == 1 ? one : other;

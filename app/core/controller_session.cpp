@@ -25,8 +25,6 @@ constexpr int kControllerKindParam = proto::kFunctionConfigFirst + 18;
 // The start-up switches the lights off with this many levels, all zero.
 constexpr std::size_t kStartUpLightLevels = 165;
 
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
 }  // namespace
 
 ConnectResult classify_initial_result(int result, const std::function<bool()>& reachable) {

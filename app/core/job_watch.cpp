@@ -18,12 +18,12 @@ namespace proto = movaris::protocol;
 namespace {
 
 constexpr std::string_view kSection = "Job end";
-constexpr std::string_view kAxisLetters = "XYZU";
 // A bound is a safety net, not a schedule.
 constexpr double kLongestBoundMs = 86400000.0;
 
 std::string axis_letter(int axis) {
-  return axis >= 0 && axis < proto::kAxisCount ? std::string(1, kAxisLetters[static_cast<std::size_t>(axis)]) : "?";
+  return axis >= 0 && axis < proto::kAxisCount ? std::string(1, proto::kAxisLetters[static_cast<std::size_t>(axis)])
+                                               : "?";
 }
 
 // The reason's text; the one that says the stops could not be sent when they

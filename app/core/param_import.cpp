@@ -26,9 +26,6 @@ namespace {
 constexpr std::string_view kImportCaption = "参数导入";
 constexpr std::string_view kTrailingBlanks = " \t\r";
 constexpr std::string_view kEndLine = ";End";
-constexpr std::string_view kAxisLetters = "XYZU";
-
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 
 std::string_view trim_right(std::string_view text) {
   const auto last = text.find_last_not_of(kTrailingBlanks);
@@ -274,8 +271,9 @@ Notice import_notice(const ImportOutcome& outcome) {
       std::string text = start_page("Please turn the power back") + "...";
       for (const UndividedAxis& axis : outcome.undivided)
         text +=
-            join("\r\n", fill_in(start_page("Import undivided axis"),
-                                 {kAxisLetters.substr(static_cast<std::size_t>(axis.axis), 1), axis.resolution_text}));
+            join("\r\n",
+                 fill_in(start_page("Import undivided axis"),
+                         {proto::kAxisLetters.substr(static_cast<std::size_t>(axis.axis), 1), axis.resolution_text}));
       return {text, "提示", NoticeIcon::exclamation};
     }
     case ImportStatus::cannot_read:

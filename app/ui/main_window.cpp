@@ -28,12 +28,6 @@
 
 namespace tunewright {
 
-namespace {
-
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
-}  // namespace
-
 std::string program_title() {
   return join("Kestrin/Movaris Tunewright V", format_int(TUNEWRIGHT_VERSION_MAJOR), ".",
               format_int(TUNEWRIGHT_VERSION_MINOR), ".", format_int(TUNEWRIGHT_VERSION_PATCH), ".",

@@ -25,7 +25,7 @@ constexpr std::array<int, 4> kLampBits{proto::axis_status::kPositiveLimit, proto
 constexpr int kToneTicks = 5;
 constexpr int kSpeedEvery = 6;
 
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kReportLineEnd = "\r\n";
 
 }  // namespace
 
@@ -38,17 +38,17 @@ std::string hex_word(std::uint32_t word) {
 std::string monitor_text(const MonitorWords& words, int input_word) {
   std::string text;
   for (int w = 0; w <= 12; ++w)
-    text += join(format_int(w), ":", format_int(static_cast<std::int32_t>(words[w])), kLineEnd);
+    text += join(format_int(w), ":", format_int(static_cast<std::int32_t>(words[w])), kReportLineEnd);
   text += "12:";
   for (int bit = 15; bit >= 0; --bit) {
     text += (input_word >> bit) & 1 ? '1' : '0';
     if (bit % 4 == 0 && bit > 0) text += ',';
   }
-  text += kLineEnd;
-  text += join("13:", format_int(static_cast<std::int32_t>(words[13])), kLineEnd);
+  text += kReportLineEnd;
+  text += join("13:", format_int(static_cast<std::int32_t>(words[13])), kReportLineEnd);
   char input_hex[16];
   std::snprintf(input_hex, sizeof input_hex, "14:0x%4X", static_cast<unsigned>(input_word));
-  text += join(input_hex, kLineEnd);
+  text += join(input_hex, kReportLineEnd);
   return text;
 }
 

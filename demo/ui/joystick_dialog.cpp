@@ -40,7 +40,7 @@ constexpr const char* kRestartQuestion =
 constexpr const char* kRestartCaption = "提示";
 
 // Captions from section "Joystick".
-const std::vector<CaptionRow>& captions() {
+const std::vector<CaptionRow>& joystick_captions() {
   static const std::vector<CaptionRow> list{
       {"joystick dormant", 1533},
       {"Deadband", 1317},
@@ -66,8 +66,6 @@ const std::vector<CaptionRow>& captions() {
   };
   return list;
 }
-
-QString shown(const std::string& text) { return to_display(text); }
 
 // A transparent square image with what draw paints on it.
 template <class Draw>
@@ -230,7 +228,7 @@ void CJoystickDialog::given(int number) {
 
 void CJoystickDialog::load_texts() {
   texts_ = JoystickTexts::load();
-  set_captions(this, kJoystickSection, captions());
+  set_captions(this, kJoystickSection, joystick_captions());
 }
 
 // ---- Data exchange.
@@ -370,7 +368,7 @@ void CJoystickDialog::calibrate() {
       theApp.prompt->message(this, Notice{claim_refusal_text(*refused), "", NoticeIcon::exclamation});
       return;
     }
-    button->setText(shown(joystick_text("End Calibration")));
+    button->setText(to_display(joystick_text("End Calibration")));
     show_message(joystick_text("Calibration Msg"));
     return;
   }
@@ -380,7 +378,7 @@ void CJoystickDialog::calibrate() {
   if (shows_missing(ctl<QLineEdit>(id::kDeadBandEdit))) dead_band.reset();
   const CalibrationOutcome outcome = calibration_.finish(*theApp.controller, *theApp.clock, dead_band);
   // After a failed write or store it goes on: the button ends it again.
-  if (!calibration_.running()) button->setText(shown(joystick_text("Start Calibration")));
+  if (!calibration_.running()) button->setText(to_display(joystick_text("Start Calibration")));
   switch (outcome.result) {
     case CalibrationOutcome::Result::read_failed:
       show_message(joystick_text("Calib read error"));
@@ -408,7 +406,7 @@ void CJoystickDialog::tell_failures(const WriteOutcome& outcome) {
 }
 
 void CJoystickDialog::show_message(const std::string& text) {
-  ctl<QPlainTextEdit>(id::kMessages)->setPlainText(shown(text));
+  ctl<QPlainTextEdit>(id::kMessages)->setPlainText(to_display(text));
 }
 
 // ---- Display.
@@ -417,7 +415,7 @@ void CJoystickDialog::OnTimer() {
   const JoystickReadings readings = read_joystick_box(*theApp.controller);
   if (readings.supply_level)
     ctl<QGroupBox>(id::kDirectionGroup)
-        ->setTitle(shown(direction_caption(joystick_text("joystick dir setting"), *readings.supply_level)));
+        ->setTitle(to_display(direction_caption(joystick_text("joystick dir setting"), *readings.supply_level)));
   if (readings.message_result != 0) {
     // The display freezes until the controller is back (or the window is
     // opened anew). A calibration under way cannot see the stick any more:
@@ -425,7 +423,7 @@ void CJoystickDialog::OnTimer() {
     timer_.stop();
     if (calibration_.abort()) {
       const bool stopped = stop_job_axes(*theApp.controller);
-      ctl<QAbstractButton>(id::kCalibrate)->setText(shown(joystick_text("Start Calibration")));
+      ctl<QAbstractButton>(id::kCalibrate)->setText(to_display(joystick_text("Start Calibration")));
       show_message(join(
           texts_.communication_error, "\r\n",
           job_end_text(failed_read(*theApp.controller, readings.message_result, "movaris_get_joystick_Msg"), stopped)));
@@ -441,8 +439,8 @@ void CJoystickDialog::OnTimer() {
 
 void CJoystickDialog::show_readings(const JoystickReadings& readings) {
   const auto& [x, y, z] = readings.deflection;
-  ctl<QLabel>(id::kXyText)->setText(shown(xy_deflection_text(texts_, x, y)));
-  ctl<QLabel>(id::kZText)->setText(shown(z_deflection_text(texts_, z)));
+  ctl<QLabel>(id::kXyText)->setText(to_display(xy_deflection_text(texts_, x, y)));
+  ctl<QLabel>(id::kZText)->setText(to_display(z_deflection_text(texts_, z)));
   for (int bit = 0; bit < 4; ++bit) {
     key_lamp_.show(ctl<QLabel>(id::kKeyLamps[bit]), ((readings.key_word >> bit) & 1) != 0);
     second_key_lamp_.show(ctl<QLabel>(id::kSecondKeyLamps[bit]), ((readings.second_key_word >> bit) & 1) != 0);

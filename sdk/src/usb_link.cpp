@@ -10,7 +10,7 @@ namespace movaris::sdk {
 
 namespace {
 
-constexpr int kFrame = static_cast<int>(protocol::kFrameSize);
+constexpr int kUsbFrame = static_cast<int>(protocol::kFrameSize);
 constexpr int kNoHandle = 1;  // what the device functions answer without a usable handle
 
 bool is_controller(const struct usb_device* device) {
@@ -88,14 +88,14 @@ int UsbLink::open(LibraryState&) {
 
 AttemptOutcome UsbLink::attempt(LibraryState& s, bool await_reply) {
   const int timeout = scaled_ms(s.usb_timeout_ms);
-  if (dev_bulk_write(kEndpointOut, s.send_frame.data(), kFrame, timeout) != kFrame) {
+  if (dev_bulk_write(kEndpointOut, s.send_frame.data(), kUsbFrame, timeout) != kUsbFrame) {
     ++s.iWrite_Err_count;
-    dev_interrupt_read(kEndpointOut, s.raw_reply.data(), kFrame, scaled_ms(kDrainTimeoutMs));
+    dev_interrupt_read(kEndpointOut, s.raw_reply.data(), kUsbFrame, scaled_ms(kDrainTimeoutMs));
     return {false, MOVARIS_RC_EXCHANGE_FAILED};
   }
   if (!await_reply) return {true, MOVARIS_RC_OK};
-  const int got = dev_bulk_read(kEndpointIn, s.raw_reply.data(), kFrame, timeout);
-  if (got != kFrame) return {false, MOVARIS_RC_SHORT_READ + kFrame * got};
+  const int got = dev_bulk_read(kEndpointIn, s.raw_reply.data(), kUsbFrame, timeout);
+  if (got != kUsbFrame) return {false, MOVARIS_RC_SHORT_READ + kUsbFrame * got};
   s.reply = s.raw_reply;
   if (!protocol::checksum_matches(s.reply.data())) {
     ++s.iRead_Err_count;

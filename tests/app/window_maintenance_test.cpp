@@ -24,8 +24,6 @@ using movaris::protocol::pass_through_code;
 using movaris::sim::Fault;
 using movaris::sim::Model;
 
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
 class Maintenance : public WindowTest {
  protected:
   void SetUp() override {

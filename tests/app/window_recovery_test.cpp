@@ -34,8 +34,6 @@ using movaris::sim::Model;
 using std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
 // Buttons that need the controller (and a login).
 constexpr int kControllerButtons[] = {1001, 1000, 1004, 1003, 1006, 1002, 1014};
 

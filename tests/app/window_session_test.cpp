@@ -19,8 +19,6 @@ namespace {
 using movaris::protocol::get_u32_be;
 using movaris::sim::Model;
 
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
 class Poll : public WindowTest {
  protected:
   void set_last_error(std::uint16_t code) {

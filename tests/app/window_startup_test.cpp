@@ -17,8 +17,6 @@ using movaris::protocol::CMD_READ_IDENTITY;
 using movaris::sim::Fault;
 using movaris::sim::Model;
 
-std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
-
 // Buttons that wait for a login.
 constexpr int kGuardedButtons[] = {1001, 1000, 1004, 1003, 1006, 1002, 1014};
 

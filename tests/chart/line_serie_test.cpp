@@ -21,6 +21,7 @@
 #include "chart_test_support.h"
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/line_geometry.h"
+#include "special_values.h"
 
 namespace mc = movaris::chart;
 using chart_test::pixel;
@@ -467,8 +468,6 @@ class ColumnReduction : public ::testing::Test {
 };
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A random walk that takes a few rows per column, up and down.
 std::function<double(int)> walk(unsigned seed) {

@@ -11,12 +11,12 @@
 
 #include "chart_test_support.h"
 #include "movaris/chart/point_store.h"
+#include "special_values.h"
 
 namespace mc = movaris::chart;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using XYStore = mc::CChartPointStore<mc::SChartXYPoint>;
 
 // Points with the given X values, tagged by their position in the input.
@@ -363,7 +363,6 @@ TEST(PointStoreExtents, WidenWithEveryFinitePointAndSkipNonFiniteOnes) {
 // above zero count (not -0, +0 or negatives), set at once or added one by
 // one, whichever way the signs alternate.
 TEST(PointStoreExtents, PositiveExtentTakesOnlyValuesAboveZero) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kTiny = std::numeric_limits<double>::denorm_min();
   const struct {
     const char* name;

@@ -9,14 +9,13 @@
 
 #include "band_pixels.h"
 #include "movaris/chart/scale_math.h"
+#include "special_values.h"
 
 namespace mc = movaris::chart;
 
 namespace {
 
 constexpr double kMax = std::numeric_limits<double>::max();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Plot from x 50 to 450 and from y 20 (top) to 320 (bottom).
 mc::AxisScale horizontal(double minimum, double maximum, bool inverted = false) {

@@ -1,6 +1,7 @@
 // Numbers both diagnosis machines and their session share.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -10,6 +11,9 @@
 namespace tunewright::diagnosis {
 
 inline constexpr const char* kSection = "Setting guide step1";
+
+// The pause after the first limit is found, before the search turns round.
+inline constexpr std::chrono::milliseconds kAfterFirstLimit{200};
 
 // AxisStatus with either limit input active.
 inline constexpr int kEitherLimit =

@@ -23,7 +23,6 @@ constexpr double kControllerHomingSpeed = 1.5;
 constexpr float kSearchSpeed = 0.5f;
 constexpr std::chrono::milliseconds kBeforeCreep{300};
 constexpr std::chrono::milliseconds kStandstillPause{100};
-constexpr std::chrono::milliseconds kAfterFirstLimit{200};
 
 bool off_both_limits(int status) { return (status & kEitherLimit) == 0; }
 

@@ -27,7 +27,6 @@ constexpr double kCountStep = 0.001f;
 constexpr double kCreepSpeed = 1.0;
 constexpr double kSoftLimitExtension = 0.5;
 constexpr std::chrono::milliseconds kFirstLimitPause{100};
-constexpr std::chrono::milliseconds kAfterFirstLimit{200};
 constexpr std::chrono::milliseconds kHomingPause{100};
 constexpr std::chrono::milliseconds kCreepPause{10};
 constexpr std::chrono::milliseconds kAfterRelease{300};

@@ -22,7 +22,7 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-constexpr const char* kSection = "More";
+constexpr const char* kMoreSection = "More";
 
 // Controls of the options, in the order of kRadioOptions, the backlash of
 // X..U, kCheckOptions and the handwheel ratios.
@@ -38,7 +38,7 @@ constexpr std::array<int, 4> kBacklashParams{
 }  // namespace
 
 CMorePage::CMorePage(QWidget* parent)
-    : CGuidePage(to_display(lookup_text(kSection, "title")), parent), ui_(std::make_unique<Ui::CMorePage>()) {
+    : CGuidePage(to_display(lookup_text(kMoreSection, "title")), parent), ui_(std::make_unique<Ui::CMorePage>()) {
   ui_->setupUi(this);
   ui_->sensitivityEdit->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_->sensitivityEdit));
@@ -70,7 +70,7 @@ void CMorePage::OnInitDialog() {
 }
 
 void CMorePage::set_texts() {
-  set_captions(this, kSection,
+  set_captions(this, kMoreSection,
                {{"IO Module", 1558},
                 {"Common", 1575},
                 {"Smooth Glass", 1576},

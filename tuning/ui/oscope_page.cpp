@@ -31,8 +31,8 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-constexpr const char* kSection = "Setting guide step2";
-constexpr std::chrono::milliseconds kTimerPeriod{100};
+constexpr const char* kOscopeSection = "Setting guide step2";
+constexpr std::chrono::milliseconds kOscopeTimerPeriod{100};
 // X's homing speed: the speed the page offers first.
 constexpr int kFirstSpeedParam = proto::axis_param(proto::kAxisX, proto::axis_offset::kHomingSpeed);
 constexpr const char* kQuantityKeys[] = {"planning speed", "actual speed", "follow error"};
@@ -72,13 +72,13 @@ class OscopePage::View : public RampView {
 };
 
 OscopePage::OscopePage(QWidget* parent)
-    : CGuidePage(to_display(lookup_text(kSection, "Setting guide step2 title")), parent),
+    : CGuidePage(to_display(lookup_text(kOscopeSection, "Setting guide step2 title")), parent),
       ui_(std::make_unique<Ui::OscopePage>()),
       view_(std::make_unique<View>(this)),
       ramp_(std::make_unique<RampMonitor>(*theApp.controller, *theApp.clock, *view_, to_utf8(title()))),
       lamp_(QColor(230, 0, 0)) {
   ui_->setupUi(this);
-  timer_.setInterval(kTimerPeriod);
+  timer_.setInterval(kOscopeTimerPeriod);
   connect(&timer_, &QTimer::timeout, this, &OscopePage::OnTimer);
   connect(ui_->saveButton, &QPushButton::clicked, this, &OscopePage::on_save);
   connect(ui_->startButton, &QPushButton::clicked, this, &OscopePage::on_start);
@@ -130,7 +130,7 @@ void OscopePage::OnInitDialog() {
 }
 
 void OscopePage::set_texts() {
-  set_captions(this, kSection,
+  set_captions(this, kOscopeSection,
                {{"Select current axis", 1101},
                 {"coordinate", 1128},
                 {"Follow err flag", 1111},
@@ -152,7 +152,7 @@ void OscopePage::set_texts() {
   for (QComboBox* list : {ui_->blueCombo, ui_->redCombo}) {
     const QSignalBlocker quiet(list);
     list->clear();
-    for (const char* key : kQuantityKeys) list->addItem(to_display(lookup_text(kSection, key)));
+    for (const char* key : kQuantityKeys) list->addItem(to_display(lookup_text(kOscopeSection, key)));
   }
   ui_->blueCombo->setCurrentIndex(kBlueFirstEntry);
   ui_->redCombo->setCurrentIndex(kRedFirstEntry);

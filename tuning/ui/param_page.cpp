@@ -41,10 +41,10 @@ namespace proto = movaris::protocol;
 
 namespace {
 
-constexpr std::chrono::milliseconds kTimerPeriod{100};
-constexpr const char* kSection = "Setting guide step1";
+constexpr std::chrono::milliseconds kParamTimerPeriod{100};
+constexpr const char* kParamSection = "Setting guide step1";
 
-std::string guide_text(std::string_view key) { return lookup_text(kSection, key); }
+std::string guide_text(std::string_view key) { return lookup_text(kParamSection, key); }
 QString guide_display(std::string_view key) { return to_display(guide_text(key)); }
 std::string program_name() { return to_utf8(QCoreApplication::applicationName()); }
 
@@ -170,8 +170,8 @@ CParamPage::CParamPage(QWidget* parent)
   ui_->jogAccelerationEdit->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_->jogAccelerationEdit));
 
-  poll_timer_.setInterval(kTimerPeriod);
-  diagnosis_timer_.setInterval(kTimerPeriod);
+  poll_timer_.setInterval(kParamTimerPeriod);
+  diagnosis_timer_.setInterval(kParamTimerPeriod);
   connect(&poll_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_POLL); });
   connect(&diagnosis_timer_, &QTimer::timeout, this, [this] { OnTimer(IDT_DIAGNOSIS); });
   // A poll stopped by the outage starts again, as in a page opened anew.
@@ -271,7 +271,7 @@ void CParamPage::OnInitDialog() {
 }
 
 void CParamPage::set_page_texts() {
-  set_captions(this, kSection,
+  set_captions(this, kParamSection,
                {{"Select current axis", 1446},
                 {"Scale count", 1429},
                 {"Command count", 1107},

@@ -22,6 +22,9 @@ inline constexpr std::string_view kMissingText = "**";
 
 // From "Language.ini" in the current directory.
 std::string lookup_text(std::string_view section, std::string_view key);
+// A text of the "Start Page" section, where the main window and its jobs
+// take most of theirs.
+inline std::string start_page(std::string_view key) { return lookup_text("Start Page", key); }
 // From the given file.
 std::string lookup_text_in(const std::filesystem::path& file, std::string_view section, std::string_view key);
 

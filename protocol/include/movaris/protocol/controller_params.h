@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "movaris/protocol/byte_order.h"
 
 namespace movaris::protocol {
 
-inline constexpr int kAxisCount = 4;          // X, Y, Z, U
+inline constexpr int kAxisCount = 4;  // X, Y, Z, U
+inline constexpr std::string_view kAxisLetters = "XYZU";
 inline constexpr int kParameterCount = 2000;  // P0..P1999
 
 // The axis byte of the motion commands and the index of the per-axis words.

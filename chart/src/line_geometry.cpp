@@ -762,18 +762,24 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
     span = coverage->covered_span(a.x(), low);
     return true;
   };
-  // covered[k]: whether segment i - 2 + k is covered, known two ahead.
-  // The pieces at a vertex are left out where two covered segments down
-  // the column lie on either side of it: the raster engine places the
-  // pieces drawn next to those as it would after the whole walk.
+  // covered[k]: whether segment i - kReach + k is covered, known kReach
+  // ahead. The pieces at a vertex are left out where kReach covered
+  // segments down the column lie on either side of it: the raster engine
+  // places the pieces drawn next to those as it would after the whole walk.
+  constexpr std::size_t kReach = 3;
+  constexpr std::size_t kWindow = 2 * kReach + 1;
   const auto covered_at = [&](std::size_t i) { return coverage != nullptr && i + 1 < n && covered_down_column(i); };
-  bool covered[5] = {false, false, covered_at(0), covered_at(1), covered_at(2)};
+  bool covered[kWindow] = {};
+  for (std::size_t k = kReach; k < kWindow; ++k) covered[k] = covered_at(k - kReach);
+  const auto all_covered = [&covered](std::size_t from, std::size_t to) {
+    return std::all_of(covered + from, covered + to, [](bool c) { return c; });
+  };
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const QPointF a = vertices[i];
     const QPointF b = vertices[i + 1];
-    if (covered[2]) {
-      const bool at_start = !(covered[0] && covered[1] && covered[3]);
-      const bool at_end = !(covered[1] && covered[3] && covered[4]);
+    if (covered[kReach]) {
+      const bool at_start = !all_covered(0, kWindow - 1);
+      const bool at_end = !all_covered(1, kWindow);
       give_ends_down_column(a, b, at_start, at_end, out);
     } else {
       double from = 0;
@@ -786,8 +792,8 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
         walk(a, b, from, to, [&out](const QPointF& p, const QPointF& q, bool) { out.give(p, q); });
       }
     }
-    std::copy(covered + 1, covered + 5, covered);
-    covered[4] = covered_at(i + 3);
+    std::copy(covered + 1, covered + kWindow, covered);
+    covered[kWindow - 1] = covered_at(i + kReach + 1);
   }
 }
 

@@ -1060,7 +1060,7 @@ TEST(ColumnFeeder, RisingRunsThatFallBackBetweenThemTurn) {
 }
 
 // With every pixel down a column covered, the pieces inside its vertical
-// segments are left out, and so are those at a vertex with two such
+// segments are left out, and so are those at a vertex with three such
 // segments on either side; those near where the column's run of segments
 // starts and ends stay, and the pattern goes on as if every piece had been
 // walked.
@@ -1071,7 +1071,8 @@ TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
   } everything;
   mc::Polylines lines;
   lines.starts = {0};
-  lines.vertices = {{10, 0}, {10, 100}, {10, 3}, {10, 91}, {10, 17}, {50, 90}, {90, 90}, {90, 40}};
+  lines.vertices = {{10, 0}, {10, 100}, {10, 3},  {10, 91}, {10, 17}, {10, 80},
+                    {10, 5}, {10, 60},  {10, 20}, {50, 90}, {90, 90}, {90, 40}};
   for (const std::vector<double>& pattern : {std::vector<double>{4, 2}, std::vector<double>{3, 3, 1, 3}}) {
     const std::vector<QLineF> kept = mc::Dasher(pattern).dashes(lines, &everything);
     // Segment by segment, the pattern carried from one to the next.
@@ -1090,8 +1091,8 @@ TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
     for (std::size_t i = 0; i + 1 < n; ++i) {
       const QPointF a = lines.vertices[i];
       const QPointF b = lines.vertices[i + 1];
-      const bool column_before = down_column(i, -2, 1);
-      const bool column_after = down_column(i, -1, 2);
+      const bool column_before = down_column(i, -3, 2);
+      const bool column_after = down_column(i, -2, 3);
       const mc::Polylines segment{{lines.vertices[i], lines.vertices[i + 1]}, {0}, {}};
       for (const QLineF& d : walker.dashes(segment)) {
         ++all;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "vector_state.h"
@@ -33,6 +34,21 @@ class ColumnCoverage final : public DashCoverage {
     const auto after = std::upper_bound(runs.begin(), runs.end(), top,
                                         [](int v, const std::pair<int, int>& run) { return v < run.first; });
     return after != runs.begin() && std::prev(after)->second >= bottom;
+  }
+
+  std::pair<double, double> covered_span(double x, double at) override {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kAll = std::numeric_limits<double>::infinity();
+    const int column = static_cast<int>(x);
+    if (column != x || column < area_.left() || column > area_.right()) return {kNone, kNone};
+    const std::vector<std::pair<int, int>>& runs = runs_of(column);
+    const int row = static_cast<int>(std::floor(at));
+    const auto after = std::upper_bound(runs.begin(), runs.end(), row - 1,
+                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
+    if (after == runs.begin()) return {kNone, kNone};
+    const std::pair<int, int>& run = *std::prev(after);
+    // covers() asks for a row more on either side, but not beyond the area.
+    return {run.first == area_.top() ? -kAll : run.first + 1.0, run.second == area_.bottom() ? kAll : run.second - 1.0};
   }
 
   void given(double x, double low, double high) override {

@@ -130,6 +130,32 @@ void PolylineBuilder::add_reduced_column(int x, const int* rows, std::size_t n) 
   previous_y_ = rows[n - 1];
 }
 
+void PolylineBuilder::add_column(int x, const int* rows, std::size_t n) {
+  // Going on down the open polyline from a point within the limit, each
+  // row is pushed as add() pushes it, without its checks.
+  if (reduction_ != kStraightRuns || n == 0 || !open_ || !has_previous_ || !previous_inside_) {
+    for (std::size_t i = 0; i < n; ++i) add(x, rows[i]);
+    return;
+  }
+  std::vector<QPoint>& vertices = lines_.vertices;
+  const std::size_t start = lines_.starts.back();
+  for (std::size_t i = 0; i < n; ++i) {
+    const QPoint p(x, rows[i]);
+    const QPoint b = vertices.back();
+    if (p == b) continue;
+    if (vertices.size() - start >= 2) {
+      const QPoint a = vertices[vertices.size() - 2];
+      if (a.x() == b.x() && b.x() == x && (b.y() > a.y()) == (p.y() > b.y())) {
+        vertices.back() = p;
+        continue;
+      }
+    }
+    vertices.push_back(p);
+  }
+  previous_x_ = x;
+  previous_y_ = rows[n - 1];
+}
+
 void PolylineBuilder::add_cut(double x, double y) {
   if (!open_ && !column_open_) {
     // Starts a polyline: noted when its first vertex goes in.
@@ -275,7 +301,20 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
     // Whole: a short column, one after which the line ends or breaks (the
     // builder keeps it whole), or one that turns on a line that keeps its
     // straight runs.
-    if (end - i <= 4 || end == n || !inside(points[end]) || (straight_runs && values.shape == kTurning)) {
+    if (straight_runs && values.shape == kTurning) {
+      // Every row counts: converted a chunk at a time, all in the band.
+      constexpr std::size_t kChunk = 256;
+      int rows[kChunk];
+      while (i < end) {
+        const std::size_t most = std::min(kChunk, end - i);
+        std::size_t m = band_pixels(y_, points + i, &SChartXYPoint::Y, most, y_low_, y_high_, rows);
+        if (m == 0) rows[m++] = static_cast<int>(y_.exact_pixel(points[i].Y));
+        builder.add_column(static_cast<int>(x), rows, m);
+        i += m;
+      }
+      continue;
+    }
+    if (end - i <= 4 || end == n || !inside(points[end])) {
       for (; i < end; ++i) builder.add(x, y_.exact_pixel(points[i].Y));
       continue;
     }
@@ -703,48 +742,97 @@ bool Dasher::part_in_box(QPointF a, QPointF b, double* from, double* to) const {
 
 template <class Vertex>
 void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, DashCoverage* coverage) {
+  // Whether segment i runs down a column within the box and adds no pixel:
+  // a covered segment that meets another at a vertex of the same column
+  // leaves out the pieces at that vertex too, so a noisy column's dashes
+  // cost a sum of its lengths.
+  // Coverage only grows: a span found covered stays covered, and most
+  // segments of a noisy column fall within the last one found.
+  double span_x = std::numeric_limits<double>::quiet_NaN();
+  std::pair<double, double> span;
+  const auto covered_down_column = [&](std::size_t i) {
+    const QPointF a = vertices[i];
+    const QPointF b = vertices[i + 1];
+    if (a.x() != b.x() || a.y() == b.y() || !vertical_in_box(a, b)) return false;
+    const double low = std::min(a.y(), b.y());
+    const double high = std::max(a.y(), b.y());
+    if (a.x() == span_x && low >= span.first && high <= span.second) return true;
+    if (!coverage->covers(a.x(), low, high)) return false;
+    span_x = a.x();
+    span = coverage->covered_span(a.x(), low);
+    return true;
+  };
+  // covered[k]: whether segment i - kReach + k is covered, known kReach
+  // ahead. The pieces at a vertex are left out where kReach covered
+  // segments down the column lie on either side of it: the raster engine
+  // places the pieces drawn next to those as it would after the whole walk.
+  constexpr std::size_t kReach = 3;
+  constexpr std::size_t kWindow = 2 * kReach + 1;
+  const auto covered_at = [&](std::size_t i) { return coverage != nullptr && i + 1 < n && covered_down_column(i); };
+  bool covered[kWindow] = {};
+  for (std::size_t k = kReach; k < kWindow; ++k) covered[k] = covered_at(k - kReach);
+  const auto all_covered = [&covered](std::size_t from, std::size_t to) {
+    return std::all_of(covered + from, covered + to, [](bool c) { return c; });
+  };
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const QPointF a = vertices[i];
     const QPointF b = vertices[i + 1];
-    double from = 0;
-    double to = 1;
-    if (!part_in_box(a, b, &from, &to)) {
-      advance(std::hypot(b.x() - a.x(), b.y() - a.y()));
-      continue;
-    }
-    if (coverage != nullptr && a.x() == b.x()) {
-      walk_down_column(a, b, from, to, out, *coverage);
+    if (covered[kReach]) {
+      const bool at_start = !all_covered(0, kWindow - 1);
+      const bool at_end = !all_covered(1, kWindow);
+      give_ends_down_column(a, b, at_start, at_end, out);
     } else {
-      walk(a, b, from, to, [&out](const QPointF& p, const QPointF& q, bool) { out.give(p, q); });
+      double from = 0;
+      double to = 1;
+      if (!part_in_box(a, b, &from, &to)) {
+        advance(std::hypot(b.x() - a.x(), b.y() - a.y()));
+      } else if (coverage != nullptr && a.x() == b.x()) {
+        walk_down_column(a, b, from, to, out, *coverage);
+      } else {
+        walk(a, b, from, to, [&out](const QPointF& p, const QPointF& q, bool) { out.give(p, q); });
+      }
     }
+    std::copy(covered + 1, covered + kWindow, covered);
+    covered[kWindow - 1] = covered_at(i + kReach + 1);
   }
 }
 
+bool Dasher::vertical_in_box(QPointF a, QPointF b) const {
+  if (!box_) return true;
+  return a.x() >= box_->left() && a.x() <= box_->right() && std::min(a.y(), b.y()) >= box_->top() &&
+         std::max(a.y(), b.y()) <= box_->bottom();
+}
+
 void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, DashCoverage& coverage) {
-  const auto give = [&](const QPointF& p, const QPointF& q) {
-    out.give(p, q);
-    coverage.given(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()));
-  };
-  const double length = std::abs(b.y() - a.y());
-  if (!coverage.covers(a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y()))) {
-    walk(a, b, from, to, [&](const QPointF& p, const QPointF& q, bool at_an_end) {
-      if (at_an_end || !coverage.covers(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()))) give(p, q);
-    });
+  const double low = std::min(a.y(), b.y());
+  const double high = std::max(a.y(), b.y());
+  if (coverage.covers(a.x(), low, high)) {
+    give_ends_down_column(a, b, true, true, out);
     return;
   }
-  // Every inner piece is covered: only the pieces at the ends, placed as
-  // walking places them.
+  walk(a, b, from, to, [&](const QPointF& p, const QPointF& q, bool at_an_end) {
+    if (at_an_end || !coverage.covers(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()))) {
+      out.give(p, q);
+      coverage.given(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()));
+    }
+  });
+}
+
+void Dasher::give_ends_down_column(QPointF a, QPointF b, bool at_start, bool at_end, Batcher& out) {
+  // Every inner piece is covered, and so are these: they change no pixel
+  // and only place the raster engine's next piece, so the coverage stays.
+  const double length = std::abs(b.y() - a.y());
   const bool on_at_start = index_ % 2 == 0;
-  const double first = std::min(left_, length);
-  if (on_at_start) give(a, a + (b - a) * (first / length));
+  if (at_start && on_at_start) out.give(a, a + (b - a) * (std::min(left_, length) / length));
   advance(length);
+  if (!at_end) return;
   double on = 0;  // how far the piece that reaches b started before it
   if (index_ % 2 == 0) {
     on = pattern_[index_] - left_;
   } else if (left_ == pattern_[index_]) {
     on = pattern_[index_ - 1];
   }
-  if (on > 0 && !(on_at_start && on >= length)) give(a + (b - a) * ((length - std::min(on, length)) / length), b);
+  if (on > 0 && !(on_at_start && on >= length)) out.give(a + (b - a) * ((length - std::min(on, length)) / length), b);
 }
 
 template <class Piece>
@@ -776,6 +864,23 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
   if (done < length) advance(length - done);
 }
 
+double Dasher::remainder_of_periods(double length) const {
+  // fmod's exact result, from the quotient: with the right quotient,
+  // length - quotient * period is representable, so the fused product
+  // gives it exactly.
+  double quotient = std::floor(length / period_);
+  if (!(quotient < 0x1p50)) return std::fmod(length, period_);
+  double rest = std::fma(-quotient, period_, length);
+  if (rest < 0) {
+    quotient -= 1;
+    rest = std::fma(-quotient, period_, length);
+  } else if (rest >= period_) {
+    quotient += 1;
+    rest = std::fma(-quotient, period_, length);
+  }
+  return rest;
+}
+
 void Dasher::advance(double length) {
   if (length < left_) {
     left_ -= length;
@@ -783,7 +888,7 @@ void Dasher::advance(double length) {
   }
   double rest = length - left_;
   next_entry();
-  rest = std::fmod(rest, period_);
+  if (rest >= period_) rest = remainder_of_periods(rest);
   while (rest >= left_) {
     rest -= left_;
     next_entry();

@@ -1059,8 +1059,10 @@ TEST(ColumnFeeder, RisingRunsThatFallBackBetweenThemTurn) {
 }
 
 // With every pixel down a column covered, the pieces inside its vertical
-// segments are left out; those at the vertices stay, and the pattern goes
-// on as if every piece had been walked.
+// segments are left out, and so are those at a vertex with three such
+// segments on either side; those near where the column's run of segments
+// starts and ends stay, and the pattern goes on as if every piece had been
+// walked.
 TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
   struct Everything : mc::DashCoverage {
     bool covers(double, double, double) override { return true; }
@@ -1068,20 +1070,34 @@ TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
   } everything;
   mc::Polylines lines;
   lines.starts = {0};
-  lines.vertices = {{10, 0}, {10, 100}, {10, 3}, {10, 91}, {10, 17}, {50, 90}, {90, 90}, {90, 40}};
+  lines.vertices = {{10, 0}, {10, 100}, {10, 3},  {10, 91}, {10, 17}, {10, 80},
+                    {10, 5}, {10, 60},  {10, 20}, {50, 90}, {90, 90}, {90, 40}};
   for (const std::vector<double>& pattern : {std::vector<double>{4, 2}, std::vector<double>{3, 3, 1, 3}}) {
     const std::vector<QLineF> kept = mc::Dasher(pattern).dashes(lines, &everything);
     // Segment by segment, the pattern carried from one to the next.
     mc::Dasher walker(pattern);
     std::size_t all = 0;
     std::vector<QLineF> expected;
-    for (std::size_t i = 0; i + 1 < lines.vertices.size(); ++i) {
+    const std::size_t n = lines.vertices.size();
+    const auto down_column = [&](std::size_t i, int from, int to) {
+      for (int k = from; k <= to; ++k) {
+        const long j = static_cast<long>(i) + k;
+        if (j < 0 || static_cast<std::size_t>(j) + 1 >= n) return false;
+        if (lines.vertices[j].x() != lines.vertices[j + 1].x()) return false;
+      }
+      return true;
+    };
+    for (std::size_t i = 0; i + 1 < n; ++i) {
       const QPointF a = lines.vertices[i];
       const QPointF b = lines.vertices[i + 1];
+      const bool column_before = down_column(i, -3, 2);
+      const bool column_after = down_column(i, -2, 3);
       const mc::Polylines segment{{lines.vertices[i], lines.vertices[i + 1]}, {0}, {}};
       for (const QLineF& d : walker.dashes(segment)) {
         ++all;
-        if (a.x() != b.x() || d.p1() == a || d.p2() == b) expected.push_back(d);
+        if (a.x() != b.x() || (d.p1() == a && !column_before) || (d.p2() == b && !column_after)) {
+          expected.push_back(d);
+        }
       }
     }
     EXPECT_EQ(kept, expected) << pattern.size() << " lengths";

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -83,6 +84,8 @@ class PolylineBuilder {
   // (repeats in a row taken as one), for a column that the line leaves for
   // another: the same as adding each, without reducing them again.
   void add_reduced_column(int x, const int* rows, std::size_t n);
+  // The rows of points on pixel column x, each added as add() adds it.
+  void add_column(int x, const int* rows, std::size_t n);
 
  private:
   void add_vertex(QPoint p);
@@ -219,6 +222,14 @@ class DashCoverage {
   // A dash down column x given out: the pixels it surely paints are
   // covered from now on.
   virtual void given(double x, double low, double high) = 0;
+  // The span of y on column x around y `at` within which every dash is
+  // covered, as covers() answers; it only widens as dashes are given.
+  // Empty (NaN) where not known.
+  virtual std::pair<double, double> covered_span(double x, double at) {
+    (void)x;
+    (void)at;
+    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  }
 };
 
 // Dashes along polylines. The pattern alternates on and off lengths in
@@ -262,6 +273,12 @@ class Dasher {
   template <class Vertex>
   void walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, DashCoverage* coverage);
   void walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, DashCoverage& coverage);
+  // A covered segment down a column: the pattern moves on over it, and the
+  // pieces at its start and at its end are given where asked, placed as
+  // walking places them.
+  void give_ends_down_column(QPointF a, QPointF b, bool at_start, bool at_end, Batcher& out);
+  // Whether a segment down a column lies wholly within the box.
+  bool vertical_in_box(QPointF a, QPointF b) const;
   // Calls piece(from, to, at_an_end) for each "on" piece of the segment
   // that reaches into its part from `from` to `to` (fractions of its
   // length); the pattern moves on over the whole segment.
@@ -272,8 +289,10 @@ class Dasher {
   bool part_in_box(QPointF a, QPointF b, double* from, double* to) const;
   // The pattern moved on as walking a segment of this length moves it.
   void advance(double length);
+  // What is left of a length after whole periods, as std::fmod gives it.
+  double remainder_of_periods(double length) const;
   void next_entry() {
-    index_ = (index_ + 1) % pattern_.size();
+    if (++index_ == pattern_.size()) index_ = 0;
     left_ = pattern_[index_];
   }
 

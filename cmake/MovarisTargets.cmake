@@ -25,16 +25,23 @@ function(movaris_strict target)
   endif()
 endfunction()
 
-# Registers a GoogleTest executable; each test runs in a process of its own
-# because the library keeps process-global state. LABEL names the module.
+# Registers a GoogleTest executable. LABEL names the module. The program runs
+# whole, in SHARDS parts (default 1) that ctest runs side by side: GoogleTest
+# gives every part each SHARDS-th test. A test process under the sanitizers
+# takes up to half a second of processor time to start, several times what
+# most tests take, so a process per test would be most of the run; and the
+# tests must pass side by side in one process anyway.
 function(movaris_add_test target label)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   movaris_strict(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  # Linked at a fixed address: every test is a process of its own, and a
-  # position-independent test program spends a good part of its start-up
-  # relocating the sanitizers' data about each checked line.
+  # Linked at a fixed address: a position-independent test program spends a
+  # good part of its start-up relocating the sanitizers' data about each
+  # checked line.
   target_link_options(${target} PRIVATE -no-pie)
   # Renders that tests keep for people to look at.
   target_compile_definitions(${target} PRIVATE MOVARIS_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
@@ -44,11 +51,19 @@ function(movaris_add_test target label)
     add_custom_target(tests_${label})
   endif()
   add_dependencies(tests_${label} ${target})
-  include(GoogleTest)
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  math(EXPR last_shard "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    if(ARG_SHARDS EQUAL 1)
+      set(name ${target})
+    else()
+      set(name ${target}/${shard})
+    endif()
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES
+      LABELS ${label}
+      TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # Precompiles the Qt and standard headers most sources of a windowed library

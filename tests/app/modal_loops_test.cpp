@@ -75,6 +75,9 @@ TEST(ModalLoops, OffTheWindowsThreadTheCallSimplyRuns) {
   other.join();
   EXPECT_EQ(ran_on, other_id) << "on the caller's own thread";
   EXPECT_EQ(counted, 0) << "nothing counted: no window waits";
+  // Asked for first on that thread, the count still signals on the windows'
+  // thread: a close that waits for all_returned goes on.
+  EXPECT_EQ(modal_loops().thread(), QCoreApplication::instance()->thread());
 }
 
 }  // namespace

@@ -40,6 +40,21 @@ void restore_fresh_transport() {
   for (const int reg : {MOVARIS_DLL_REG_TRANSPORT, MOVARIS_DLL_REG_KEEP_NETWORK})
     movaris_super_command(reg, static_cast<int>(zero.size()), static_cast<int>(out.size()), zero.data(), out.data());
 }
+
+// The program-wide state as a fresh program has it: a test before, in the
+// same process, may have connected, read a report or left a refresh owed.
+void restore_fresh_program_state() {
+  g_connected = 0;
+  g_joystick_raw = {};
+  if (g_demo_log_stream.is_open()) g_demo_log_stream.close();
+  g_firmware_version = 0;
+  g_fpga_version = 0;
+  g_cpu_serial_word = 0;
+  g_model_number = 0;
+  g_function_describe = {};
+  g_last_error = 0;
+  g_demo_refresh_pending = 0;
+}
 }  // namespace
 
 void TunewrightTest::SetUp() {
@@ -58,6 +73,7 @@ void TunewrightTest::SetUp() {
   });
 
   init_tunewright_resources();
+  restore_fresh_program_state();
   theApp.apply_settings(load_program_settings(QString()));
   theApp.prompt = &prompt;
   theApp.clock = &test_clock();

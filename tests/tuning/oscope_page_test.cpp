@@ -48,6 +48,9 @@ class OscopePageTest : public InVirtualTime<GuidePageTest<OscopePage, 1>> {
     enter(1071, speed);
     enter(1070, target);
     enter(1505, acceleration);
+    // After a test Start comes back on the page's next tick; a click before
+    // it would do nothing.
+    ASSERT_TRUE(wait_until([&] { return enabled(page, 1501); }));
     click(page, 1501);
   }
   // The test has been read, plotted and the axis has come back to rest.

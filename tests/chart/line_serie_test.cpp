@@ -935,6 +935,65 @@ TEST(PolylineBuilder, StraightRunsKeepTheDashes) {
   EXPECT_GT(merged, 1500);
 }
 
+// A column's rows added at once give the polylines of adding each row:
+// entering the column on the last vertex's row, going on straight from the
+// vertices before, repeats, turns, the same column over two calls, and
+// straight runs across the chunks of a long column.
+TEST(PolylineBuilder, ColumnsOfRowsGiveThePolylinesOfAddingEachRow) {
+  struct Column {
+    int x;
+    std::vector<int> rows;
+  };
+  struct Case {
+    std::string name;
+    std::vector<QPoint> before;  // added one by one first
+    std::vector<Column> columns;
+  };
+  std::vector<Case> cases = {
+      {"enters on the last vertex's row", {{10, 5}}, {{11, {5, 5, 7, 9, 8}}}},
+      {"goes on straight", {{10, 5}, {11, 5}, {11, 7}}, {{11, {9, 12, 3, 1}}}},
+      {"turns back at once", {{10, 5}, {11, 5}, {11, 7}}, {{11, {6, 6, 2, 8}}}},
+      {"down the only vertex's column", {{11, 5}}, {{11, {5, 9, 9, 12, 4}}}},
+      {"repeats and turns", {{10, 5}}, {{11, {5, 5, 5, 6, 6, 4, 4, 9}}, {12, {9, 9, 1}}}},
+      {"one column over two calls", {{10, 5}}, {{11, {1, 2}}, {11, {3, 0}}, {11, {0, 7}}}},
+  };
+  // Long random columns: walks of a few rows with long straight runs.
+  chart_test::Random random{11};
+  for (int line = 0; line < 200; ++line) {
+    Case c{"random " + std::to_string(line), {{0, 50}}, {}};
+    int row = 50;
+    for (int x = 1; x < 6; ++x) {
+      Column column{x, {}};
+      const int n = 1 + random.below(line % 4 == 0 ? 900 : 60);
+      for (int i = 0; i < n; ++i) {
+        const int step = random.below(7) - 3;
+        if (random.uniform() < 0.1) {
+          for (int k = random.below(300); k > 0; --k) column.rows.push_back(row += step > 0 ? 1 : -1);
+        }
+        column.rows.push_back(row += step);
+      }
+      c.columns.push_back(std::move(column));
+    }
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    mc::PolylineBuilder at_once(mc::PolylineBuilder::kStraightRuns);
+    mc::PolylineBuilder each(mc::PolylineBuilder::kStraightRuns);
+    for (const QPoint p : c.before) {
+      at_once.add(p.x(), p.y());
+      each.add(p.x(), p.y());
+    }
+    for (const Column& column : c.columns) {
+      at_once.add_column(column.x, column.rows.data(), column.rows.size());
+      for (const int row : column.rows) each.add(column.x, row);
+    }
+    const mc::Polylines got = at_once.finish();
+    const mc::Polylines expected = each.finish();
+    EXPECT_EQ(got.starts, expected.starts) << c.name;
+    EXPECT_EQ(got.vertices, expected.vertices) << c.name;
+  }
+}
+
 TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlope) {
   mc::PolylineBuilder builder(mc::PolylineBuilder::kKeepAll);
   builder.add(0, 0);

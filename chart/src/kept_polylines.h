@@ -24,12 +24,13 @@ class KeptPolylines {
     bool operator==(const Source&) const = default;
   };
 
-  // The polylines of the source: those kept, or those `build` returns.
+  // The polylines of the source: those kept, or those `build` returns,
+  // given the kept ones to build into (PolylineBuilder::reuse).
   template <class Build>
   const Polylines& of(const Source& source, Build&& build) {
     if (source_ != source) {
       source_.reset();  // kept only once built
-      lines_ = std::forward<Build>(build)();
+      lines_ = std::forward<Build>(build)(std::move(lines_));
       source_ = source;
       ++generation_;
     }

@@ -46,6 +46,9 @@ bool clip_to_limit(double x0, double y0, double dx, double dy, double* t0, doubl
 
 QPoint to_pixel(double x, double y) { return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))}; }
 
+// The point this far from a along the segment to b of that length.
+QPointF along(QPointF a, QPointF b, double distance, double length) { return a + (b - a) * (distance / length); }
+
 }  // namespace
 
 bool Polylines::has_cut(std::size_t k) const {
@@ -106,6 +109,14 @@ void PolylineBuilder::add(double x, double y) {
   previous_y_ = y;
 }
 
+void PolylineBuilder::reuse(Polylines&& spare) {
+  if (!lines_.vertices.empty()) return;  // only before the first point
+  lines_ = std::move(spare);
+  lines_.vertices.clear();
+  lines_.starts.clear();
+  lines_.cuts.clear();
+}
+
 Polylines PolylineBuilder::finish() {
   break_line();
   return std::move(lines_);
@@ -137,20 +148,40 @@ void PolylineBuilder::add_column(int x, const int* rows, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) add(x, rows[i]);
     return;
   }
+  // Decided without branching on the rows (a noisy column turns at
+  // random): a chunk's rows go into `kept` from the last vertex on, a
+  // repeat or a row going on straight onto the last of them, any other
+  // after it.
   std::vector<QPoint>& vertices = lines_.vertices;
   const std::size_t start = lines_.starts.back();
-  for (std::size_t i = 0; i < n; ++i) {
-    const QPoint p(x, rows[i]);
-    const QPoint b = vertices.back();
-    if (p == b) continue;
-    if (vertices.size() - start >= 2) {
-      const QPoint a = vertices[vertices.size() - 2];
-      if (a.x() == b.x() && b.x() == x && (b.y() > a.y()) == (p.y() > b.y())) {
-        vertices.back() = p;
-        continue;
-      }
+  const std::size_t count = vertices.size();
+  const QPoint b = vertices.back();
+  // Whether the last two vertices run down this column, and which way.
+  int straight = count - start >= 2 && vertices[count - 2].x() == x && b.x() == x;
+  int down = straight && b.y() > vertices[count - 2].y();
+  int on_column = b.x() == x;
+  int last = b.y();
+  constexpr std::size_t kChunk = 256;
+  int kept[kChunk + 1];
+  for (std::size_t begin = 0; begin < n; begin += kChunk) {
+    const std::size_t end = std::min(n, begin + kChunk);
+    kept[0] = vertices.back().y();
+    std::size_t size = 1;
+    for (std::size_t i = begin; i < end; ++i) {
+      const int row = rows[i];
+      const int repeat = on_column & (row == last);
+      const int goes_down = row > last;
+      const int merge = repeat | (straight & (goes_down == down));
+      size -= static_cast<std::size_t>(merge);
+      kept[size++] = row;
+      straight = (repeat & straight) | (~repeat & (merge | on_column));
+      down = (repeat & down) | (~repeat & goes_down);
+      on_column = 1;
+      last = row;
     }
-    vertices.push_back(p);
+    // Off the column the last vertex never takes a row.
+    vertices.back().setY(kept[0]);
+    for (std::size_t k = 1; k < size; ++k) vertices.emplace_back(x, kept[k]);
   }
   previous_x_ = x;
   previous_y_ = rows[n - 1];
@@ -662,6 +693,7 @@ Dasher::Dasher(std::vector<double> pattern) : pattern_(std::move(pattern)) {
   for (const double length : pattern_) period += length;
   if (!(period > 0) || pattern_.size() % 2 != 0) pattern_.clear();
   period_ = pattern_.empty() ? 0 : period;
+  inverse_period_ = pattern_.empty() ? 0 : 1 / period;
   restart();
 }
 
@@ -777,7 +809,30 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const QPointF a = vertices[i];
     const QPointF b = vertices[i + 1];
-    if (covered[kReach]) {
+    if (covered[kReach] && all_covered(0, kWindow)) {
+      // Deep in a run of covered segments nothing is given: the pattern
+      // moves on segment by segment, as give_ends_down_column() moves it,
+      // while the segment kReach ahead lies within the covered span too.
+      const double x = span_x;
+      const double top = box_ ? std::max(span.first, box_->top()) : span.first;
+      const double bottom = box_ ? std::min(span.second, box_->bottom()) : span.second;
+      const auto within = [&](std::size_t k) {
+        const double y0 = vertices[k].y();
+        const double y1 = vertices[k + 1].y();
+        return vertices[k].x() == x && vertices[k + 1].x() == x && y0 != y1 && std::min(y0, y1) >= top &&
+               std::max(y0, y1) <= bottom;
+      };
+      const bool x_in_box = !box_ || (x >= box_->left() && x <= box_->right());
+      for (;; ++i) {
+        const double length = std::abs(static_cast<double>(vertices[i + 1].y()) - vertices[i].y());
+        if (length < left_) {
+          left_ -= length;
+        } else {
+          advance(length);
+        }
+        if (!x_in_box || i + kReach + 2 >= n || !within(i + kReach + 1)) break;
+      }
+    } else if (covered[kReach]) {
       const bool at_start = !all_covered(0, kWindow - 1);
       const bool at_end = !all_covered(1, kWindow);
       give_ends_down_column(a, b, at_start, at_end, out);
@@ -789,7 +844,9 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
       } else if (coverage != nullptr && a.x() == b.x()) {
         walk_down_column(a, b, from, to, out, *coverage);
       } else {
-        walk(a, b, from, to, [&out](const QPointF& p, const QPointF& q, bool) { out.give(p, q); });
+        walk(a, b, from, to, [&](double start, double end, double length, bool) {
+          out.give(along(a, b, start, length), along(a, b, end, length));
+        });
       }
     }
     std::copy(covered + 1, covered + kWindow, covered);
@@ -810,11 +867,28 @@ void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batc
     give_ends_down_column(a, b, true, true, out);
     return;
   }
-  walk(a, b, from, to, [&](const QPointF& p, const QPointF& q, bool at_an_end) {
-    if (at_an_end || !coverage.covers(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()))) {
-      out.give(p, q);
-      coverage.given(p.x(), std::min(p.y(), q.y()), std::max(p.y(), q.y()));
+  // Pieces within the covered span around its middle need not ask:
+  // coverage only grows. Down the column a piece lies within a hair of
+  // a.y() + (start .. end) in the segment's direction: most are found in
+  // the span without being placed. Asked for once a segment has an inner
+  // piece (a short one has none).
+  std::optional<std::pair<double, double>> span;
+  const double direction = b.y() > a.y() ? 1 : -1;
+  constexpr double kHair = 1e-6;
+  walk(a, b, from, to, [&](double start, double end, double length, bool at_an_end) {
+    if (!at_an_end) {
+      if (!span) span = coverage.covered_span(a.x(), (low + high) / 2);
+      const double near_low = a.y() + direction * (direction > 0 ? start : end);
+      const double near_high = a.y() + direction * (direction > 0 ? end : start);
+      if (near_low - kHair >= span->first && near_high + kHair <= span->second) return;
     }
+    const QPointF p = along(a, b, start, length);
+    const QPointF q = along(a, b, end, length);
+    const double piece_low = std::min(p.y(), q.y());
+    const double piece_high = std::max(p.y(), q.y());
+    if (!at_an_end && coverage.covers(p.x(), piece_low, piece_high)) return;
+    out.give(p, q);
+    coverage.given(p.x(), piece_low, piece_high);
   });
 }
 
@@ -855,7 +929,7 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
   while (done < shown_to) {
     const double step = std::min(left_, length - done);
     if (index_ % 2 == 0 && step > 0 && done + step >= shown_from) {
-      piece(a + (b - a) * (done / length), a + (b - a) * ((done + step) / length), done == 0 || done + step == length);
+      piece(done, done + step, length, done == 0 || done + step == length);
     }
     done += step;
     left_ -= step;
@@ -867,8 +941,9 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
 double Dasher::remainder_of_periods(double length) const {
   // fmod's exact result, from the quotient: with the right quotient,
   // length - quotient * period is representable, so the fused product
-  // gives it exactly.
-  double quotient = std::floor(length / period_);
+  // gives it exactly. The quotient's first guess, by the inverse, is off
+  // by one at most.
+  double quotient = std::floor(length * inverse_period_);
   if (!(quotient < 0x1p50)) return std::fmod(length, period_);
   double rest = std::fma(-quotient, period_, length);
   if (rest < 0) {

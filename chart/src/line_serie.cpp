@@ -50,10 +50,12 @@ void CChartLineSerie::set_smooth(bool smooth) {
 
 QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen_width_, pen_style_, pen_style_ != 0); }
 
-Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const {
+Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction,
+                                     Polylines spare) const {
   clear_upper_vector_state();
   // The clip lies within any device the series draws on.
   PolylineBuilder builder(reduction, clipping_rect().to_qrect());
+  builder.reuse(std::move(spare));
   const CChartAxis* horizontal = horizontal_axis();
   const CChartAxis* vertical = vertical_axis();
   if (horizontal == nullptr || vertical == nullptr || first > last) return builder.finish();
@@ -219,9 +221,9 @@ void CChartLineSerie::draw_straight(QPainter& painter, unsigned first, unsigned 
   source.last = last;
   source.reduction = reduction(last - first + 1, clipping_rect().width());
   source.clip = clipping_rect();
-  const Polylines& lines = kept_polylines_->of(source, [&] {
+  const Polylines& lines = kept_polylines_->of(source, [&](Polylines spare) {
     if (store_.order() == kOrderByHorizontal && holds_runs_per_column(first, last)) store_.update_value_blocks();
-    return polylines(first, last, source.reduction);
+    return polylines(first, last, source.reduction, std::move(spare));
   });
   last_drawn_index_ = last;
   const QPen line_pen = pen(colour());

@@ -935,6 +935,65 @@ TEST(PolylineBuilder, StraightRunsKeepTheDashes) {
   EXPECT_GT(merged, 1500);
 }
 
+// A column's rows added at once give the polylines of adding each row:
+// entering the column on the last vertex's row, going on straight from the
+// vertices before, repeats, turns, the same column over two calls, and
+// straight runs across the chunks of a long column.
+TEST(PolylineBuilder, ColumnsOfRowsGiveThePolylinesOfAddingEachRow) {
+  struct Column {
+    int x;
+    std::vector<int> rows;
+  };
+  struct Case {
+    std::string name;
+    std::vector<QPoint> before;  // added one by one first
+    std::vector<Column> columns;
+  };
+  std::vector<Case> cases = {
+      {"enters on the last vertex's row", {{10, 5}}, {{11, {5, 5, 7, 9, 8}}}},
+      {"goes on straight", {{10, 5}, {11, 5}, {11, 7}}, {{11, {9, 12, 3, 1}}}},
+      {"turns back at once", {{10, 5}, {11, 5}, {11, 7}}, {{11, {6, 6, 2, 8}}}},
+      {"down the only vertex's column", {{11, 5}}, {{11, {5, 9, 9, 12, 4}}}},
+      {"repeats and turns", {{10, 5}}, {{11, {5, 5, 5, 6, 6, 4, 4, 9}}, {12, {9, 9, 1}}}},
+      {"one column over two calls", {{10, 5}}, {{11, {1, 2}}, {11, {3, 0}}, {11, {0, 7}}}},
+  };
+  // Long random columns: walks of a few rows with long straight runs.
+  chart_test::Random random{11};
+  for (int line = 0; line < 200; ++line) {
+    Case c{"random " + std::to_string(line), {{0, 50}}, {}};
+    int row = 50;
+    for (int x = 1; x < 6; ++x) {
+      Column column{x, {}};
+      const int n = 1 + random.below(line % 4 == 0 ? 900 : 60);
+      for (int i = 0; i < n; ++i) {
+        const int step = random.below(7) - 3;
+        if (random.uniform() < 0.1) {
+          for (int k = random.below(300); k > 0; --k) column.rows.push_back(row += step > 0 ? 1 : -1);
+        }
+        column.rows.push_back(row += step);
+      }
+      c.columns.push_back(std::move(column));
+    }
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    mc::PolylineBuilder at_once(mc::PolylineBuilder::kStraightRuns);
+    mc::PolylineBuilder each(mc::PolylineBuilder::kStraightRuns);
+    for (const QPoint p : c.before) {
+      at_once.add(p.x(), p.y());
+      each.add(p.x(), p.y());
+    }
+    for (const Column& column : c.columns) {
+      at_once.add_column(column.x, column.rows.data(), column.rows.size());
+      for (const int row : column.rows) each.add(column.x, row);
+    }
+    const mc::Polylines got = at_once.finish();
+    const mc::Polylines expected = each.finish();
+    EXPECT_EQ(got.starts, expected.starts) << c.name;
+    EXPECT_EQ(got.vertices, expected.vertices) << c.name;
+  }
+}
+
 TEST(PolylineBuilder, SegmentsReachingFarOffAreCutAtThePixelLimitKeepingTheirSlope) {
   mc::PolylineBuilder builder(mc::PolylineBuilder::kKeepAll);
   builder.add(0, 0);
@@ -1062,46 +1121,65 @@ TEST(ColumnFeeder, RisingRunsThatFallBackBetweenThemTurn) {
 // segments are left out, and so are those at a vertex with three such
 // segments on either side; those near where the column's run of segments
 // starts and ends stay, and the pattern goes on as if every piece had been
-// walked.
+// walked: asking the coverage for each segment, or knowing the column's
+// covered span, and from a pattern that stands between whole lengths after
+// a slanted segment.
 TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
   struct Everything : mc::DashCoverage {
     bool covers(double, double, double) override { return true; }
     void given(double, double, double) override {}
   } everything;
-  mc::Polylines lines;
-  lines.starts = {0};
-  lines.vertices = {{10, 0}, {10, 100}, {10, 3},  {10, 91}, {10, 17}, {10, 80},
-                    {10, 5}, {10, 60},  {10, 20}, {50, 90}, {90, 90}, {90, 40}};
-  for (const std::vector<double>& pattern : {std::vector<double>{4, 2}, std::vector<double>{3, 3, 1, 3}}) {
-    const std::vector<QLineF> kept = mc::Dasher(pattern).dashes(lines, &everything);
-    // Segment by segment, the pattern carried from one to the next.
-    mc::Dasher walker(pattern);
-    std::size_t all = 0;
-    std::vector<QLineF> expected;
-    const std::size_t n = lines.vertices.size();
-    const auto down_column = [&](std::size_t i, int from, int to) {
-      for (int k = from; k <= to; ++k) {
-        const long j = static_cast<long>(i) + k;
-        if (j < 0 || static_cast<std::size_t>(j) + 1 >= n) return false;
-        if (lines.vertices[j].x() != lines.vertices[j + 1].x()) return false;
-      }
-      return true;
-    };
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-      const QPointF a = lines.vertices[i];
-      const QPointF b = lines.vertices[i + 1];
-      const bool column_before = down_column(i, -3, 2);
-      const bool column_after = down_column(i, -2, 3);
-      const mc::Polylines segment{{lines.vertices[i], lines.vertices[i + 1]}, {0}, {}};
-      for (const QLineF& d : walker.dashes(segment)) {
-        ++all;
-        if (a.x() != b.x() || (d.p1() == a && !column_before) || (d.p2() == b && !column_after)) {
-          expected.push_back(d);
+  struct EverythingWithItsSpan : Everything {
+    std::pair<double, double> covered_span(double, double) override {
+      return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    }
+  } with_span;
+  mc::Polylines column;
+  column.starts = {0};
+  column.vertices = {{10, 0}, {10, 100}, {10, 3},  {10, 91}, {10, 17}, {10, 80},
+                     {10, 5}, {10, 60},  {10, 20}, {50, 90}, {90, 90}, {90, 40}};
+  mc::Polylines slanted_first;
+  slanted_first.starts = {0};
+  slanted_first.vertices = {{0, 0},   {10, 7},  {10, 100}, {10, 3},  {10, 91}, {10, 17}, {10, 80}, {10, 5},
+                            {10, 60}, {10, 20}, {10, 99},  {10, 1},  {10, 43}, {10, 42}, {10, 44}, {10, 2},
+                            {10, 70}, {10, 69}, {10, 97},  {17, 90}, {90, 90}, {90, 40}};
+  for (mc::DashCoverage* coverage : std::vector<mc::DashCoverage*>{&everything, &with_span}) {
+    for (const mc::Polylines* lines : std::vector<const mc::Polylines*>{&column, &slanted_first}) {
+      for (const std::vector<double>& pattern : {std::vector<double>{4, 2}, std::vector<double>{3, 3, 1, 3}}) {
+        const std::vector<QLineF> kept = mc::Dasher(pattern).dashes(*lines, coverage);
+        // Segment by segment, the pattern carried from one to the next.
+        mc::Dasher walker(pattern);
+        std::size_t all = 0;
+        std::vector<QLineF> expected;
+        const std::size_t n = lines->vertices.size();
+        const auto down_column = [&](std::size_t i, int from, int to) {
+          for (int k = from; k <= to; ++k) {
+            const long j = static_cast<long>(i) + k;
+            if (j < 0 || static_cast<std::size_t>(j) + 1 >= n) return false;
+            if (lines->vertices[j].x() != lines->vertices[j + 1].x()) return false;
+          }
+          return true;
+        };
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+          const QPointF a = lines->vertices[i];
+          const QPointF b = lines->vertices[i + 1];
+          const bool column_before = down_column(i, -3, 2);
+          const bool column_after = down_column(i, -2, 3);
+          const mc::Polylines segment{{lines->vertices[i], lines->vertices[i + 1]}, {0}, {}};
+          for (const QLineF& d : walker.dashes(segment)) {
+            ++all;
+            if (a.x() != b.x() || (d.p1() == a && !column_before) || (d.p2() == b && !column_after)) {
+              expected.push_back(d);
+            }
+          }
         }
+        const std::string where = std::to_string(pattern.size()) + " lengths, " +
+                                  (lines == &column ? "column first" : "slanted first") +
+                                  (coverage == &with_span ? ", span known" : "");
+        EXPECT_EQ(kept, expected) << where;
+        EXPECT_LT(kept.size(), all / 3) << where;
       }
     }
-    EXPECT_EQ(kept, expected) << pattern.size() << " lengths";
-    EXPECT_LT(kept.size(), all / 3);
   }
 }
 

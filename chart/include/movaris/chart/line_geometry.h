@@ -75,6 +75,10 @@ class PolylineBuilder {
   explicit PolylineBuilder(Reduction reduction, QRect straight_box = {})
       : reduction_(reduction), straight_box_(straight_box) {}
 
+  // Builds into the memory of polylines no longer needed: a long line
+  // redrawn then takes no fresh pages for its vertices.
+  void reuse(Polylines&& spare);
+
   // The next point's pixel, NaN in either coordinate for a point that has
   // none (it breaks the line).
   void add(double x, double y);
@@ -279,9 +283,11 @@ class Dasher {
   void give_ends_down_column(QPointF a, QPointF b, bool at_start, bool at_end, Batcher& out);
   // Whether a segment down a column lies wholly within the box.
   bool vertical_in_box(QPointF a, QPointF b) const;
-  // Calls piece(from, to, at_an_end) for each "on" piece of the segment
-  // that reaches into its part from `from` to `to` (fractions of its
-  // length); the pattern moves on over the whole segment.
+  // Calls piece(start, end, length, at_an_end) for each "on" piece of the
+  // segment that reaches into its part from `from` to `to` (fractions of
+  // its length), with the piece's distances from a along the segment of
+  // that length (along() places them); the pattern moves on over the
+  // whole segment.
   template <class Piece>
   void walk(QPointF a, QPointF b, double from, double to, Piece&& piece);
   // The part of the segment within the box, as fractions of its length;
@@ -298,6 +304,7 @@ class Dasher {
 
   std::vector<double> pattern_;
   double period_ = 0;
+  double inverse_period_ = 0;
   std::size_t index_ = 0;
   double left_ = 0;
   std::optional<QRectF> box_;

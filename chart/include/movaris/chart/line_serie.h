@@ -68,8 +68,8 @@ class CChartLineSerie : public CChartXYSerie {
   // every point of an unordered series.
   bool drawn_range(unsigned* first, unsigned* last) const;
   QPen pen(COLORREF colour) const;
-  // Points first .. last as polylines.
-  Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction) const;
+  // Points first .. last as polylines, built into the memory of `spare`.
+  Polylines polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction, Polylines spare = {}) const;
   // Whether the plot's columns hold a run of values or more of the points.
   bool holds_runs_per_column(unsigned first, unsigned last) const;
   // With more points than columns: a solid line is reduced by pixel

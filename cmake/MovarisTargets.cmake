@@ -72,6 +72,12 @@ function(movaris_precompile_qt target)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "movaris_precompile_qt: there is no target ${target}")
   endif()
+  # A unity batch parses its headers once already; a precompiled header on
+  # top costs more to make than it saves there.
+  get_target_property(batched ${target} UNITY_BUILD)
+  if(batched)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE
     <algorithm> <array> <chrono> <cmath> <functional> <map> <memory> <optional> <string> <string_view> <vector>
     <QAbstractButton> <QApplication> <QDialog> <QGroupBox> <QImage> <QLabel> <QLineEdit> <QPainter>
@@ -84,6 +90,12 @@ function(movaris_precompile_test target)
   cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
   if(NOT TARGET ${target})
     message(FATAL_ERROR "movaris_precompile_test: there is no target ${target}")
+  endif()
+  # A unity batch parses its headers once already; a precompiled header on
+  # top costs more to make than it saves there.
+  get_target_property(batched ${target} UNITY_BUILD)
+  if(batched)
+    return()
   endif()
   target_precompile_headers(${target} PRIVATE
     <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <filesystem> <fstream> <functional> <limits>

@@ -329,13 +329,13 @@ const AppendSetup kAppendSetups[] = {
     {"dashed", false, false, false, 1, 1, 1},
     {"dotted, inverted x", true, false, false, 1, 1, 2},
     {"dash-dotted, logarithmic", false, false, true, 1, 1, 3},
+    {"thin, past the plot", false, false, false, 1, 1, 0, true},
 };
 
-// Not exact yet: a thin line whose polyline reaches off the image (drawn
-// by the painter, whose end cannot be taken back), and a wide pen at
-// pixel ratio 2 on a logarithmic axis (1 pixel in about 8 %).
+// Not exact yet: a thin line at pixel ratio 2 whose polyline reaches off
+// the image (drawn by the painter, whose end cannot be taken back), and a
+// wide pen at pixel ratio 2 on a logarithmic axis (1 pixel in about 8 %).
 const AppendSetup kAppendSetupsToMend[] = {
-    {"thin, past the plot", false, false, false, 1, 1, 0, true},
     {"thin, pixel ratio 2, past the plot", true, false, false, 2, 1, 0, true},
     {"pen 5 wide, pixel ratio 2, logarithmic", false, false, true, 2, 5},
 };

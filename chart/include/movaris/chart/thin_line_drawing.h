@@ -2,11 +2,12 @@
 // raster engine's one-pixel stroke gives its polylines, for less work: the
 // painter's stroke goes through its span and clip machinery for every row
 // of a segment, and a noisy line goes up and down each pixel column
-// several times. Polylines whose vertices all lie inside the image are
-// walked here with the stroke's own fixed-point steps, caps and rules for
-// where one segment meets the next; the rest (cut at the device's edges,
-// closed, or a single point) still go to the painter. The tests compare
-// every drawing with the same polylines drawn by QPainter.
+// several times. Polylines are walked here with the stroke's own
+// fixed-point steps, caps and rules for where one segment meets the next,
+// segments that reach off the image cut at its bounds as the stroke cuts
+// them; the rest (cut at the pixel limit, closed, or a single point) still
+// go to the painter. The tests compare every drawing with the same
+// polylines drawn by QPainter.
 // Used by the line series on the UI thread.
 #pragma once
 

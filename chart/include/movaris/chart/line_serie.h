@@ -21,6 +21,7 @@ namespace movaris::chart {
 
 class DashedLine;
 class KeptPolylines;
+class LineEndPixels;
 class SmoothLine;
 class SolidLine;
 struct LineBasis;
@@ -87,6 +88,14 @@ class CChartLineSerie : public CChartXYSerie {
   // Appended to a smooth curve: the segments whose control points the new
   // points move by any visible amount, drawn over the curve as it was.
   void draw_smooth_tail(QPainter& painter);
+  // Before a solid line that the painter draws (not thin onto the image's
+  // pixels) goes on from the polylines' first vertex: the pixels its end
+  // was drawn over are noted. After: where the drawing went on from the
+  // last end, those are put back and the line drawn there again from the
+  // points around it, as one drawing of the whole line draws it.
+  void note_painted_end(QPainter& painter, const Polylines& lines, const QPen& line_pen, QImage* plain_image,
+                        const QRect& clip);
+  void redraw_around(QPainter& painter, const QRect& area, const QPen& line_pen, const QRect& clip);
 
   int pen_width_ = 1;
   int pen_style_ = 0;
@@ -96,6 +105,7 @@ class CChartLineSerie : public CChartXYSerie {
   std::unique_ptr<DashedLine> dashed_;
   std::unique_ptr<SolidLine> solid_;
   std::unique_ptr<SmoothLine> smooth_line_;
+  std::unique_ptr<LineEndPixels> painted_end_;
 };
 
 }  // namespace movaris::chart

@@ -283,7 +283,9 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   unsigned first = last_drawn_index_;
   unsigned drawn_first = 0;
   unsigned drawn_last = 0;
-  if (store_.order() != kNoOrder && drawn_range(&drawn_first, &drawn_last)) first = std::max(first, drawn_first);
+  if (store_.order() != kNoOrder && !key_on_plot(first) && drawn_range(&drawn_first, &drawn_last)) {
+    first = std::max(first, drawn_first);
+  }
   const unsigned last = store_.count() - 1;
   if (first >= last) return;
   // The plot with its last column and row, as the full redraw clips.
@@ -319,17 +321,26 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   painter.restore();
 }
 
+bool CChartLineSerie::key_on_plot(unsigned i) const {
+  const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis() : vertical_axis();
+  if (axis == nullptr || i >= store_.count()) return false;
+  const double key = store_.key(store_[i]);
+  double pixel = 0;
+  axis->values_to_exact_pixels(&key, 1, &pixel);
+  return pixel >= std::min(axis->start_pixel(), axis->end_pixel()) &&
+         pixel <= std::max(axis->start_pixel(), axis->end_pixel());
+}
+
 void CChartLineSerie::note_painted_end(QPainter& painter, const Polylines& lines, const QPen& line_pen,
                                        QImage* plain_image, const QRect& clip) {
   painted_end_->forget();
+  if (plain_image != nullptr && draws_thin_line(painter, line_pen, *plain_image)) return;  // takes its own end back
   QImage* image = scaled_image_target(painter);
   // Only a line ordered by its key can be drawn again around a place.
   if (image == nullptr || lines.vertices.empty() || store_.order() == kNoOrder ||
       (!lines.cuts.empty() && lines.cuts.back().first + 1 == lines.vertices.size())) {
     return;
   }
-  painter.setPen(line_pen);
-  if (plain_image != nullptr && draws_thin_line(painter, *plain_image)) return;  // takes its own end back
   painted_end_->save(*image, lines.vertices.back(), pen_width_ / 2 + 2, clip);
 }
 

@@ -294,7 +294,10 @@ class Stroke {
 }  // namespace
 
 bool draws_thin_line(const QPainter& painter, const QImage& image) {
-  const QPen& pen = painter.pen();
+  return draws_thin_line(painter, painter.pen(), image);
+}
+
+bool draws_thin_line(const QPainter& painter, const QPen& pen, const QImage& image) {
   const QImage::Format format = image.format();
   return pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.brush().style() == Qt::SolidPattern &&
          pen.color().alpha() == 255 && !painter.testRenderHint(QPainter::Antialiasing) &&

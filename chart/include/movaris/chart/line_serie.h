@@ -76,6 +76,8 @@ class CChartLineSerie : public CChartXYSerie {
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).
   PolylineBuilder::Reduction reduction(unsigned points, int columns) const;
+  // Whether point i's key lies on the plot's pixels (of an ordered store).
+  bool key_on_plot(unsigned i) const;
   // The points and the axes a drawing is made from.
   LineBasis basis() const;
   // The runs of at least two points from `begin` on that the axes have a place for.

@@ -27,6 +27,8 @@ namespace movaris::chart {
 // antialiasing, the case the thin drawing reproduces. The image must be
 // the painter's plain target (plain_image_target) and the clip a rectangle.
 bool draws_thin_line(const QPainter& painter, const QImage& image);
+// The same once the painter's pen is `pen`.
+bool draws_thin_line(const QPainter& painter, const QPen& pen, const QImage& image);
 
 // The last segment of a thin drawing, for a later drawing that goes on from
 // its last vertex: the stroke's state before the segment and the pixels it

@@ -102,6 +102,40 @@ QPen solid(QPen pen) {
 
 }  // namespace
 
+void StrokeTail::note(const QLineF* dashes, std::size_t n) {
+  if (n == 0) return;
+  // Where the stroke draws a dash as on its own, so that drawing it again
+  // from there paints nothing it did not paint: it starts apart from the
+  // dash before it, or turns from that one's way and runs two pixels or
+  // more (the stroke then moves none of its pixels).
+  const auto starts_afresh = [](const QLineF& before, const QLineF& dash) {
+    if (Dasher::starts_apart(before, dash.p1())) return true;
+    const auto way = [](const QLineF& line) {
+      const double dx = line.dx();
+      const double dy = line.dy();
+      const bool steep = std::abs(dx) < std::abs(dy);
+      return std::pair{std::abs(std::abs(dx) - std::abs(dy)) > 1.0 / 32, (steep ? 2 : 0) + ((steep ? dy : dx) > 0)};
+    };
+    const auto [clear_before, way_before] = way(before);
+    const auto [clear, way_now] = way(dash);
+    return clear_before && clear && way_before != way_now && std::max(std::abs(dash.dx()), std::abs(dash.dy())) >= 2;
+  };
+  std::size_t from = n - 1;
+  while (from > 0 && n - from < kMost && !starts_afresh(dashes[from - 1], dashes[from])) --from;
+  const bool afresh = from > 0 ? starts_afresh(dashes[from - 1], dashes[from])
+                               : dashes_.empty() || starts_afresh(dashes_.back(), dashes[0]);
+  if (afresh) {
+    dashes_.assign(dashes + from, dashes + n);
+    return;
+  }
+  if (from == 0) dashes_.insert(dashes_.end(), dashes, dashes + n);  // goes on from the dashes before
+  if (from == 0 && dashes_.size() <= kMost) return;
+  // None within reach: the last few, after which the stroke has all but
+  // surely settled where it stood in the drawing.
+  if (from > 0) dashes_.assign(dashes + n - std::min(n, kSettle), dashes + n);
+  if (dashes_.size() > kSettle) dashes_.erase(dashes_.begin(), dashes_.end() - static_cast<long>(kSettle));
+}
+
 std::vector<double> dash_pattern_of(const QPen& pen) {
   if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen) return {};
   std::vector<double> pattern;
@@ -123,6 +157,25 @@ void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, cons
   painter.setPen(solid(pen));
   give_dashes(lines, dasher, pen, clip, coverage_area, [&painter](const QLineF* batch, std::size_t n) {
     painter.drawLines(batch, static_cast<int>(n));
+    clear_upper_vector_state();  // the dashes go on being computed
+  });
+}
+
+void DashedLine::draw_next(QPainter& painter, const Polylines& lines, const QPen& pen, const QRect& clip,
+                           const std::optional<QRect>& coverage_area) {
+  painter.setPen(solid(pen));
+  // The first batch goes on in one stroke from the last dashes drawn.
+  bool first = true;
+  give_dashes(lines, dasher_, pen, clip, coverage_area, [&](const QLineF* batch, std::size_t n) {
+    if (first && !tail_.dashes().empty()) {
+      std::vector<QLineF> joined = tail_.dashes();
+      joined.insert(joined.end(), batch, batch + n);
+      painter.drawLines(joined.data(), static_cast<int>(joined.size()));
+    } else {
+      painter.drawLines(batch, static_cast<int>(n));
+    }
+    first = false;
+    tail_.note(batch, n);
     clear_upper_vector_state();  // the dashes go on being computed
   });
 }
@@ -149,8 +202,9 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
     kept_pixels_.reset();
     if (source.coverage_area) {
       kept_pixels_ = PaintedRuns::of_drawing(*line_image, clip, solid(pen), [&](QPainter& blank) {
-        give_dashes(lines, dasher_, pen, clip, source.coverage_area, [&blank](const QLineF* batch, std::size_t n) {
+        give_dashes(lines, dasher_, pen, clip, source.coverage_area, [&](const QLineF* batch, std::size_t n) {
           blank.drawLines(batch, static_cast<int>(n));
+          tail_.note(batch, n);
           clear_upper_vector_state();  // the dashes go on being computed
         });
       });
@@ -160,6 +214,7 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
       bool keeping = true;
       painter.setPen(solid(pen));
       give_dashes(lines, dasher_, pen, clip, std::nullopt, [&](const QLineF* batch, std::size_t n) {
+        tail_.note(batch, n);
         if (keeping && kept_dashes_.size() + n <= most) {
           kept_dashes_.insert(kept_dashes_.end(), batch, batch + n);
           return;
@@ -175,9 +230,11 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
       if (!keeping) return;
     }
     dasher_after_kept_ = dasher_;
+    tail_after_kept_ = tail_;
     kept_ = std::move(source);
   }
   dasher_ = dasher_after_kept_;
+  tail_ = tail_after_kept_;
   if (kept_pixels_) {
     kept_pixels_->write(*line_image, pen.color().rgba());
   } else {

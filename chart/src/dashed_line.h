@@ -4,7 +4,8 @@
 // where the last drawing left them. A full redraw keeps what it drew: the
 // dashes, or onto a plain image the pixels they painted (a noisy line has
 // millions of short dashes), and draws them again while the polylines, the
-// pattern and the image stay the same.
+// pattern and the image stay the same. Appended dashes are drawn in one
+// stroke with the last dashes drawn before them, as in one drawing.
 #pragma once
 
 #include <QImage>
@@ -40,17 +41,36 @@ std::optional<QRect> dash_coverage_area(const QPainter& painter, const QImage* p
 void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, const QPen& pen, const QRect& clip,
                  const std::optional<QRect>& coverage_area);
 
+// The last dashes of a drawing from the last place where one starts apart
+// from the dash before it: the raster engine places a dash's first pixel by
+// where the dash before it in the same stroke ended, so dashes that go on
+// from these are drawn in one stroke with them. Where no such place comes
+// within kMost dashes, the last kSettle are kept.
+class StrokeTail {
+ public:
+  void note(const QLineF* dashes, std::size_t n);
+  void clear() { dashes_.clear(); }
+  const std::vector<QLineF>& dashes() const { return dashes_; }
+
+  static constexpr std::size_t kMost = 256;
+  static constexpr std::size_t kSettle = 32;
+
+ private:
+  std::vector<QLineF> dashes_;
+};
+
 class DashedLine {
  public:
   // Starts the pattern afresh.
-  void restart(std::vector<double> pattern) { dasher_ = Dasher(std::move(pattern)); }
+  void restart(std::vector<double> pattern) {
+    dasher_ = Dasher(std::move(pattern));
+    tail_.clear();
+  }
   const std::vector<double>& pattern() const { return dasher_.pattern(); }
 
   // Appended segments: their dashes go on where the last drawing left the pattern.
   void draw_next(QPainter& painter, const Polylines& lines, const QPen& pen, const QRect& clip,
-                 const std::optional<QRect>& coverage_area) {
-    draw_dashes(painter, lines, dasher_, pen, clip, coverage_area);
-  }
+                 const std::optional<QRect>& coverage_area);
   // A full redraw from where restart() left the pattern. `lines_generation`
   // names the polylines (KeptPolylines::generation); `line_image` is the
   // painter's plain target or null, `clip` its clip rectangle.
@@ -77,8 +97,11 @@ class DashedLine {
   std::optional<Source> kept_;
   std::vector<QLineF> kept_dashes_;
   std::optional<PaintedRuns> kept_pixels_;
-  // The pattern as the kept dashes left it.
+  // The pattern as the kept dashes left it, and their tail.
   Dasher dasher_after_kept_;
+  StrokeTail tail_after_kept_;
+  // The last dashes drawn.
+  StrokeTail tail_;
 };
 
 }  // namespace movaris::chart

@@ -21,6 +21,7 @@ class KeptPolylines {
     unsigned last = 0;
     PolylineBuilder::Reduction reduction = PolylineBuilder::kKeepAll;
     ChartRect clip;
+    bool wide_pen = false;
     bool operator==(const Source&) const = default;
   };
 

@@ -726,9 +726,7 @@ class Dasher::Batcher {
       held_.erase(held_.begin(), held_.end() - 1);
     }
   }
-  static bool apart(const QLineF& before, QPointF start) {
-    return std::abs(start.x() - before.x2()) >= 3 || std::abs(start.y() - before.y2()) >= 3;
-  }
+  static bool apart(const QLineF& before, QPointF start) { return starts_apart(before, start); }
   void pass(std::size_t end) {
     batch_(held_.data(), end);
     held_.erase(held_.begin(), held_.begin() + static_cast<long>(end));

@@ -9,8 +9,10 @@
 #include "dashed_line.h"
 #include "kept_polylines.h"
 #include "line_basis.h"
+#include "line_end_pixels.h"
 #include "movaris/chart/chart_host.h"
 #include "movaris/chart/drawing.h"
+#include "movaris/chart/thin_line_drawing.h"
 #include "smooth_line.h"
 #include "solid_line.h"
 #include "vector_state.h"
@@ -29,7 +31,8 @@ CChartLineSerie::CChartLineSerie(ChartHost* chart)
       kept_polylines_(std::make_unique<KeptPolylines>()),
       dashed_(std::make_unique<DashedLine>()),
       solid_(std::make_unique<SolidLine>()),
-      smooth_line_(std::make_unique<SmoothLine>()) {}
+      smooth_line_(std::make_unique<SmoothLine>()),
+      painted_end_(std::make_unique<LineEndPixels>()) {}
 
 CChartLineSerie::~CChartLineSerie() = default;
 
@@ -53,8 +56,10 @@ QPen CChartLineSerie::pen(COLORREF colour) const { return series_pen(colour, pen
 Polylines CChartLineSerie::polylines(unsigned first, unsigned last, PolylineBuilder::Reduction reduction,
                                      Polylines spare) const {
   clear_upper_vector_state();
-  // The clip lies within any device the series draws on.
-  PolylineBuilder builder(reduction, clipping_rect().to_qrect());
+  // The clip lies within any device the series draws on. A wide pen keeps
+  // the straight runs of its columns: where a run ends on the edge of its
+  // round join, a merged run may tip a pixel there the other way.
+  PolylineBuilder builder(reduction, pen_width_ <= 1 ? clipping_rect().to_qrect() : QRect());
   builder.reuse(std::move(spare));
   const CChartAxis* horizontal = horizontal_axis();
   const CChartAxis* vertical = vertical_axis();
@@ -192,6 +197,7 @@ std::vector<std::vector<QPointF>> CChartLineSerie::bezier_runs() const {
 
 void CChartLineSerie::draw_all(QPainter& painter) {
   solid_->forget();
+  painted_end_->forget();
   if (!is_visible() || !painter.isActive()) return;
   unsigned first = 0;
   unsigned last = 0;
@@ -221,6 +227,7 @@ void CChartLineSerie::draw_straight(QPainter& painter, unsigned first, unsigned 
   source.last = last;
   source.reduction = reduction(last - first + 1, clipping_rect().width());
   source.clip = clipping_rect();
+  source.wide_pen = pen_width_ > 1;
   const Polylines& lines = kept_polylines_->of(source, [&](Polylines spare) {
     if (store_.order() == kOrderByHorizontal && holds_runs_per_column(first, last)) store_.update_value_blocks();
     return polylines(first, last, source.reduction, std::move(spare));
@@ -243,6 +250,7 @@ void CChartLineSerie::draw_straight(QPainter& painter, unsigned first, unsigned 
   // Over a shadow the line goes through the painter.
   QImage* line_image = has_shadow() ? nullptr : plain_image;
   if (pattern.empty()) {
+    if (!has_shadow()) note_painted_end(painter, lines, line_pen, line_image, clip);
     solid_->draw(painter, lines, line_pen, line_image, clip);
   } else {
     dashed_->draw_again(painter, lines, kept_polylines_->generation(), line_pen, line_image, clip);
@@ -271,7 +279,15 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
     return;
   }
   if (!painter.isActive() || store_.count() < 2 || chart() == nullptr) return;
-  const unsigned first = last_drawn_index_;
+  // Appended points go on from the point a full redraw would start at, not
+  // from points before it that it leaves out (drawn before the line reached
+  // the plot).
+  unsigned first = last_drawn_index_;
+  unsigned drawn_first = 0;
+  unsigned drawn_last = 0;
+  if (store_.order() != kNoOrder && !key_on_plot(first) && drawn_range(&drawn_first, &drawn_last)) {
+    first = std::max(first, drawn_first);
+  }
   const unsigned last = store_.count() - 1;
   if (first >= last) return;
   // The plot with its last column and row, as the full redraw clips.
@@ -290,11 +306,67 @@ void CChartLineSerie::draw_new_points(QPainter& painter) {
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(clip.to_qrect(), Qt::IntersectClip);
   if (pattern.empty()) {
+    // The end drawn before, put back once the new segments are drawn.
+    QImage* image = scaled_image_target(painter);
+    std::optional<LineEndPixels> drawn_end;
+    if (image != nullptr && !lines.vertices.empty() && painted_end_->ends_at(*image, lines.vertices.front())) {
+      drawn_end = std::move(*painted_end_);
+      drawn_end->put_back(*image);  // before noting the new end, which may overlap it
+    }
+    note_painted_end(painter, lines, line_pen, plain_image, clip.to_qrect());
     solid_->draw_next(painter, lines, line_pen, plain_image, clip.to_qrect());
+    if (drawn_end) redraw_around(painter, drawn_end->put_back(*image), line_pen, clip.to_qrect());
   } else {
     dashed_->draw_next(painter, lines, line_pen, clip.to_qrect(),
                        dash_coverage_area(painter, plain_image, line_pen, clipping_rect().to_qrect()));
   }
+  painter.restore();
+}
+
+bool CChartLineSerie::key_on_plot(unsigned i) const {
+  const CChartAxis* axis = store_.order() == kOrderByHorizontal ? horizontal_axis() : vertical_axis();
+  if (axis == nullptr || i >= store_.count()) return false;
+  const double key = store_.key(store_[i]);
+  double pixel = 0;
+  axis->values_to_exact_pixels(&key, 1, &pixel);
+  return pixel >= std::min(axis->start_pixel(), axis->end_pixel()) &&
+         pixel <= std::max(axis->start_pixel(), axis->end_pixel());
+}
+
+void CChartLineSerie::note_painted_end(QPainter& painter, const Polylines& lines, const QPen& line_pen,
+                                       QImage* plain_image, const QRect& clip) {
+  painted_end_->forget();
+  if (plain_image != nullptr && draws_thin_line(painter, line_pen, *plain_image)) return;  // takes its own end back
+  QImage* image = scaled_image_target(painter);
+  // Only a line ordered by its key can be drawn again around a place.
+  if (image == nullptr || lines.vertices.empty() || store_.order() == kNoOrder ||
+      (!lines.cuts.empty() && lines.cuts.back().first + 1 == lines.vertices.size())) {
+    return;
+  }
+  painted_end_->save(*image, lines.vertices.back(), pen_width_ / 2 + 2, clip);
+}
+
+void CChartLineSerie::redraw_around(QPainter& painter, const QRect& area, const QPen& line_pen, const QRect& clip) {
+  // The points whose segments or caps reach into the area, and one more
+  // on either side, whose caps then lie outside it.
+  const bool by_x = store_.order() == kOrderByHorizontal;
+  const int reach = pen_width_ / 2 + 2;
+  const int low = (by_x ? area.left() : area.top()) - reach;
+  const int high = (by_x ? area.right() : area.bottom()) + reach;
+  unsigned first = 0;
+  unsigned last = store_.count() - 1;
+  unsigned drawn_first = 0;
+  unsigned drawn_last = 0;
+  if (!drawn_range(&drawn_first, &drawn_last)) return;
+  if (!narrow_by_key_pixels(by_x, low, high, 1, &first, &last)) return;
+  first = std::max(first, drawn_first);
+  last = std::min(last, drawn_last);
+  if (first >= last) return;
+  // Reduced as the full redraw reduces the line, to the same vertices.
+  const Polylines around = polylines(first, last, reduction(drawn_last - drawn_first + 1, clipping_rect().width()));
+  painter.save();
+  painter.setClipRect(area & clip, Qt::IntersectClip);
+  draw_solid_polylines(painter, around, line_pen, nullptr, area & clip);
   painter.restore();
 }
 

@@ -17,7 +17,7 @@ namespace movaris::chart {
 namespace {
 
 // The raster engine's one-pixel stroke of a polyline whose vertices are
-// whole pixels inside the device: in 26.6 fixed point, each segment walks
+// whole pixels: in 26.6 fixed point, each segment walks
 // its major axis a pixel at a time and steps the minor one in 16.16; a
 // capped end reaches half a pixel further; and each segment adjusts its
 // first pixel by the last pixel and the direction of the segment before
@@ -25,7 +25,8 @@ namespace {
 class Stroke {
  public:
   Stroke(QImage& image, const QRect& clip, QRgb colour)
-      : clip_(clip & image.rect()),
+      : device_(image.rect()),
+        clip_(clip & image.rect()),
         pixels_(reinterpret_cast<QRgb*>(image.bits())),
         stride_(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))),
         colour_(colour) {}
@@ -82,12 +83,89 @@ class Stroke {
   static int swap_caps(int caps) { return ((caps & kCapBegin) << 1) | ((caps & kCapEnd) >> 1); }
 
   void segment(QPoint from, QPoint to, int caps) {
-    const int dx = std::abs(to.x() - from.x());
-    const int dy = std::abs(to.y() - from.y());
+    if (within_bounds(from) && within_bounds(to)) {
+      fixed_segment(from.x() * 64, from.y() * 64, to.x() * 64, to.y() * 64, caps);
+      return;
+    }
+    double x1 = from.x();
+    double y1 = from.y();
+    double x2 = to.x();
+    double y2 = to.y();
+    if (!clip_to_bounds(x1, y1, x2, y2)) return;
+    fixed_segment(static_cast<int>(x1 * 64), static_cast<int>(y1 * 64), static_cast<int>(x2 * 64),
+                  static_cast<int>(y2 * 64), caps);
+  }
+
+  // The stroke's bounds: a pixel beyond the device on either side.
+  bool within_bounds(QPoint p) const {
+    return p.x() >= -1 && p.x() <= device_.width() + 1 && p.y() >= -1 && p.y() <= device_.height() + 1;
+  }
+
+  // Cuts a segment at the bounds in floating point, each end along x and
+  // then along y, as the stroke does; false where nothing of it is left. A
+  // cut end leaves the next segment without a pixel to adjust its start by.
+  bool clip_to_bounds(double& x1, double& y1, double& x2, double& y2) {
+    const double low_x = -1;
+    const double high_x = device_.width() + 1;
+    const double low_y = -1;
+    const double high_y = device_.height() + 1;
+    const auto cut_start = [](double& a1, double& b1, double a2, double b2, double at) {
+      b1 += (b2 - b1) / (a2 - a1) * (at - a1);
+      a1 = at;
+    };
+    const auto cut_end = [](double a1, double b1, double& a2, double& b2, double at) {
+      b2 += (b2 - b1) / (a2 - a1) * (at - a2);
+      a2 = at;
+    };
+    bool kept = true;
+    if (x1 < low_x) {
+      if (x2 <= low_x)
+        kept = false;
+      else
+        cut_start(x1, y1, x2, y2, low_x);
+    } else if (x1 > high_x) {
+      if (x2 >= high_x)
+        kept = false;
+      else
+        cut_start(x1, y1, x2, y2, high_x);
+    }
+    if (kept && x2 < low_x) {
+      last_.setX(INT_MIN);
+      cut_end(x1, y1, x2, y2, low_x);
+    } else if (kept && x2 > high_x) {
+      last_.setX(INT_MIN);
+      cut_end(x1, y1, x2, y2, high_x);
+    }
+    if (kept && y1 < low_y) {
+      if (y2 <= low_y)
+        kept = false;
+      else
+        cut_start(y1, x1, y2, x2, low_y);
+    } else if (kept && y1 > high_y) {
+      if (y2 >= high_y)
+        kept = false;
+      else
+        cut_start(y1, x1, y2, x2, high_y);
+    }
+    if (kept && y2 < low_y) {
+      last_.setX(INT_MIN);
+      cut_end(y1, x1, y2, x2, low_y);
+    } else if (kept && y2 > high_y) {
+      last_.setX(INT_MIN);
+      cut_end(y1, x1, y2, x2, high_y);
+    }
+    if (!kept) last_.setX(INT_MIN);
+    return kept;
+  }
+
+  // A segment between points in 26.6 fixed point.
+  void fixed_segment(int x1, int y1, int x2, int y2, int caps) {
+    const int dx = std::abs(x2 - x1);
+    const int dy = std::abs(y2 - y1);
     if (dx < dy) {
-      walk<true>(from.x() * 64, from.y() * 64, to.x() * 64, to.y() * 64, caps);
+      walk<true>(x1, y1, x2, y2, caps);
     } else if (dx != 0) {
-      walk<false>(from.y() * 64, from.x() * 64, to.y() * 64, to.x() * 64, caps);
+      walk<false>(y1, x1, y2, x2, caps);
     }
   }
 
@@ -119,7 +197,8 @@ class Stroke {
     int at = (major1 + 32) >> 6;
     int stop = (major2 + 32) >> 6;
     const int round = increment > 0 ? 32 : 0;
-    if ((caps & kCapBegin) && had_last && last.major == at + 1) ++at;
+    // Asked of the row alone: a cut end forgets only the column.
+    if ((caps & kCapBegin) && last.major == at + 1) ++at;
     if (at != stop) {
       minor += (std::int64_t{at} * (1 << 6) + round - major1) * increment >> 6;
       Pixel first{at, static_cast<int>(minor >> 16)};
@@ -201,6 +280,7 @@ class Stroke {
     }
   }
 
+  QRect device_;
   QRect clip_;
   QRgb* pixels_;
   qsizetype stride_;
@@ -214,7 +294,10 @@ class Stroke {
 }  // namespace
 
 bool draws_thin_line(const QPainter& painter, const QImage& image) {
-  const QPen& pen = painter.pen();
+  return draws_thin_line(painter, painter.pen(), image);
+}
+
+bool draws_thin_line(const QPainter& painter, const QPen& pen, const QImage& image) {
   const QImage::Format format = image.format();
   return pen.style() == Qt::SolidLine && pen.widthF() <= 1 && pen.brush().style() == Qt::SolidPattern &&
          pen.color().alpha() == 255 && !painter.testRenderHint(QPainter::Antialiasing) &&
@@ -238,16 +321,13 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
   ThinLineEnd last;
   bool noted = false;
   const bool caps = painter.pen().capStyle() != Qt::FlatCap;
-  const int width = image.width();
-  const int height = image.height();
-  const auto on_device = [&](const QPoint& p) { return p.x() >= 0 && p.x() < width && p.y() >= 0 && p.y() < height; };
   for (std::size_t k = 0; k < lines.count(); ++k) {
     const QPoint* v = lines.vertices.data() + lines.begin_of(k);
     const std::size_t n = lines.end_of(k) - lines.begin_of(k);
     ThinLineEnd* note = end != nullptr && k + 1 == lines.count() ? &last : nullptr;
     // The end's segment taken back and drawn again, then on, as one
     // polyline with the one drawn before; unless the whole is closed.
-    if (k == 0 && before && before->start != v[n - 1] && std::all_of(v, v + n, on_device)) {
+    if (k == 0 && before && before->start != v[n - 1]) {
       std::vector<QPoint> on{before->from};
       on.insert(on.end(), v, v + n);
       stroke.take_back(*before);
@@ -255,12 +335,12 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
       noted = note != nullptr;
       continue;
     }
-    // The stroke cuts segments at the device's edges, and strokes a closed
+    // Cut polylines lie between pixels, and the stroke strokes a closed
     // polyline from its last segment without caps: those it draws itself.
     if (lines.has_cut(k)) {
       const std::vector<QPointF> exact = lines.exact(k);
       painter.drawPolyline(exact.data(), static_cast<int>(exact.size()));
-    } else if (n < 2 || v[0] == v[n - 1] || !std::all_of(v, v + n, on_device)) {
+    } else if (n < 2 || v[0] == v[n - 1]) {
       painter.drawPolyline(v, static_cast<int>(n));
     } else {
       stroke.polyline(v, n, caps, note);

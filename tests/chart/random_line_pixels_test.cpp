@@ -190,6 +190,7 @@ const LineSetup kReducedSetups[] = {
     {"pen 3 wide, inverted x", true, false, false, 1, 3},
     {"pen 4 wide, logarithmic", false, false, true, 1, 4},
     {"pen 5 wide, pixel ratio 2", false, true, false, 2, 5},
+    {"pen 5 wide, pixel ratio 2, logarithmic", false, false, true, 2, 5},
     {"dashed, dense", false, false, false, 1, 1, 1, 4000},
     {"dash-dot-dotted, dense, pixel ratio 2", false, false, false, 2, 1, 4, 4000},
     {"dashed, dense, pen 3 wide", false, false, false, 1, 3, 1, 4000},
@@ -326,23 +327,14 @@ const AppendSetup kAppendSetups[] = {
     {"dashed, pixel ratio 2", false, false, false, 2, 1, 1},
     {"dashed, pen 3 wide, past the plot", false, false, false, 1, 3, 1, true},
     {"dash-dot-dotted, pen 5 wide, pixel ratio 2, past the plot", false, true, false, 2, 5, 4, true},
-};
-
-// Not exact yet: a thin line whose polyline reaches off the image (drawn
-// by the painter, whose end cannot be taken back), a thin dashed line
-// (1 pixel at a dash's end in about 40 % of lines), and a wide pen at
-// pixel ratio 2 on a logarithmic axis (1 pixel in about 8 %).
-const AppendSetup kAppendSetupsToMend[] = {
-    {"thin, past the plot", false, false, false, 1, 1, 0, true},
-    {"thin, pixel ratio 2, past the plot", true, false, false, 2, 1, 0, true},
-    {"pen 5 wide, pixel ratio 2, logarithmic", false, false, true, 2, 5},
     {"dashed", false, false, false, 1, 1, 1},
     {"dotted, inverted x", true, false, false, 1, 1, 2},
     {"dash-dotted, logarithmic", false, false, true, 1, 1, 3},
+    {"thin, past the plot", false, false, false, 1, 1, 0, true},
+    {"thin, pixel ratio 2, past the plot", true, false, false, 2, 1, 0, true},
+    {"pen 5 wide, pixel ratio 2, logarithmic", false, false, true, 2, 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Setups, AppendedLine, ::testing::ValuesIn(kAppendSetups), setup_name<AppendSetup>);
-INSTANTIATE_TEST_SUITE_P(DISABLED_SetupsToMend, AppendedLine, ::testing::ValuesIn(kAppendSetupsToMend),
-                         setup_name<AppendSetup>);
 
 }  // namespace

@@ -143,10 +143,21 @@ INSTANTIATE_TEST_SUITE_P(Lines, ThinLine, ::testing::ValuesIn(thin_cases()), cas
 
 // Polylines that wander in every direction, steep and flat, with steps
 // from none to long, turning back on themselves: every way one segment
-// follows another.
-TEST(ThinLineAnyDirection, PaintsThePixelsOfThePolylines) {
+// follows another. They reach off the image on every side, now and then
+// far, where the stroke cuts them at its bounds; the clip lies inside the
+// image or is the whole of it, so the pixels at its edges count too.
+struct AnyDirectionCase {
+  const char* name;
+  QRect clip;
+  // How often a step goes far off the image.
+  double far_steps;
+};
+
+class ThinLineAnyDirection : public ::testing::TestWithParam<AnyDirectionCase> {};
+
+TEST_P(ThinLineAnyDirection, PaintsThePixelsOfThePolylines) {
   constexpr int kSize = 120;
-  const QRect clip(10, 7, 96, 100);
+  const QRect clip = GetParam().clip;
   QImage expected(kSize, kSize, QImage::Format_RGB32);
   QImage drawn(kSize, kSize, QImage::Format_RGB32);
   Random random{12345};
@@ -156,7 +167,8 @@ TEST(ThinLineAnyDirection, PaintsThePixelsOfThePolylines) {
     std::vector<QPoint> vertices{QPoint(random.below(kSize + 10) - 5, random.below(kSize + 10) - 5)};
     const int n = 2 + random.below(12);
     while (static_cast<int>(vertices.size()) < n) {
-      const QPoint step(random.below(2 * reach + 1) - reach, random.below(2 * reach + 1) - reach);
+      const int step_reach = random.uniform() < GetParam().far_steps ? 3000 : reach;
+      const QPoint step(random.below(2 * step_reach + 1) - step_reach, random.below(2 * step_reach + 1) - step_reach);
       if (step != QPoint()) vertices.push_back(vertices.back() + step);
     }
     const QPen pen = mc::series_pen(0x40C020u + static_cast<unsigned>(line), 1, 0, false);
@@ -183,5 +195,20 @@ TEST(ThinLineAnyDirection, PaintsThePixelsOfThePolylines) {
   }
   EXPECT_EQ(differing, 0);
 }
+
+const AnyDirectionCase kAnyDirectionCases[] = {
+    {"clip inside", QRect(10, 7, 96, 100), 0},
+    {"clip inside, far steps", QRect(10, 7, 96, 100), 0.1},
+    {"whole image", QRect(0, 0, 120, 120), 0},
+    {"whole image, far steps", QRect(0, 0, 120, 120), 0.1},
+};
+
+std::string any_direction_name(const ::testing::TestParamInfo<AnyDirectionCase>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ThinLineAnyDirection, ::testing::ValuesIn(kAnyDirectionCases), any_direction_name);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -270,6 +271,11 @@ class Dasher {
 
   static constexpr std::size_t kBatch = 4096;
   static constexpr std::size_t kMostHeld = 16 * kBatch;
+  // Whether a dash that starts at `start` lies well apart from the end of
+  // the dash before it: the stroke then places it as if drawn on its own.
+  static bool starts_apart(const QLineF& before, QPointF start) {
+    return std::abs(start.x() - before.x2()) >= 3 || std::abs(start.y() - before.y2()) >= 3;
+  }
 
  private:
   // Collects the dashes of one call and hands them out in batches.

@@ -21,6 +21,7 @@ namespace movaris::chart {
 
 class DashedLine;
 class KeptPolylines;
+class LineEndPixels;
 class SmoothLine;
 class SolidLine;
 struct LineBasis;
@@ -75,6 +76,8 @@ class CChartLineSerie : public CChartXYSerie {
   // With more points than columns: a solid line is reduced by pixel
   // columns, a dashed one by straight runs (both keep the picture).
   PolylineBuilder::Reduction reduction(unsigned points, int columns) const;
+  // Whether point i's key lies on the plot's pixels (of an ordered store).
+  bool key_on_plot(unsigned i) const;
   // The points and the axes a drawing is made from.
   LineBasis basis() const;
   // The runs of at least two points from `begin` on that the axes have a place for.
@@ -87,6 +90,14 @@ class CChartLineSerie : public CChartXYSerie {
   // Appended to a smooth curve: the segments whose control points the new
   // points move by any visible amount, drawn over the curve as it was.
   void draw_smooth_tail(QPainter& painter);
+  // Before a solid line that the painter draws (not thin onto the image's
+  // pixels) goes on from the polylines' first vertex: the pixels its end
+  // was drawn over are noted. After: where the drawing went on from the
+  // last end, those are put back and the line drawn there again from the
+  // points around it, as one drawing of the whole line draws it.
+  void note_painted_end(QPainter& painter, const Polylines& lines, const QPen& line_pen, QImage* plain_image,
+                        const QRect& clip);
+  void redraw_around(QPainter& painter, const QRect& area, const QPen& line_pen, const QRect& clip);
 
   int pen_width_ = 1;
   int pen_style_ = 0;
@@ -96,6 +107,7 @@ class CChartLineSerie : public CChartXYSerie {
   std::unique_ptr<DashedLine> dashed_;
   std::unique_ptr<SolidLine> solid_;
   std::unique_ptr<SmoothLine> smooth_line_;
+  std::unique_ptr<LineEndPixels> painted_end_;
 };
 
 }  // namespace movaris::chart

@@ -2,11 +2,12 @@
 // raster engine's one-pixel stroke gives its polylines, for less work: the
 // painter's stroke goes through its span and clip machinery for every row
 // of a segment, and a noisy line goes up and down each pixel column
-// several times. Polylines whose vertices all lie inside the image are
-// walked here with the stroke's own fixed-point steps, caps and rules for
-// where one segment meets the next; the rest (cut at the device's edges,
-// closed, or a single point) still go to the painter. The tests compare
-// every drawing with the same polylines drawn by QPainter.
+// several times. Polylines are walked here with the stroke's own
+// fixed-point steps, caps and rules for where one segment meets the next,
+// segments that reach off the image cut at its bounds as the stroke cuts
+// them; the rest (cut at the pixel limit, closed, or a single point) still
+// go to the painter. The tests compare every drawing with the same
+// polylines drawn by QPainter.
 // Used by the line series on the UI thread.
 #pragma once
 
@@ -26,6 +27,8 @@ namespace movaris::chart {
 // antialiasing, the case the thin drawing reproduces. The image must be
 // the painter's plain target (plain_image_target) and the clip a rectangle.
 bool draws_thin_line(const QPainter& painter, const QImage& image);
+// The same once the painter's pen is `pen`.
+bool draws_thin_line(const QPainter& painter, const QPen& pen, const QImage& image);
 
 // The last segment of a thin drawing, for a later drawing that goes on from
 // its last vertex: the stroke's state before the segment and the pixels it

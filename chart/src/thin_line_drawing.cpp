@@ -117,43 +117,25 @@ class Stroke {
       b2 += (b2 - b1) / (a2 - a1) * (at - a2);
       a2 = at;
     };
-    bool kept = true;
-    if (x1 < low_x) {
-      if (x2 <= low_x)
-        kept = false;
-      else
-        cut_start(x1, y1, x2, y2, low_x);
-    } else if (x1 > high_x) {
-      if (x2 >= high_x)
-        kept = false;
-      else
-        cut_start(x1, y1, x2, y2, high_x);
-    }
-    if (kept && x2 < low_x) {
-      last_.setX(INT_MIN);
-      cut_end(x1, y1, x2, y2, low_x);
-    } else if (kept && x2 > high_x) {
-      last_.setX(INT_MIN);
-      cut_end(x1, y1, x2, y2, high_x);
-    }
-    if (kept && y1 < low_y) {
-      if (y2 <= low_y)
-        kept = false;
-      else
-        cut_start(y1, x1, y2, x2, low_y);
-    } else if (kept && y1 > high_y) {
-      if (y2 >= high_y)
-        kept = false;
-      else
-        cut_start(y1, x1, y2, x2, high_y);
-    }
-    if (kept && y2 < low_y) {
-      last_.setX(INT_MIN);
-      cut_end(y1, x1, y2, x2, low_y);
-    } else if (kept && y2 > high_y) {
-      last_.setX(INT_MIN);
-      cut_end(y1, x1, y2, x2, high_y);
-    }
+    // Along a, with b following; false where the segment lies wholly beyond.
+    const auto cut_along = [&](double& a1, double& b1, double& a2, double& b2, double low, double high) {
+      if (a1 < low) {
+        if (a2 <= low) return false;
+        cut_start(a1, b1, a2, b2, low);
+      } else if (a1 > high) {
+        if (a2 >= high) return false;
+        cut_start(a1, b1, a2, b2, high);
+      }
+      if (a2 < low) {
+        last_.setX(INT_MIN);
+        cut_end(a1, b1, a2, b2, low);
+      } else if (a2 > high) {
+        last_.setX(INT_MIN);
+        cut_end(a1, b1, a2, b2, high);
+      }
+      return true;
+    };
+    const bool kept = cut_along(x1, y1, x2, y2, low_x, high_x) && cut_along(y1, x1, y2, x2, low_y, high_y);
     if (!kept) last_.setX(INT_MIN);
     return kept;
   }

@@ -12,12 +12,11 @@ ModalLoops& modal_loops() {
   // all_returned is posted to the instance's thread: it lives on the
   // windows' thread whichever thread asked for it first, or a first call
   // from a thread that then ends would leave every later close waiting.
-  static const bool on_windows_thread = [] {
+  [[maybe_unused]] static const bool on_windows_thread = [] {
     const QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr) loops.moveToThread(application->thread());
     return true;
   }();
-  (void)on_windows_thread;
   return loops;
 }
 

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
 #include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "movaris/chart/chart_window.h"
 
@@ -55,6 +59,10 @@ class CountingChart : public movaris::chart::CChartWindow {
 void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std::map<std::string, QSize> extents = {});
 
 movaris::chart::COLORREF pixel(const QImage& image, int x, int y);
+// The dashes of `pen` along the whole of every run, drawn at once with the
+// pen's caps: what the painter's own dashing of those polylines gives.
+void draw_reference_dashes(QPainter& painter, const std::vector<QPolygon>& runs, const QPen& pen);
+
 // Saves a render for people to look at under MOVARIS_SCREENSHOT_DIR.
 void save_screenshot(const QImage& image, const std::string& name);
 

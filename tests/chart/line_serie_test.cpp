@@ -549,18 +549,7 @@ class LinePixels : public ::testing::TestWithParam<LineCase> {
     painter.setClipRect(series->clipping_rect().to_qrect());
     const QPen dashed = mc::series_pen(series->colour(), series->pen_width(), series->pen_style(), true);
     if (dashed.style() != Qt::SolidLine) {
-      mc::Polylines lines;
-      for (const QPolygon& run : series->visible_polylines()) {
-        lines.starts.push_back(lines.vertices.size());
-        lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
-      }
-      std::vector<double> pattern;
-      for (const qreal length : dashed.dashPattern()) pattern.push_back(length * dashed.widthF());
-      const std::vector<QLineF> dashes = mc::Dasher(pattern).dashes(lines);
-      QPen solid = dashed;
-      solid.setStyle(Qt::SolidLine);
-      painter.setPen(solid);
-      painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+      chart_test::draw_reference_dashes(painter, series->visible_polylines(), dashed);
       return image;
     }
     painter.setPen(mc::series_pen(series->colour(), series->pen_width(), 0, false));

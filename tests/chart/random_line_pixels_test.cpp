@@ -138,20 +138,7 @@ class ReducedLine : public ::testing::TestWithParam<LineSetup> {
       for (const QPolygon& run : runs) painter.drawPolyline(run);
       return image;
     }
-    // The dashes along the whole of every polyline, drawn at once with the
-    // pen's caps.
-    mc::Polylines lines;
-    for (const QPolygon& run : runs) {
-      lines.starts.push_back(lines.vertices.size());
-      lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
-    }
-    std::vector<double> pattern;
-    for (const qreal length : pen.dashPattern()) pattern.push_back(length * pen.widthF());
-    const std::vector<QLineF> dashes = mc::Dasher(pattern).dashes(lines);
-    QPen solid = pen;
-    solid.setStyle(Qt::SolidLine);
-    painter.setPen(solid);
-    painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+    chart_test::draw_reference_dashes(painter, runs, pen);
     return image;
   }
 

@@ -700,6 +700,7 @@ Dasher::Dasher(std::vector<double> pattern) : pattern_(std::move(pattern)) {
 void Dasher::restart() {
   index_ = 0;
   left_ = pattern_.empty() ? 0 : pattern_[0];
+  left_out_.reset();
 }
 
 class Dasher::Batcher {
@@ -821,14 +822,30 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
                std::max(y0, y1) <= bottom;
       };
       const bool x_in_box = !box_ || (x >= box_->left() && x <= box_->right());
+      // The last segment with an "on" piece, and where the pattern stood
+      // at its end.
+      std::size_t on_at = n;
+      std::size_t on_index = 0;
+      double on_left = 0;
       for (;; ++i) {
         const double length = std::abs(static_cast<double>(vertices[i + 1].y()) - vertices[i].y());
+        const bool has_on = index_ % 2 == 0 || length > left_;
         if (length < left_) {
           left_ -= length;
         } else {
           advance(length);
         }
+        if (has_on) {
+          on_at = i;
+          on_index = index_;
+          on_left = left_;
+        }
         if (!x_in_box || i + kReach + 2 >= n || !within(i + kReach + 1)) break;
+      }
+      if (on_at != n) {
+        const QPointF on_a = vertices[on_at];
+        const QPointF on_b = vertices[on_at + 1];
+        leave_out_last(on_a, on_b, std::abs(on_b.y() - on_a.y()), on_index, on_left, 0, false);
       }
     } else if (covered[kReach]) {
       const bool at_start = !all_covered(0, kWindow - 1);
@@ -838,12 +855,14 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
       double from = 0;
       double to = 1;
       if (!part_in_box(a, b, &from, &to)) {
-        advance(std::hypot(b.x() - a.x(), b.y() - a.y()));
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        advance(length);
+        leave_out_last(a, b, length, index_, left_, 0, false);
       } else if (coverage != nullptr && a.x() == b.x()) {
         walk_down_column(a, b, from, to, out, *coverage);
       } else {
         walk(a, b, from, to, [&](double start, double end, double length, bool) {
-          out.give(along(a, b, start, length), along(a, b, end, length));
+          give(out, along(a, b, start, length), along(a, b, end, length));
         });
       }
     }
@@ -878,14 +897,20 @@ void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batc
       if (!span) span = coverage.covered_span(a.x(), (low + high) / 2);
       const double near_low = a.y() + direction * (direction > 0 ? start : end);
       const double near_high = a.y() + direction * (direction > 0 ? end : start);
-      if (near_low - kHair >= span->first && near_high + kHair <= span->second) return;
+      if (near_low - kHair >= span->first && near_high + kHair <= span->second) {
+        leave_out(a, b, start, end, length);
+        return;
+      }
     }
     const QPointF p = along(a, b, start, length);
     const QPointF q = along(a, b, end, length);
     const double piece_low = std::min(p.y(), q.y());
     const double piece_high = std::max(p.y(), q.y());
-    if (!at_an_end && coverage.covers(p.x(), piece_low, piece_high)) return;
-    out.give(p, q);
+    if (!at_an_end && coverage.covers(p.x(), piece_low, piece_high)) {
+      leave_out(a, b, start, end, length);
+      return;
+    }
+    give(out, p, q);
     coverage.given(p.x(), piece_low, piece_high);
   });
 }
@@ -895,16 +920,21 @@ void Dasher::give_ends_down_column(QPointF a, QPointF b, bool at_start, bool at_
   // and only place the raster engine's next piece, so the coverage stays.
   const double length = std::abs(b.y() - a.y());
   const bool on_at_start = index_ % 2 == 0;
-  if (at_start && on_at_start) out.give(a, a + (b - a) * (std::min(left_, length) / length));
+  const bool first_given = at_start && on_at_start;
+  if (first_given) give(out, a, a + (b - a) * (std::min(left_, length) / length));
   advance(length);
-  if (!at_end) return;
   double on = 0;  // how far the piece that reaches b started before it
   if (index_ % 2 == 0) {
     on = pattern_[index_] - left_;
   } else if (left_ == pattern_[index_]) {
     on = pattern_[index_ - 1];
   }
-  if (on > 0 && !(on_at_start && on >= length)) out.give(a + (b - a) * ((length - std::min(on, length)) / length), b);
+  if (!at_end || !(on > 0 && !(on_at_start && on >= length))) {
+    leave_out_last(a, b, length, index_, left_, 0, first_given);
+    return;
+  }
+  leave_out_last(a, b, length, index_, left_, 1, first_given);
+  give(out, a + (b - a) * ((length - std::min(on, length)) / length), b);
 }
 
 template <class Piece>
@@ -926,14 +956,55 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
   }
   while (done < shown_to) {
     const double step = std::min(left_, length - done);
-    if (index_ % 2 == 0 && step > 0 && done + step >= shown_from) {
-      piece(done, done + step, length, done == 0 || done + step == length);
+    if (index_ % 2 == 0 && step > 0) {
+      if (done + step >= shown_from) {
+        piece(done, done + step, length, done == 0 || done + step == length);
+      } else {
+        leave_out(a, b, done, done + step, length);
+      }
     }
     done += step;
     left_ -= step;
     if (left_ <= 0) next_entry();
   }
-  if (done < length) advance(length - done);
+  if (done < length) {
+    advance(length - done);
+    // The pieces past the box.
+    const double given_to = done;
+    const std::optional<LeftOut> before = left_out_;
+    leave_out_last(a, b, length, index_, left_, 0, false);
+    if (left_out_ && left_out_->start < given_to) left_out_ = before;
+  }
+}
+
+void Dasher::give(Batcher& out, QPointF from, QPointF to) {
+  if (left_out_) {
+    const LeftOut& piece = *left_out_;
+    out.give(along(piece.a, piece.b, piece.start, piece.length), along(piece.a, piece.b, piece.end, piece.length));
+    left_out_.reset();
+  }
+  out.give(from, to);
+}
+
+void Dasher::leave_out_last(QPointF a, QPointF b, double length, std::size_t index, double left, int skip,
+                            bool first_given) {
+  // Back from b over the entries of the pattern.
+  double at = length;
+  double taken = pattern_[index] - left;
+  for (int found = 0;;) {
+    const double start = at - taken;
+    if (index % 2 == 0 && taken > 0 && at > 0) {
+      if (found == skip) {
+        if (!(first_given && start <= 0)) leave_out(a, b, std::max(start, 0.0), at, length);
+        return;
+      }
+      ++found;
+    }
+    if (start <= 0) return;
+    at = start;
+    index = index == 0 ? pattern_.size() - 1 : index - 1;
+    taken = pattern_[index];
+  }
 }
 
 double Dasher::remainder_of_periods(double length) const {

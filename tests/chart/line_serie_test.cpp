@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -1109,8 +1110,9 @@ TEST(ColumnFeeder, RisingRunsThatFallBackBetweenThemTurn) {
 // With every pixel down a column covered, the pieces inside its vertical
 // segments are left out, and so are those at a vertex with three such
 // segments on either side; those near where the column's run of segments
-// starts and ends stay, and the pattern goes on as if every piece had been
-// walked: asking the coverage for each segment, or knowing the column's
+// starts and ends stay, each after the last piece left out before it (the
+// stroke places a piece by the one before it), and the pattern goes on as
+// if every piece had been walked: asking the coverage for each segment, or knowing the column's
 // covered span, and from a pattern that stands between whole lengths after
 // a slanted segment.
 TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
@@ -1140,6 +1142,7 @@ TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
         mc::Dasher walker(pattern);
         std::size_t all = 0;
         std::vector<QLineF> expected;
+        std::optional<QLineF> left_out;
         const std::size_t n = lines->vertices.size();
         const auto down_column = [&](std::size_t i, int from, int to) {
           for (int k = from; k <= to; ++k) {
@@ -1158,7 +1161,11 @@ TEST(Dasher, LeavesOutCoveredPiecesDownAColumnAndKeepsThePattern) {
           for (const QLineF& d : walker.dashes(segment)) {
             ++all;
             if (a.x() != b.x() || (d.p1() == a && !column_before) || (d.p2() == b && !column_after)) {
+              if (left_out) expected.push_back(*left_out);
+              left_out.reset();
               expected.push_back(d);
+            } else {
+              left_out = d;
             }
           }
         }
@@ -1242,14 +1249,17 @@ TEST(Dasher, WithinABoxGivesTheDashesThatReachIntoItAsTheWholeWalk) {
         }
       }
       EXPECT_EQ(next, shown.size()) << c.name << ": dashes not of the whole walk";
-      // The pattern goes on from the same place: a short segment after.
+      // The pattern goes on from the same place: a short segment after,
+      // led by the last dash of the whole walk where that was left out.
       const mc::Polylines after{{{0, 0}, {40, 0}}, {0}, {}};
-      const std::vector<QLineF> next_whole = whole.dashes(after);
+      std::vector<QLineF> next_whole = whole.dashes(after);
+      if (!all.empty() && (shown.empty() || !same(shown.back(), all.back()))) {
+        next_whole.insert(next_whole.begin(), all.back());
+      }
       const std::vector<QLineF> next_boxed = boxed.dashes(after);
       ASSERT_EQ(next_whole.size(), next_boxed.size()) << c.name;
       for (std::size_t i = 0; i < next_whole.size(); ++i) {
-        EXPECT_NEAR(next_whole[i].x1(), next_boxed[i].x1(), 1e-6) << c.name;
-        EXPECT_NEAR(next_whole[i].x2(), next_boxed[i].x2(), 1e-6) << c.name;
+        EXPECT_TRUE(same(next_whole[i], next_boxed[i])) << c.name << ", dash " << i;
       }
       // Drawn within the box, the same pixels.
       QImage a(60, 40, QImage::Format_RGB32);

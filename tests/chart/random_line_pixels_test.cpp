@@ -181,12 +181,6 @@ const LineSetup kReducedSetups[] = {
     {"dashed, dense", false, false, false, 1, 1, 1, 4000},
     {"dash-dot-dotted, dense, pixel ratio 2", false, false, false, 2, 1, 4, 4000},
     {"dashed, dense, pen 3 wide", false, false, false, 1, 3, 1, 4000},
-};
-
-// Known to differ, set aside until mended: thin dotted and dash-dotted
-// lines on dense columns, drawn onto the image's pixels, by a pixel or two
-// in 60 and 12 of 300 lines.
-const LineSetup kReducedSetupsToMend[] = {
     {"dotted, dense, inverted x", true, false, false, 1, 1, 2, 4000},
     {"dash-dotted, dense, inverted y, logarithmic", false, true, true, 1, 1, 3, 4000},
 };
@@ -199,8 +193,6 @@ std::string setup_name(const ::testing::TestParamInfo<Setup>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, ReducedLine, ::testing::ValuesIn(kReducedSetups), setup_name<LineSetup>);
-INSTANTIATE_TEST_SUITE_P(DISABLED_SetupsToMend, ReducedLine, ::testing::ValuesIn(kReducedSetupsToMend),
-                         setup_name<LineSetup>);
 
 struct AppendSetup {
   const char* name;

@@ -257,7 +257,9 @@ class Dasher {
   // after the piece before it, the two also paint the vertex. A segment
   // whose inner pieces are all covered only moves the pattern on, so a
   // noisy line of many points per column costs little more than its
-  // length.
+  // length. The last piece left out before a piece that is given goes
+  // out just before it (it changes no pixel): the stroke then places the
+  // given piece as it would after every piece before it.
   std::vector<QLineF> dashes(const Polylines& lines, DashCoverage* coverage);
   // The same handed out a batch at a time (a noisy line has millions).
   // The raster engine draws the lines of one call as one stroke, which
@@ -307,6 +309,26 @@ class Dasher {
     if (++index_ == pattern_.size()) index_ = 0;
     left_ = pattern_[index_];
   }
+  // The raster engine places a piece by the pieces before it in the
+  // stroke (their way, where they ended, and whether they painted at all).
+  // The last piece left out (it changes no pixel, or lies off the box) is
+  // noted and goes out just before the next piece given, so that the
+  // stroke reaches that piece as it would through every piece.
+  struct LeftOut {
+    QPointF a;
+    QPointF b;
+    double start;
+    double end;
+    double length;
+  };
+  void give(Batcher& out, QPointF from, QPointF to);
+  void leave_out(QPointF a, QPointF b, double start, double end, double length) {
+    left_out_ = LeftOut{a, b, start, end, length};
+  }
+  // Notes the last "on" piece of segment a..b, the pattern standing at
+  // (index, left) at b, or the one `skip` pieces before it; none where the
+  // segment has no such piece, or it is the piece at a that was given.
+  void leave_out_last(QPointF a, QPointF b, double length, std::size_t index, double left, int skip, bool first_given);
 
   std::vector<double> pattern_;
   double period_ = 0;
@@ -314,6 +336,7 @@ class Dasher {
   std::size_t index_ = 0;
   double left_ = 0;
   std::optional<QRectF> box_;
+  std::optional<LeftOut> left_out_;
 };
 
 }  // namespace movaris::chart

@@ -810,8 +810,8 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
     const QPointF b = vertices[i + 1];
     if (covered[kReach] && all_covered(0, kWindow)) {
       // Deep in a run of covered segments nothing is given: the pattern
-      // moves on segment by segment, as give_ends_down_column() moves it,
-      // while the segment kReach ahead lies within the covered span too.
+      // moves on over the run while the segment kReach ahead lies within
+      // the covered span too.
       const double x = span_x;
       const double top = box_ ? std::max(span.first, box_->top()) : span.first;
       const double bottom = box_ ? std::min(span.second, box_->bottom()) : span.second;
@@ -822,30 +822,41 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
                std::max(y0, y1) <= bottom;
       };
       const bool x_in_box = !box_ || (x >= box_->left() && x <= box_->right());
-      // The last segment with an "on" piece, and where the pattern stood
-      // at its end.
+      const auto length_of = [&](std::size_t k) {
+        return std::abs(static_cast<double>(vertices[k + 1].y()) - vertices[k].y());
+      };
+      // The lengths are whole pixels: their sum is exact, and the pattern
+      // moves over all but the last few segments at once.
+      const std::size_t first = i;
+      double run = 0;
+      for (;; ++i) {
+        run += length_of(i);
+        if (!x_in_box || i + kReach + 2 >= n || !within(i + kReach + 1)) break;
+      }
+      constexpr std::size_t kTail = 4;
+      const std::size_t tail = i + 1 - first > kTail ? i + 1 - kTail : first;
+      double tail_length = 0;
+      for (std::size_t k = tail; k <= i; ++k) tail_length += length_of(k);
+      advance(run - tail_length);
+      // The last few one by one: the last segment with an "on" piece, and
+      // where the pattern stood at its end.
       std::size_t on_at = n;
       std::size_t on_index = 0;
       double on_left = 0;
-      for (;; ++i) {
-        const double length = std::abs(static_cast<double>(vertices[i + 1].y()) - vertices[i].y());
+      for (std::size_t k = tail; k <= i; ++k) {
+        const double length = length_of(k);
         const bool has_on = index_ % 2 == 0 || length > left_;
-        if (length < left_) {
-          left_ -= length;
-        } else {
-          advance(length);
-        }
+        advance(length);
         if (has_on) {
-          on_at = i;
+          on_at = k;
           on_index = index_;
           on_left = left_;
         }
-        if (!x_in_box || i + kReach + 2 >= n || !within(i + kReach + 1)) break;
       }
       if (on_at != n) {
         const QPointF on_a = vertices[on_at];
         const QPointF on_b = vertices[on_at + 1];
-        leave_out_last(on_a, on_b, std::abs(on_b.y() - on_a.y()), on_index, on_left, 0, false);
+        leave_out_last(on_a, on_b, length_of(on_at), on_index, on_left, 0, false);
       }
     } else if (covered[kReach]) {
       const bool at_start = !all_covered(0, kWindow - 1);

@@ -16,9 +16,12 @@ namespace {
 // The pixels of the plot's columns that the dashes given out so far paint,
 // as runs of rows per column. A thin flat-capped dash down a column paints
 // the rows whose middle lies below its upper end and at or above its lower
-// one (rows counted downwards); what it may paint is taken a pixel wider,
-// what it surely paints a little narrower, so both answers hold. Columns
-// outside the clip are covered: nothing drawn there shows.
+// one (rows counted downwards). The stroke moves a dash's start back by
+// half a pixel at most (after a dash the other way), and a dash starts
+// within its segment: what it may paint lies within the rows its segment
+// touches. What it surely paints is taken a little narrower, so both
+// answers hold. Columns outside the clip are covered: nothing drawn there
+// shows.
 class ColumnCoverage final : public DashCoverage {
  public:
   explicit ColumnCoverage(const QRect& area) : area_(area), columns_(std::max(area_.width(), 0)) {}
@@ -27,8 +30,8 @@ class ColumnCoverage final : public DashCoverage {
     const int column = static_cast<int>(x);
     if (column != x) return false;
     if (column < area_.left() || column > area_.right()) return true;
-    const int top = std::max(static_cast<int>(std::floor(low)) - 1, area_.top());
-    const int bottom = std::min(static_cast<int>(std::ceil(high)) + 1, area_.bottom());
+    const int top = std::max(static_cast<int>(std::floor(low)), area_.top());
+    const int bottom = std::min(static_cast<int>(std::ceil(high)), area_.bottom());
     if (top > bottom) return true;
     const std::vector<std::pair<int, int>>& runs = runs_of(column);
     const auto after = std::upper_bound(runs.begin(), runs.end(), top,
@@ -47,8 +50,8 @@ class ColumnCoverage final : public DashCoverage {
                                         [](int v, const std::pair<int, int>& run) { return v < run.first; });
     if (after == runs.begin()) return {kNone, kNone};
     const std::pair<int, int>& run = *std::prev(after);
-    // covers() asks for a row more on either side, but not beyond the area.
-    return {run.first == area_.top() ? -kAll : run.first + 1.0, run.second == area_.bottom() ? kAll : run.second - 1.0};
+    // covers() asks for no row beyond the area.
+    return {run.first == area_.top() ? -kAll : run.first, run.second == area_.bottom() ? kAll : run.second};
   }
 
   void given(double x, double low, double high) override {

@@ -183,6 +183,7 @@ const LineSetup kReducedSetups[] = {
     {"dashed, dense, pen 3 wide", false, false, false, 1, 3, 1, 4000},
     {"dotted, dense, inverted x", true, false, false, 1, 1, 2, 4000},
     {"dash-dotted, dense, inverted y, logarithmic", false, true, true, 1, 1, 3, 4000},
+    {"dotted, denser, inverted y", false, true, false, 1, 1, 2, 20000},
 };
 
 template <class Setup>

@@ -473,9 +473,10 @@ BENCHMARK(BM_ChartNewData)->Apply(new_data_sizes)->UseManualTime();
 BENCHMARK(BM_QCustomPlotNewData)->Apply(new_data_sizes)->UseManualTime();
 
 // The same first drawing of new data in a fresh process, where every
-// buffer is touched for the first time: each iteration runs this program
-// again as `--first-call <ours|peer> <points> <shape>`, which sets up an
-// empty chart (or QCustomPlot plot) shown at the same size and ranges,
+// buffer for the points is touched for the first time: each iteration runs
+// this program again as `--first-call <ours|peer> <points> <shape>`, which
+// sets up a chart (or QCustomPlot plot) at the same size and ranges, drawn
+// once empty as a window shows before data comes (its fonts then loaded),
 // times set_points + the first redraw (setData + replot) alone and prints
 // the seconds and the page faults they took.
 struct FirstCall {
@@ -506,6 +507,8 @@ FirstCall chart_first_call(int n, Shape shape) {
   chart.add_standard_axis(mc::kBottomAxis)->set_range(0, n);
   chart.add_standard_axis(mc::kLeftAxis)->set_range(-1.1, 1.1);
   mc::CChartLineSerie* series = chart.add_line_series(false, false);
+  chart.enable_redraw(true);
+  chart.enable_redraw(false);
   const std::vector<double> x = keys(n);
   const std::vector<double> y = curve(n, shape);
   return time_first_call([&] {
@@ -523,6 +526,7 @@ FirstCall peer_first_call(int n, Shape shape) {
   graph->setPen(QPen(Qt::red));
   plot.xAxis->setRange(0, n);
   plot.yAxis->setRange(-1.1, 1.1);
+  plot.replot();
   const std::vector<double> keys_ = keys(n);
   const std::vector<double> values = curve(n, shape);
   const QVector<double> x(keys_.begin(), keys_.end());

@@ -809,6 +809,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string name = run.benchmark_name();
       constexpr std::string_view kManual = "/manual_time";
       if (name.ends_with(kManual)) name.resize(name.size() - kManual.size());
+      // and without a fixed iteration count.
+      if (const std::size_t fixed = name.find("/iterations:"); fixed != std::string::npos) {
+        name.erase(fixed, name.find('/', fixed + 1) - fixed);
+      }
       const auto kept = times_.find(name);
       const double time = run.GetAdjustedRealTime();
       if (kept == times_.end() || time < kept->second) times_[name] = time;

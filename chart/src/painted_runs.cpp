@@ -12,6 +12,8 @@ namespace {
 constexpr QRgb kBlank = 0xFF000000;
 constexpr QRgb kPainted = 0xFFFFFFFF;
 constexpr int kWordBits = 64;
+// Set bits in a word from which its pixels are written run by run.
+constexpr int kDense = 16;
 // Multiplied by eight little-endian bytes of 0 or 1, gathers them as eight
 // bits in the top byte.
 constexpr std::uint64_t kGatherBytes = 0x0102040810204080;
@@ -82,8 +84,19 @@ void PaintedRuns::write(QImage& image, QRgb colour) const {
   for (int y = area_.top(); y <= area_.bottom(); ++y) {
     QRgb* const row = reinterpret_cast<QRgb*>(image.scanLine(y)) + area_.left();
     for (int from = 0; from < area_.width(); from += kWordBits, ++word) {
-      // Pixel by pixel: a dashed line's pixels lie mostly apart.
-      for (std::uint64_t bits = *word; bits != 0; bits &= bits - 1) row[from + std::countr_zero(bits)] = colour;
+      // A dashed line's pixels mostly lie apart, set one by one; a dense
+      // line's, run by run.
+      std::uint64_t bits = *word;
+      if (std::popcount(bits) < kDense) {
+        for (; bits != 0; bits &= bits - 1) row[from + std::countr_zero(bits)] = colour;
+        continue;
+      }
+      while (bits != 0) {
+        const int start = std::countr_zero(bits);
+        const int length = std::countr_one(bits >> start);
+        std::fill_n(row + from + start, length, colour);
+        bits = start + length == kWordBits ? 0 : bits >> (start + length) << (start + length);
+      }
     }
   }
 }

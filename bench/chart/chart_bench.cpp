@@ -8,7 +8,8 @@
 // warm and right after the points were set;
 // dashed lines that reach far off the plot, are dense in a narrow plot, or
 // long, and zoomed out step by step, against the same lines solid; new
-// points set and first drawn against QCustomPlot's setData and replot;
+// points set and first drawn against QCustomPlot's setData and replot,
+// warm and in a fresh process;
 // the PID page's chart is redrawn in full; one point is appended to a small
 // and to a large series with a manual range, and to a smooth line of a
 // million points; a million points are added at once, in batches of 100
@@ -29,11 +30,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -468,6 +472,104 @@ void new_data_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ChartNewData)->Apply(new_data_sizes)->UseManualTime();
 BENCHMARK(BM_QCustomPlotNewData)->Apply(new_data_sizes)->UseManualTime();
 
+// The same first drawing of new data in a fresh process, where every
+// buffer for the points is touched for the first time: each iteration runs
+// this program again as `--first-call <ours|peer> <points> <shape>`, which
+// sets up a chart (or QCustomPlot plot) at the same size and ranges, drawn
+// once empty as a window shows before data comes (its fonts then loaded),
+// times set_points + the first redraw (setData + replot) alone and prints
+// the seconds and the page faults they took.
+struct FirstCall {
+  double seconds = 0;
+  long faults = 0;
+};
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+template <class Measured>
+FirstCall time_first_call(Measured measured) {
+  const long faults = minor_faults();
+  const auto start = std::chrono::steady_clock::now();
+  measured();
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double>(end - start).count(), minor_faults() - faults};
+}
+
+FirstCall chart_first_call(int n, Shape shape) {
+  mc::CChartWindow chart;
+  chart.resize(kWidth, kHeight);
+  chart.show();
+  chart.enable_redraw(false);
+  chart.add_standard_axis(mc::kBottomAxis)->set_range(0, n);
+  chart.add_standard_axis(mc::kLeftAxis)->set_range(-1.1, 1.1);
+  mc::CChartLineSerie* series = chart.add_line_series(false, false);
+  chart.enable_redraw(true);
+  chart.enable_redraw(false);
+  const std::vector<double> x = keys(n);
+  const std::vector<double> y = curve(n, shape);
+  return time_first_call([&] {
+    series->set_points(x.data(), y.data(), n);
+    chart.enable_redraw(true);
+  });
+}
+
+FirstCall peer_first_call(int n, Shape shape) {
+  QCustomPlot plot;
+  plot.resize(kWidth, kHeight);
+  plot.show();
+  plot.setNotAntialiasedElements(QCP::aeAll);
+  QCPGraph* graph = plot.addGraph();
+  graph->setPen(QPen(Qt::red));
+  plot.xAxis->setRange(0, n);
+  plot.yAxis->setRange(-1.1, 1.1);
+  plot.replot();
+  const std::vector<double> keys_ = keys(n);
+  const std::vector<double> values = curve(n, shape);
+  const QVector<double> x(keys_.begin(), keys_.end());
+  const QVector<double> y(values.begin(), values.end());
+  return time_first_call([&] {
+    graph->setData(x, y, true);
+    plot.replot();
+  });
+}
+
+void first_new_data(benchmark::State& state, const char* side) {
+  const QStringList arguments = {"--first-call", side, QString::number(state.range(0)),
+                                 QString::number(state.range(1))};
+  long faults = 0;
+  for (auto _ : state) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+      state.SkipWithError("the fresh process failed");
+      return;
+    }
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2) {
+      state.SkipWithError("the fresh process printed no time");
+      return;
+    }
+    state.SetIterationTime(figures[0].toDouble());
+    faults += figures[1].toLong();
+  }
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+void BM_ChartFirstNewData(benchmark::State& state) { first_new_data(state, "ours"); }
+void BM_QCustomPlotFirstNewData(benchmark::State& state) { first_new_data(state, "peer"); }
+
+// A fresh process takes a good part of a second to start and fill its
+// points: a few iterations per repetition.
+void first_call_sizes(benchmark::internal::Benchmark* b) {
+  new_data_sizes(b);
+  b->Iterations(3);
+}
+BENCHMARK(BM_ChartFirstNewData)->Apply(first_call_sizes)->UseManualTime();
+BENCHMARK(BM_QCustomPlotFirstNewData)->Apply(first_call_sizes)->UseManualTime();
+
 // A million points (a captured curve, or noise) added to an empty series
 // at once: copied, the extents widened, the new line drawn into the back
 // buffer (by the next paint).
@@ -707,6 +809,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string name = run.benchmark_name();
       constexpr std::string_view kManual = "/manual_time";
       if (name.ends_with(kManual)) name.resize(name.size() - kManual.size());
+      // and without a fixed iteration count.
+      if (const std::size_t fixed = name.find("/iterations:"); fixed != std::string::npos) {
+        name.erase(fixed, name.find('/', fixed + 1) - fixed);
+      }
       const auto kept = times_.find(name);
       const double time = run.GetAdjustedRealTime();
       if (kept == times_.end() || time < kept->second) times_[name] = time;
@@ -727,6 +833,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         "New data: set_points + the first redraw / QCustomPlot setData + replot, without antialiasing "
         "(target <= 1.0)",
         "BM_ChartNewData", "BM_QCustomPlotNewData", {"10000", "100000", "1000000"});
+    print_pairs(
+        "New data first drawn in a fresh process: set_points + the first redraw / QCustomPlot setData + replot, "
+        "without antialiasing (target <= 1.0)",
+        "BM_ChartFirstNewData", "BM_QCustomPlotFirstNewData", {"10000", "100000", "1000000"});
     print_dash_cases();
     print_pairs("Dashed line full draw, warm / the same line solid (target <= 10 for noise at 1e6)",
                 "BM_DashedLineFullDraw", "BM_LineSeriesFullDraw", {"100000", "1000000"});
@@ -834,6 +944,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc == 5 && std::string_view(argv[1]) == "--first-call") {
+    const bool ours = std::string_view(argv[2]) == "ours";
+    const int n = std::atoi(argv[3]);
+    const auto shape = static_cast<Shape>(std::atoi(argv[4]));
+    const FirstCall call = ours ? chart_first_call(n, shape) : peer_first_call(n, shape);
+    std::printf("%.9f %ld\n", call.seconds, call.faults);
+    return 0;
+  }
   std::vector<char*> arguments(argv, argv + argc);
   const auto given = [&](std::string_view flag) {
     return std::any_of(arguments.begin(), arguments.end(),

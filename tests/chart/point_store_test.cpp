@@ -294,6 +294,30 @@ TEST(PointStoreCapacity, SetPointsGrowsToExactlyNAndResetReturnsToOneStep) {
   EXPECT_FALSE(store.horizontal_extent(&low, &high));
 }
 
+// Arrays of several MiB are backed by huge pages where the kernel gives
+// them: set at once, grown by appends (the block moved or remapped) and
+// set again smaller, every point keeps what was written.
+TEST(PointStoreCapacity, LargeArraysKeepEveryPoint) {
+  constexpr unsigned kLarge = 400'000;  // about 9 MiB of points
+  std::vector<mc::SChartXYPoint> points(kLarge);
+  for (unsigned i = 0; i < kLarge; ++i) points[i] = {double(i), std::sin(i * 0.001), static_cast<int>(i)};
+  const auto holds = [&](const XYStore& store, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) {
+      if (store[i].X != points[i].X || store[i].Y != points[i].Y || store[i].tag != points[i].tag) return i;
+    }
+    return n;
+  };
+  XYStore set_at_once;
+  set_at_once.set_points(points.data(), kLarge);
+  EXPECT_EQ(holds(set_at_once, kLarge), kLarge);
+  XYStore appended;
+  for (unsigned from = 0; from < kLarge; from += 25'000) appended.add_points(points.data() + from, 25'000);
+  ASSERT_EQ(appended.count(), kLarge);
+  EXPECT_EQ(holds(appended, kLarge), kLarge);
+  appended.set_points(points.data(), kLarge / 3);
+  EXPECT_EQ(holds(appended, kLarge / 3), kLarge / 3);
+}
+
 TEST(PointStoreSearch, FindsTheFirstKeyAboveTheValue) {
   const XYStore store = store_of({0, 1, 2, 3, 4});
   const struct {

@@ -1,9 +1,11 @@
-// The pixels a drawing paints onto an image, kept as runs along rows: the
-// same drawing again writes them in its colour without the raster engine.
-// Drawn once onto a blank image of the same size and format with the same
-// pen in white, so the raster engine decides every pixel; valid for an
-// opaque pen without antialiasing on a painter with no transform, clip or
-// blending of its own (plain_image_target). Used on the UI thread.
+// The pixels a drawing paints onto an image, kept as one bit per pixel of
+// the clip: the same drawing again writes them in its colour without the
+// raster engine, and what is kept is bounded by the clip's pixels however
+// much the drawing strokes. Drawn onto a blank image of the same size and
+// format with the same pen in white, so the raster engine decides every
+// pixel; valid for an opaque pen without antialiasing on a painter with no
+// transform, clip or blending of its own (plain_image_target), on a 32-bit
+// image. Used on the UI thread.
 #pragma once
 
 #include <QImage>
@@ -11,6 +13,8 @@
 #include <QPen>
 #include <QRect>
 #include <QRgb>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -22,17 +26,16 @@ class PaintedRuns {
   // `clip`, onto an image of the size and format of `like`.
   static PaintedRuns of_drawing(const QImage& like, const QRect& clip, QPen pen,
                                 const std::function<void(QPainter&)>& draw);
-  // Writes the runs onto an image of that size and format.
+  // Writes the pixels onto an image of that size and format.
   void write(QImage& image, QRgb colour) const;
-  std::size_t count() const { return runs_.size(); }
+  // How many pixels are painted.
+  std::size_t count() const;
 
  private:
-  struct Run {
-    int y;
-    int x;
-    int length;
-  };
-  std::vector<Run> runs_;
+  // The clip's part of the image; a row of it takes words_per_row_ words.
+  QRect area_;
+  int words_per_row_ = 0;
+  std::vector<std::uint64_t> bits_;
 };
 
 }  // namespace movaris::chart

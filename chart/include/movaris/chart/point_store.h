@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "movaris/chart/large_pages.h"
 #include "movaris/chart/value_blocks.h"
 
 namespace movaris::chart {
@@ -96,8 +97,8 @@ enum PointOrder { kNoOrder = 0, kOrderByHorizontal = 1, kOrderByVertical = 2 };
 // The points' array: contiguous, of plain values, grown with realloc, which
 // extends a large block in place or remaps its pages, where a new block
 // would be written page by page (every page a fault to the kernel) and the
-// points copied into it. A failed growth throws and leaves the array as it
-// was.
+// points copied into it; a large block asks for huge pages. A failed growth
+// throws and leaves the array as it was.
 template <class T>
 class PointBuffer {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -132,6 +133,7 @@ class PointBuffer {
     if (grown == nullptr) throw std::bad_alloc();
     data_ = static_cast<T*>(grown);
     capacity_ = n;
+    ask_for_large_pages(data_, n * sizeof(T));
   }
   T& emplace_back(const T& value) {
     if (size_ == capacity_) reserve(std::max<std::size_t>(16, 2 * capacity_));

@@ -83,15 +83,34 @@ UniqueFile open_journal(const std::string& path) {
   return file;
 }
 
-UniqueFd bound_socket(std::uint16_t port) {
-  UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (socket.get() < 0) throw_errno("socket");
+sockaddr_in loopback(std::uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, never another interface
+  return address;
+}
+
+void set_reuse_address(int socket, int on) { ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); }
+
+// sharing: bound beside the held socket of the same port (see hold_port).
+UniqueFd bound_socket(std::uint16_t port, bool sharing = false) {
+  UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (socket.get() < 0) throw_errno("socket");
+  if (sharing) set_reuse_address(socket.get(), 1);
+  const sockaddr_in address = loopback(port);
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     throw std::system_error(errno, std::generic_category(), "bind 127.0.0.1:" + std::to_string(port));
+  return socket;
+}
+
+// A powered-off controller's port stays ours, or another program's socket
+// could take it before power comes back. Connected to itself, the socket
+// matches no datagram from anyone else: requests still find the port
+// unreachable.
+UniqueFd hold_port(UniqueFd socket, std::uint16_t port) {
+  const sockaddr_in self = loopback(port);
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) return UniqueFd();
   return socket;
 }
 
@@ -193,13 +212,18 @@ void Server::Worker::stop_listening() {
   const std::uint64_t one = 1;
   [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
   thread_.join();
-  socket_ = UniqueFd();
+  socket_ = hold_port(std::move(socket_), port_);
   pending_.clear();
 }
 
 void Server::Worker::listen() {
   if (thread_.joinable()) return;
-  socket_ = bound_socket(port_);
+  // The held port is shared only for the moment the new socket takes over.
+  const bool held = socket_.get() >= 0;
+  if (held) set_reuse_address(socket_.get(), 1);
+  UniqueFd listening = bound_socket(port_, held);
+  socket_ = std::move(listening);  // closes the held socket
+  if (held) set_reuse_address(socket_.get(), 0);
   std::uint64_t woken = 0;
   [[maybe_unused]] const auto read = ::read(wake_.get(), &woken, sizeof woken);
   stopping_ = false;

@@ -1,7 +1,11 @@
 // The controller taken away and brought back: a cut link hears nothing, a
 // killed simulator closes its port, and a restart comes back on the same port
 // as after a power cycle.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -93,6 +97,19 @@ TEST_F(Outage, AKilledControllerClosesItsPortAndRestartsAsAfterAPowerCycle) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(probe.receive(1000ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "refused, not timed out";
+  }
+  // Yet no other socket can take the port before power comes back, with or
+  // without sharing it.
+  for (const int reuse : {0, 1}) {
+    const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0);
+    ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << "reuse " << reuse;
+    ::close(other);
   }
   EXPECT_EQ(working(201), 5u) << "the model stays there to be looked at";
 

@@ -2,14 +2,17 @@
 // depend on fonts, a chart that counts its full redraws, pixel access.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "movaris/chart/chart_window.h"
@@ -62,6 +65,18 @@ movaris::chart::COLORREF pixel(const QImage& image, int x, int y);
 // The dashes of `pen` along the whole of every run, drawn at once with the
 // pen's caps: what the painter's own dashing of those polylines gives.
 void draw_reference_dashes(QPainter& painter, const std::vector<QPolygon>& runs, const QPen& pen);
+
+// Names of parameterised cases: the case's `name` with every character
+// that GoogleTest does not allow in a name replaced by '_'.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string name;
+    for (const char ch : std::string_view(info.param.name))
+      name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+  }
+};
 
 // Saves a render for people to look at under MOVARIS_SCREENSHOT_DIR.
 void save_screenshot(const QImage& image, const std::string& name);

@@ -279,11 +279,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExtremeMove{"logarithmic pan back from the largest double", true, 1e300, kTop, ExtremeMove::kPan, 40, true},
         ExtremeMove{"logarithmic scroll below the smallest double", true, 1e-300, 1e-200, ExtremeMove::kScroll, -30,
                     false}),
-    [](const ::testing::TestParamInfo<ExtremeMove>& move) {
-      std::string name;
-      for (const char ch : std::string(move.param.name))
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    chart_test::CaseName());
 
 }  // namespace

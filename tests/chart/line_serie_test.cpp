@@ -763,13 +763,7 @@ std::vector<LineCase> line_cases() {
   return cases;
 }
 
-std::string case_name(const ::testing::TestParamInfo<LineCase>& info) {
-  std::string name;
-  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, LinePixels, ::testing::ValuesIn(line_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Lines, LinePixels, ::testing::ValuesIn(line_cases()), chart_test::CaseName());
 
 }  // namespace
 

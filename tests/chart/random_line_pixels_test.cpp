@@ -186,14 +186,7 @@ const LineSetup kReducedSetups[] = {
     {"dotted, denser, inverted y", false, true, false, 1, 1, 2, 20000},
 };
 
-template <class Setup>
-std::string setup_name(const ::testing::TestParamInfo<Setup>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Setups, ReducedLine, ::testing::ValuesIn(kReducedSetups), setup_name<LineSetup>);
+INSTANTIATE_TEST_SUITE_P(Setups, ReducedLine, ::testing::ValuesIn(kReducedSetups), chart_test::CaseName());
 
 struct AppendSetup {
   const char* name;
@@ -315,6 +308,6 @@ const AppendSetup kAppendSetups[] = {
     {"pen 5 wide, pixel ratio 2, logarithmic", false, false, true, 2, 5},
 };
 
-INSTANTIATE_TEST_SUITE_P(Setups, AppendedLine, ::testing::ValuesIn(kAppendSetups), setup_name<AppendSetup>);
+INSTANTIATE_TEST_SUITE_P(Setups, AppendedLine, ::testing::ValuesIn(kAppendSetups), chart_test::CaseName());
 
 }  // namespace

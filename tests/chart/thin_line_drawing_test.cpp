@@ -133,13 +133,7 @@ std::vector<ThinCase> thin_cases() {
   return cases;
 }
 
-std::string case_name(const ::testing::TestParamInfo<ThinCase>& info) {
-  std::string name;
-  for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, ThinLine, ::testing::ValuesIn(thin_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Lines, ThinLine, ::testing::ValuesIn(thin_cases()), chart_test::CaseName());
 
 // Polylines that wander in every direction, steep and flat, with steps
 // from none to long, turning back on themselves: every way one segment
@@ -203,12 +197,6 @@ const AnyDirectionCase kAnyDirectionCases[] = {
     {"whole image, far steps", QRect(0, 0, 120, 120), 0.1},
 };
 
-std::string any_direction_name(const ::testing::TestParamInfo<AnyDirectionCase>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Clips, ThinLineAnyDirection, ::testing::ValuesIn(kAnyDirectionCases), any_direction_name);
+INSTANTIATE_TEST_SUITE_P(Clips, ThinLineAnyDirection, ::testing::ValuesIn(kAnyDirectionCases), chart_test::CaseName());
 
 }  // namespace

@@ -544,7 +544,11 @@ void first_new_data(benchmark::State& state, const char* side) {
   for (auto _ : state) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    // A minute is many times what a million points take; a child that hangs fails the cell.
+    constexpr int kMostMs = 60'000;
+    if (!child.waitForFinished(kMostMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+      child.kill();
+      child.waitForFinished();
       state.SkipWithError("the fresh process failed");
       return;
     }

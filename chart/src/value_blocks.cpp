@@ -47,16 +47,16 @@ void ValueBlocks::extend(const SChartXYPoint* points, std::size_t n) {
     low = _mm_min_sd(low, _mm_unpackhi_pd(low, low));
     high = _mm_max_sd(high, _mm_unpackhi_pd(high, high));
     if (_mm_movemask_pd(nan) != 0) {
-      blocks_.push_back(Block{-kInfinity, kInfinity, false, false});
+      blocks_.emplace_back(Block{-kInfinity, kInfinity, false, false});
     } else {
-      blocks_.push_back(
+      blocks_.emplace_back(
           Block{_mm_cvtsd_f64(low), _mm_cvtsd_f64(high), _mm_movemask_pd(falls) == 0, _mm_movemask_pd(rises) == 0});
     }
 #else
     Sweep sweep(points[begin].Y);
     for (std::size_t i = begin + 1; i < begin + kSize; ++i) sweep.take(points[i].Y);
-    blocks_.push_back(sweep.nan ? Block{-kInfinity, kInfinity, false, false}
-                                : Block{sweep.low, sweep.high, !sweep.falls, !sweep.rises});
+    blocks_.emplace_back(sweep.nan ? Block{-kInfinity, kInfinity, false, false}
+                                   : Block{sweep.low, sweep.high, !sweep.falls, !sweep.rises});
 #endif
   }
 }

@@ -15,15 +15,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <type_traits>
-#include <utility>
-#include <vector>
 
-#include "movaris/chart/large_pages.h"
+#include "movaris/chart/point_buffer.h"
 #include "movaris/chart/value_blocks.h"
 
 namespace movaris::chart {
@@ -93,96 +89,6 @@ struct ChartPointTraits<SChartGanttPoint> {
 
 // Point orders.
 enum PointOrder { kNoOrder = 0, kOrderByHorizontal = 1, kOrderByVertical = 2 };
-
-// The points' array: contiguous, of plain values, grown with realloc, which
-// extends a large block in place or remaps its pages, where a new block
-// would be written page by page (every page a fault to the kernel) and the
-// points copied into it; a large block asks for huge pages. A failed growth
-// throws and leaves the array as it was.
-template <class T>
-class PointBuffer {
-  static_assert(std::is_trivially_copyable_v<T>);
-
- public:
-  PointBuffer() = default;
-  PointBuffer(const PointBuffer& other) { *this = other; }
-  PointBuffer& operator=(const PointBuffer& other) {
-    if (this != &other) {
-      clear();
-      reserve(other.size_);
-      if (other.size_ > 0) std::memcpy(data_, other.data_, other.size_ * sizeof(T));
-      size_ = other.size_;
-    }
-    return *this;
-  }
-  PointBuffer(PointBuffer&& other) noexcept { swap(other); }
-  PointBuffer& operator=(PointBuffer&& other) noexcept {
-    swap(other);
-    return *this;
-  }
-  ~PointBuffer() { std::free(data_); }
-
-  void swap(PointBuffer& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
-  void reserve(std::size_t n) {
-    if (n <= capacity_) return;
-    void* grown = std::realloc(data_, n * sizeof(T));
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = static_cast<T*>(grown);
-    capacity_ = n;
-    ask_for_large_pages(data_, n * sizeof(T));
-  }
-  T& emplace_back(const T& value) {
-    if (size_ == capacity_) reserve(std::max<std::size_t>(16, 2 * capacity_));
-    data_[size_] = value;
-    return data_[size_++];
-  }
-  void insert(T* at, const T& value) {
-    const std::size_t index = static_cast<std::size_t>(at - data_);
-    if (size_ == capacity_) reserve(std::max<std::size_t>(16, 2 * capacity_));
-    std::memmove(data_ + index + 1, data_ + index, (size_ - index) * sizeof(T));
-    data_[index] = value;
-    ++size_;
-  }
-  void assign(const T* first, const T* last) {
-    clear();
-    reserve(static_cast<std::size_t>(last - first));
-    for (; first != last; ++first) data_[size_++] = *first;
-  }
-  void clear() { size_ = 0; }
-  // Room for n more at the end, counted in and left for the caller to write.
-  T* grow_unwritten(std::size_t n) {
-    reserve(size_ + n);
-    T* at = data_ + size_;
-    size_ += n;
-    return at;
-  }
-  // Empty, the block given back.
-  void release() {
-    std::free(data_);
-    data_ = nullptr;
-    size_ = 0;
-    capacity_ = 0;
-  }
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
-  bool empty() const { return size_ == 0; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
-  const T& back() const { return data_[size_ - 1]; }
-
- private:
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
 
 inline constexpr unsigned kStoreGrowthStep = 1000;
 

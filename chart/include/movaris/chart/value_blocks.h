@@ -12,7 +12,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "movaris/chart/point_buffer.h"
 
 namespace movaris::chart {
 
@@ -40,7 +41,7 @@ class ValueBlocks {
   bool describe(std::size_t n, std::uint64_t revision) const {
     return revision == revision_ && blocks_.size() * kSize <= n;
   }
-  const std::vector<Block>& blocks() const { return blocks_; }
+  const PointBuffer<Block>& blocks() const { return blocks_; }
 
   // Values taken in their order, one by one or a whole run at a time: the
   // lowest, the highest, whether one was NaN, and whether they rose or
@@ -72,7 +73,7 @@ class ValueBlocks {
   };
 
  private:
-  std::vector<Block> blocks_;
+  PointBuffer<Block> blocks_;
   std::uint64_t revision_ = 0;
 };
 

@@ -56,7 +56,7 @@ class Spare {
   }
 
  private:
-  // What malloc keeps at most: the largest block it gives back to the kernel only when freed again.
+  // As much as malloc keeps: a block over 32 MiB it always maps on its own and unmaps when freed.
   static constexpr std::size_t kMostKept = std::size_t{32} << 20;
 
   char* split(std::size_t bytes) {
@@ -72,7 +72,7 @@ class Spare {
   std::size_t bytes_ = 0;
 };
 
-Spare spare;
+constinit Spare spare;
 
 }  // namespace
 

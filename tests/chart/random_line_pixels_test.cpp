@@ -203,10 +203,11 @@ struct AppendSetup {
 // A shown chart of fixed ranges whose line is drawn into an image of the
 // setup's pixel ratio: first some points in full, then the rest appended
 // in a few parts, each drawn as the chart draws new points.
-class AppendedLine : public ::testing::TestWithParam<AppendSetup> {
+template <class Setup>
+class AppendedLineTest : public ::testing::TestWithParam<Setup> {
  protected:
   void SetUp() override {
-    const AppendSetup& setup = GetParam();
+    const AppendSetup& setup = this->GetParam();
     chart.edge_type = 0;
     chart_test::show_chart(chart, 70, 70);
     chart.enable_redraw(false);
@@ -228,16 +229,41 @@ class AppendedLine : public ::testing::TestWithParam<AppendSetup> {
     chart.enable_redraw(false);
   }
   QImage blank() const {
-    const double ratio = GetParam().pixel_ratio;
+    const double ratio = this->GetParam().pixel_ratio;
     QImage image(static_cast<int>(70 * ratio), static_cast<int>(70 * ratio), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::black);
     return image;
   }
+  // The line's parts beginning at `begins` (the last entry its end) drawn
+  // as appended, against the next full redraw: where they differ, or
+  // nothing.
+  std::string appended_against_redrawn(const std::vector<double>& xs, const std::vector<double>& ys,
+                                       const std::vector<int>& begins) {
+    QImage appended = blank();
+    {
+      QPainter painter(&appended);
+      series->set_points(xs.data(), ys.data(), static_cast<unsigned>(begins[1]));
+      series->draw_all(painter);
+      for (std::size_t k = 1; k + 1 < begins.size(); ++k) {
+        series->add_points(xs.data() + begins[k], ys.data() + begins[k],
+                           static_cast<unsigned>(begins[k + 1] - begins[k]));
+        series->draw_new_points(painter);
+      }
+    }
+    QImage redrawn = blank();
+    {
+      QPainter painter(&redrawn);
+      series->draw_all(painter);
+    }
+    return appended == redrawn ? std::string() : difference(appended, redrawn);
+  }
 
   chart_test::CountingChart chart;
   mc::CChartLineSerie* series = nullptr;
 };
+
+using AppendedLine = AppendedLineTest<AppendSetup>;
 
 TEST_P(AppendedLine, DrawsWhatTheNextFullRedrawDraws) {
   const AppendSetup& setup = GetParam();
@@ -259,28 +285,13 @@ TEST_P(AppendedLine, DrawsWhatTheNextFullRedrawDraws) {
       begins.push_back(begins.back() + 1 + (random.below(2) == 0 ? 0 : random.below(n - begins.back() - 1)));
     }
     begins.push_back(n);
-    QImage appended = blank();
-    {
-      QPainter painter(&appended);
-      series->set_points(line.xs.data(), line.ys.data(), static_cast<unsigned>(begins[1]));
-      series->draw_all(painter);
-      for (std::size_t k = 1; k + 1 < begins.size(); ++k) {
-        series->add_points(line.xs.data() + begins[k], line.ys.data() + begins[k],
-                           static_cast<unsigned>(begins[k + 1] - begins[k]));
-        series->draw_new_points(painter);
-      }
-    }
-    QImage redrawn = blank();
-    {
-      QPainter painter(&redrawn);
-      series->draw_all(painter);
-    }
-    if (appended == redrawn) continue;
+    const std::string differing = appended_against_redrawn(line.xs, line.ys, begins);
+    if (differing.empty()) continue;
     if (++failed == 1) {
       std::ostringstream parts;
       for (const int begin : begins) parts << " " << begin;
       first = setup.name + std::string(", trial ") + std::to_string(trial) + " (" + line.shape + ", parts at" +
-              parts.str() + "): " + difference(appended, redrawn);
+              parts.str() + "): " + differing;
     }
   }
   EXPECT_EQ(failed, 0) << "of " << kTrials << " lines; " << first;
@@ -309,5 +320,33 @@ const AppendSetup kAppendSetups[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Setups, AppendedLine, ::testing::ValuesIn(kAppendSetups), chart_test::CaseName());
+
+// Lines that random appends drew differently from the full redraw, cut
+// down to the few points that show how.
+struct FoundAppend : AppendSetup {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  // Where each part begins, the last entry the line's end.
+  std::vector<int> begins;
+};
+
+using FoundAppendedLine = AppendedLineTest<FoundAppend>;
+
+TEST_P(FoundAppendedLine, DrawsWhatTheNextFullRedrawDraws) {
+  const FoundAppend& found = GetParam();
+  EXPECT_EQ(appended_against_redrawn(found.xs, found.ys, found.begins), "");
+}
+
+const FoundAppend kFoundAppends[] = {
+    // The line leaves the plot through a point that the next one repeats;
+    // the stroke joins the segment out of the plot with the one after the
+    // repeat, which reaches back into the plot's last column.
+    {{"thin, past the plot, a point repeated beside it", false, false, false, 1, 1, 0, true},
+     {2.3, 2.4, 10.1, 10.3, 10.3, 10.4},
+     {0.76, -0.07, 0.76, 0.03, 0.03, 0.7},
+     {0, 2, 6}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, FoundAppendedLine, ::testing::ValuesIn(kFoundAppends), chart_test::CaseName());
 
 }  // namespace

@@ -109,19 +109,23 @@ void StrokeTail::note(const QLineF* dashes, std::size_t n) {
   if (n == 0) return;
   // Where the stroke draws a dash as on its own, so that drawing it again
   // from there paints nothing it did not paint: it starts apart from the
-  // dash before it, or turns from that one's way and runs two pixels or
-  // more (the stroke then moves none of its pixels).
+  // dash before it, or turns across that one's way, both running two
+  // pixels or more. The stroke then only adds or drops a pixel at the
+  // dash's start, one it paints anyway; after a dash the opposite way it
+  // starts the dash half a pixel back, which moves its pixels across.
   const auto starts_afresh = [](const QLineF& before, const QLineF& dash) {
     if (Dasher::starts_apart(before, dash.p1())) return true;
+    // 0 and 1 along x, 2 and 3 along y.
     const auto way = [](const QLineF& line) {
       const double dx = line.dx();
       const double dy = line.dy();
       const bool steep = std::abs(dx) < std::abs(dy);
-      return std::pair{std::abs(std::abs(dx) - std::abs(dy)) > 1.0 / 32, (steep ? 2 : 0) + ((steep ? dy : dx) > 0)};
+      const bool clear = std::abs(std::abs(dx) - std::abs(dy)) > 1.0 / 32 && std::max(std::abs(dx), std::abs(dy)) >= 2;
+      return std::pair{clear, (steep ? 2 : 0) + ((steep ? dy : dx) > 0)};
     };
     const auto [clear_before, way_before] = way(before);
     const auto [clear, way_now] = way(dash);
-    return clear_before && clear && way_before != way_now && std::max(std::abs(dash.dx()), std::abs(dash.dy())) >= 2;
+    return clear_before && clear && way_before / 2 != way_now / 2;
   };
   std::size_t from = n - 1;
   while (from > 0 && n - from < kMost && !starts_afresh(dashes[from - 1], dashes[from])) --from;

@@ -965,18 +965,30 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
     const double periods = std::floor((shown_from - done) / period_) - 1;
     if (periods > 0) done += periods * period_;
   }
+  // An entry of the pattern that ends within a hair of b ends on b, and
+  // one with a hair left is done: the rounding the pattern gathered on the
+  // way differs from one walk of a path to another (with its straight runs
+  // merged, or drawn in parts), and a hair short of a whole pixel the
+  // raster engine ends a piece on the pixel before.
+  constexpr double kHair = 1e-9;
   while (done < shown_to) {
-    const double step = std::min(left_, length - done);
+    if (left_ <= kHair) {
+      next_entry();
+      continue;
+    }
+    const bool to_end = left_ >= length - done - kHair;
+    const double step = to_end ? length - done : left_;
+    const double end = to_end ? length : done + step;
     if (index_ % 2 == 0 && step > 0) {
-      if (done + step >= shown_from) {
-        piece(done, done + step, length, done == 0 || done + step == length);
+      if (end >= shown_from) {
+        piece(done, end, length, done == 0 || to_end);
       } else {
-        leave_out(a, b, done, done + step, length);
+        leave_out(a, b, done, end, length);
       }
     }
-    done += step;
+    done = end;
     left_ -= step;
-    if (left_ <= 0) next_entry();
+    if (left_ <= kHair) next_entry();
   }
   if (done < length) {
     advance(length - done);

@@ -131,6 +131,22 @@ bool CChartLineSerie::drawn_range(unsigned* first, unsigned* last) const {
   // the point before them and, as the visible range has it, two after them.
   *first = begin > 0 ? begin - 1 : 0;
   *last = end + 1 < count ? end + 1 : count - 1;
+  // Points on the pixel of the first one past them add no segment: the
+  // stroke joins the segment into that pixel with the one that leaves it,
+  // and the join can reach the plot's edge, so the range goes on to the
+  // first point on another pixel, as the line drawn on by appends does.
+  const CChartAxis* horizontal = horizontal_axis();
+  const CChartAxis* vertical = vertical_axis();
+  if (end < count && horizontal != nullptr && vertical != nullptr) {
+    const auto pixel = [&](unsigned i) {
+      QPointF at;
+      horizontal->values_to_exact_pixels(&store_[i].X, 1, &at.rx());
+      vertical->values_to_exact_pixels(&store_[i].Y, 1, &at.ry());
+      return at;
+    };
+    const QPointF past = pixel(end);
+    while (*last + 1 < count && pixel(*last) == past) ++*last;
+  }
   return true;
 }
 

@@ -66,6 +66,16 @@ TEST_F(PinnedChart, VisiblePointsPlusOneOnEachSideMakeThePolyline) {
   EXPECT_EQ(runs[0].last(), QPoint(300, 0));
 }
 
+TEST_F(PinnedChart, PointsOnThePixelOfTheOneAfterTheRangeLeadOnToAnotherPixel) {
+  pin({0, 0, 200, 100}, 0, 2, 0, 1);
+  // The point after the range repeated: its join with the segment that
+  // leaves its pixel shows.
+  add({0, 1, 2, 3, 3, 3, 4, 5}, {0, 1, 0, 1, 1, 1, 0, 1});
+  const std::vector<QPolygon> runs = series->visible_polylines();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], QPolygon({QPoint(0, 100), QPoint(100, 0), QPoint(200, 100), QPoint(300, 0), QPoint(400, 100)}));
+}
+
 TEST_F(PinnedChart, PointsFarOutsideTheRangeAreNotConverted) {
   pin({0, 0, 200, 100}, 4, 6, 0, 1);
   add({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0});

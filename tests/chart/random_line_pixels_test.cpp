@@ -203,10 +203,11 @@ struct AppendSetup {
 // A shown chart of fixed ranges whose line is drawn into an image of the
 // setup's pixel ratio: first some points in full, then the rest appended
 // in a few parts, each drawn as the chart draws new points.
-class AppendedLine : public ::testing::TestWithParam<AppendSetup> {
+template <class Setup>
+class AppendedLineTest : public ::testing::TestWithParam<Setup> {
  protected:
   void SetUp() override {
-    const AppendSetup& setup = GetParam();
+    const AppendSetup& setup = this->GetParam();
     chart.edge_type = 0;
     chart_test::show_chart(chart, 70, 70);
     chart.enable_redraw(false);
@@ -228,16 +229,41 @@ class AppendedLine : public ::testing::TestWithParam<AppendSetup> {
     chart.enable_redraw(false);
   }
   QImage blank() const {
-    const double ratio = GetParam().pixel_ratio;
+    const double ratio = this->GetParam().pixel_ratio;
     QImage image(static_cast<int>(70 * ratio), static_cast<int>(70 * ratio), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::black);
     return image;
   }
+  // The line's parts beginning at `begins` (the last entry its end) drawn
+  // as appended, against the next full redraw: where they differ, or
+  // nothing.
+  std::string appended_against_redrawn(const std::vector<double>& xs, const std::vector<double>& ys,
+                                       const std::vector<int>& begins) {
+    QImage appended = blank();
+    {
+      QPainter painter(&appended);
+      series->set_points(xs.data(), ys.data(), static_cast<unsigned>(begins[1]));
+      series->draw_all(painter);
+      for (std::size_t k = 1; k + 1 < begins.size(); ++k) {
+        series->add_points(xs.data() + begins[k], ys.data() + begins[k],
+                           static_cast<unsigned>(begins[k + 1] - begins[k]));
+        series->draw_new_points(painter);
+      }
+    }
+    QImage redrawn = blank();
+    {
+      QPainter painter(&redrawn);
+      series->draw_all(painter);
+    }
+    return appended == redrawn ? std::string() : difference(appended, redrawn);
+  }
 
   chart_test::CountingChart chart;
   mc::CChartLineSerie* series = nullptr;
 };
+
+using AppendedLine = AppendedLineTest<AppendSetup>;
 
 TEST_P(AppendedLine, DrawsWhatTheNextFullRedrawDraws) {
   const AppendSetup& setup = GetParam();
@@ -259,28 +285,13 @@ TEST_P(AppendedLine, DrawsWhatTheNextFullRedrawDraws) {
       begins.push_back(begins.back() + 1 + (random.below(2) == 0 ? 0 : random.below(n - begins.back() - 1)));
     }
     begins.push_back(n);
-    QImage appended = blank();
-    {
-      QPainter painter(&appended);
-      series->set_points(line.xs.data(), line.ys.data(), static_cast<unsigned>(begins[1]));
-      series->draw_all(painter);
-      for (std::size_t k = 1; k + 1 < begins.size(); ++k) {
-        series->add_points(line.xs.data() + begins[k], line.ys.data() + begins[k],
-                           static_cast<unsigned>(begins[k + 1] - begins[k]));
-        series->draw_new_points(painter);
-      }
-    }
-    QImage redrawn = blank();
-    {
-      QPainter painter(&redrawn);
-      series->draw_all(painter);
-    }
-    if (appended == redrawn) continue;
+    const std::string differing = appended_against_redrawn(line.xs, line.ys, begins);
+    if (differing.empty()) continue;
     if (++failed == 1) {
       std::ostringstream parts;
       for (const int begin : begins) parts << " " << begin;
       first = setup.name + std::string(", trial ") + std::to_string(trial) + " (" + line.shape + ", parts at" +
-              parts.str() + "): " + difference(appended, redrawn);
+              parts.str() + "): " + differing;
     }
   }
   EXPECT_EQ(failed, 0) << "of " << kTrials << " lines; " << first;
@@ -309,5 +320,58 @@ const AppendSetup kAppendSetups[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Setups, AppendedLine, ::testing::ValuesIn(kAppendSetups), chart_test::CaseName());
+
+// Lines that random appends drew differently from the full redraw, cut
+// down to the few points that show how.
+struct FoundAppend : AppendSetup {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  // Where each part begins, the last entry the line's end.
+  std::vector<int> begins;
+};
+
+using FoundAppendedLine = AppendedLineTest<FoundAppend>;
+
+TEST_P(FoundAppendedLine, DrawsWhatTheNextFullRedrawDraws) {
+  const FoundAppend& found = GetParam();
+  EXPECT_EQ(appended_against_redrawn(found.xs, found.ys, found.begins), "");
+}
+
+const FoundAppend kFoundAppends[] = {
+    // The line leaves the plot through a point that the next one repeats;
+    // the stroke joins the segment out of the plot with the one after the
+    // repeat, which reaches back into the plot's last column.
+    {{"thin, past the plot, a point repeated beside it", false, false, false, 1, 1, 0, true},
+     {2.3, 2.4, 10.1, 10.3, 10.3, 10.4},
+     {0.76, -0.07, 0.76, 0.03, 0.03, 0.7},
+     {0, 2, 6}},
+    // A dash that turns back from the one before it: the stroke starts it
+    // half a pixel back after that one, so the dashes drawn again with the
+    // appended ones start before it.
+    {{"dashed, turning back", false, false, false, 1, 1, 1},
+     {0.078125, 0.390625, 0.859375, 1.484375, 2.109375, 2.109375, 2.734375, 2.734375, 3.203125, 3.515625, 3.984375,
+      4.140625, 4.765625, 9.921875},
+     {0.4765625, 0.9765625, 0.9765625, 0.4296875, 0.5078125, 0.6171875, 0.7578125, 0.0390625, 0.4453125, 0.7890625,
+      0.0234375, 0.7109375, 0.5703125, 0.0234375},
+     {0, 13, 14}},
+    // A dash that reaches a vertex after the rounding of some 40 segments:
+    // the full redraw walks the same path with straight runs merged.
+    {{"dash-dotted, logarithmic, a dash ending on a vertex", false, false, true, 1, 1, 3},
+     {0.078125, 0.078125, 0.546875, 0.703125, 0.859375, 0.859375, 1.015625, 1.171875, 1.171875, 1.328125, 1.640625,
+      1.796875, 1.796875, 1.953125, 2.109375, 2.109375, 2.265625, 2.265625, 2.421875, 2.421875, 2.734375, 2.734375,
+      3.046875, 3.203125, 3.359375, 3.515625, 3.671875, 3.828125, 3.984375, 4.296875, 4.296875, 4.453125, 4.609375,
+      4.609375, 4.765625, 4.921875, 5.078125, 5.078125, 5.078125, 5.234375, 5.390625, 5.390625, 5.546875, 5.703125,
+      5.703125, 5.859375, 5.859375, 6.015625, 6.171875, 6.484375, 7.109375, 7.421875, 7.578125, 7.578125, 7.890625,
+      7.890625, 8.046875, 8.203125, 8.359375, 8.515625, 8.515625, 8.671875, 8.671875, 8.984375, 8.984375, 9.140625},
+     {11.1397, 12.864,  12.864,  14.8551, 13.8237, 15.9634, 14.8551, 15.9634, 18.4342, 21.2875, 17.1544,
+      17.1544, 14.8551, 13.8237, 15.9634, 14.8551, 17.1544, 21.2875, 17.1544, 15.9634, 11.9709, 17.1544,
+      15.9634, 18.4342, 18.4342, 15.9634, 19.8096, 19.8096, 22.8757, 22.8757, 18.4342, 18.4342, 21.2875,
+      19.8096, 21.2875, 22.8757, 22.8757, 26.4165, 30.5053, 28.3874, 32.7812, 28.3874, 40.6794, 40.6794,
+      37.8552, 40.6794, 43.7144, 50.4807, 58.2942, 67.317,  89.7687, 77.7365, 89.7687, 83.5363, 89.7687,
+      83.5363, 83.5363, 83.5363, 72.3394, 83.5363, 83.5363, 72.3394, 83.5363, 72.3394, 72.3394, 83.5363},
+     {0, 42, 66}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, FoundAppendedLine, ::testing::ValuesIn(kFoundAppends), chart_test::CaseName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "movaris/chart/thin_line_drawing.h"
 #include "vector_state.h"
 
 namespace movaris::chart {
@@ -96,6 +97,16 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
   std::optional<ColumnCoverage> coverage;
   if (coverage_area) coverage.emplace(*coverage_area);
   dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
+}
+
+// One drawLines stroke of dashes, straight onto the image's pixels where
+// the thin drawing gives what the painter would.
+void stroke_dashes(QPainter& painter, QImage* image, const QRect& clip, const QLineF* dashes, std::size_t n) {
+  if (image != nullptr && draws_thin_line(painter, *image)) {
+    draw_thin_lines(painter, *image, clip, dashes, n);
+  } else {
+    painter.drawLines(dashes, static_cast<int>(n));
+  }
 }
 
 QPen solid(QPen pen) {
@@ -204,9 +215,9 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
     kept_dashes_.clear();
     kept_pixels_.reset();
     if (source.coverage_area) {
-      kept_pixels_ = PaintedRuns::of_drawing(*line_image, clip, solid(pen), [&](QPainter& blank) {
+      kept_pixels_ = PaintedRuns::of_drawing(*line_image, clip, solid(pen), [&](QPainter& blank, QImage& image) {
         give_dashes(lines, dasher_, pen, clip, source.coverage_area, [&](const QLineF* batch, std::size_t n) {
-          blank.drawLines(batch, static_cast<int>(n));
+          stroke_dashes(blank, &image, clip, batch, n);
           tail_.note(batch, n);
           clear_upper_vector_state();  // the dashes go on being computed
         });

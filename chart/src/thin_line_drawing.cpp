@@ -72,7 +72,9 @@ class Stroke {
   // carries over (a turn back caps a flat-capped line's start).
   void line(const QLineF& line, bool caps) {
     last_ = {INT_MIN, INT_MIN};
-    if (line.p1() == line.p2()) {
+    // QPointF's == is fuzzy: asked only of ends that lie that close.
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1 + std::abs(a)); };
+    if (near(line.x1(), line.x2()) && near(line.y1(), line.y2()) && line.p1() == line.p2()) {
       // A line of no length is drawn as a point, whatever its caps; the
       // stroke's way stays.
       point(line.p1());
@@ -80,7 +82,15 @@ class Stroke {
     }
     const int ends = caps ? kCapBegin | kCapEnd : 0;
     if (within_bounds(line.p1()) && within_bounds(line.p2())) {
-      fixed_segment(to_fixed(line.x1()), to_fixed(line.y1()), to_fixed(line.x2()), to_fixed(line.y2()), ends);
+      const int x1 = to_fixed(line.x1());
+      const int y1 = to_fixed(line.y1());
+      const int y2 = to_fixed(line.y2());
+      // Most dashes of a noisy line run straight down a column.
+      if (x1 == to_fixed(line.x2()) && y1 != y2) {
+        vertical_line(x1, y1, y2, ends);
+      } else {
+        fixed_segment(x1, y1, to_fixed(line.x2()), y2, ends);
+      }
       return;
     }
     double x1 = line.x1();
@@ -89,6 +99,32 @@ class Stroke {
     double y2 = line.y2();
     if (!clip_to_bounds(x1, y1, x2, y2)) return;
     fixed_segment(to_fixed(x1), to_fixed(y1), to_fixed(x2), to_fixed(y2), ends);
+  }
+
+  // A line straight down a column, as walk<true> strokes it with no last
+  // pixel: the same rows without its steps across.
+  void vertical_line(int x, int y1, int y2, int caps) {
+    Direction direction = kTopToBottom;
+    const bool swapped = y1 > y2;
+    if (swapped) {
+      std::swap(y1, y2);
+      caps = swap_caps(caps);
+      direction = kBottomToTop;
+    }
+    if ((last_direction_ ^ kVertical) == direction) caps |= swapped ? kCapEnd : kCapBegin;
+    if (caps & kCapBegin) y1 -= 32;
+    if (caps & kCapEnd) y2 += 32;
+    const int at = (y1 + 32) >> 6;
+    const int stop = (y2 + 32) >> 6;
+    if (at == stop) return;
+    last_direction_ = direction;
+    last_axis_aligned_ = true;
+    const int column = x >> 6;
+    last_ = QPoint(column, swapped ? at : stop - 1);
+    if (column < clip_.left() || column > clip_.right()) return;
+    const int bottom = std::min(stop - 1, clip_.bottom());
+    int row = std::max(at, clip_.top());
+    for (QRgb* pixel = pixels_ + row * stride_ + column; row <= bottom; ++row, pixel += stride_) *pixel = colour_;
   }
 
   void point(QPointF p) {

@@ -242,7 +242,9 @@ TEST_P(ThinDashes, PaintThePixelsOfDrawLines) {
                              : random.uniform() < 0.3 ? 0.1
                              : random.uniform() < 0.5 ? 2
                                                       : 12;
-        const QPointF step((random.uniform() - 0.5) * reach, (random.uniform() - 0.5) * reach);
+        // Many straight down a column, as a noisy line's dashes run.
+        const double across = random.uniform() < 0.4 ? 0 : (random.uniform() - 0.5) * reach;
+        const QPointF step(across, (random.uniform() - 0.5) * reach);
         // Now and then one going on from the end of the one before.
         const QPointF start = !dashes.empty() && random.uniform() < 0.4 ? dashes.back().p2() : from;
         dashes.emplace_back(start, start + step);

@@ -18,6 +18,7 @@
 #include "movaris/protocol/byte_order.h"
 #include "movaris/protocol/catalogue.h"
 #include "movaris/protocol/status_bits.h"
+#include "movaris/sim/clock.h"
 #include "movaris/sim/fault.h"
 #include "movaris/sim/model.h"
 #include "ramp_fixture.h"
@@ -72,6 +73,7 @@ class WatchedController : public ForwardingController {
   int stop(int axis, int mode) override {
     {
       const std::lock_guard lock(mutex_);
+      if (stops.empty() && clock != nullptr) first_stop_at_ = clock->now();
       stops.emplace_back(axis, mode);
     }
     return ForwardingController::stop(axis, mode);
@@ -90,7 +92,14 @@ class WatchedController : public ForwardingController {
     const std::lock_guard lock(mutex_);
     return stops;
   }
+  // When the first stop went out, in controller time. Read after the test
+  // ended, the clock would also count the idle monitor's polls since.
+  movaris::sim::SimTime first_stop_at() {
+    const std::lock_guard lock(mutex_);
+    return first_stop_at_;
+  }
 
+  const movaris::sim::SimClock* clock = nullptr;
   int claimed_decimation = 0;
   int claimed_count = 0;
   std::atomic<int> stuck_count{-1};
@@ -110,6 +119,7 @@ class WatchedController : public ForwardingController {
   std::atomic<bool> gate_closed_{false};
   std::atomic<bool> read_waiting_{false};
   std::vector<std::pair<int, int>> stops;
+  movaris::sim::SimTime first_stop_at_{-1};
 };
 
 class RampRun : public RampTest {
@@ -120,6 +130,7 @@ class RampRun : public RampTest {
     RampTest::TearDown();
   }
   RampMonitor& make_monitor(Clock& clock) {
+    watched.clock = &sim().clock();
     monitor = std::make_unique<RampMonitor>(watched, clock, view, "PID");
     monitor->set_selection({0, 0, 1, "10", "0"});
     monitor->start_monitor();
@@ -320,7 +331,7 @@ TEST_F(RampRun, ACaptureThatStopsCountingEndsWithinTheTestsBound) {
   const auto started = sim().clock().now();
   ASSERT_EQ(ramp.start(ramp_input()).end, RampStartEnd::started);
   ASSERT_TRUE(wait_until([&] { return !ramp.busy(); })) << ramp.test_log();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(sim().clock().now() - started);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watched.first_stop_at() - started);
   // 30 mm at 10 mm/s: twice 3 s and the margin, seen at a two-second cycle.
   const auto bound = job_bound(30.0, 10.0);
   EXPECT_EQ(bound, 11s);
@@ -339,7 +350,7 @@ TEST_F(RampRun, AnErrorCodeEndsAStalledCaptureAtOnce) {
   sim().with_model([](Model& m) { m.raise_error(21); });
   const auto started = sim().clock().now();
   ASSERT_TRUE(wait_until([&] { return !ramp.busy(); })) << ramp.test_log();
-  EXPECT_LT(sim().clock().now() - started, 6s) << "the second cycle sees the stall";
+  EXPECT_LT(watched.first_stop_at() - started, 5s) << "the second cycle sees the stall";
   EXPECT_EQ(last_log_line(), fill_in(lookup_text("Job end", "Controller error"), {error_text(21)}));
   EXPECT_EQ(watched.stop_calls(), stops_of_an_ended_test());
 }

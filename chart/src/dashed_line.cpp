@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "movaris/chart/thin_line_drawing.h"
 #include "vector_state.h"
 
 namespace movaris::chart {
@@ -24,7 +25,8 @@ namespace {
 // shows.
 class ColumnCoverage final : public DashCoverage {
  public:
-  explicit ColumnCoverage(const QRect& area) : area_(area), columns_(std::max(area_.width(), 0)) {}
+  // `flat`: the pen's caps are flat.
+  ColumnCoverage(const QRect& area, bool flat) : area_(area), flat_(flat), columns_(std::max(area_.width(), 0)) {}
 
   bool covers(double x, double low, double high) override {
     const int column = static_cast<int>(x);
@@ -32,6 +34,25 @@ class ColumnCoverage final : public DashCoverage {
     if (column < area_.left() || column > area_.right()) return true;
     const int top = std::max(static_cast<int>(std::floor(low)), area_.top());
     const int bottom = std::min(static_cast<int>(std::ceil(high)), area_.bottom());
+    if (top > bottom) return true;
+    const std::vector<std::pair<int, int>>& runs = runs_of(column);
+    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
+                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
+    return after != runs.begin() && std::prev(after)->second >= bottom;
+  }
+
+  bool covers_dash(double x, double start, double end) override {
+    const int column = static_cast<int>(x);
+    const int from = fixed(start);
+    const int to = fixed(end);
+    if (!flat_ || column != x || from == to) return covers(x, std::min(start, end), std::max(start, end));
+    if (column < area_.left() || column > area_.right()) return true;
+    // Flat-capped, a dash is capped only at its start (where it turns
+    // back from the dash before it): going down it may paint from half a
+    // pixel above its start to its end, going up from its end to half a
+    // pixel below its start, in the stroke's fixed point.
+    const int top = std::max(to > from ? from >> 6 : (to + 32) >> 6, area_.top());
+    const int bottom = std::min(to > from ? ((to + 32) >> 6) - 1 : ((from + 64) >> 6) - 1, area_.bottom());
     if (top > bottom) return true;
     const std::vector<std::pair<int, int>>& runs = runs_of(column);
     const auto after = std::upper_bound(runs.begin(), runs.end(), top,
@@ -57,8 +78,44 @@ class ColumnCoverage final : public DashCoverage {
   void given(double x, double low, double high) override {
     const int column = static_cast<int>(x);
     if (column != x || column < area_.left() || column > area_.right()) return;
-    const int top = std::max(static_cast<int>(std::floor(low + kSlack - 0.5)) + 1, area_.top());
-    const int bottom = std::min(static_cast<int>(std::floor(high - kSlack - 0.5)), area_.bottom());
+    cover(column, static_cast<int>(std::floor(low + kSlack - 0.5)) + 1,
+          static_cast<int>(std::floor(high - kSlack - 0.5)));
+  }
+
+  void given_after(const QLineF* before, double x, double start, double end) override {
+    // A dash that turns back from a dash that painted, both down columns
+    // within the area (the stroke cuts neither), has its start capped: it
+    // then paints the rows from half a pixel before its start, in the
+    // stroke's own fixed point. Going up, that is a row more than
+    // otherwise (the row it starts on).
+    const auto within = [&](double y) { return y >= area_.top() && y <= area_.bottom() + 1; };
+    const int column = static_cast<int>(x);
+    if (before == nullptr || before->x1() != before->x2() || column != x || !within(start) || !within(end) ||
+        !within(before->y1()) || !within(before->y2())) {
+      given(x, std::min(start, end), std::max(start, end));
+      return;
+    }
+    const int before_start = fixed(before->y1());
+    const int before_end = fixed(before->y2());
+    const int from = fixed(start);
+    const int to = fixed(end);
+    const bool before_painted =
+        (std::min(before_start, before_end) + 32) >> 6 != (std::max(before_start, before_end) + 32) >> 6;
+    const bool turns_back = from != to && before_end != before_start && (to > from) != (before_end > before_start);
+    if (!turns_back || !before_painted || column < area_.left() || column > area_.right()) {
+      given(x, std::min(start, end), std::max(start, end));
+      return;
+    }
+    const int low = to > from ? from - 32 : to;
+    const int high = to > from ? to : from + 32;
+    cover(column, (low + 32) >> 6, ((high + 32) >> 6) - 1);
+  }
+
+ private:
+  // Rows top to bottom of a column within the area are covered.
+  void cover(int column, int top, int bottom) {
+    top = std::max(top, area_.top());
+    bottom = std::min(bottom, area_.bottom());
     if (top > bottom) return;
     // Joins every run that overlaps or borders the new one.
     std::vector<std::pair<int, int>>& runs = runs_of(column);
@@ -76,13 +133,15 @@ class ColumnCoverage final : public DashCoverage {
     runs.insert(first, {from, to});
   }
 
- private:
+  // The stroke's 26.6 fixed point.
+  static int fixed(double v) { return static_cast<int>(v * 64); }
   // More than the raster engine's rounding of a line's ends (to 1/64 pixel).
   static constexpr double kSlack = 1.0 / 32;
   // Rows, both ends included; apart, ascending.
   std::vector<std::pair<int, int>>& runs_of(int x) { return columns_[static_cast<std::size_t>(x - area_.left())]; }
 
   QRect area_;
+  bool flat_;
   std::vector<std::vector<std::pair<int, int>>> columns_;
 };
 
@@ -94,8 +153,18 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
   const double reach = std::ceil(std::max(pen.widthF(), 1.0) / 2) + 2;
   dasher.show_only(QRectF(clip).adjusted(-reach, -reach, reach, reach));
   std::optional<ColumnCoverage> coverage;
-  if (coverage_area) coverage.emplace(*coverage_area);
+  if (coverage_area) coverage.emplace(*coverage_area, pen.capStyle() == Qt::FlatCap);
   dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
+}
+
+// One drawLines stroke of dashes, straight onto the image's pixels where
+// the thin drawing gives what the painter would.
+void stroke_dashes(QPainter& painter, QImage* image, const QRect& clip, const QLineF* dashes, std::size_t n) {
+  if (image != nullptr && draws_thin_line(painter, *image)) {
+    draw_thin_lines(painter, *image, clip, dashes, n);
+  } else {
+    painter.drawLines(dashes, static_cast<int>(n));
+  }
 }
 
 QPen solid(QPen pen) {
@@ -208,9 +277,9 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
     kept_dashes_.clear();
     kept_pixels_.reset();
     if (source.coverage_area) {
-      kept_pixels_ = PaintedRuns::of_drawing(*line_image, clip, solid(pen), [&](QPainter& blank) {
+      kept_pixels_ = PaintedRuns::of_drawing(*line_image, clip, solid(pen), [&](QPainter& blank, QImage& image) {
         give_dashes(lines, dasher_, pen, clip, source.coverage_area, [&](const QLineF* batch, std::size_t n) {
-          blank.drawLines(batch, static_cast<int>(n));
+          stroke_dashes(blank, &image, clip, batch, n);
           tail_.note(batch, n);
           clear_upper_vector_state();  // the dashes go on being computed
         });

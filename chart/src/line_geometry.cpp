@@ -751,6 +751,7 @@ std::vector<QLineF> Dasher::dashes(const Polylines& lines, DashCoverage* coverag
 
 void Dasher::dashes(const Polylines& lines, DashCoverage* coverage, const DashBatch& batch) {
   if (pattern_.empty()) return;
+  last_given_.reset();
   Batcher out(batch);
   for (std::size_t k = 0; k < lines.count(); ++k) {
     if (lines.has_cut(k)) {
@@ -788,7 +789,7 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
     const double low = std::min(a.y(), b.y());
     const double high = std::max(a.y(), b.y());
     if (a.x() == span_x && low >= span.first && high <= span.second) return true;
-    if (!coverage->covers(a.x(), low, high)) return false;
+    if (!coverage->covers_dash(a.x(), a.y(), b.y())) return false;
     span_x = a.x();
     span = coverage->covered_span(a.x(), low);
     return true;
@@ -891,7 +892,7 @@ bool Dasher::vertical_in_box(QPointF a, QPointF b) const {
 void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, DashCoverage& coverage) {
   const double low = std::min(a.y(), b.y());
   const double high = std::max(a.y(), b.y());
-  if (coverage.covers(a.x(), low, high)) {
+  if (coverage.covers_dash(a.x(), a.y(), b.y())) {
     give_ends_down_column(a, b, true, true, out);
     return;
   }
@@ -915,14 +916,11 @@ void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batc
     }
     const QPointF p = along(a, b, start, length);
     const QPointF q = along(a, b, end, length);
-    const double piece_low = std::min(p.y(), q.y());
-    const double piece_high = std::max(p.y(), q.y());
-    if (!at_an_end && coverage.covers(p.x(), piece_low, piece_high)) {
+    if (!at_an_end && coverage.covers_dash(p.x(), p.y(), q.y())) {
       leave_out(a, b, start, end, length);
       return;
     }
-    give(out, p, q);
-    coverage.given(p.x(), piece_low, piece_high);
+    give(out, p, q, &coverage);
   });
 }
 
@@ -1000,13 +998,21 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
   }
 }
 
-void Dasher::give(Batcher& out, QPointF from, QPointF to) {
+void Dasher::give(Batcher& out, QPointF from, QPointF to, DashCoverage* coverage) {
   if (left_out_) {
     const LeftOut& piece = *left_out_;
-    out.give(along(piece.a, piece.b, piece.start, piece.length), along(piece.a, piece.b, piece.end, piece.length));
+    last_given_.emplace(along(piece.a, piece.b, piece.start, piece.length),
+                        along(piece.a, piece.b, piece.end, piece.length));
+    out.give(last_given_->p1(), last_given_->p2());
     left_out_.reset();
   }
+  if (coverage != nullptr) {
+    // The batcher starts a new stroke only at a dash that starts apart.
+    const bool goes_on = last_given_ && !starts_apart(*last_given_, from);
+    coverage->given_after(goes_on ? &*last_given_ : nullptr, from.x(), from.y(), to.y());
+  }
   out.give(from, to);
+  last_given_.emplace(from, to);
 }
 
 void Dasher::leave_out_last(QPointF a, QPointF b, double length, std::size_t index, double left, int skip,

@@ -34,7 +34,7 @@ QImage& blank_like(const QImage& like) {
 }  // namespace
 
 PaintedRuns PaintedRuns::of_drawing(const QImage& like, const QRect& clip, QPen pen,
-                                    const std::function<void(QPainter&)>& draw) {
+                                    const std::function<void(QPainter&, QImage&)>& draw) {
   PaintedRuns painted;
   painted.area_ = clip & like.rect();
   if (painted.area_.isEmpty()) return painted;
@@ -44,7 +44,7 @@ PaintedRuns PaintedRuns::of_drawing(const QImage& like, const QRect& clip, QPen 
     painter.setClipRect(clip);
     pen.setColor(QColor::fromRgba(kPainted));
     painter.setPen(pen);
-    draw(painter);
+    draw(painter, blank);
   }
   const QRect& area = painted.area_;
   painted.words_per_row_ = (area.width() + kWordBits - 1) / kWordBits;

@@ -1,10 +1,13 @@
 #include "movaris/chart/thin_line_drawing.h"
 
+#include <QLineF>
 #include <QPen>
 #include <QPoint>
+#include <QPointF>
 #include <QTransform>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -64,6 +67,72 @@ class Stroke {
     }
   }
 
+  // The next line of one drawLines stroke. Unlike a polyline's segment,
+  // it starts without a last pixel; only the way the line before it went
+  // carries over (a turn back caps a flat-capped line's start).
+  void line(const QLineF& line, bool caps) {
+    last_ = {INT_MIN, INT_MIN};
+    // QPointF's == is fuzzy: asked only of ends that lie that close.
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1 + std::abs(a)); };
+    if (near(line.x1(), line.x2()) && near(line.y1(), line.y2()) && line.p1() == line.p2()) {
+      // A line of no length is drawn as a point, whatever its caps; the
+      // stroke's way stays.
+      point(line.p1());
+      return;
+    }
+    const int ends = caps ? kCapBegin | kCapEnd : 0;
+    if (within_bounds(line.p1()) && within_bounds(line.p2())) {
+      const int x1 = to_fixed(line.x1());
+      const int y1 = to_fixed(line.y1());
+      const int y2 = to_fixed(line.y2());
+      // Most dashes of a noisy line run straight down a column.
+      if (x1 == to_fixed(line.x2()) && y1 != y2) {
+        vertical_line(x1, y1, y2, ends);
+      } else {
+        fixed_segment(x1, y1, to_fixed(line.x2()), y2, ends);
+      }
+      return;
+    }
+    double x1 = line.x1();
+    double y1 = line.y1();
+    double x2 = line.x2();
+    double y2 = line.y2();
+    if (!clip_to_bounds(x1, y1, x2, y2)) return;
+    fixed_segment(to_fixed(x1), to_fixed(y1), to_fixed(x2), to_fixed(y2), ends);
+  }
+
+  // A line straight down a column, as walk<true> strokes it with no last
+  // pixel: the same rows without its steps across.
+  void vertical_line(int x, int y1, int y2, int caps) {
+    Direction direction = kTopToBottom;
+    const bool swapped = y1 > y2;
+    if (swapped) {
+      std::swap(y1, y2);
+      caps = swap_caps(caps);
+      direction = kBottomToTop;
+    }
+    if ((last_direction_ ^ kVertical) == direction) caps |= swapped ? kCapEnd : kCapBegin;
+    if (caps & kCapBegin) y1 -= 32;
+    if (caps & kCapEnd) y2 += 32;
+    const int at = (y1 + 32) >> 6;
+    const int stop = (y2 + 32) >> 6;
+    if (at == stop) return;
+    last_direction_ = direction;
+    last_axis_aligned_ = true;
+    const int column = x >> 6;
+    last_ = QPoint(column, swapped ? at : stop - 1);
+    if (column < clip_.left() || column > clip_.right()) return;
+    const int bottom = std::min(stop - 1, clip_.bottom());
+    int row = std::max(at, clip_.top());
+    for (QRgb* pixel = pixels_ + row * stride_ + column; row <= bottom; ++row, pixel += stride_) *pixel = colour_;
+  }
+
+  void point(QPointF p) {
+    const int x = static_cast<int>(std::lround(p.x()));
+    const int y = static_cast<int>(std::lround(p.y()));
+    if (clip_.contains(x, y)) pixels_[y * stride_ + x] = colour_;
+  }
+
   // Gives back the pixels an end's segment painted over.
   void take_back(const ThinLineEnd& end) {
     for (auto it = end.painted_over.rbegin(); it != end.painted_over.rend(); ++it) pixels_[it->first] = it->second;
@@ -82,6 +151,9 @@ class Stroke {
 
   static int swap_caps(int caps) { return ((caps & kCapBegin) << 1) | ((caps & kCapEnd) >> 1); }
 
+  // 26.6 fixed point as the stroke takes it: cut toward zero.
+  static int to_fixed(double v) { return static_cast<int>(v * 64); }
+
   void segment(QPoint from, QPoint to, int caps) {
     if (within_bounds(from) && within_bounds(to)) {
       fixed_segment(from.x() * 64, from.y() * 64, to.x() * 64, to.y() * 64, caps);
@@ -92,12 +164,12 @@ class Stroke {
     double x2 = to.x();
     double y2 = to.y();
     if (!clip_to_bounds(x1, y1, x2, y2)) return;
-    fixed_segment(static_cast<int>(x1 * 64), static_cast<int>(y1 * 64), static_cast<int>(x2 * 64),
-                  static_cast<int>(y2 * 64), caps);
+    fixed_segment(to_fixed(x1), to_fixed(y1), to_fixed(x2), to_fixed(y2), caps);
   }
 
   // The stroke's bounds: a pixel beyond the device on either side.
-  bool within_bounds(QPoint p) const {
+  template <class Point>
+  bool within_bounds(Point p) const {
     return p.x() >= -1 && p.x() <= device_.width() + 1 && p.y() >= -1 && p.y() <= device_.height() + 1;
   }
 
@@ -335,6 +407,13 @@ void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, co
   last.clip = clip;
   last.colour = colour;
   *end = std::move(last);
+}
+
+void draw_thin_lines(QPainter& painter, QImage& image, const QRect& clip, const QLineF* lines, std::size_t n) {
+  clear_upper_vector_state();
+  Stroke stroke(image, clip, painter.pen().color().rgba());
+  const bool caps = painter.pen().capStyle() != Qt::FlatCap;
+  for (std::size_t i = 0; i < n; ++i) stroke.line(lines[i], caps);
 }
 
 }  // namespace movaris::chart

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
+#include <QPointF>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -198,5 +200,133 @@ const AnyDirectionCase kAnyDirectionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Clips, ThinLineAnyDirection, ::testing::ValuesIn(kAnyDirectionCases), chart_test::CaseName());
+
+// Dashes drawn in one drawLines call, each placed by where the one before
+// it ended: those a dasher cuts from polylines of every kind the series
+// gives it (noisy columns, long near-vertical lines between columns,
+// steps in every direction, lines off the image), and loose lines of any
+// length down to none, with flat and round caps.
+struct ThinDashCase {
+  const char* name;
+  // Polyline vertices, or loose lines when null.
+  std::function<std::vector<QPoint>(Random&)> polyline;
+  std::vector<double> pattern;
+  Qt::PenCapStyle cap = Qt::RoundCap;
+  QRect clip = QRect(10, 7, 96, 100);
+};
+
+void PrintTo(const ThinDashCase& c, std::ostream* os) { *os << c.name; }
+
+class ThinDashes : public ::testing::TestWithParam<ThinDashCase> {};
+
+TEST_P(ThinDashes, PaintThePixelsOfDrawLines) {
+  const ThinDashCase& c = GetParam();
+  constexpr int kSize = 120;
+  QImage expected(kSize, kSize, QImage::Format_RGB32);
+  QImage drawn(kSize, kSize, QImage::Format_RGB32);
+  Random random{static_cast<std::uint32_t>(std::string(c.name).size() * 104729)};
+  int differing = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    std::vector<QLineF> dashes;
+    if (c.polyline) {
+      mc::Polylines lines;
+      lines.starts.push_back(0);
+      lines.vertices = c.polyline(random);
+      mc::Dasher dasher(c.pattern);
+      dashes = dasher.dashes(lines);
+    } else {
+      for (int i = 0, n = 1 + random.below(40); i < n; ++i) {
+        const QPointF from(random.uniform() * (kSize + 8) - 4, random.uniform() * (kSize + 8) - 4);
+        // Some of no length: a capped one is drawn as a point.
+        const double reach = random.uniform() < 0.1   ? 0
+                             : random.uniform() < 0.3 ? 0.1
+                             : random.uniform() < 0.5 ? 2
+                                                      : 12;
+        // Many straight down a column, as a noisy line's dashes run.
+        const double across = random.uniform() < 0.4 ? 0 : (random.uniform() - 0.5) * reach;
+        const QPointF step(across, (random.uniform() - 0.5) * reach);
+        // Now and then one going on from the end of the one before.
+        const QPointF start = !dashes.empty() && random.uniform() < 0.4 ? dashes.back().p2() : from;
+        dashes.emplace_back(start, start + step);
+      }
+    }
+    QPen pen = mc::series_pen(0x2080FFu - static_cast<unsigned>(trial), 1, 0, false);
+    pen.setCapStyle(c.cap);
+    expected.fill(Qt::black);
+    drawn.fill(Qt::black);
+    {
+      QPainter painter(&expected);
+      painter.setClipRect(c.clip);
+      painter.setPen(pen);
+      painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+    }
+    {
+      QPainter painter(&drawn);
+      painter.setClipRect(c.clip);
+      painter.setPen(pen);
+      ASSERT_TRUE(mc::draws_thin_line(painter, drawn));
+      mc::draw_thin_lines(painter, drawn, c.clip, dashes.data(), dashes.size());
+    }
+    if (drawn != expected && ++differing <= 3) {
+      std::ostringstream text;
+      text.precision(17);
+      for (const QLineF& d : dashes) text << " (" << d.x1() << ',' << d.y1() << ' ' << d.x2() << ',' << d.y2() << ')';
+      ADD_FAILURE() << "trial " << trial << ":" << text.str();
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+std::vector<ThinDashCase> thin_dash_cases() {
+  // Up and down a few columns, as a noisy line's straight runs go.
+  const auto noisy_columns = [](Random& r) {
+    std::vector<QPoint> v;
+    int x = 5 + r.below(100);
+    for (int i = 0, n = 2 + r.below(60); i < n; ++i) {
+      if (r.uniform() < 0.2) ++x;
+      v.emplace_back(x, 2 + r.below(116));
+    }
+    return v;
+  };
+  // Zig-zag far beyond the plot: near-vertical lines between columns.
+  const auto steep_zigzag = [](Random& r) {
+    std::vector<QPoint> v;
+    double x = 4 + r.uniform() * 20;
+    for (int i = 0, n = 2 + r.below(20); i < n; ++i) {
+      v.emplace_back(static_cast<int>(x), i % 2 == 0 ? -3000 - r.below(500) : 3000 + r.below(500));
+      x += 1 + r.uniform() * 6;
+    }
+    return v;
+  };
+  // Steps of any size in any direction, some far off the image.
+  const auto any_direction = [](Random& r) {
+    std::vector<QPoint> v{QPoint(r.below(130) - 5, r.below(130) - 5)};
+    for (int i = 0, n = 1 + r.below(12); i < n; ++i) {
+      const int reach = r.uniform() < 0.1 ? 400 : 1 + r.below(30);
+      v.push_back(v.back() + QPoint(r.below(2 * reach + 1) - reach, r.below(2 * reach + 1) - reach));
+    }
+    return v;
+  };
+  const std::vector<double> dash{4, 2};
+  const std::vector<double> dot{1, 2};
+  const std::vector<double> dash_dot{4, 2, 1, 2};
+  const std::vector<double> dash_dot_dot{4, 2, 1, 2, 1, 2};
+  return {
+      {"noisy columns, dash", noisy_columns, dash},
+      {"noisy columns, dot", noisy_columns, dot},
+      {"noisy columns, dash dot, flat", noisy_columns, dash_dot, Qt::FlatCap},
+      {"steep zigzag, dash", steep_zigzag, dash},
+      {"steep zigzag, dash dot dot", steep_zigzag, dash_dot_dot},
+      {"steep zigzag, dot, whole image", steep_zigzag, dot, Qt::RoundCap, QRect(0, 0, 120, 120)},
+      {"any direction, dash", any_direction, dash},
+      {"any direction, dot, whole image", any_direction, dot, Qt::RoundCap, QRect(0, 0, 120, 120)},
+      {"any direction, dash dot, flat", any_direction, dash_dot, Qt::FlatCap},
+      {"loose lines", nullptr, {}},
+      {"loose lines, flat", nullptr, {}, Qt::FlatCap},
+      {"loose lines, whole image", nullptr, {}, Qt::RoundCap, QRect(0, 0, 120, 120)},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Dashes, ThinDashes, ::testing::ValuesIn(thin_dash_cases()), chart_test::CaseName());
 
 }  // namespace

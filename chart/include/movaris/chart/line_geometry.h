@@ -17,6 +17,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -224,9 +225,23 @@ class DashCoverage {
   // Whether every pixel that a dash down column x from y `low` to y `high`
   // may paint is covered.
   virtual bool covers(double x, double low, double high) = 0;
+  // The same for a dash (or a segment's dashes) down column x from y
+  // `start` to y `end` in the stroke's order, whose way tells at which end
+  // the stroke may cap it.
+  virtual bool covers_dash(double x, double start, double end) {
+    return covers(x, std::min(start, end), std::max(start, end));
+  }
   // A dash down column x given out: the pixels it surely paints are
   // covered from now on.
   virtual void given(double x, double low, double high) = 0;
+  // The same for a dash down column x from y `start` to y `end`, given
+  // right after `before` in the same stroke (null where the stroke may
+  // start afresh at it): the stroke places a dash by the way of the one
+  // before it.
+  virtual void given_after(const QLineF* before, double x, double start, double end) {
+    (void)before;
+    given(x, std::min(start, end), std::max(start, end));
+  }
   // The span of y on column x around y `at` within which every dash is
   // covered, as covers() answers; it only widens as dashes are given.
   // Empty (NaN) where not known.
@@ -321,7 +336,8 @@ class Dasher {
     double end;
     double length;
   };
-  void give(Batcher& out, QPointF from, QPointF to);
+  // With a coverage, the piece runs down a column and is covered as given.
+  void give(Batcher& out, QPointF from, QPointF to, DashCoverage* coverage = nullptr);
   void leave_out(QPointF a, QPointF b, double start, double end, double length) {
     left_out_ = LeftOut{a, b, start, end, length};
   }
@@ -337,6 +353,8 @@ class Dasher {
   double left_ = 0;
   std::optional<QRectF> box_;
   std::optional<LeftOut> left_out_;
+  // The last dash handed out in this stroke.
+  std::optional<QLineF> last_given_;
 };
 
 }  // namespace movaris::chart

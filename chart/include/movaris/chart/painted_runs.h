@@ -23,9 +23,10 @@ namespace movaris::chart {
 class PaintedRuns {
  public:
   // What `draw` paints with a painter whose pen is `pen`, clipped to
-  // `clip`, onto an image of the size and format of `like`.
+  // `clip`, onto an image of the size and format of `like`; `draw` is
+  // given the image under the painter too.
   static PaintedRuns of_drawing(const QImage& like, const QRect& clip, QPen pen,
-                                const std::function<void(QPainter&)>& draw);
+                                const std::function<void(QPainter&, QImage&)>& draw);
   // Writes the pixels onto an image of that size and format.
   void write(QImage& image, QRgb colour) const;
   // How many pixels are painted.

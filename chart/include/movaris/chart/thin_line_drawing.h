@@ -12,9 +12,11 @@
 #pragma once
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QRect>
 #include <QSize>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,5 +62,11 @@ struct ThinLineEnd {
 // go through the thin drawing.
 void draw_thin_polylines(QPainter& painter, QImage& image, const QRect& clip, const Polylines& lines,
                          std::optional<ThinLineEnd>* end = nullptr);
+
+// The lines as one painter.drawLines call draws them with the painter's
+// pen, within `clip`, the painter's clip rectangle: one stroke, in which a
+// line that turns back from the way of the line before it has its start
+// capped. Dashed lines hand their dashes over in such calls.
+void draw_thin_lines(QPainter& painter, QImage& image, const QRect& clip, const QLineF* lines, std::size_t n);
 
 }  // namespace movaris::chart

@@ -93,12 +93,7 @@ class Stroke {
       }
       return;
     }
-    double x1 = line.x1();
-    double y1 = line.y1();
-    double x2 = line.x2();
-    double y2 = line.y2();
-    if (!clip_to_bounds(x1, y1, x2, y2)) return;
-    fixed_segment(to_fixed(x1), to_fixed(y1), to_fixed(x2), to_fixed(y2), ends);
+    clipped_segment(line.x1(), line.y1(), line.x2(), line.y2(), ends);
   }
 
   // A line straight down a column, as walk<true> strokes it with no last
@@ -159,10 +154,11 @@ class Stroke {
       fixed_segment(from.x() * 64, from.y() * 64, to.x() * 64, to.y() * 64, caps);
       return;
     }
-    double x1 = from.x();
-    double y1 = from.y();
-    double x2 = to.x();
-    double y2 = to.y();
+    clipped_segment(from.x(), from.y(), to.x(), to.y(), caps);
+  }
+
+  // A segment with an end beyond the stroke's bounds, cut to them first.
+  void clipped_segment(double x1, double y1, double x2, double y2, int caps) {
     if (!clip_to_bounds(x1, y1, x2, y2)) return;
     fixed_segment(to_fixed(x1), to_fixed(y1), to_fixed(x2), to_fixed(y2), caps);
   }

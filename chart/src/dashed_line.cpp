@@ -32,13 +32,7 @@ class ColumnCoverage final : public DashCoverage {
     const int column = static_cast<int>(x);
     if (column != x) return false;
     if (column < area_.left() || column > area_.right()) return true;
-    const int top = std::max(static_cast<int>(std::floor(low)), area_.top());
-    const int bottom = std::min(static_cast<int>(std::ceil(high)), area_.bottom());
-    if (top > bottom) return true;
-    const std::vector<std::pair<int, int>>& runs = runs_of(column);
-    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
-                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
-    return after != runs.begin() && std::prev(after)->second >= bottom;
+    return rows_covered(column, static_cast<int>(std::floor(low)), static_cast<int>(std::ceil(high)));
   }
 
   bool covers_dash(double x, double start, double end) override {
@@ -51,13 +45,8 @@ class ColumnCoverage final : public DashCoverage {
     // back from the dash before it): going down it may paint from half a
     // pixel above its start to its end, going up from its end to half a
     // pixel below its start, in the stroke's fixed point.
-    const int top = std::max(to > from ? from >> 6 : (to + 32) >> 6, area_.top());
-    const int bottom = std::min(to > from ? ((to + 32) >> 6) - 1 : ((from + 64) >> 6) - 1, area_.bottom());
-    if (top > bottom) return true;
-    const std::vector<std::pair<int, int>>& runs = runs_of(column);
-    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
-                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
-    return after != runs.begin() && std::prev(after)->second >= bottom;
+    return rows_covered(column, to > from ? from >> 6 : (to + 32) >> 6,
+                        to > from ? ((to + 32) >> 6) - 1 : ((from + 64) >> 6) - 1);
   }
 
   std::pair<double, double> covered_span(double x, double at) override {
@@ -112,6 +101,17 @@ class ColumnCoverage final : public DashCoverage {
   }
 
  private:
+  // Whether rows top to bottom of a column within the area are all covered.
+  bool rows_covered(int column, int top, int bottom) {
+    top = std::max(top, area_.top());
+    bottom = std::min(bottom, area_.bottom());
+    if (top > bottom) return true;
+    const std::vector<std::pair<int, int>>& runs = runs_of(column);
+    const auto after = std::upper_bound(runs.begin(), runs.end(), top,
+                                        [](int v, const std::pair<int, int>& run) { return v < run.first; });
+    return after != runs.begin() && std::prev(after)->second >= bottom;
+  }
+
   // Rows top to bottom of a column within the area are covered.
   void cover(int column, int top, int bottom) {
     top = std::max(top, area_.top());

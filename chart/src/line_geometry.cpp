@@ -44,6 +44,18 @@ bool clip_to_limit(double x0, double y0, double dx, double dy, double* t0, doubl
   return clip_to_box(x0, y0, dx, dy, -kPixelLimit, -kPixelLimit, kPixelLimit, kPixelLimit, t0, t1);
 }
 
+// Whether the values of points [begin, end) both rise and fall within the
+// first `most` of them.
+bool turns_within(const SChartXYPoint* points, std::size_t begin, std::size_t end, std::size_t most) {
+  bool rises = false;
+  bool falls = false;
+  for (std::size_t i = begin + 1; i < std::min(end, begin + most); ++i) {
+    rises |= points[i].Y > points[i - 1].Y;
+    falls |= points[i].Y < points[i - 1].Y;
+  }
+  return rises && falls;
+}
+
 QPoint to_pixel(double x, double y) { return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))}; }
 
 // The point this far from a along the segment to b of that length.
@@ -167,7 +179,8 @@ void PolylineBuilder::add_column(int x, const int* rows, std::size_t n) {
     const std::size_t end = std::min(n, begin + kChunk);
     kept[0] = vertices.back().y();
     std::size_t size = 1;
-    for (std::size_t i = begin; i < end; ++i) {
+    std::size_t i = begin;
+    for (; i < end && !(straight & on_column); ++i) {
       const int row = rows[i];
       const int repeat = on_column & (row == last);
       const int goes_down = row > last;
@@ -177,6 +190,18 @@ void PolylineBuilder::add_column(int x, const int* rows, std::size_t n) {
       straight = (repeat & straight) | (~repeat & (merge | on_column));
       down = (repeat & down) | (~repeat & goes_down);
       on_column = 1;
+      last = row;
+    }
+    // Once the last two vertices run down the column, only the way they
+    // run is carried from row to row: a short chain the loop need not wait on.
+    for (; i < end; ++i) {
+      const int row = rows[i];
+      const int repeat = row == last;
+      const int goes_down = row > last;
+      const int merge = repeat | (goes_down == down);
+      size -= static_cast<std::size_t>(merge);
+      kept[size++] = row;
+      down = repeat ? down : goes_down;
       last = row;
     }
     // Off the column the last vertex never takes a row.
@@ -324,27 +349,36 @@ void ColumnFeeder::feed(PolylineBuilder& builder, const SChartXYPoint* points, s
     const bool straight_runs = builder.reduction() == PolylineBuilder::kStraightRuns;
     Column values;
     std::size_t end = keys_end(points, i, n, x, expected);
-    const bool by_blocks = ascending_ && !straight_runs && block_values(points, i, end, &values);
-    if (!by_blocks) end = values_end(points, i, end, &values);
-    threshold = end - i + run > kLongColumn ? 1 : kLongColumn;
-    expected = end - i;
-    run = 0;
-    // Whole: a short column, one after which the line ends or breaks (the
-    // builder keeps it whole), or one that turns on a line that keeps its
-    // straight runs.
-    if (straight_runs && values.shape == kTurning) {
-      // Every row counts: converted a chunk at a time, all in the band.
+    // A column that turns within its first values, on a line that keeps its
+    // straight runs, keeps every row: it is converted without a look over
+    // its values first, up to the first value outside the band.
+    const bool turns_early = straight_runs && turns_within(points, i, end, kLongColumn);
+    const bool by_blocks = !turns_early && ascending_ && !straight_runs && block_values(points, i, end, &values);
+    if (!turns_early && !by_blocks) end = values_end(points, i, end, &values);
+    if (turns_early || (straight_runs && values.shape == kTurning)) {
+      // Every row counts: converted a chunk at a time.
       constexpr std::size_t kChunk = 256;
       int rows[kChunk];
+      const std::size_t begin = i;
       while (i < end) {
         const std::size_t most = std::min(kChunk, end - i);
         std::size_t m = band_pixels(y_, points + i, &SChartXYPoint::Y, most, y_low_, y_high_, rows);
-        if (m == 0) rows[m++] = static_cast<int>(y_.exact_pixel(points[i].Y));
+        if (m == 0 && i == begin) rows[m++] = static_cast<int>(y_.exact_pixel(points[i].Y));
+        if (m == 0) break;
         builder.add_column(static_cast<int>(x), rows, m);
         i += m;
+        if (m < most) break;
       }
+      threshold = i - begin + run > kLongColumn ? 1 : kLongColumn;
+      expected = i - begin;
+      run = 0;
       continue;
     }
+    threshold = end - i + run > kLongColumn ? 1 : kLongColumn;
+    expected = end - i;
+    run = 0;
+    // Whole: a short column, or one after which the line ends or breaks
+    // (the builder keeps it whole).
     if (end - i <= 4 || end == n || !inside(points[end])) {
       for (; i < end; ++i) builder.add(x, y_.exact_pixel(points[i].Y));
       continue;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "band_pixels.h"
+#include "column_coverage.h"
 
 namespace movaris::chart {
 
@@ -787,18 +788,32 @@ void Dasher::dashes(const Polylines& lines, DashCoverage* coverage, const DashBa
   if (pattern_.empty()) return;
   last_given_.reset();
   Batcher out(batch);
-  for (std::size_t k = 0; k < lines.count(); ++k) {
-    if (lines.has_cut(k)) {
-      const std::vector<QPointF> exact = lines.exact(k);
-      walk_polyline(exact.data(), exact.size(), out, coverage);
-    } else {
-      walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), out, coverage);
+  const auto walk_all = [&](auto* known) {
+    for (std::size_t k = 0; k < lines.count(); ++k) {
+      if (lines.has_cut(k)) {
+        const std::vector<QPointF> exact = lines.exact(k);
+        walk_polyline(exact.data(), exact.size(), out, known);
+      } else {
+        walk_polyline(lines.vertices.data() + lines.begin_of(k), lines.end_of(k) - lines.begin_of(k), out, known);
+      }
     }
+  };
+  if (auto* columns = dynamic_cast<ColumnCoverage*>(coverage)) {
+    walk_all(columns);
+  } else {
+    walk_all(coverage);
   }
   out.finish();
 }
 
-bool Dasher::part_in_box(QPointF a, QPointF b, double* from, double* to) const {
+// Both asked for nearly every segment of a noisy line.
+inline bool Dasher::vertical_in_box(QPointF a, QPointF b) const {
+  if (!box_) return true;
+  return a.x() >= box_->left() && a.x() <= box_->right() && std::min(a.y(), b.y()) >= box_->top() &&
+         std::max(a.y(), b.y()) <= box_->bottom();
+}
+
+inline bool Dasher::part_in_box(QPointF a, QPointF b, double* from, double* to) const {
   *from = 0;
   *to = 1;
   if (!box_) return true;
@@ -806,8 +821,8 @@ bool Dasher::part_in_box(QPointF a, QPointF b, double* from, double* to) const {
                      box_->bottom(), from, to);
 }
 
-template <class Vertex>
-void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, DashCoverage* coverage) {
+template <class Vertex, class Coverage>
+void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, Coverage* coverage) {
   // Whether segment i runs down a column within the box and adds no pixel:
   // a covered segment that meets another at a vertex of the same column
   // leaves out the pieces at that vertex too, so a noisy column's dashes
@@ -917,13 +932,8 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
   }
 }
 
-bool Dasher::vertical_in_box(QPointF a, QPointF b) const {
-  if (!box_) return true;
-  return a.x() >= box_->left() && a.x() <= box_->right() && std::min(a.y(), b.y()) >= box_->top() &&
-         std::max(a.y(), b.y()) <= box_->bottom();
-}
-
-void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, DashCoverage& coverage) {
+template <class Coverage>
+void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, Coverage& coverage) {
   const double low = std::min(a.y(), b.y());
   const double high = std::max(a.y(), b.y());
   if (coverage.covers_dash(a.x(), a.y(), b.y())) {
@@ -1032,7 +1042,8 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
   }
 }
 
-void Dasher::give(Batcher& out, QPointF from, QPointF to, DashCoverage* coverage) {
+template <class Coverage>
+void Dasher::give(Batcher& out, QPointF from, QPointF to, Coverage* coverage) {
   if (left_out_) {
     const LeftOut& piece = *left_out_;
     last_given_.emplace(along(piece.a, piece.b, piece.start, piece.length),

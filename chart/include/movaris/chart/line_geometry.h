@@ -297,9 +297,11 @@ class Dasher {
  private:
   // Collects the dashes of one call and hands them out in batches.
   class Batcher;
-  template <class Vertex>
-  void walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, DashCoverage* coverage);
-  void walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, DashCoverage& coverage);
+  // Coverage is DashCoverage or a final kind of it, whose calls are then direct.
+  template <class Vertex, class Coverage>
+  void walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, Coverage* coverage);
+  template <class Coverage>
+  void walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, Coverage& coverage);
   // A covered segment down a column: the pattern moves on over it, and the
   // pieces at its start and at its end are given where asked, placed as
   // walking places them.
@@ -337,7 +339,8 @@ class Dasher {
     double length;
   };
   // With a coverage, the piece runs down a column and is covered as given.
-  void give(Batcher& out, QPointF from, QPointF to, DashCoverage* coverage = nullptr);
+  template <class Coverage = DashCoverage>
+  void give(Batcher& out, QPointF from, QPointF to, Coverage* coverage = nullptr);
   void leave_out(QPointF a, QPointF b, double start, double end, double length) {
     left_out_ = LeftOut{a, b, start, end, length};
   }

@@ -157,6 +157,48 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
   dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
 }
 
+// Dashes as the painter strokes them. A wide pen's dash that goes on
+// through a vertex is one piece joined there, as a dashed pen strokes a
+// polyline: its pieces are drawn, and the piece joined over them, so that
+// a dash drawn in parts (the line appended at that vertex) paints what the
+// whole dash paints. Straight on down a column the pieces are one line:
+// the raster engine places a wide line's edges by its length, and a line
+// merged there is drawn whole.
+void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
+  const auto goes_on = [](const QLineF& before, const QLineF& line) { return line.p1() == before.p2(); };
+  if (painter.pen().widthF() <= 1 || std::adjacent_find(dashes, dashes + n, goes_on) == dashes + n) {
+    painter.drawLines(dashes, static_cast<int>(n));
+    return;
+  }
+  const auto straight_on = [](const QLineF& before, const QLineF& line) {
+    return before.x1() == before.x2() && line.x1() == line.x2() && before.x2() == line.x1() &&
+           (before.y2() > before.y1()) == (line.y2() > line.y1());
+  };
+  std::vector<QLineF> lines;
+  lines.reserve(n);
+  std::vector<QPointF> joined;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t end = i + 1;
+    while (end < n && goes_on(dashes[end - 1], dashes[end])) ++end;
+    bool turns = false;
+    for (std::size_t k = i; k < end; ++k) {
+      if (k > i && straight_on(lines.back(), dashes[k])) {
+        lines.back().setP2(dashes[k].p2());
+      } else {
+        turns = turns || k > i;
+        lines.push_back(dashes[k]);
+      }
+    }
+    if (turns) {
+      joined.assign(1, dashes[i].p1());
+      for (std::size_t k = i; k < end; ++k) joined.push_back(dashes[k].p2());
+      painter.drawPolyline(joined.data(), static_cast<int>(joined.size()));
+    }
+    i = end;
+  }
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
 // One drawLines stroke of dashes, straight onto the image's pixels where
 // the thin drawing gives what the painter would.
 void stroke_dashes(QPainter& painter, QImage* image, const QRect& clip, const QLineF* dashes, std::size_t n) {
@@ -232,7 +274,7 @@ void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, cons
                  const std::optional<QRect>& coverage_area) {
   painter.setPen(solid(pen));
   give_dashes(lines, dasher, pen, clip, coverage_area, [&painter](const QLineF* batch, std::size_t n) {
-    painter.drawLines(batch, static_cast<int>(n));
+    paint_dashes(painter, batch, n);
     clear_upper_vector_state();  // the dashes go on being computed
   });
 }
@@ -246,9 +288,9 @@ void DashedLine::draw_next(QPainter& painter, const Polylines& lines, const QPen
     if (first && !tail_.dashes().empty()) {
       std::vector<QLineF> joined = tail_.dashes();
       joined.insert(joined.end(), batch, batch + n);
-      painter.drawLines(joined.data(), static_cast<int>(joined.size()));
+      paint_dashes(painter, joined.data(), joined.size());
     } else {
-      painter.drawLines(batch, static_cast<int>(n));
+      paint_dashes(painter, batch, n);
     }
     first = false;
     tail_.note(batch, n);
@@ -297,10 +339,10 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
         }
         if (keeping) {
           keeping = false;
-          painter.drawLines(kept_dashes_.data(), static_cast<int>(kept_dashes_.size()));
+          paint_dashes(painter, kept_dashes_.data(), kept_dashes_.size());
           std::vector<QLineF>().swap(kept_dashes_);
         }
-        painter.drawLines(batch, static_cast<int>(n));
+        paint_dashes(painter, batch, n);
         clear_upper_vector_state();  // the dashes go on being computed
       });
       if (!keeping) return;
@@ -315,7 +357,7 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
     kept_pixels_->write(*line_image, pen.color().rgba());
   } else {
     painter.setPen(solid(pen));
-    painter.drawLines(kept_dashes_.data(), static_cast<int>(kept_dashes_.size()));
+    paint_dashes(painter, kept_dashes_.data(), kept_dashes_.size());
   }
 }
 

@@ -420,6 +420,111 @@ TEST(PointStoreExtents, PositiveExtentTakesOnlyValuesAboveZero) {
   }
 }
 
+// A new set of points is scanned for its extents and order a stretch of
+// points at a time, two in a lane each: whatever the length, wherever a
+// point that is not finite stands, it ends as the same points added one
+// by one.
+TEST(PointStoreExtents, SetPointsEndsAsAddingThemOneByOne) {
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  constexpr unsigned kStretch = 4096;  // the points copied in before their scan
+  const struct {
+    const char* name;
+    unsigned n;
+    int order;
+    // The value of each point before any set below.
+    std::function<mc::SChartXYPoint(unsigned)> make;
+    std::vector<std::pair<unsigned, mc::SChartXYPoint>> set;
+  } cases[] = {
+      {"ascending, odd, past a stretch",
+       kStretch + 7,
+       mc::kOrderByHorizontal,
+       [](unsigned i) {
+         return mc::SChartXYPoint{i * 0.5 - 100, std::sin(i * 0.01) * 3, 0};
+       },
+       {}},
+      {"one point",
+       1,
+       mc::kOrderByHorizontal,
+       [](unsigned) {
+         return mc::SChartXYPoint{-2, 5, 0};
+       },
+       {}},
+      {"infinity in Y at an odd index",
+       101,
+       mc::kOrderByHorizontal,
+       [](unsigned i) {
+         return mc::SChartXYPoint{static_cast<double>(i), 1.0 + i, 0};
+       },
+       {{51, {51, kInf, 0}}, {52, {52, -kInf, 0}}}},
+      {"NaN key at the end of a stretch",
+       2 * kStretch,
+       mc::kOrderByHorizontal,
+       [](unsigned i) {
+         return mc::SChartXYPoint{static_cast<double>(i), -1.0 * i, 0};
+       },
+       {{kStretch - 1, {kNaN, 7, 0}}}},
+      {"one key falls inside a pair",
+       64,
+       mc::kOrderByHorizontal,
+       [](unsigned i) {
+         return mc::SChartXYPoint{static_cast<double>(i), 0, 0};
+       },
+       {{41, {40.5, 3, 0}}}},
+      {"only the last point finite",
+       9,
+       mc::kOrderByHorizontal,
+       [](unsigned i) {
+         return mc::SChartXYPoint{static_cast<double>(i), kNaN, 0};
+       },
+       {{8, {8, kTiny, 0}}}},
+      {"none finite",
+       6,
+       mc::kOrderByHorizontal,
+       [](unsigned i) {
+         return mc::SChartXYPoint{static_cast<double>(i), -kInf, 0};
+       },
+       {}},
+      {"signs alternating, no order",
+       333,
+       mc::kNoOrder,
+       [](unsigned i) {
+         return mc::SChartXYPoint{i % 2 == 0 ? -1.0 * i : i * 0.25, (i % 3 == 0 ? -1 : 1) * 0.1 * i, 0};
+       },
+       {{200, {0.0, -0.0, 0}}}},
+      {"by vertical key, falling at the end",
+       1001,
+       mc::kOrderByVertical,
+       [](unsigned i) {
+         return mc::SChartXYPoint{-1.0 * i, 2.0 * i, 0};
+       },
+       {{1000, {0, -5, 0}}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<mc::SChartXYPoint> points;
+    for (unsigned i = 0; i < c.n; ++i) points.push_back(c.make(i));
+    for (const auto& [at, point] : c.set) points[at] = point;
+    for (unsigned i = 0; i < c.n; ++i) points[i].tag = static_cast<int>(i);
+    XYStore set;
+    set.set_order(c.order);
+    set.set_points(points.data(), c.n);
+    XYStore added;
+    added.set_order(c.order);
+    for (const mc::SChartXYPoint& p : points) added.add_point(p);
+    EXPECT_EQ(tags(set), tags(added)) << c.name;
+    using Extent = bool (XYStore::*)(double*, double*) const;
+    for (const Extent extent : {&XYStore::horizontal_extent, &XYStore::vertical_extent,
+                                &XYStore::positive_horizontal_extent, &XYStore::positive_vertical_extent}) {
+      double set_low = 0;
+      double set_high = 0;
+      double added_low = 0;
+      double added_high = 0;
+      ASSERT_EQ((set.*extent)(&set_low, &set_high), (added.*extent)(&added_low, &added_high)) << c.name;
+      EXPECT_EQ(set_low, added_low) << c.name;
+      EXPECT_EQ(set_high, added_high) << c.name;
+    }
+  }
+}
+
 TEST(PointStoreKinds, CandlestickAndGanttKeysAndExtents) {
   mc::CChartPointStore<mc::SChartCandlestickPoint> candles;
   candles.add_point({1, 10, 20, 12, 15});

@@ -21,6 +21,7 @@
 
 #include "movaris/chart/point_buffer.h"
 #include "movaris/chart/value_blocks.h"
+#include "movaris/chart/xy_point_scan.h"
 
 namespace movaris::chart {
 
@@ -195,23 +196,31 @@ class CChartPointStore {
     Extents extents;
     bool in_order = true;
     double previous = -HUGE_VAL;
+    XYPointScan scan;
     // The runs of each stretch are taken while it is still in the nearer
     // caches; a sort renews the revision, and the runs then.
     constexpr unsigned kStretch = 256 * ValueBlocks::kSize;
     for (unsigned begin = 0; begin < n; begin += kStretch) {
       const unsigned end = std::min(n - begin, kStretch) + begin;
-      for (unsigned i = begin; i < end; ++i) {
-        const T p = make(i);
-        out[i] = p;
-        if (in_order) {
-          const double k = key(p);
-          in_order = !key_less(k, previous);
-          previous = k;
+      if constexpr (std::is_same_v<T, SChartXYPoint>) {
+        for (unsigned i = begin; i < end; ++i) out[i] = make(i);
+        scan_xy_points(out + begin, end - begin, order_ == kOrderByVertical, scan);
+        in_order = scan.in_order;
+      } else {
+        for (unsigned i = begin; i < end; ++i) {
+          const T p = make(i);
+          out[i] = p;
+          if (in_order) {
+            const double k = key(p);
+            in_order = !key_less(k, previous);
+            previous = k;
+          }
+          extents.widen(p);
         }
-        extents.widen(p);
       }
       if (in_order) extend_value_runs(end);
     }
+    if constexpr (std::is_same_v<T, SChartXYPoint>) extents.take(scan);
     extents_ = extents;
     if (!in_order) sort();
   }
@@ -385,6 +394,17 @@ class CChartPointStore {
       horizontal_maximum = std::max(horizontal_maximum, Traits::horizontal_high(p));
       vertical_minimum = std::min(vertical_minimum, Traits::vertical_low(p));
       vertical_maximum = std::max(vertical_maximum, Traits::vertical_high(p));
+    }
+    // Of XY points only, into empty extents.
+    void take(const XYPointScan& scan) {
+      found = scan.found;
+      if (!found) return;
+      horizontal_minimum = scan.low[0];
+      horizontal_maximum = scan.high[0];
+      vertical_minimum = scan.low[1];
+      vertical_maximum = scan.high[1];
+      horizontal_positive = PositiveRange{scan.lowest_positive[0], scan.high[0]};
+      vertical_positive = PositiveRange{scan.lowest_positive[1], scan.high[1]};
     }
   };
 

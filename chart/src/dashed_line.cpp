@@ -158,43 +158,25 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
 }
 
 // Dashes as the painter strokes them. A wide pen's dash that goes on
-// through a vertex is one piece joined there, as a dashed pen strokes a
-// polyline: its pieces are drawn, and the piece joined over them, so that
-// a dash drawn in parts (the line appended at that vertex) paints what the
-// whole dash paints. Straight on down a column the pieces are one line:
-// the raster engine places a wide line's edges by its length, and a line
-// merged there is drawn whole.
+// straight down a column through a vertex is one line: the raster engine
+// places a wide line's edges by its length, and the full redraw merges
+// such vertices into the run before them.
 void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
-  const auto goes_on = [](const QLineF& before, const QLineF& line) { return line.p1() == before.p2(); };
-  if (painter.pen().widthF() <= 1 || std::adjacent_find(dashes, dashes + n, goes_on) == dashes + n) {
+  const auto straight_on = [](const QLineF& before, const QLineF& line) {
+    return line.p1() == before.p2() && before.x1() == before.x2() && line.x1() == line.x2() &&
+           (before.y2() > before.y1()) == (line.y2() > line.y1());
+  };
+  if (painter.pen().widthF() <= 1 || std::adjacent_find(dashes, dashes + n, straight_on) == dashes + n) {
     painter.drawLines(dashes, static_cast<int>(n));
     return;
   }
-  const auto straight_on = [](const QLineF& before, const QLineF& line) {
-    return before.x1() == before.x2() && line.x1() == line.x2() && before.x2() == line.x1() &&
-           (before.y2() > before.y1()) == (line.y2() > line.y1());
-  };
-  std::vector<QLineF> lines;
-  lines.reserve(n);
-  std::vector<QPointF> joined;
-  for (std::size_t i = 0; i < n;) {
-    std::size_t end = i + 1;
-    while (end < n && goes_on(dashes[end - 1], dashes[end])) ++end;
-    bool turns = false;
-    for (std::size_t k = i; k < end; ++k) {
-      if (k > i && straight_on(lines.back(), dashes[k])) {
-        lines.back().setP2(dashes[k].p2());
-      } else {
-        turns = turns || k > i;
-        lines.push_back(dashes[k]);
-      }
+  std::vector<QLineF> lines(dashes, dashes + 1);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (straight_on(lines.back(), dashes[i])) {
+      lines.back().setP2(dashes[i].p2());
+    } else {
+      lines.push_back(dashes[i]);
     }
-    if (turns) {
-      joined.assign(1, dashes[i].p1());
-      for (std::size_t k = i; k < end; ++k) joined.push_back(dashes[k].p2());
-      painter.drawPolyline(joined.data(), static_cast<int>(joined.size()));
-    }
-    i = end;
   }
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineF>
-#include <QPolygonF>
 #include <QString>
 #include <QTest>
 #include <cstdlib>
@@ -39,14 +38,6 @@ void draw_reference_dashes(QPainter& painter, const std::vector<QPolygon>& runs,
   solid.setStyle(Qt::SolidLine);
   painter.setPen(solid);
   painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
-  if (pen.widthF() <= 1) return;
-  // A wide dash that goes on through a vertex is also stroked whole,
-  // joined there as the painter's own dashing joins it.
-  for (std::size_t i = 0; i < dashes.size();) {
-    QPolygonF dash{dashes[i].p1(), dashes[i].p2()};
-    while (++i < dashes.size() && dashes[i].p1() == dash.back()) dash << dashes[i].p2();
-    if (dash.size() > 2) painter.drawPolyline(dash);
-  }
 }
 
 void save_screenshot(const QImage& image, const std::string& name) {

@@ -1339,37 +1339,6 @@ TEST_F(DrawnChart, DashesGoOnAcrossAppendedPoints) {
   EXPECT_EQ(appended, image()) << "appending point by point draws the dashes of the whole line";
 }
 
-// A wide dash that goes on through a corner is one piece joined there, as
-// the painter's own dashing of the polyline strokes it: no notch where its
-// two straight parts would each end flat.
-TEST_F(DrawnChart, AWideDashThroughACornerIsJoinedAsThePainterJoinsIt) {
-  series->set_pen_width(5);
-  series->set_pen_style(1);
-  const double xs[] = {1, 2.5, 4, 5.5, 7, 8.5};
-  const double ys[] = {2, 8, 2.5, 7.5, 3, 7};
-  series->set_points(xs, ys, 6);
-  QImage painted(image().size(), image().format());
-  painted.fill(Qt::black);
-  {
-    QPainter painter(&painted);
-    painter.setClipRect(series->clipping_rect().to_qrect());
-    painter.setPen(mc::series_pen(series->colour(), 5, 1, true));
-    for (const QPolygon& run : series->visible_polylines()) painter.drawPolyline(run);
-  }
-  // Around each corner, where the stroke joins the dash; elsewhere the
-  // painter may place a dash's edge a pixel over.
-  int missing = 0;
-  const QPolygon run = series->visible_polylines().at(0);
-  for (int k = 1; k + 1 < run.size(); ++k) {
-    for (int y = run[k].y() - 3; y <= run[k].y() + 3; ++y) {
-      for (int x = run[k].x() - 3; x <= run[k].x() + 3; ++x) {
-        if (painted.pixel(x, y) != QColor(Qt::black).rgb() && image().pixel(x, y) != painted.pixel(x, y)) ++missing;
-      }
-    }
-  }
-  EXPECT_EQ(missing, 0) << "pixels of the painter's dashing left out";
-}
-
 TEST_F(DrawnChart, AMillionAppendedPointsAreDrawnReduced) {
   bottom->set_range(0, 1e6);
   std::vector<double> xs(1'000'000);

@@ -27,6 +27,30 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
   dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
 }
 
+// Dashes as the painter strokes them. A wide pen's dash that goes on
+// straight down a column through a vertex is one line: the raster engine
+// places a wide line's edges by its length, and the full redraw merges
+// such vertices into the run before them.
+void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
+  const auto straight_on = [](const QLineF& before, const QLineF& line) {
+    return line.p1() == before.p2() && before.x1() == before.x2() && line.x1() == line.x2() &&
+           (before.y2() > before.y1()) == (line.y2() > line.y1());
+  };
+  if (painter.pen().widthF() <= 1 || std::adjacent_find(dashes, dashes + n, straight_on) == dashes + n) {
+    painter.drawLines(dashes, static_cast<int>(n));
+    return;
+  }
+  std::vector<QLineF> lines(dashes, dashes + 1);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (straight_on(lines.back(), dashes[i])) {
+      lines.back().setP2(dashes[i].p2());
+    } else {
+      lines.push_back(dashes[i]);
+    }
+  }
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
 // One drawLines stroke of dashes, straight onto the image's pixels where
 // the thin drawing gives what the painter would.
 void stroke_dashes(QPainter& painter, QImage* image, const QRect& clip, const QLineF* dashes, std::size_t n) {
@@ -102,7 +126,7 @@ void draw_dashes(QPainter& painter, const Polylines& lines, Dasher& dasher, cons
                  const std::optional<QRect>& coverage_area) {
   painter.setPen(solid(pen));
   give_dashes(lines, dasher, pen, clip, coverage_area, [&painter](const QLineF* batch, std::size_t n) {
-    painter.drawLines(batch, static_cast<int>(n));
+    paint_dashes(painter, batch, n);
     clear_upper_vector_state();  // the dashes go on being computed
   });
 }
@@ -116,9 +140,9 @@ void DashedLine::draw_next(QPainter& painter, const Polylines& lines, const QPen
     if (first && !tail_.dashes().empty()) {
       std::vector<QLineF> joined = tail_.dashes();
       joined.insert(joined.end(), batch, batch + n);
-      painter.drawLines(joined.data(), static_cast<int>(joined.size()));
+      paint_dashes(painter, joined.data(), joined.size());
     } else {
-      painter.drawLines(batch, static_cast<int>(n));
+      paint_dashes(painter, batch, n);
     }
     first = false;
     tail_.note(batch, n);
@@ -167,10 +191,10 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
         }
         if (keeping) {
           keeping = false;
-          painter.drawLines(kept_dashes_.data(), static_cast<int>(kept_dashes_.size()));
+          paint_dashes(painter, kept_dashes_.data(), kept_dashes_.size());
           std::vector<QLineF>().swap(kept_dashes_);
         }
-        painter.drawLines(batch, static_cast<int>(n));
+        paint_dashes(painter, batch, n);
         clear_upper_vector_state();  // the dashes go on being computed
       });
       if (!keeping) return;
@@ -185,7 +209,7 @@ void DashedLine::draw_again(QPainter& painter, const Polylines& lines, std::uint
     kept_pixels_->write(*line_image, pen.color().rgba());
   } else {
     painter.setPen(solid(pen));
-    painter.drawLines(kept_dashes_.data(), static_cast<int>(kept_dashes_.size()));
+    paint_dashes(painter, kept_dashes_.data(), kept_dashes_.size());
   }
 }
 

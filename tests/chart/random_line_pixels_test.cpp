@@ -337,6 +337,13 @@ TEST_P(FoundAppendedLine, DrawsWhatTheNextFullRedrawDraws) {
   EXPECT_EQ(appended_against_redrawn(found.xs, found.ys, found.begins), "");
 }
 
+// The values followed by as many repeats of `repeated` as make the line
+// longer than the plot is wide, so that the full redraw reduces it.
+std::vector<double> more_than_columns(std::vector<double> values, double repeated) {
+  values.resize(66, repeated);
+  return values;
+}
+
 const FoundAppend kFoundAppends[] = {
     // The line leaves the plot through a point that the next one repeats;
     // the stroke joins the segment out of the plot with the one after the
@@ -370,6 +377,15 @@ const FoundAppend kFoundAppends[] = {
       37.8552, 40.6794, 43.7144, 50.4807, 58.2942, 67.317,  89.7687, 77.7365, 89.7687, 83.5363, 89.7687,
       83.5363, 83.5363, 83.5363, 72.3394, 83.5363, 83.5363, 72.3394, 83.5363, 72.3394, 72.3394, 83.5363},
      {0, 42, 66}},
+    // A wide dash on down a column through a vertex, which the full redraw
+    // (more points than columns) merges into the straight run before it:
+    // the raster engine places a wide line's edges by its length, so the
+    // dash drawn in two parts painted a column more at the plot's edge.
+    {{"dashed, pen 3 wide, past the plot, a dash on through a vertex straight down", false, false, false, 1, 3, 1,
+      true},
+     more_than_columns({0, 0, 0.25, 0.375, 0.375, 0.375}, 9),
+     more_than_columns({0.1875, 0.265625, -0.015625, 1.02, 0.9625, 0}, 0.5),
+     {0, 6, 66}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, FoundAppendedLine, ::testing::ValuesIn(kFoundAppends), chart_test::CaseName());

@@ -626,7 +626,9 @@ void ColumnFeeder::add_kept(PolylineBuilder& builder, double column, const SChar
   const LinearPixelMap::ValueSpan first_span = y_.values_at(first_pixel);
   const LinearPixelMap::ValueSpan last_span = y_.values_at(last_pixel);
   const auto on = [this](double pixel, const LinearPixelMap::ValueSpan& span) {
-    return [this, pixel, span](double y) {
+    // Asked for every point of a long column: kept inline whatever the
+    // size of the function around it.
+    return [ this, pixel, span ](double y) __attribute__((always_inline)) {
       return span.surely_on(y) || (!span.surely_off(y) && y_.exact_pixel(y) == pixel);
     };
   };

@@ -160,6 +160,7 @@ class Server::Worker {
   }
 
  private:
+  void start_thread();
   void run();
   void receive_all();
   void handle_datagram(const std::uint8_t* bytes, std::size_t size, const sockaddr_in& from);
@@ -188,6 +189,7 @@ class Server::Worker {
   FaultTable faults_;
 
   std::vector<PendingReply> pending_;  // receive thread only
+  std::function<void()> on_thread_start_;
   std::thread thread_;
 };
 
@@ -196,15 +198,23 @@ Server::Worker::Worker(Server& server, const ServerOptions& options)
       journal_file_(open_journal(options.journal_path)),
       socket_(bound_socket(options.port)),
       wake_(wake_event()),
-      faults_(options.seed) {
+      faults_(options.seed),
+      on_thread_start_(options.on_thread_start) {
   sockaddr_in address{};
   socklen_t length = sizeof address;
   ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { run(); });
+  start_thread();
 }
 
 Server::Worker::~Worker() { stop_listening(); }
+
+void Server::Worker::start_thread() {
+  thread_ = std::thread([this] {
+    if (on_thread_start_) on_thread_start_();
+    run();
+  });
+}
 
 void Server::Worker::stop_listening() {
   if (!thread_.joinable()) return;
@@ -227,7 +237,7 @@ void Server::Worker::listen() {
   std::uint64_t woken = 0;
   [[maybe_unused]] const auto read = ::read(wake_.get(), &woken, sizeof woken);
   stopping_ = false;
-  thread_ = std::thread([this] { run(); });
+  start_thread();
 }
 
 void Server::Worker::run() {

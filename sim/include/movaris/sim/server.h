@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,9 @@ struct ServerOptions {
   Machine machine = default_machine();
   // Factory value of the administrator password (area-1 P16).
   std::uint32_t admin_password = 123456;
+  // Run first on each thread that serves frames (one per power-on); tests
+  // raise its priority so a loaded machine does not starve the replies.
+  std::function<void()> on_thread_start;
 };
 
 class Server {

@@ -994,7 +994,8 @@ void Dasher::give_ends_down_column(QPointF a, QPointF b, bool at_start, bool at_
 
 template <class Piece>
 void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
-  const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+  // Most segments of a noisy line run down a column.
+  const double length = a.x() == b.x() ? std::abs(b.y() - a.y()) : std::hypot(b.x() - a.x(), b.y() - a.y());
   const double shown_from = from * length;
   const double shown_to = to * length;
   double done = 0;

@@ -312,9 +312,11 @@ class Dasher {
   // segment that reaches into its part from `from` to `to` (fractions of
   // its length), with the piece's distances from a along the segment of
   // that length (along() places them); the pattern moves on over the
-  // whole segment.
+  // whole segment. Inlined into its two callers: taken apart from its
+  // caller, a segment's ends go through memory in halves and are read back
+  // whole, which stalls each call.
   template <class Piece>
-  void walk(QPointF a, QPointF b, double from, double to, Piece&& piece);
+  [[gnu::always_inline]] inline void walk(QPointF a, QPointF b, double from, double to, Piece&& piece);
   // The part of the segment within the box, as fractions of its length;
   // false where it misses the box.
   bool part_in_box(QPointF a, QPointF b, double* from, double* to) const;

@@ -818,7 +818,7 @@ inline bool Dasher::vertical_in_box(QPointF a, QPointF b) const {
 inline bool Dasher::part_in_box(QPointF a, QPointF b, double* from, double* to) const {
   *from = 0;
   *to = 1;
-  if (!box_) return true;
+  if (!box_ || (a.x() == b.x() && vertical_in_box(a, b))) return true;
   return clip_to_box(a.x(), a.y(), b.x() - a.x(), b.y() - a.y(), box_->left(), box_->top(), box_->right(),
                      box_->bottom(), from, to);
 }
@@ -913,7 +913,7 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
     } else if (covered[kReach]) {
       const bool at_start = !all_covered(0, kWindow - 1);
       const bool at_end = !all_covered(1, kWindow);
-      give_ends_down_column(a, b, at_start, at_end, out);
+      give_ends_down_column(a.x(), a.y(), b.y(), at_start, at_end, out);
     } else {
       double from = 0;
       double to = 1;
@@ -939,7 +939,7 @@ void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batc
   const double low = std::min(a.y(), b.y());
   const double high = std::max(a.y(), b.y());
   if (coverage.covers_dash(a.x(), a.y(), b.y())) {
-    give_ends_down_column(a, b, true, true, out);
+    give_ends_down_column(a.x(), a.y(), b.y(), true, true, out);
     return;
   }
   // Pieces within the covered span around its middle need not ask:
@@ -970,9 +970,11 @@ void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batc
   });
 }
 
-void Dasher::give_ends_down_column(QPointF a, QPointF b, bool at_start, bool at_end, Batcher& out) {
+void Dasher::give_ends_down_column(double x, double from_y, double to_y, bool at_start, bool at_end, Batcher& out) {
   // Every inner piece is covered, and so are these: they change no pixel
   // and only place the raster engine's next piece, so the coverage stays.
+  const QPointF a(x, from_y);
+  const QPointF b(x, to_y);
   const double length = std::abs(b.y() - a.y());
   const bool on_at_start = index_ % 2 == 0;
   const bool first_given = at_start && on_at_start;

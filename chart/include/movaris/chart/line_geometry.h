@@ -302,10 +302,12 @@ class Dasher {
   void walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, Coverage* coverage);
   template <class Coverage>
   void walk_down_column(QPointF a, QPointF b, double from, double to, Batcher& out, Coverage& coverage);
-  // A covered segment down a column: the pattern moves on over it, and the
-  // pieces at its start and at its end are given where asked, placed as
-  // walking places them.
-  void give_ends_down_column(QPointF a, QPointF b, bool at_start, bool at_end, Batcher& out);
+  // A covered segment down column x from y `from_y` to y `to_y`: the
+  // pattern moves on over it, and the pieces at its start and at its end
+  // are given where asked, placed as walking places them. (Taken as
+  // QPointF, its ends would go through memory in halves and be read back
+  // whole, which stalls each call.)
+  void give_ends_down_column(double x, double from_y, double to_y, bool at_start, bool at_end, Batcher& out);
   // Whether a segment down a column lies wholly within the box.
   bool vertical_in_box(QPointF a, QPointF b) const;
   // Calls piece(start, end, length, at_an_end) for each "on" piece of the

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "band_pixels.h"
@@ -881,9 +883,32 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
       // moves over all but the last few segments at once.
       const std::size_t first = i;
       double run = 0;
-      for (;; ++i) {
-        run += length_of(i);
-        if (!x_in_box || i + kReach + 2 >= n || !within(i + kReach + 1)) break;
+      if constexpr (std::is_same_v<Vertex, QPoint>) {
+        // The same with whole pixels as ints: the span's rows, and a sum
+        // that waits on no floating-point add.
+        constexpr double kLowest = std::numeric_limits<int>::min();
+        constexpr double kHighest = std::numeric_limits<int>::max();
+        const bool has_rows = x_in_box && std::ceil(top) <= std::floor(bottom);
+        const int column = has_rows ? static_cast<int>(x) : 0;
+        const int top_row = has_rows ? static_cast<int>(std::clamp(std::ceil(top), kLowest, kHighest)) : 0;
+        const int bottom_row = has_rows ? static_cast<int>(std::clamp(std::floor(bottom), kLowest, kHighest)) : 0;
+        std::int64_t rows = 0;
+        for (;; ++i) {
+          rows += std::abs(vertices[i + 1].y() - vertices[i].y());
+          if (!has_rows || i + kReach + 2 >= n) break;
+          const QPoint p = vertices[i + kReach + 1];
+          const QPoint q = vertices[i + kReach + 2];
+          if (p.x() != column || q.x() != column || p.y() == q.y() || std::min(p.y(), q.y()) < top_row ||
+              std::max(p.y(), q.y()) > bottom_row) {
+            break;
+          }
+        }
+        run = static_cast<double>(rows);
+      } else {
+        for (;; ++i) {
+          run += length_of(i);
+          if (!x_in_box || i + kReach + 2 >= n || !within(i + kReach + 1)) break;
+        }
       }
       constexpr std::size_t kTail = 4;
       const std::size_t tail = i + 1 - first > kTail ? i + 1 - kTail : first;

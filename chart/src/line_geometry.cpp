@@ -950,7 +950,9 @@ void Dasher::walk_polyline(const Vertex* vertices, std::size_t n, Batcher& out, 
         walk_down_column(a, b, from, to, out, *coverage);
       } else {
         walk(a, b, from, to, [&](double start, double end, double length, bool) {
-          give(out, along(a, b, start, length), along(a, b, end, length));
+          const QPointF p = along(a, b, start, length);
+          const QPointF q = along(a, b, end, length);
+          give(out, p.x(), p.y(), q.x(), q.y());
         });
       }
     }
@@ -991,7 +993,7 @@ void Dasher::walk_down_column(QPointF a, QPointF b, double from, double to, Batc
       leave_out(a, b, start, end, length);
       return;
     }
-    give(out, p, q, &coverage);
+    give(out, p.x(), p.y(), q.x(), q.y(), &coverage);
   });
 }
 
@@ -1003,7 +1005,10 @@ void Dasher::give_ends_down_column(double x, double from_y, double to_y, bool at
   const double length = std::abs(b.y() - a.y());
   const bool on_at_start = index_ % 2 == 0;
   const bool first_given = at_start && on_at_start;
-  if (first_given) give(out, a, a + (b - a) * (std::min(left_, length) / length));
+  if (first_given) {
+    const QPointF end = a + (b - a) * (std::min(left_, length) / length);
+    give(out, a.x(), a.y(), end.x(), end.y());
+  }
   advance(length);
   double on = 0;  // how far the piece that reaches b started before it
   if (index_ % 2 == 0) {
@@ -1016,7 +1021,8 @@ void Dasher::give_ends_down_column(double x, double from_y, double to_y, bool at
     return;
   }
   leave_out_last(a, b, length, index_, left_, 1, first_given);
-  give(out, a + (b - a) * ((length - std::min(on, length)) / length), b);
+  const QPointF start = a + (b - a) * ((length - std::min(on, length)) / length);
+  give(out, start.x(), start.y(), b.x(), b.y());
 }
 
 template <class Piece>
@@ -1073,7 +1079,9 @@ void Dasher::walk(QPointF a, QPointF b, double from, double to, Piece&& piece) {
 }
 
 template <class Coverage>
-void Dasher::give(Batcher& out, QPointF from, QPointF to, Coverage* coverage) {
+void Dasher::give(Batcher& out, double from_x, double from_y, double to_x, double to_y, Coverage* coverage) {
+  const QPointF from(from_x, from_y);
+  const QPointF to(to_x, to_y);
   if (left_out_) {
     const LeftOut& piece = *left_out_;
     last_given_.emplace(along(piece.a, piece.b, piece.start, piece.length),

@@ -342,9 +342,12 @@ class Dasher {
     double end;
     double length;
   };
-  // With a coverage, the piece runs down a column and is covered as given.
+  // The piece from (from_x, from_y) to (to_x, to_y); with a coverage, it
+  // runs down a column and is covered as given. (Taken as QPointF, its ends
+  // would go through memory in halves and be read back whole, which stalls
+  // each call.)
   template <class Coverage = DashCoverage>
-  void give(Batcher& out, QPointF from, QPointF to, Coverage* coverage = nullptr);
+  void give(Batcher& out, double from_x, double from_y, double to_x, double to_y, Coverage* coverage = nullptr);
   void leave_out(QPointF a, QPointF b, double start, double end, double length) {
     left_out_ = LeftOut{a, b, start, end, length};
   }

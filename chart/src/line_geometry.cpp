@@ -1,6 +1,7 @@
 #include "movaris/chart/line_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -49,6 +50,76 @@ bool clip_to_limit(double x0, double y0, double dx, double dy, double* t0, doubl
 
 // Whether the values of points [begin, end) both rise and fall within the
 // first `most` of them.
+#if defined(MOVARIS_BAND_QUADS)
+// For each mask of eight lanes, the lanes it sets in order, a nibble each:
+// the permutation that packs those lanes to the front.
+constexpr std::array<std::uint32_t, 256> kPackLanes = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t mask = 0; mask < 256; ++mask) {
+    int at = 0;
+    for (std::uint32_t lane = 0; lane < 8; ++lane) {
+      if (mask & (1U << lane)) table[mask] |= lane << (4 * at++);
+    }
+  }
+  return table;
+}();
+
+// Stores the lanes of `values` that `mask` sets at `out`, packed (all
+// eight lanes are written); how many there were.
+[[gnu::target("avx2")]] inline std::size_t store_packed(int* out, __m256i values, unsigned mask) {
+  const __m256i lanes = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kPackLanes[mask])),
+                                                           _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)),
+                                         _mm256_set1_epi32(7));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(values, lanes));
+  return static_cast<std::size_t>(__builtin_popcount(mask));
+}
+
+// The rows of a column going on down it from `last`, the last two kept
+// rows running down it `down` or up: as PolylineBuilder::add_column's
+// loop keeps them into kept[0, size), eight at a time and with no chain
+// from row to row. Repeats are dropped first; of what is left, a row is
+// kept where the way turns after it, and the last. kept has room for
+// eight more than it takes.
+[[gnu::target("avx2")]] std::size_t keep_turns(const int* rows, std::size_t n, int* last, int* down, int* kept,
+                                               std::size_t size) {
+  constexpr std::size_t kMost = 256;
+  // Two rows before the first that go the way the kept rows go.
+  int moved[2 + kMost + 8];
+  moved[0] = *down ? *last - 1 : *last + 1;
+  moved[1] = *last;
+  std::size_t m = 2;
+  if (rows[0] != *last) moved[m++] = rows[0];
+  std::size_t i = 1;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + i));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + i - 1));
+    const auto repeats =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(now, before))));
+    m += store_packed(moved + m, now, ~repeats & 0xFF);
+  }
+  for (; i < n; ++i) {
+    if (rows[i] != rows[i - 1]) moved[m++] = rows[i];
+  }
+  // The last kept row is the one open to be moved on.
+  std::size_t at = size - 1;
+  std::size_t t = 2;
+  for (; t + 8 <= m; t += 8) {
+    const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moved + t));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moved + t - 1));
+    const __m256i earlier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moved + t - 2));
+    const __m256i turns = _mm256_xor_si256(_mm256_cmpgt_epi32(now, before), _mm256_cmpgt_epi32(before, earlier));
+    at += store_packed(kept + at, before, static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(turns))));
+  }
+  for (; t < m; ++t) {
+    if ((moved[t] > moved[t - 1]) != (moved[t - 1] > moved[t - 2])) kept[at++] = moved[t - 1];
+  }
+  kept[at++] = moved[m - 1];
+  *down = moved[m - 1] > moved[m - 2];
+  *last = moved[m - 1];
+  return at;
+}
+#endif
+
 bool turns_within(const SChartXYPoint* points, std::size_t begin, std::size_t end, std::size_t most) {
   bool rises = false;
   bool falls = false;
@@ -177,7 +248,8 @@ void PolylineBuilder::add_column(int x, const int* rows, std::size_t n) {
   int on_column = b.x() == x;
   int last = b.y();
   constexpr std::size_t kChunk = 256;
-  int kept[kChunk + 1];
+  // Room for the last eight-wide store of keep_turns().
+  int kept[kChunk + 1 + 8];
   for (std::size_t begin = 0; begin < n; begin += kChunk) {
     const std::size_t end = std::min(n, begin + kChunk);
     kept[0] = vertices.back().y();
@@ -197,6 +269,12 @@ void PolylineBuilder::add_column(int x, const int* rows, std::size_t n) {
     }
     // Once the last two vertices run down the column, only the way they
     // run is carried from row to row: a short chain the loop need not wait on.
+#if defined(MOVARIS_BAND_QUADS)
+    if (i < end && band_detail::has_quads()) {
+      size = keep_turns(rows + i, end - i, &last, &down, kept, size);
+      i = end;
+    }
+#endif
     for (; i < end; ++i) {
       const int row = rows[i];
       const int repeat = row == last;

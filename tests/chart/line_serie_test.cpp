@@ -932,7 +932,7 @@ TEST(PolylineBuilder, StraightRunsKeepTheDashes) {
 // A column's rows added at once give the polylines of adding each row:
 // entering the column on the last vertex's row, going on straight from the
 // vertices before, repeats, turns, the same column over two calls, and
-// straight runs across the chunks of a long column.
+// straight runs and repeats across the chunks of a long column.
 TEST(PolylineBuilder, ColumnsOfRowsGiveThePolylinesOfAddingEachRow) {
   struct Column {
     int x;
@@ -951,6 +951,10 @@ TEST(PolylineBuilder, ColumnsOfRowsGiveThePolylinesOfAddingEachRow) {
       {"repeats and turns", {{10, 5}}, {{11, {5, 5, 5, 6, 6, 4, 4, 9}}, {12, {9, 9, 1}}}},
       {"one column over two calls", {{10, 5}}, {{11, {1, 2}}, {11, {3, 0}}, {11, {0, 7}}}},
   };
+  // A row held for more than a chunk of a long column going down, then a turn up.
+  std::vector<int> level(600, 9);
+  level.push_back(3);
+  cases.push_back({"a long level row, then back", {{10, 5}, {11, 5}, {11, 7}}, {{11, level}}});
   // Long random columns: walks of a few rows with long straight runs.
   chart_test::Random random{11};
   for (int line = 0; line < 200; ++line) {

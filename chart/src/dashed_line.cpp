@@ -1,5 +1,6 @@
 #include "dashed_line.h"
 
+#include <QPainterPath>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,29 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
   dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
 }
 
+// A wide dash that runs through a vertex where the line turns comes as two
+// pieces, which the painter's dashed stroke joins there. Each such pair is
+// stroked once more as one polyline with the pen's join: that depends only
+// on the two pieces, so a dash split at the vertex between a drawing and
+// the next append, whose stroke goes on from the last dashes drawn, is
+// joined as in one drawing. A dash that goes straight on needs no join.
+void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
+  const auto turns = [](const QLineF& before, const QLineF& dash) {
+    if (dash.p1() != before.p2()) return false;
+    const double cross = before.dx() * dash.dy() - before.dy() * dash.dx();
+    const double dot = before.dx() * dash.dx() + before.dy() * dash.dy();
+    return dot <= 0 || std::abs(cross) > 1e-9 * dot;
+  };
+  QPainterPath joined;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (!turns(dashes[i - 1], dashes[i])) continue;
+    joined.moveTo(dashes[i - 1].p1());
+    joined.lineTo(dashes[i].p1());
+    joined.lineTo(dashes[i].p2());
+  }
+  if (!joined.isEmpty()) painter.strokePath(joined, painter.pen());
+}
+
 // Dashes as the painter strokes them. A wide pen's dash that goes on
 // straight down a column through a vertex is one line: the raster engine
 // places a wide line's edges by its length, and the full redraw merges
@@ -36,7 +60,12 @@ void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
     return line.p1() == before.p2() && before.x1() == before.x2() && line.x1() == line.x2() &&
            (before.y2() > before.y1()) == (line.y2() > line.y1());
   };
-  if (painter.pen().widthF() <= 1 || std::adjacent_find(dashes, dashes + n, straight_on) == dashes + n) {
+  if (painter.pen().widthF() <= 1) {
+    painter.drawLines(dashes, static_cast<int>(n));
+    return;
+  }
+  paint_joins(painter, dashes, n);
+  if (std::adjacent_find(dashes, dashes + n, straight_on) == dashes + n) {
     painter.drawLines(dashes, static_cast<int>(n));
     return;
   }

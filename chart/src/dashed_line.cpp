@@ -52,9 +52,9 @@ void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
 }
 
 // Dashes as the painter strokes them. A wide pen's dash that goes on
-// straight down a column through a vertex is one line: the raster engine
-// places a wide line's edges by its length, and the full redraw merges
-// such vertices into the run before them.
+// straight down a column through a vertex is one line, joined as one at a
+// turn after it: the raster engine places a wide line's edges by its
+// length, and the full redraw merges such vertices into the run before them.
 void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
   const auto straight_on = [](const QLineF& before, const QLineF& line) {
     return line.p1() == before.p2() && before.x1() == before.x2() && line.x1() == line.x2() &&
@@ -64,8 +64,8 @@ void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
     painter.drawLines(dashes, static_cast<int>(n));
     return;
   }
-  paint_joins(painter, dashes, n);
   if (std::adjacent_find(dashes, dashes + n, straight_on) == dashes + n) {
+    paint_joins(painter, dashes, n);
     painter.drawLines(dashes, static_cast<int>(n));
     return;
   }
@@ -77,6 +77,7 @@ void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
       lines.push_back(dashes[i]);
     }
   }
+  paint_joins(painter, lines.data(), lines.size());
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "dashed_line.h"
 #include "movaris/chart/line_geometry.h"
 
 namespace chart_test {
@@ -31,13 +32,8 @@ void draw_reference_dashes(QPainter& painter, const std::vector<QPolygon>& runs,
     lines.starts.push_back(lines.vertices.size());
     lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
   }
-  std::vector<double> pattern;
-  for (const qreal length : pen.dashPattern()) pattern.push_back(length * pen.widthF());
-  const std::vector<QLineF> dashes = movaris::chart::Dasher(pattern).dashes(lines);
-  QPen solid = pen;
-  solid.setStyle(Qt::SolidLine);
-  painter.setPen(solid);
-  painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
+  movaris::chart::Dasher dasher(movaris::chart::dash_pattern_of(pen));
+  movaris::chart::draw_dashes(painter, lines, dasher, pen, painter.clipBoundingRect().toAlignedRect(), std::nullopt);
 }
 
 void save_screenshot(const QImage& image, const std::string& name) {

@@ -30,10 +30,12 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
 
 // A wide dash that runs through a vertex where the line turns comes as two
 // pieces, which the painter's dashed stroke joins there. Each such pair is
-// stroked once more as one polyline with the pen's join: that depends only
-// on the two pieces, so a dash split at the vertex between a drawing and
-// the next append, whose stroke goes on from the last dashes drawn, is
-// joined as in one drawing. A dash that goes straight on needs no join.
+// stroked once more as one polyline with the pen's join, so that a dash
+// split at the vertex between a drawing and the next append, whose stroke
+// goes on from the last dashes drawn, is joined as in one drawing. A piece
+// down a column is taken only a pixel from the vertex: the full redraw
+// merges a straight run down a column that appends drew in parts, and no
+// vertex lies nearer. A dash that goes straight on needs no join.
 void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
   const auto turns = [](const QLineF& before, const QLineF& dash) {
     if (dash.p1() != before.p2()) return false;
@@ -41,12 +43,19 @@ void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
     const double dot = before.dx() * dash.dx() + before.dy() * dash.dy();
     return dot <= 0 || std::abs(cross) > 1e-9 * dot;
   };
+  // The part of the piece from `from` on that the join takes.
+  const auto leg = [](QPointF from, QPointF to) {
+    const QPointF way = to - from;
+    return way.x() == 0 && std::abs(way.y()) > 1 ? from + way / std::abs(way.y()) : to;
+  };
   QPainterPath joined;
   for (std::size_t i = 1; i < n; ++i) {
-    if (!turns(dashes[i - 1], dashes[i])) continue;
-    joined.moveTo(dashes[i - 1].p1());
-    joined.lineTo(dashes[i].p1());
-    joined.lineTo(dashes[i].p2());
+    const QLineF& before = dashes[i - 1];
+    const QLineF& dash = dashes[i];
+    if (!turns(before, dash)) continue;
+    joined.moveTo(leg(before.p2(), before.p1()));
+    joined.lineTo(dash.p1());
+    joined.lineTo(leg(dash.p1(), dash.p2()));
   }
   if (!joined.isEmpty()) painter.strokePath(joined, painter.pen());
 }

@@ -386,6 +386,14 @@ const FoundAppend kFoundAppends[] = {
      more_than_columns({0, 0, 0.25, 0.375, 0.375, 0.375}, 9),
      more_than_columns({0.1875, 0.265625, -0.015625, 1.02, 0.9625, 0}, 0.5),
      {0, 6, 66}},
+    // A wide dash that turns at a vertex into a straight run down a column,
+    // which the first drawing ends within: the next full redraw strokes the
+    // join with the whole run, the append with its parts.
+    {{"dash-dot-dotted, pen 5 wide, pixel ratio 2, a join into a run down a column drawn in parts", false, true, false,
+      2, 5, 4, true},
+     {6.572636, 6.774155, 6.796532, 6.828608, 6.873274},
+     {0.545017, 0.578578, 0.560085, 0.529458, 0.541704},
+     {0, 3, 4, 5}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, FoundAppendedLine, ::testing::ValuesIn(kFoundAppends), chart_test::CaseName());

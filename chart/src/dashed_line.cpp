@@ -1,6 +1,5 @@
 #include "dashed_line.h"
 
-#include <QPainterPath>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
@@ -32,10 +31,14 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
 // pieces, which the painter's dashed stroke joins there. Each such pair is
 // stroked once more as one polyline with the pen's join, so that a dash
 // split at the vertex between a drawing and the next append, whose stroke
-// goes on from the last dashes drawn, is joined as in one drawing. A piece
-// down a column is taken only a pixel from the vertex: the full redraw
-// merges a straight run down a column that appends drew in parts, and no
-// vertex lies nearer. A dash that goes straight on needs no join.
+// goes on from the last dashes drawn, is joined as in one drawing. Each pair
+// is a stroke of its own: around a sharp turn between short pieces the
+// stroker's outline winds back over itself, so pairs stroked together may
+// paint less than apart, and appends group them otherwise than the full
+// redraw. A piece down a column is taken only a pixel from the vertex: the
+// full redraw merges a straight run down a column that appends drew in
+// parts, and no vertex lies nearer. A dash that goes straight on needs no
+// join.
 void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
   const auto turns = [](const QLineF& before, const QLineF& dash) {
     if (dash.p1() != before.p2()) return false;
@@ -48,16 +51,13 @@ void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
     const QPointF way = to - from;
     return way.x() == 0 && std::abs(way.y()) > 1 ? from + way / std::abs(way.y()) : to;
   };
-  QPainterPath joined;
   for (std::size_t i = 1; i < n; ++i) {
     const QLineF& before = dashes[i - 1];
     const QLineF& dash = dashes[i];
     if (!turns(before, dash)) continue;
-    joined.moveTo(leg(before.p2(), before.p1()));
-    joined.lineTo(dash.p1());
-    joined.lineTo(leg(dash.p1(), dash.p2()));
+    const QPointF joined[] = {leg(before.p2(), before.p1()), dash.p1(), leg(dash.p1(), dash.p2())};
+    painter.drawPolyline(joined, 3);
   }
-  if (!joined.isEmpty()) painter.strokePath(joined, painter.pen());
 }
 
 // Dashes as the painter strokes them. A wide pen's dash that goes on

@@ -38,13 +38,15 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
 // redraw. A piece down a column is taken only a pixel from the vertex: the
 // full redraw merges a straight run down a column that appends drew in
 // parts, and no vertex lies nearer. A dash that goes straight on needs no
-// join.
+// join; one that turns straight back is left as it is: there the stroker's
+// outline depends on the lengths of the pieces, not on the turn alone, and
+// a noisy line turns straight back up and down its columns all the time.
 void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
   const auto turns = [](const QLineF& before, const QLineF& dash) {
     if (dash.p1() != before.p2()) return false;
     const double cross = before.dx() * dash.dy() - before.dy() * dash.dx();
     const double dot = before.dx() * dash.dx() + before.dy() * dash.dy();
-    return dot <= 0 || std::abs(cross) > 1e-9 * dot;
+    return std::abs(cross) > 1e-9 * std::abs(dot);
   };
   // The part of the piece from `from` on that the join takes.
   const auto leg = [](QPointF from, QPointF to) {

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "dashed_line.h"
 #include "movaris/chart/line_geometry.h"
 
 namespace chart_test {
@@ -24,16 +23,6 @@ void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std:
   chart.resize(width, height);
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-}
-
-void draw_reference_dashes(QPainter& painter, const std::vector<QPolygon>& runs, const QPen& pen) {
-  movaris::chart::Polylines lines;
-  for (const QPolygon& run : runs) {
-    lines.starts.push_back(lines.vertices.size());
-    lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
-  }
-  movaris::chart::Dasher dasher(movaris::chart::dash_pattern_of(pen));
-  movaris::chart::draw_dashes(painter, lines, dasher, pen, painter.clipBoundingRect().toAlignedRect(), std::nullopt);
 }
 
 void save_screenshot(const QImage& image, const std::string& name) {

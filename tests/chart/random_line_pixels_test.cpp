@@ -22,6 +22,7 @@
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
 #include "movaris/chart/line_geometry.h"
+#include "reference_dashes.h"
 
 namespace mc = movaris::chart;
 

@@ -213,6 +213,7 @@ enum DashCase {
   kLogZoomOut1000,  // the same on a logarithmic axis
   kLogZoomOut100,
   kLogZoomOut10,
+  kLongWalkWide,  // the random walk with a pen 3 wide
   kDashCases
 };
 const char* const kDashCaseNames[] = {"zig-zag zoomed 1e4, pen 1",
@@ -225,11 +226,12 @@ const char* const kDashCaseNames[] = {"zig-zag zoomed 1e4, pen 1",
                                       "zoom out 1e2 -> 10",
                                       "log axis, zoom out 1e4 -> 1e3",
                                       "log axis, zoom out 1e3 -> 1e2",
-                                      "log axis, zoom out 1e2 -> 10"};
+                                      "log axis, zoom out 1e2 -> 10",
+                                      "1e6 walk, pen 3"};
 
 struct DashedCaseChart {
   DashedCaseChart(DashCase dash_case, int pen_style) : which(dash_case) {
-    logarithmic = which >= kLogZoomOut1000;
+    logarithmic = which >= kLogZoomOut1000 && which <= kLogZoomOut10;
     const double ratio = which == kZigZagRatio2 ? 2 : 1;
     chart.resize(kWidth, kHeight);
     chart.show();
@@ -242,8 +244,8 @@ struct DashedCaseChart {
     }
     series = chart.add_line_series(false, false);
     series->set_pen_style(pen_style);
-    series->set_pen_width(which == kZigZagWide ? 3 : 1);
-    if (which == kNarrowNoise || which == kLongWalk) {
+    series->set_pen_width(which == kZigZagWide || which == kLongWalkWide ? 3 : 1);
+    if (which == kNarrowNoise || which == kLongWalk || which == kLongWalkWide) {
       n = which == kNarrowNoise ? 200'000 : 1'000'000;
       x = keys(n);
       y = curve(n, which == kNarrowNoise ? kNoise : kWalk);
@@ -285,7 +287,7 @@ struct DashedCaseChart {
         return 1e4;
     }
   }
-  bool zooms_out() const { return which >= kZoomOut1000; }
+  bool zooms_out() const { return which >= kZoomOut1000 && which <= kLogZoomOut10; }
   void zoom(double factor) {
     if (logarithmic) {
       chart.left_axis()->set_range(std::pow(10, 0.5 - 0.55 / factor), std::pow(10, 0.5 + 0.55 / factor));

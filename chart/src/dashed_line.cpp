@@ -27,16 +27,56 @@ void give_dashes(const Polylines& lines, Dasher& dasher, const QPen& pen, const 
   dasher.dashes(lines, coverage ? &*coverage : nullptr, batch);
 }
 
+// A wide dash that runs through a vertex where the line turns comes as two
+// pieces, which the painter's dashed stroke joins there. Each such pair is
+// stroked once more as one polyline with the pen's join, so that a dash
+// split at the vertex between a drawing and the next append, whose stroke
+// goes on from the last dashes drawn, is joined as in one drawing. Each pair
+// is a stroke of its own: around a sharp turn between short pieces the
+// stroker's outline winds back over itself, so pairs stroked together may
+// paint less than apart, and appends group them otherwise than the full
+// redraw. A piece down a column is taken only a pixel from the vertex: the
+// full redraw merges a straight run down a column that appends drew in
+// parts, and no vertex lies nearer. A dash that goes straight on needs no
+// join; one that turns straight back is left as it is: there the stroker's
+// outline depends on the lengths of the pieces, not on the turn alone, and
+// a noisy line turns straight back up and down its columns all the time.
+void paint_joins(QPainter& painter, const QLineF* dashes, std::size_t n) {
+  const auto turns = [](const QLineF& before, const QLineF& dash) {
+    if (dash.p1() != before.p2()) return false;
+    const double cross = before.dx() * dash.dy() - before.dy() * dash.dx();
+    const double dot = before.dx() * dash.dx() + before.dy() * dash.dy();
+    return std::abs(cross) > 1e-9 * std::abs(dot);
+  };
+  // The part of the piece from `from` on that the join takes.
+  const auto leg = [](QPointF from, QPointF to) {
+    const QPointF way = to - from;
+    return way.x() == 0 && std::abs(way.y()) > 1 ? from + way / std::abs(way.y()) : to;
+  };
+  for (std::size_t i = 1; i < n; ++i) {
+    const QLineF& before = dashes[i - 1];
+    const QLineF& dash = dashes[i];
+    if (!turns(before, dash)) continue;
+    const QPointF joined[] = {leg(before.p2(), before.p1()), dash.p1(), leg(dash.p1(), dash.p2())};
+    painter.drawPolyline(joined, 3);
+  }
+}
+
 // Dashes as the painter strokes them. A wide pen's dash that goes on
-// straight down a column through a vertex is one line: the raster engine
-// places a wide line's edges by its length, and the full redraw merges
-// such vertices into the run before them.
+// straight down a column through a vertex is one line, joined as one at a
+// turn after it: the raster engine places a wide line's edges by its
+// length, and the full redraw merges such vertices into the run before them.
 void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
   const auto straight_on = [](const QLineF& before, const QLineF& line) {
     return line.p1() == before.p2() && before.x1() == before.x2() && line.x1() == line.x2() &&
            (before.y2() > before.y1()) == (line.y2() > line.y1());
   };
-  if (painter.pen().widthF() <= 1 || std::adjacent_find(dashes, dashes + n, straight_on) == dashes + n) {
+  if (painter.pen().widthF() <= 1) {
+    painter.drawLines(dashes, static_cast<int>(n));
+    return;
+  }
+  if (std::adjacent_find(dashes, dashes + n, straight_on) == dashes + n) {
+    paint_joins(painter, dashes, n);
     painter.drawLines(dashes, static_cast<int>(n));
     return;
   }
@@ -48,6 +88,7 @@ void paint_dashes(QPainter& painter, const QLineF* dashes, std::size_t n) {
       lines.push_back(dashes[i]);
     }
   }
+  paint_joins(painter, lines.data(), lines.size());
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 

@@ -25,21 +25,6 @@ void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std:
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
 }
 
-void draw_reference_dashes(QPainter& painter, const std::vector<QPolygon>& runs, const QPen& pen) {
-  movaris::chart::Polylines lines;
-  for (const QPolygon& run : runs) {
-    lines.starts.push_back(lines.vertices.size());
-    lines.vertices.insert(lines.vertices.end(), run.begin(), run.end());
-  }
-  std::vector<double> pattern;
-  for (const qreal length : pen.dashPattern()) pattern.push_back(length * pen.widthF());
-  const std::vector<QLineF> dashes = movaris::chart::Dasher(pattern).dashes(lines);
-  QPen solid = pen;
-  solid.setStyle(Qt::SolidLine);
-  painter.setPen(solid);
-  painter.drawLines(dashes.data(), static_cast<int>(dashes.size()));
-}
-
 void save_screenshot(const QImage& image, const std::string& name) {
   QDir().mkpath(MOVARIS_SCREENSHOT_DIR);
   const QString path = QString(MOVARIS_SCREENSHOT_DIR "/") + QString::fromStdString(name);

@@ -62,9 +62,6 @@ class CountingChart : public movaris::chart::CChartWindow {
 void show_chart(movaris::chart::CChartWindow& chart, int width, int height, std::map<std::string, QSize> extents = {});
 
 movaris::chart::COLORREF pixel(const QImage& image, int x, int y);
-// The dashes of `pen` along the whole of every run, drawn at once with the
-// pen's caps: what the painter's own dashing of those polylines gives.
-void draw_reference_dashes(QPainter& painter, const std::vector<QPolygon>& runs, const QPen& pen);
 
 // Names of parameterised cases: the case's `name` with every character
 // that GoogleTest does not allow in a name replaced by '_'.

@@ -22,6 +22,7 @@
 #include "chart_test_support.h"
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/line_geometry.h"
+#include "reference_dashes.h"
 #include "special_values.h"
 
 namespace mc = movaris::chart;

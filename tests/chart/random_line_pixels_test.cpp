@@ -22,6 +22,7 @@
 #include "movaris/chart/chart_window.h"
 #include "movaris/chart/drawing.h"
 #include "movaris/chart/line_geometry.h"
+#include "reference_dashes.h"
 
 namespace mc = movaris::chart;
 
@@ -386,6 +387,23 @@ const FoundAppend kFoundAppends[] = {
      more_than_columns({0, 0, 0.25, 0.375, 0.375, 0.375}, 9),
      more_than_columns({0.1875, 0.265625, -0.015625, 1.02, 0.9625, 0}, 0.5),
      {0, 6, 66}},
+    // A wide dash that turns at a vertex into a straight run down a column,
+    // which the first drawing ends within: the next full redraw strokes the
+    // join with the whole run, the append with its parts.
+    {{"dash-dot-dotted, pen 5 wide, pixel ratio 2, a join into a run down a column drawn in parts", false, true, false,
+      2, 5, 4, true},
+     {6.572636, 6.774155, 6.796532, 6.828608, 6.873274},
+     {0.545017, 0.578578, 0.560085, 0.529458, 0.541704},
+     {0, 3, 4, 5}},
+    // Sharp turns between short pieces of wide dashes: the joins, stroked
+    // together, paint less than the join of the first appended piece alone.
+    {{"dash-dot-dotted, pen 5 wide, pixel ratio 2, joins of short pieces drawn apart", false, true, false, 2, 5, 4,
+      true},
+     {6.408372, 6.475221, 6.650219, 6.668520, 6.804283, 6.855441, 6.884544, 7.016966, 7.103832, 7.128941, 7.152323,
+      7.245081, 7.421707, 7.594952, 7.754468, 7.789884, 7.887569, 7.972606, 8.125757, 8.251648, 8.309708},
+     {0.396365, 0.374207, 0.388943, 0.418683, 0.384774, 0.415311, 0.441418, 0.413779, 0.425089, 0.432081, 0.449174,
+      0.420129, 0.435178, 0.464326, 0.463764, 0.426979, 0.406025, 0.416983, 0.427674, 0.450664, 0.461273},
+     {0, 19, 20, 21}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, FoundAppendedLine, ::testing::ValuesIn(kFoundAppends), chart_test::CaseName());

@@ -48,8 +48,6 @@ bool clip_to_limit(double x0, double y0, double dx, double dy, double* t0, doubl
   return clip_to_box(x0, y0, dx, dy, -kPixelLimit, -kPixelLimit, kPixelLimit, kPixelLimit, t0, t1);
 }
 
-// Whether the values of points [begin, end) both rise and fall within the
-// first `most` of them.
 #if defined(MOVARIS_BAND_QUADS)
 // For each mask of eight lanes, the lanes it sets in order, a nibble each:
 // the permutation that packs those lanes to the front.
@@ -120,6 +118,8 @@ constexpr std::array<std::uint32_t, 256> kPackLanes = [] {
 }
 #endif
 
+// Whether the values of points [begin, end) both rise and fall within the
+// first `most` of them.
 bool turns_within(const SChartXYPoint* points, std::size_t begin, std::size_t end, std::size_t most) {
   bool rises = false;
   bool falls = false;

@@ -804,15 +804,18 @@ void BM_AppendPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendPoint)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
-// Prints the table as usual and keeps each run's time for the ratios.
+// Prints the table as usual and keeps each run's time for the ratios: the
+// fastest run, or the median where runs are repeated (then only the
+// aggregates may be reported).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
       // Named as the pairs below name them, without the timing's suffix.
-      std::string name = run.benchmark_name();
+      std::string name = run.run_name.str();
       constexpr std::string_view kManual = "/manual_time";
       if (name.ends_with(kManual)) name.resize(name.size() - kManual.size());
       // and without a fixed iteration count.
@@ -821,7 +824,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       const auto kept = times_.find(name);
       const double time = run.GetAdjustedRealTime();
-      if (kept == times_.end() || time < kept->second) times_[name] = time;
+      if (median || kept == times_.end() || time < kept->second) times_[name] = time;
     }
   }
   void print_ratios() const {

@@ -12,13 +12,9 @@ namespace movaris::chart {
 
 namespace {
 
-// The store's key order: a key is out of order when it is a number below
-// the one before, or the one before is NaN.
-bool key_falls(double key, double before) { return !std::isnan(key) && (std::isnan(before) || key < before); }
-
 void scan_point(const SChartXYPoint& p, bool by_vertical, XYPointScan& scan) {
   const double key = by_vertical ? p.Y : p.X;
-  if (key_falls(key, scan.previous_key)) scan.in_order = false;
+  if (key_less(key, scan.previous_key)) scan.in_order = false;
   scan.previous_key = key;
   if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
   scan.found = true;

@@ -408,9 +408,6 @@ class CChartPointStore {
     }
   };
 
-  // A total order on keys with every NaN after every number.
-  static bool key_less(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
-
   Extents extents_;
   PointBuffer<T> points_;
   unsigned capacity_ = kStoreGrowthStep;

@@ -11,6 +11,10 @@ namespace movaris::chart {
 
 struct SChartXYPoint;
 
+// The point store's order of keys: a total order with every NaN after
+// every number.
+inline bool key_less(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+
 struct XYPointScan {
   // Of the points finite in both coordinates; index 0 is X, 1 is Y.
   bool found = false;
